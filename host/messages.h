@@ -1,0 +1,44 @@
+// Numbered messages: ERROR and TERROR print one message in the listing (and on
+// standard error when it is a terminal) and record it in the message log.
+// Severity 1 note, 2 warning; 3, 4 and -4 (and any other value, taken as 3)
+// set GLBERRFL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav {
+
+struct LoggedMessage {
+    std::int32_t number;
+    std::int32_t cls;
+    std::int32_t severity;  // as passed
+    std::string command;    // name of the command that raised it
+    std::string detail;     // the host's own detail (name, row, path), or empty
+};
+
+// Reports a message with a detail appended after its text (the host's own
+// messages: the offending name, a row number, a path).
+void report(std::int32_t number, std::int32_t cls, std::int32_t severity, std::string_view detail = {});
+
+const std::vector<LoggedMessage>& message_log();
+void clear_message_log();
+
+// The command whose messages are being logged (set by the command loop).
+void set_message_command(std::string_view name);
+
+// True when a message of severity 3 or more (absolute value; other values
+// count as 3) was reported since the last reset_command_failure().
+bool command_failed();
+void reset_command_failure();
+
+// The printed form of one message, before wrapping, e.g.
+// ">Error 11325: text detail".
+std::string message_line(std::int32_t number, std::int32_t severity, std::string_view detail);
+
+}  // namespace quav
+
+void ERROR(std::int32_t number, std::int32_t cls, std::int32_t severity);
+void TERROR(std::int32_t number, std::int32_t cls, std::int32_t severity);

@@ -1,0 +1,1 @@
+// Support library: version record, output forwarding and the line builder.
