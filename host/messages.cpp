@@ -1,34 +1,118 @@
-// Placeholder until the listing lands: messages are logged and the error flag set.
+// Numbered messages: the printed form, its wrapping, the copy on standard
+// error, the message log and the error flag.
 #include "host/messages.h"
+
+#include <unistd.h>
+
+#include <iostream>
 
 #include "host/blocks.h"
 #include "host/catalogue.h"
+#include "host/listing.h"
 
 namespace quav {
 namespace {
+
 std::vector<LoggedMessage> g_log;
 std::string g_command;
 bool g_failed = false;
+std::ostream* g_echo = nullptr;
+
+// Notes (1) and warnings (2) leave the error flag alone; every other value
+// is an error, 4 and -4 a severe one.
+const char* severity_label(std::int32_t severity) {
+    switch (severity) {
+        case 1: return "Note";
+        case 2: return "Warning";
+        case 4:
+        case -4: return "Severe error";
+        default: return "Error";
+    }
+}
+
+bool is_error(std::int32_t severity) { return severity != 1 && severity != 2; }
+
+// Standard error gets a copy when it is a terminal, unless the listing
+// itself already goes to a terminal on standard output.
+std::ostream* echo_stream() {
+    if (g_echo) return g_echo;
+    if (!::isatty(2)) return nullptr;
+    if (&listing_output() == &std::cout && ::isatty(1)) return nullptr;
+    return &std::cerr;
+}
+
 }  // namespace
+
+std::string message_line(std::int32_t number, std::int32_t severity, std::string_view detail) {
+    const char* t = message_text(number);
+    std::string line = ">";
+    line += severity_label(severity);
+    line += ' ';
+    line += std::to_string(number);
+    line += ": ";
+    line += t ? t : "(no text for this message)";
+    if (!detail.empty()) {
+        line += ' ';
+        line += detail;
+    }
+    return line;
+}
+
+std::vector<std::string> wrap_message(std::string_view line, std::int32_t width) {
+    constexpr std::string_view kCont = ">  ";
+    if (width < 20) width = 20;
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::string> lines;
+    std::string seg(line);
+    // The first break may not fall inside ">Error 11325:".
+    std::size_t min_break = seg.find(": ");
+    min_break = min_break == std::string::npos ? kCont.size() : min_break + 1;
+    while (seg.size() > w) {
+        std::size_t b = seg.rfind(' ', w);
+        std::size_t cut, next;
+        if (b == std::string::npos || b <= min_break) {
+            cut = w;
+            next = w;
+        } else {
+            cut = b;
+            next = b + 1;
+        }
+        while (cut > 0 && seg[cut - 1] == ' ') --cut;
+        lines.push_back(seg.substr(0, cut));
+        while (next < seg.size() && seg[next] == ' ') ++next;
+        seg = std::string(kCont) + seg.substr(next);
+        min_break = kCont.size();
+        if (seg.size() == kCont.size()) {
+            seg.clear();
+            break;
+        }
+    }
+    if (!seg.empty() || lines.empty()) lines.push_back(seg);
+    return lines;
+}
+
+void set_message_echo(std::ostream* os) { g_echo = os; }
 
 void report(std::int32_t number, std::int32_t cls, std::int32_t severity, std::string_view detail) {
     g_log.push_back({number, cls, severity, g_command, std::string(detail)});
-    std::int32_t s = severity < 0 ? -severity : severity;
-    if (s != 1 && s != 2) {
+    std::vector<std::string> lines = wrap_message(message_line(number, severity, detail), CMNGLB.GLBPGWID);
+    for (const auto& l : lines) listing_write_line(l);
+    if (std::ostream* e = echo_stream()) {
+        for (const auto& l : lines) *e << l << '\n';
+        e->flush();
+    }
+    if (is_error(severity)) {
         CMNGLB.GLBERRFL = 1;
         g_failed = true;
     }
 }
+
 const std::vector<LoggedMessage>& message_log() { return g_log; }
 void clear_message_log() { g_log.clear(); }
 void set_message_command(std::string_view name) { g_command = std::string(name); }
 bool command_failed() { return g_failed; }
 void reset_command_failure() { g_failed = false; }
-std::string message_line(std::int32_t number, std::int32_t, std::string_view detail) {
-    const char* t = message_text(number);
-    return ">Error " + std::to_string(number) + ": " + (t ? t : "(no text for this message)") + " " +
-           std::string(detail);
-}
+
 }  // namespace quav
 
 void ERROR(std::int32_t number, std::int32_t cls, std::int32_t severity) { quav::report(number, cls, severity); }

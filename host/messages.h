@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,3 +43,16 @@ std::string message_line(std::int32_t number, std::int32_t severity, std::string
 
 void ERROR(std::int32_t number, std::int32_t cls, std::int32_t severity);
 void TERROR(std::int32_t number, std::int32_t cls, std::int32_t severity);
+
+namespace quav {
+
+// Splits a printed message into lines of at most width characters, breaking
+// at blanks; continuation lines begin ">  ".
+std::vector<std::string> wrap_message(std::string_view line, std::int32_t width);
+
+// Where messages are copied besides the listing.  By default: standard error
+// when it is a terminal (and the listing is not that same terminal).  A stream
+// given here receives every message (tests); nullptr restores the default.
+void set_message_echo(std::ostream* os);
+
+}  // namespace quav

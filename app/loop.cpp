@@ -1,0 +1,131 @@
+#include "app/loop.h"
+
+#include <string>
+#include <vector>
+
+#include "app/hostcmds.h"
+#include "host/activefile.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/session.h"
+#include "host/tokenizer.h"
+
+#if __has_include("factor/factor.h") && !defined(QUAV_WITHOUT_FACTOR)
+#include "factor/factor.h"
+#define QUAV_HAVE_FACTOR 1
+#else
+#define QUAV_HAVE_FACTOR 0
+#endif
+
+namespace quav {
+namespace {
+
+using Entry = void (*)(Workspace&);
+
+struct Procedure {
+    std::string_view name;
+    Entry entry;  // nullptr: not in this build
+};
+
+const Procedure kProcedures[] = {
+#if QUAV_HAVE_FACTOR
+    {"FACTOR", &::FACTOR},
+#else
+    {"FACTOR", nullptr},
+#endif
+    {"DISCRIMINANT", nullptr}, {"PROXIMITIES", nullptr}, {"CLUSTER", nullptr},
+    {"QUICK CLUSTER", nullptr}, {"RELIABILITY", nullptr}, {"ALSCAL", nullptr},
+    {"2SLS", nullptr}, {"WLS", nullptr},
+};
+
+const Procedure* find_procedure(std::string_view name) {
+    for (const auto& p : kProcedures)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+// The first word of a command, upper-cased (for a command whose tokens could
+// not be read).
+std::string first_word(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+    std::string w;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '.') {
+        char c = text[i++];
+        w += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool is_procedure_name(std::string_view name) { return find_procedure(name) != nullptr; }
+
+bool procedure_available(std::string_view name) {
+    const Procedure* p = find_procedure(name);
+    return p != nullptr && p->entry != nullptr;
+}
+
+CommandLoop::CommandLoop() { ensure_workspace(); }
+CommandLoop::~CommandLoop() = default;
+
+void CommandLoop::ensure_workspace() {
+    std::uint64_t bytes = session_options().workspace_bytes;
+    std::int64_t cells = static_cast<std::int64_t>(bytes / 4) & ~std::int64_t{1};
+    if (ws_ && ws_->ncells() == (cells < 2 ? 2 : cells)) return;
+    bool checked = ws_ ? ws_->checked() : false;
+    ws_.reset();
+    ws_ = std::make_unique<Workspace>(bytes);
+    if (checked) ws_->set_checked(true);
+}
+
+void CommandLoop::run_text(std::string_view text) {
+    for (const SourceCommand& cmd : split_commands(text)) run_command(cmd);
+}
+
+void CommandLoop::run_command(const SourceCommand& cmd) {
+    listing_echo_command(cmd.lines);
+    if (cmd.comment) return;
+    ensure_workspace();  // SET WORKSPACE applies from the next command on
+
+    std::string text = cmd.text();
+    std::vector<Token> tokens;
+    std::int32_t msg = 0;
+    bool read = tokenize_command(text, tokens, msg);
+    std::string name = read && !tokens.empty() ? tokens[0].text : first_word(text);
+    set_message_command(name);
+
+    const bool procedure = is_procedure_name(name);
+    begin_command(*ws_);
+    if (!read) {
+        report(msg != 0 ? msg : 4, 3, 3);
+    } else if (!tokens.empty()) {
+        set_current_command(tokens);
+        dispatch(name);
+    }
+    ++commands_;
+    if (end_command(*ws_, procedure)) ++failed_;
+}
+
+void CommandLoop::dispatch(const std::string& name) {
+    if (is_host_command(name)) {
+        run_host_command(name, current_command_tokens(), *ws_);
+        return;
+    }
+    const Procedure* p = find_procedure(name);
+    if (p == nullptr) {
+        report(1, 3, 3, name);
+        return;
+    }
+    if (!have_active_file()) {
+        report(3, 2, 3, name);
+        return;
+    }
+    if (p->entry == nullptr) {
+        report(8, 1, 3, name);
+        return;
+    }
+    p->entry(*ws_);
+}
+
+}  // namespace quav

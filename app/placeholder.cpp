@@ -1,1 +1,0 @@
-// The command loop and host commands.

@@ -1,0 +1,295 @@
+#include "app/program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "app/loop.h"
+#include "host/activefile.h"
+#include "host/blocks.h"
+#include "host/diag.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/session.h"
+#include "host/workfile.h"
+#include "host/workspace.h"
+#include "support/version.h"
+
+namespace quav {
+namespace {
+
+constexpr std::uint64_t kMinWorkspace = 256ull << 10;
+constexpr std::uint64_t kMaxWorkspace = 8ull << 30;
+
+// The listing file: written to a temporary file beside the target and renamed
+// into place at the end of the run.
+class ListingFile {
+public:
+    bool open(const std::string& target, std::string& error) {
+        namespace fs = std::filesystem;
+        target_ = target;
+        fs::path t(target);
+        fs::path dir = t.parent_path();
+        std::string tmpl = (dir / ("." + t.filename().string() + ".quav-XXXXXX")).string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        int fd = mkstemp(buf.data());
+        if (fd < 0) {
+            error = "cannot write the listing " + target + ": " + std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        temp_ = buf.data();
+        os_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!os_) {
+            std::remove(temp_.c_str());
+            error = "cannot write the listing " + target;
+            return false;
+        }
+        return true;
+    }
+    std::ostream& stream() { return os_; }
+    bool commit(std::string& error) {
+        os_.flush();
+        bool ok = static_cast<bool>(os_);
+        os_.close();
+        if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) return true;
+        error = "writing the listing " + target_ + " failed: " + std::strerror(errno);
+        std::remove(temp_.c_str());
+        return false;
+    }
+
+private:
+    std::string target_, temp_;
+    std::ofstream os_;
+};
+
+bool read_whole(std::istream& in, std::string& out) {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+std::string quote_path(const std::string& path) {
+    std::string q = "'";
+    for (char c : path) {
+        q += c;
+        if (c == '\'') q += '\'';
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+void print_usage(std::ostream& os) {
+    os << "Usage: quav [options] file...\n"
+          "Runs the commands of the command files in order (standard input when no\n"
+          "file is given) and writes the listing to standard output.\n"
+          "\n"
+          "Options:\n"
+          "  --output FILE     write the listing to FILE\n"
+          "  --check           check-only run: procedures check their commands; nothing\n"
+          "                    is committed or written\n"
+          "  --charts DIR      make charts available, written to DIR\n"
+          "  --workspace SIZE  workspace size, e.g. 512M, 2G, 65536K (256K to 8G)\n"
+          "  --models FILE     keep the model store in FILE across runs\n"
+          "  --data FILE.csv   read FILE.csv as the active file before the first command\n"
+          "  --version         print the version records of the procedure libraries\n"
+          "  --help            print this text\n"
+          "\n"
+          "Exit status: 0 when no command failed, 1 when some command failed, 2 for a\n"
+          "usage error.\n";
+}
+
+bool parse_program_options(const std::vector<std::string>& args, ProgramOptions& out, std::string& error) {
+    out = ProgramOptions{};
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.size() < 2 || a[0] != '-' || a == "-") {
+            out.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        std::string name = a, value;
+        bool has_value = false;
+        if (auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            has_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto no_value = [&]() -> bool {
+            if (!has_value) return true;
+            error = "option " + name + " takes no value";
+            return false;
+        };
+        if (name == "--output") {
+            if (!take_value()) return false;
+            if (value.empty()) {
+                error = "--output needs a file name";
+                return false;
+            }
+            out.output = value;
+        } else if (name == "--check") {
+            if (!no_value()) return false;
+            out.check = true;
+        } else if (name == "--charts") {
+            if (!take_value()) return false;
+            if (value.empty()) {
+                error = "--charts needs a folder";
+                return false;
+            }
+            out.charts = value;
+        } else if (name == "--workspace") {
+            if (!take_value()) return false;
+            std::int64_t bytes = parse_workspace_size(value);
+            if (bytes < 0) {
+                error = "--workspace " + value + " is not a size (a number with K, M or G)";
+                return false;
+            }
+            if (static_cast<std::uint64_t>(bytes) < kMinWorkspace ||
+                static_cast<std::uint64_t>(bytes) > kMaxWorkspace) {
+                error = "--workspace " + value + " is out of range (256K to 8G)";
+                return false;
+            }
+            out.workspace = static_cast<std::uint64_t>(bytes);
+        } else if (name == "--models") {
+            if (!take_value()) return false;
+            out.models = value;
+        } else if (name == "--data") {
+            if (!take_value()) return false;
+            if (value.empty()) {
+                error = "--data needs a file name";
+                return false;
+            }
+            out.data = value;
+        } else if (name == "--version") {
+            if (!no_value()) return false;
+            out.version = true;
+        } else if (name == "--help" || name == "-h") {
+            if (!no_value()) return false;
+            out.help = true;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int run_program(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return run_program(args);
+}
+
+int run_program(const std::vector<std::string>& args) {
+    ProgramOptions opt;
+    std::string error;
+    if (!parse_program_options(args, opt, error)) {
+        std::cerr << "quav: " << error << "\nTry 'quav --help'.\n";
+        return 2;
+    }
+    if (opt.help) {
+        print_usage(std::cout);
+        return 0;
+    }
+    if (opt.version) {
+        print_version_records(std::cout);
+        return 0;
+    }
+
+    // Read every command file first: an unreadable one is a usage error and
+    // nothing is run.
+    std::vector<std::string> texts;
+    if (opt.files.empty()) opt.files.push_back("-");
+    for (const std::string& f : opt.files) {
+        std::string text;
+        bool ok;
+        if (f == "-") {
+            ok = read_whole(std::cin, text);
+        } else {
+            std::error_code ec;
+            if (std::filesystem::is_directory(f, ec)) {
+                std::cerr << "quav: cannot read command file " << f << ": it is a folder\n";
+                return 2;
+            }
+            std::ifstream in(f, std::ios::binary);
+            ok = in.good() && read_whole(in, text);
+        }
+        if (!ok) {
+            std::cerr << "quav: cannot read command file " << f << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        texts.push_back(std::move(text));
+    }
+
+    ListingFile listing_file;
+    if (!opt.output.empty()) {
+        if (!listing_file.open(opt.output, error)) {
+            std::cerr << "quav: " << error << "\n";
+            return 2;
+        }
+        listing_set_output(&listing_file.stream());
+    }
+
+    // A fresh session.
+    set_diag_mode(DiagMode::Report);
+    reset_blocks_for_session();
+    reset_active_file();
+    workfile_reset_session();
+    clear_message_log();
+    listing_reset();
+    SessionOptions so;
+    so.check_only = opt.check;
+    if (opt.workspace != 0) so.workspace_bytes = opt.workspace;
+    so.charts_dir = opt.charts;
+    so.models_path = opt.models;
+    set_session_options(so);
+    CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
+    install_interrupt_handler();
+
+    int failed = 0;
+    {
+        CommandLoop loop;
+        if (!opt.data.empty()) loop.run_text("GET CSV=" + quote_path(opt.data) + ".");
+        for (const std::string& text : texts) loop.run_text(text);
+        failed = loop.commands_failed();
+    }
+
+    listing_flush();
+    int status = failed > 0 ? 1 : 0;
+    if (!opt.output.empty()) {
+        listing_set_output(nullptr);
+        if (!listing_file.commit(error)) {
+            std::cerr << "quav: " << error << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace quav

@@ -1,0 +1,440 @@
+// The analysis driver: for the correlations of one split group, every
+// analysis block in turn (its arrays, options, statistics and matrix prints),
+// every extraction of the block (eigen decomposition, number of factors,
+// extraction proper) and every rotation of each extraction.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "factor/driver.h"
+#include "factor/facdata.h"
+#include "factor/numerics.h"
+#include "factor/print.h"
+#include "host/blocks.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/workfile.h"
+
+namespace {
+
+constexpr std::int32_t kNotBuilt = 11376;
+
+// Extraction method codes.
+enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
+
+bool print_switch(int k) { return FAC.FAPRINT[k - 1] != 0; }
+
+double* proc_array(Workspace& ws, int k) {
+    if (FAC.FAWSIDX[k] == 0) return nullptr;
+    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
+}
+double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
+std::int32_t* an_cells(Workspace& ws, int k) {
+    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
+}
+
+// A 255-character print line, blank-filled, with 1-based column placement.
+struct Line {
+    char text[256];
+    Line() { std::memset(text, ' ', sizeof text); }
+    void put(std::int32_t column, std::string_view s) {
+        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
+    }
+};
+
+void show_with_blank(const Line& line) {
+    DSPLST(1, 2, line.text, FAC.FAWIDTH);
+    DSPLST(1, 1, " ", 0);
+    FACLINES(3);
+}
+
+// Everything one analysis works with.
+struct Analysis {
+    std::int32_t number = 0;
+    std::int32_t m = 0;
+    std::int32_t packed = 0;  // m(m+1)/2
+    const std::int32_t* list = nullptr;
+    const std::int32_t* varlist = nullptr;
+    const char* names = nullptr;
+    double* R = nullptr;    // packed correlations (procedure array 8)
+    double* inv = nullptr;  // packed inverse (procedure array 9), when reserved
+    bool singular = false;  // the inverse step found the matrix singular
+    std::int32_t status = 0;  // initial-communality status of the last extraction
+};
+
+enum class Outcome { Next, NextAnalysis, Stop };
+
+// True when any correlation of the analysis could not be computed.
+bool has_undefined(const double* R, std::int32_t m) {
+    for (std::int32_t i = 2; i <= m; ++i)
+        for (std::int32_t j = 1; j < i; ++j)
+            if (R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9) return true;
+    return false;
+}
+
+// The rotations of the current extraction.
+Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction, std::int32_t first) {
+    std::int32_t rotation = 0;
+    for (std::int32_t rec = first; rec != 0;) {
+        FAC.FACURROT = rec;
+        ATNJMP(ws);
+        if (CMNGLB.GLBERRFL) return Outcome::Stop;
+        const std::int32_t next = ws.cell(rec + 5);
+        const std::int32_t first_save = ws.cell(rec + 6);
+        FAC.FAKAISER = ws.cell(rec + 1);
+        ++rotation;
+        FACROTHD(a.number, extraction, rotation, ws.cell(rec), FAC.FAKAISER);
+        const std::int32_t nvalues = ws.cell(rec + 3);
+        FACSETCV(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+        blk::flag failed = 0;
+        FACROTAT(ws, a.m, failed, a.number);
+        if (CMNGLB.GLBERRFL) return Outcome::Stop;
+        if (!failed) {
+            if (first_save != 0) {
+                fac_not_built("factor scores (SAVE)");
+                return Outcome::Stop;
+            }
+            if (print_switch(FAPR_FSC)) {
+                fac_not_built("factor score coefficients (PRINT FSC)");
+                return Outcome::Stop;
+            }
+        }
+        rec = next;
+    }
+    return Outcome::Next;
+}
+
+// One extraction; the extraction arrays are reserved and released here.
+Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_t number) {
+    const std::int32_t m = a.m;
+    const std::int32_t method = ws.cell(rec);
+    std::int32_t pending = 0;
+    Outcome outcome = Outcome::Next;
+
+    FAC.FANFACT = ws.cell(rec + 1);
+    // No more components than variables: the loadings array has m columns.
+    if (FAC.FANFACT > m) {
+        ERROR(11308, 1, 2);
+        FAC.FANFACT = m;
+    }
+    FACEXHDR(a.number, number, method);
+
+    blk::flag failed = 0;
+    FACARREX(ws, m, FAC.FANFACT != 0 ? FAC.FANFACT : m, failed);
+    if (failed) goto end;
+
+    if (FAC.FANEEDIV && method != kPC && (a.singular || a.status != 0)) {
+        if (a.singular && method != kULS) {
+            pending = 11303;
+            goto end;
+        }
+        if (a.singular || !(method == kULS && a.status == 1)) ERROR(11304, 1, 2);
+    }
+
+    {
+        const double* diag = FAC.FADIAGIX > 0 ? ws.r8c_at(FAC.FADIAGIX, m) : nullptr;
+        FACINCOM(an_array(ws, 13), a.inv, a.R, diag, m, ws.cells_at(rec, 7), a.status);
+        if (a.status != 0 && method != kPC) {
+            if (a.status >= 3) {
+                pending = 11305;
+                goto end;
+            }
+            ERROR(11306, 1, 2);
+        }
+    }
+
+    {
+        const std::int32_t nvalues = ws.cell(rec + 3);
+        FACSETMN(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+    }
+
+    {
+        double* work = an_array(ws, 1);
+        double* ev = an_array(ws, 2);
+        FACCOPY(a.R, work, a.packed);
+        const std::int32_t nvec = (method == kPC || method == kPAF) ? m : 0;
+        std::int32_t ierr = 0;
+        std::int32_t nsmall = 0;
+        FACEIGEN(m, a.packed, 1, nvec, work, ev, an_array(ws, 3), an_array(ws, 4), an_array(ws, 5),
+                 an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9), an_array(ws, 10),
+                 an_array(ws, 11), an_cells(ws, 12), ierr, nsmall);
+        if (ierr != 0) {
+            pending = 11287;
+            goto end;
+        }
+
+        // Eigenvalue screen on copies: values negligible against m count as 0.
+        std::int32_t retained = 0;
+        std::int32_t negative = 0;
+        for (std::int32_t i = 0; i < m; ++i) {
+            double v = ev[i];
+            if (std::fabs(v / m) <= 2.2e-16) v = 0.0;
+            if (FAC.FAMINEIG <= v) ++retained;
+            if (v < 0.0)
+                ++negative;
+            else if (v < 1e-12)
+                pending = 11302;
+        }
+        if (pending == 11302 && !a.singular) ERROR(11302, 1, 2);
+        pending = 0;
+
+        if (FAC.FANFACT == 0) FAC.FANFACT = std::min(m - 1, retained);
+        if (FAC.FANFACT <= 0) {
+            pending = 11282;
+            goto end;
+        }
+        if (negative > 0) {
+            ERROR(11283, 1, 2);
+            outcome = Outcome::NextAnalysis;
+            goto end;
+        }
+
+        if (method == kGLS || method == kML) {
+            const std::int32_t f = FAC.FANFACT;
+            const std::int32_t df = ((m - f) * (m - f) - (m + f)) / 2;
+            if (df <= 0) {
+                Line line;
+                line.put(1, "*** WARNING ***   The number of degrees of freedom is not positive (      ).");
+                ENCDIC(df, line.text, 69, 6);
+                show_with_blank(line);
+                ERROR(11307, 1, 2);
+            }
+        }
+
+        if (print_switch(FAPR_INITIAL)) FACPRSTA(ws, a.names, m, ev, an_array(ws, 13), FAC.FANFACT, 1);
+        if (FAC.FAPLTEIG) {
+            fac_not_built("the scree plot (PLOT EIGEN)");
+            outcome = Outcome::Stop;
+            goto end;
+        }
+    }
+
+    FACEXTR(ws, m, failed);
+    if (CMNGLB.GLBERRFL) {
+        outcome = Outcome::Stop;
+        goto end;
+    }
+    if (!failed) outcome = run_rotations(ws, a, number, ws.cell(rec + 6));
+
+end:
+    if (pending != 0) ERROR(pending, 1, 2);
+    fac_release_extraction_arrays(ws);
+    return outcome;
+}
+
+// One analysis block; its arrays are reserved and released here.
+Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t rec,
+                     std::int32_t number) {
+    Analysis a;
+    a.number = number;
+    a.m = ws.cell(rec);
+    a.packed = a.m * (a.m + 1) / 2;
+    const std::int32_t first_extraction = ws.cell(rec + 3);
+    const std::int32_t n = FAC.FANVARS;
+
+    blk::flag failed = 0;
+    FACARRAY(ws, a.m, failed);
+    if (failed) {
+        fac_release_analysis_arrays(ws);
+        return Outcome::Next;
+    }
+
+    FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
+    FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
+
+    a.list = ws.cells_at(ws.cell(rec + 1), a.m);
+    a.varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(a.m));
+    a.names = names;
+    a.R = proc_array(ws, 8);
+    a.inv = FAC.FANEEDIV ? proc_array(ws, 9) : nullptr;
+    double* means = proc_array(ws, 1);
+    double* sds = proc_array(ws, 2);
+    double* cases = proc_array(ws, 3);
+
+    FACANHDR(number);
+    FACVNAME(ws, names, a.list, a.varlist, a.m);
+    FACSUBMX(ws, proc_array(ws, 4), a.R, a.m, n, a.list, FAC.FANUNDEF);
+
+    if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
+        FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
+    if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, a.R, 1);
+
+    // Every correlation of the analysis must be defined: a single one that
+    // could not be computed (possible under pairwise deletion) would be
+    // inverted and decomposed as if it were 99.
+    if (FAC.FANUNDEF != 0 || !(FAC.FANCASES > 1.0) || a.m < 2 || has_undefined(a.R, a.m)) {
+        if (FAC.FAMXOUT && number == 1) {
+            ERROR(11358, 1, 2);
+            FAC.FAWRCOR = 0;
+            FAC.FAWRFAC = 0;
+        }
+        ERROR(11281, 1, 2);
+        fac_release_analysis_arrays(ws);
+        return Outcome::Next;
+    }
+
+    if (FAC.FAWRCOR) {
+        fac_not_built("writing the correlation matrix (MATRIX OUT with COR=)");
+        fac_release_analysis_arrays(ws);
+        return Outcome::Stop;
+    }
+
+    a.status = 0;
+    a.singular = false;
+    if (FAC.FANEEDIV) {
+        std::int32_t ier = 0;
+        FACINVSM(a.m, a.R, a.inv, FAC.FADETERM, 1e-08, ier);
+        if (print_switch(FAPR_DET)) {
+            Line line;
+            line.put(1, "Determinant of Correlation Matrix = ");
+            ENCDCC(FAC.FADETERM, line.text, 37, 12, 7, 0.0);
+            show_with_blank(line);
+        }
+        if (ier != 0) {
+            a.singular = true;
+            ERROR(11301, 1, 2);
+        }
+    }
+
+    if (!a.singular) {
+        if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, a.inv, 2);
+        FAC.FABARTLT = CMNGLB.GLBSYSMS;
+        FAC.FAKMO = 0.0;
+        if (FAC.FANEEDIV) FACKMO(a.R, a.inv, an_array(ws, 4), an_array(ws, 15), a.m);
+        if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
+            FACPRMAT(a.names, a.m, an_array(ws, 15), 3);
+            FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
+            FACANTIM(an_array(ws, 16), a.R, a.m);
+            FACPRMAT(a.names, a.m, an_array(ws, 16), 7);
+        }
+        if (print_switch(FAPR_SIG)) {
+            if (FAC.FACORSIG) {
+                ERROR(11371, 1, 1);
+            } else {
+                FACSIG(a.R, cases, proc_array(ws, 13), an_array(ws, 1), a.list, a.m);
+                FACPRMAT(a.names, a.m, an_array(ws, 1), 5);
+            }
+        }
+    }
+
+    Outcome outcome = Outcome::Next;
+    std::int32_t extraction = 0;
+    for (std::int32_t ex = first_extraction; ex != 0;) {
+        FAC.FACUREX = ex;
+        ATNJMP(ws);
+        if (CMNGLB.GLBERRFL) {
+            outcome = Outcome::Stop;
+            break;
+        }
+        const std::int32_t next = ws.cell(ex + 5);
+        ++extraction;
+        const Outcome o = run_extraction(ws, a, ex, extraction);
+        if (o == Outcome::Stop) {
+            outcome = Outcome::Stop;
+            break;
+        }
+        if (o == Outcome::NextAnalysis) break;
+        ex = next;
+    }
+    fac_release_analysis_arrays(ws);
+    return outcome;
+}
+
+void release_table(Workspace& ws, blk::i32* idx, const blk::i32* cnt, const blk::i32* siz, int n) {
+    for (int k = 1; k <= n; ++k) {
+        if (idx[k] != 0) {
+            FREMEM(idx[k], 8, siz[k], cnt[k], ws);
+            idx[k] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void fac_not_built(std::string_view what) { quav::report(kNotBuilt, 1, 3, what); }
+
+void FACARRAY(Workspace& ws, std::int32_t m, blk::flag& failed) {
+    const std::int32_t p = m * (m + 1) / 2;
+    const std::int32_t mm = m * m;
+    const std::int32_t counts[FAC_NANARR + 1] = {0, p, m, mm, m, m, m, m, m, m, m, m,
+                                                 m, m, m, p, p, m, m, mm};
+    for (int k = 1; k <= FAC_NANARR; ++k) {
+        FAC.FAANIDX[k] = 0;
+        FAC.FAANCNT[k] = counts[k];
+        FAC.FAANSIZ[k] = k == 12 ? 4 : 8;
+    }
+    failed = 0;
+    for (int k = 1; k <= FAC_NANARR; ++k) {
+        if (QNOMEM(FAC.FAANIDX[k], 8, FAC.FAANCNT[k], FAC.FAANSIZ[k], ws)) {
+            FAC.FAANIDX[k] = 0;
+            ERROR(11216, 1, 3);
+            failed = 1;
+            return;
+        }
+    }
+}
+
+void FACARREX(Workspace& ws, std::int32_t m, std::int32_t f, blk::flag& failed) {
+    const std::int32_t counts[FAC_NEXARR + 1] = {0, m * f, m * f, f * (f + 1) / 2};
+    for (int k = 1; k <= FAC_NEXARR; ++k) {
+        FAC.FAEXIDX[k] = 0;
+        FAC.FAEXCNT[k] = counts[k];
+        FAC.FAEXSIZ[k] = 8;
+    }
+    failed = 0;
+    for (int k = 1; k <= FAC_NEXARR; ++k) {
+        if (QNOMEM(FAC.FAEXIDX[k], 8, FAC.FAEXCNT[k], FAC.FAEXSIZ[k], ws)) {
+            FAC.FAEXIDX[k] = 0;
+            ERROR(11309, 1, 3);
+            failed = 1;
+            return;
+        }
+    }
+}
+
+void fac_release_analysis_arrays(Workspace& ws) {
+    release_table(ws, FAC.FAANIDX, FAC.FAANCNT, FAC.FAANSIZ, FAC_NANARR);
+}
+void fac_release_extraction_arrays(Workspace& ws) {
+    release_table(ws, FAC.FAEXIDX, FAC.FAEXCNT, FAC.FAEXSIZ, FAC_NEXARR);
+}
+
+void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& coef_total,
+             std::int32_t& group_counter) {
+    coef_total = 0;
+    std::int32_t* current_scores = nullptr;
+    if (FAC.FANSAVES > 0) {
+        current_scores = ws.cells_at(FAC.FAWSIDX[10], FAC.FANSAVES);
+        std::fill(current_scores, current_scores + FAC.FANSAVES, 0);
+    }
+    ++group_counter;
+    FACTITLE();
+    if (FAC.FAVARHDR == 0) return;
+
+    // The group's means and standard deviations go to the work file for the
+    // scoring pass, which finds them through the scratch-file record.
+    const std::int32_t n = FAC.FANVARS;
+    std::int32_t pos = 0;
+    std::int32_t status = 0;
+    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 1), n, 8, pos);
+    FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, status);
+    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 2), n, 8, pos);
+
+    std::int32_t number = 0;
+    for (std::int32_t rec = ws.cell(FAC.FAVARHDR + 2); rec != 0;) {
+        FAC.FACURAN = rec;
+        ATNJMP(ws);
+        if (CMNGLB.GLBERRFL) break;
+        const std::int32_t next = ws.cell(rec + 2);
+        ++number;
+        if (run_analysis(ws, pointer_vector, rec, number) == Outcome::Stop) break;
+        rec = next;
+    }
+
+    FBWRIT(CMNGLB.GLBSCRFL, &coef_total, 1, 4, status);
+    if (FAC.FANSAVES > 0) FBWRIT(CMNGLB.GLBSCRFL, current_scores, FAC.FANSAVES, 4, status);
+}

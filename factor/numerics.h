@@ -1,0 +1,107 @@
+// Numerical kernels of the factor analysis: the symmetric eigen decomposition
+// of a packed matrix, the packed Cholesky inverse with its determinant, the
+// anti-image correlations, the initial communalities and the orthomax
+// rotations.  They compute and return a status; they print nothing.
+//
+// Array arguments are pointers to the first element; the routines address
+// them from 1 (element k of A is A[k - 1]).  Packed symmetric matrices hold
+// the lower triangle row by row: element (i, j), j <= i, at i(i-1)/2 + j.
+// Full matrices are column by column: element (i, j) of an n-row matrix at
+// (j-1)n + i.
+#pragma once
+
+#include <cstdint>
+
+namespace quav {
+class Workspace;
+}
+
+// ---------------------------------------------------------------------------
+// Eigen decomposition (eigen.cpp)
+
+// destination(i) = source(i), i = 1..n; nothing when n < 1.
+void FACCOPY(const double* source, double* destination, std::int32_t n);
+
+// All eigenvalues of the packed symmetric matrix A (order N, NV = N(N+1)/2
+// elements, destroyed) into W, and the eigenvectors of the first
+// M = min(N, NVEC + NSMALL) eigenvalues into the columns of Z (N x N).
+// ORDER >= 0: W descending, NSMALL = 0.  ORDER < 0: W ascending and NSMALL
+// the number of eigenvalues not above 1e-8.  Work arrays RV1..RV4, RV6, D, E,
+// E2 hold N doubles each, IND N integers.  IERR becomes 5 on failure and is
+// left alone otherwise.
+void FACEIGEN(std::int32_t N, std::int32_t NV, std::int32_t ORDER, std::int32_t NVEC, double* A,
+              double* W, double* Z, double* RV1, double* RV2, double* RV3, double* RV4,
+              double* RV6, double* D, double* E, double* E2, std::int32_t* IND,
+              std::int32_t& IERR, std::int32_t& NSMALL);
+
+// Householder reduction of the packed matrix A to tridiagonal form: diagonal
+// D, subdiagonal E(2..N), squared subdiagonal E2(2..N); A keeps the
+// transformation for FACEBACK.
+void FACTRIDI(std::int32_t N, std::int32_t NV, double* A, double* D, double* E, double* E2);
+
+// Eigenvalues of the tridiagonal matrix (D, E, E2) by the implicit QL method,
+// ascending into W with the submatrix tag of each in IND.  IERR = 0, or the
+// index of the eigenvalue that needed more than 30 iterations.  E2 gets the
+// split marks that FACEVECS reads; E2(1) = 0 (ascending).
+void FACEVALS(std::int32_t N, const double* D, const double* E, double* E2, double* W,
+              std::int32_t* IND, std::int32_t& IERR, double* RV1);
+
+// Eigenvectors of the tridiagonal matrix for the first M eigenvalues of W by
+// inverse iteration, into columns 1..M of Z (leading dimension NM).
+// E2(1) = 0 means W ascending, 2 descending.  IERR = 0, or -r when vector r
+// did not converge in 5 iterations (that column is zero).
+void FACEVECS(std::int32_t NM, std::int32_t N, const double* D, const double* E, const double* E2,
+              std::int32_t M, const double* W, const std::int32_t* IND, double* Z,
+              std::int32_t& IERR, double* RV1, double* RV2, double* RV3, double* RV4,
+              double* RV6);
+
+// Back-transformation of the M columns of Z by the reduction kept in A.
+void FACEBACK(std::int32_t NM, std::int32_t N, std::int32_t NV, const double* A, std::int32_t M,
+              double* Z);
+
+// ---------------------------------------------------------------------------
+// Inverse, anti-image correlations, initial communalities (inverse.cpp)
+
+// Cholesky factorisation A = T'T in place (T upper triangular, T(k, j) at
+// j(j-1)/2 + k).  A pivot not above |EPS * diagonal| is dropped: its row of T
+// becomes 0 and IER counts it.  DET = product of the squared pivots (0 when a
+// pivot was dropped).  N < 1: IER = -1 and nothing else.
+void FACSYMIN(double* A, std::int32_t N, double& DET, double EPS, std::int32_t& IER);
+
+// B = inverse of the packed matrix A (A unchanged), DET its determinant.
+// IER != 0: the matrix is singular or nearly so and B is not an inverse.
+void FACINVSM(std::int32_t N, const double* A, double* B, double& DET, double EPS,
+              std::int32_t& IER);
+
+// X: anti-image covariance matrix in, anti-image correlation matrix out
+// (packed), its diagonal the measures of sampling adequacy; R the packed
+// correlation matrix.
+void FACANTIM(double* X, const double* R, std::int32_t N);
+
+// Initial communalities H (N) of the extraction whose record starts at
+// EXREC (cell 1 the method code: PC 1, PAF 2, ALPHA 3, IMAGE 4, ULS 5, GLS 6,
+// ML 7).  RINV the packed inverse, R the packed correlation matrix, DIAG the
+// DIAGONAL values (read only for PAF with FAC.FADIAGON set; may be null
+// otherwise, and null falls back to the squared multiple correlations).
+// RINV is not read for PC.  STATUS 0 fine,
+// 1 squared multiple correlations replaced by the largest absolute
+// correlations, 3 an estimate is unusable.
+void FACINCOM(double* H, const double* RINV, const double* R, const double* DIAG, std::int32_t N,
+              const std::int32_t* EXREC, std::int32_t& STATUS);
+
+// ---------------------------------------------------------------------------
+// Orthomax rotation (orthomax.cpp)
+
+// VARIMAX (code 1 and any code other than 2 and 3), EQUAMAX (2), QUARTIMAX (3)
+// of the p x m loadings L0 (unchanged) with communalities h (p).  Results: L
+// the rotated loadings (p x m, column by column), T the transformation matrix
+// (m x m, row after row: T(i, j) at (i-1)m + j) with L = L0 T, s2 the sums of
+// squared rotated loadings per factor (final order), s4 work (m), a the row
+// sums of squares of L (p; the Kaiser scale factors during the iteration).
+// ROITER counts the criterion evaluations, ROCRIT the last change of the
+// criterion; status becomes 1 when the limit ITERATE ended the iteration
+// before RCONV was met, and is left alone otherwise.
+void FACORTHO(quav::Workspace& ws, std::int32_t code, double* T, double* L, double* s2,
+              double* s4, const double* h, double* a, const double* L0, std::int32_t p,
+              std::int32_t m, std::int32_t ITERATE, std::int32_t& ROITER, double RCONV,
+              double& ROCRIT, std::int32_t KAISER, std::int32_t& status);

@@ -1,0 +1,260 @@
+// The data pass of one split group: weighted sums, sums of squared deviations
+// and cross-products of deviations by updating formulas (one pass, deviations
+// from running means), then means, standard deviations, numbers of cases and
+// the correlation matrix under listwise deletion, pairwise deletion or mean
+// substitution.
+//
+// Layout of the procedure-wide arrays (n = FANVARS, matrices n x n by column):
+//   1  weighted sums, afterwards the means
+//   2  sums of squared deviations, afterwards the standard deviations
+//   3  sums of weights per variable
+//   4  the correlations at the end.  During the pass, listwise: the
+//      cross-products above the diagonal, element (j, i), j < i; pairwise and
+//      mean substitution: the pair's sum of weights below the diagonal,
+//      element (i, j), i > j, and its cross-product above it, element (j, i)
+//   5, 6  pairwise and mean substitution, pair (i, j), i > j: element (j, i)
+//      of 5 and 6 the pair's weighted sums of variables i and j, element
+//      (i, j) of 5 and 6 its sums of squared deviations of i and of j.
+//      Listwise, column 1 of 5 holds the case's scaled deviations.
+//   12 the case's values with missing ones as GLBSYSMS
+//   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
+// A correlation that cannot be computed is stored as 99.0.
+#include <algorithm>
+#include <cmath>
+
+#include "factor/driver.h"
+#include "factor/facdata.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+
+namespace {
+
+constexpr double kUndefined = 99.0;
+
+// Element (i, j) of an n x n matrix held by column.
+inline double& at(double* a, std::int32_t n, std::int32_t i, std::int32_t j) {
+    return a[static_cast<std::int64_t>(j - 1) * n + (i - 1)];
+}
+inline double at(const double* a, std::int32_t n, std::int32_t i, std::int32_t j) {
+    return a[static_cast<std::int64_t>(j - 1) * n + (i - 1)];
+}
+
+// Adds a case of weight w and value x to one variable's running sums:
+// weight total W, weighted sum S and sum of squared deviations Q.  Returns
+// the scaled deviation d = W x - S taken before the update (0 for the first
+// case), and f = w / (W W') through factor.
+inline double update_one(double& W, double& S, double& Q, double w, double x, double& factor) {
+    const double Wold = W;
+    const double Sold = S;
+    W = Wold + w;
+    S = Sold + w * x;
+    factor = 0.0;
+    if (Wold > 0.0) {
+        const double d = Wold * x - Sold;
+        factor = w / (Wold * W);
+        Q += factor * d * d;
+        return d;
+    }
+    return 0.0;
+}
+
+// Means and standard deviations from sums, weights per variable in a3.
+void means_and_sds(double* a1, double* a2, const double* a3, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (a3[i] > 0.0) {
+            a1[i] = a1[i] / a3[i];
+            if (a3[i] > 1.0) {
+                a2[i] = std::sqrt(a2[i] / (a3[i] - 1.0));
+                continue;
+            }
+        }
+        a2[i] = CMNGLB.GLBSYSMS;
+    }
+}
+
+// The smallest pair sum of weights (element (i, j), i > j, of a4), from the
+// pair (2, 1); with one variable its own sum of weights.
+double smallest_pair_weight(const double* a4, const double* a3, std::int32_t n) {
+    if (n < 2) return n == 1 ? a3[0] : 0.0;
+    double m = at(a4, n, 2, 1);
+    for (std::int32_t i = 2; i <= n; ++i)
+        for (std::int32_t j = 1; j < i; ++j) m = std::min(m, at(a4, n, i, j));
+    return m;
+}
+
+}  // namespace
+
+void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
+             std::int32_t n, const std::int32_t* varlist, double* a12) {
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    FAC.FASUMWT = 0.0;
+    std::fill(a1, a1 + n, 0.0);
+    std::fill(a2, a2 + n, 0.0);
+    std::fill(a3, a3 + n, 0.0);
+    std::fill(a4, a4 + nn, 0.0);
+    std::fill(a5, a5 + nn, 0.0);
+    std::fill(a6, a6 + nn, 0.0);
+
+    std::int32_t highest = 1;  // the case vector must reach every listed variable
+    for (std::int32_t i = 0; i < n; ++i) highest = std::max(highest, varlist[i]);
+    const bool include = FAC.FAINCLUD != 0;
+    const double sysmis = CMNGLB.GLBSYSMS;
+
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        // A case of weight 0 or less counts for nothing: the updating formulas
+        // divide by the running weight totals, which must stay positive.
+        if (!(w > 0.0)) continue;
+        FAC.FASUMWT += w;
+        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+
+        if (FAC.FAMISSNG < 2) {
+            if (QLMISS(cv, n, varlist, include, ws)) continue;
+            const double Wold = a3[0];
+            const double Wnew = Wold + w;
+            a3[0] = Wnew;
+            const double f = Wold > 0.0 ? w / (Wold * Wnew) : 0.0;
+            for (std::int32_t i = 1; i <= n; ++i) {
+                const double x = cv[varlist[i - 1] - 1];
+                const double S = a1[i - 1];
+                a1[i - 1] = S + w * x;
+                if (Wold > 0.0) {
+                    const double d = Wold * x - S;
+                    a5[i - 1] = d;
+                    a2[i - 1] += f * d * d;
+                    const double fd = f * d;
+                    double* col = a4 + static_cast<std::int64_t>(i - 1) * n;  // column i
+                    for (std::int32_t j = 1; j < i; ++j) col[j - 1] += fd * a5[j - 1];
+                }
+            }
+            continue;
+        }
+
+        std::int32_t nmiss = 0;
+        MSCOPY(cv, a12, n, varlist, include, nmiss, ws);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const double xi = a12[i - 1];
+            if (xi == sysmis) continue;
+            double factor;
+            update_one(a3[i - 1], a1[i - 1], a2[i - 1], w, xi, factor);
+            for (std::int32_t j = 1; j < i; ++j) {
+                const double xj = a12[j - 1];
+                if (xj == sysmis) continue;
+                double& P = at(a4, n, i, j);
+                double& si = at(a5, n, j, i);
+                double& sj = at(a6, n, j, i);
+                const double Pold = P;
+                const double a = Pold * xi - si;
+                const double b = Pold * xj - sj;
+                P = Pold + w;
+                si += w * xi;
+                sj += w * xj;
+                if (Pold > 0.0) {
+                    const double g = w / (Pold * P);
+                    at(a5, n, i, j) += g * a * a;
+                    at(a6, n, i, j) += g * b * b;
+                    at(a4, n, j, i) += g * a * b;
+                }
+            }
+        }
+    }
+}
+
+void FACCORL(double* a1, double* a2, double* a3, double* a4, std::int32_t n) {
+    const double W = a3[0];
+    FAC.FANCASES = W;
+    std::fill(a3, a3 + n, W);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        for (std::int32_t j = 1; j < i; ++j) {
+            double r = kUndefined;
+            if (a2[i - 1] > 0.0 && a2[j - 1] > 0.0)
+                r = at(a4, n, j, i) / (std::sqrt(a2[i - 1]) * std::sqrt(a2[j - 1]));
+            at(a4, n, i, j) = r;
+            at(a4, n, j, i) = r;
+        }
+    }
+    for (std::int32_t i = 1; i <= n; ++i) at(a4, n, i, i) = 1.0;
+    means_and_sds(a1, a2, a3, n);
+}
+
+void FACCORP(double* a1, double* a2, double* a3, double* a4, double* a13, const double* a5,
+             const double* a6, std::int32_t n) {
+    FAC.FANCASES = smallest_pair_weight(a4, a3, n);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        for (std::int32_t j = 1; j < i; ++j) {
+            const double qi = at(a5, n, i, j);
+            const double qj = at(a6, n, i, j);
+            double r = kUndefined;
+            if (qi > 0.0 && qj > 0.0) r = at(a4, n, j, i) / (std::sqrt(qi) * std::sqrt(qj));
+            a13[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] = at(a4, n, i, j);
+            at(a4, n, j, i) = r;
+            at(a4, n, i, j) = r;
+        }
+    }
+    for (std::int32_t i = 1; i <= n; ++i) at(a4, n, i, i) = 1.0;
+    means_and_sds(a1, a2, a3, n);
+}
+
+void FACCORM(double* a1, double* a2, double* a3, double* a4, const double* a5, const double* a6,
+             std::int32_t n) {
+    FAC.FANCASES = smallest_pair_weight(a4, a3, n);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        const double mi = a3[i - 1] > 0.0 ? a1[i - 1] / a3[i - 1] : 0.0;
+        for (std::int32_t j = 1; j < i; ++j) {
+            const double mj = a3[j - 1] > 0.0 ? a1[j - 1] / a3[j - 1] : 0.0;
+            const double P = at(a4, n, i, j);
+            double correction = 0.0;
+            if (P > 0.0) {
+                const double pi = at(a5, n, j, i) / P;
+                const double pj = at(a6, n, j, i) / P;
+                correction = P * (mi - pi) * (mj - pj);
+            }
+            double r = kUndefined;
+            if (a2[i - 1] > 0.0 && a2[j - 1] > 0.0)
+                r = (at(a4, n, j, i) + correction) / (std::sqrt(a2[i - 1]) * std::sqrt(a2[j - 1]));
+            at(a4, n, j, i) = r;
+            at(a4, n, i, j) = r;
+        }
+    }
+    for (std::int32_t i = 1; i <= n; ++i) at(a4, n, i, i) = 1.0;
+    // Every case counts for every variable: the standard deviation divides by
+    // the total weight less one.  A variable without any valid value has no
+    // mean to stand in for its missing values, so no standard deviation.
+    const double total = FAC.FASUMWT;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (a3[i] > 0.0) {
+            a1[i] = a1[i] / a3[i];
+            if (total > 1.0) {
+                a2[i] = std::sqrt(a2[i] / (total - 1.0));
+                continue;
+            }
+        }
+        a2[i] = CMNGLB.GLBSYSMS;
+    }
+}
+
+void FACPASS(Workspace& ws) {
+    const std::int32_t n = FAC.FANVARS;
+    if (FAC.FACORIN) {
+        if (FAC.FAVARHDR != 0) FAC.FACURAN = ws.cell(FAC.FAVARHDR + 2);
+        fac_not_built("reading a correlation matrix (MATRIX IN with COR=)");
+        return;
+    }
+    auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
+    const std::int32_t* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    double* a1 = arr(1);
+    double* a2 = arr(2);
+    double* a3 = arr(3);
+    double* a4 = arr(4);
+    double* a5 = arr(5);
+    double* a6 = arr(6);
+    FACCASE(ws, a1, a2, a3, a4, a5, a6, n, varlist, arr(12));
+    if (FAC.FAMISSNG == 2)
+        FACCORP(a1, a2, a3, a4, arr(13), a5, a6, n);
+    else if (FAC.FAMISSNG == 3)
+        FACCORM(a1, a2, a3, a4, a5, a6, n);
+    else
+        FACCORL(a1, a2, a3, a4, n);
+}

@@ -1,1 +1,0 @@
-// FACTOR procedure library.

@@ -1,0 +1,233 @@
+// Specification records of a FACTOR command: extraction and rotation records,
+// the read-back of the option-block positions into the pointer vector, and the
+// release of every record.
+#include <vector>
+
+#include "factor/factor.h"
+#include "host/blocks.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/workfile.h"
+#include "support/linebuilder.h"
+
+namespace {
+
+// Cell c (1-based) of the record at index r.
+std::int32_t& rc(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
+
+// Appends rec to the chain whose head is cell head_cell of record owner, the
+// records of the chain linking through their cell next_cell.
+void append_to_chain(Workspace& ws, std::int32_t owner, int head_cell, int next_cell, std::int32_t rec) {
+    std::int32_t last = rc(ws, owner, head_cell);
+    if (last == 0) {
+        rc(ws, owner, head_cell) = rec;
+        return;
+    }
+    while (rc(ws, last, next_cell) != 0) last = rc(ws, last, next_cell);
+    rc(ws, last, next_cell) = rec;
+}
+
+// DIAGONAL values and PLOT pairs of each analysis block, as they stood when
+// its parse ended (these blocks are not reachable from the record chains).
+struct BlockStorage {
+    std::int32_t diagonal = 0;
+    std::int32_t pairs = 0;
+    std::int32_t npairs = 0;
+};
+std::vector<BlockStorage> g_blocks;
+
+}  // namespace
+
+void fac_link_record(Workspace& ws, std::int32_t owner, int head_cell, int next_cell, std::int32_t rec) {
+    append_to_chain(ws, owner, head_cell, next_cell, rec);
+}
+
+void fac_blocks_reset() { g_blocks.clear(); }
+
+void fac_blocks_note() {
+    if (FAC.FADIAGIX == 0 && FAC.FAPAIRIX == 0) return;
+    g_blocks.push_back({FAC.FADIAGIX, FAC.FAPAIRIX, FAC.FANPAIRS});
+}
+
+void FACSPEC2(double* values, std::int32_t /*count*/) {
+    values[0] = FAC.FAMINEIG;
+    values[1] = FAC.FAECONV;
+}
+
+void FACSPLS2(double* values, std::int32_t count) {
+    values[0] = FAC.FARCONV;
+    values[1] = FAC.FADELTA;
+    if (count != 2)
+        for (int i = 0; i < 4; ++i) values[2 + i] = FAC.FAROTPAR[i];
+}
+
+void FACSPEC(Workspace& ws, std::int32_t code, std::int32_t& error) {
+    error = 0;
+    if (FAC.FACURAN == 0) {  // no analysis to hang it on (only after an error)
+        error = 11296;
+        return;
+    }
+    std::int32_t rec = 0, vals = 0;
+    if (QNOMEM(rec, 4, 7, 4, ws)) {
+        error = 11296;
+        return;
+    }
+    if (QNOMEM(vals, 4, 2, 8, ws)) {
+        FREMEM(rec, 4, 4, 7, ws);
+        error = 11296;
+        return;
+    }
+    FACSPEC2(ws.r8c_at(vals, 2), 2);
+
+    rc(ws, rec, 6) = 0;
+    append_to_chain(ws, FAC.FACURAN, 4, 6, rec);
+    FAC.FACUREX = rec;
+
+    rc(ws, rec, 3) = FAC.FAITER;
+    if (code > 1) FAC.FANEEDIV = 1;
+    rc(ws, rec, 2) = FAC.FANFACT;
+    if (code > 1) {
+        const std::int32_t m = rc(ws, FAC.FACURAN, 1);
+        if (FAC.FANFACT > m - 1) {
+            ERROR(11311, 1, 2);
+            rc(ws, rec, 2) = m - 1;
+        }
+    }
+    rc(ws, rec, 1) = code;
+    rc(ws, rec, 4) = 2;
+    rc(ws, rec, 5) = vals;
+    rc(ws, rec, 6) = 0;
+    rc(ws, rec, 7) = 0;
+    FAC.FACURROT = 0;
+    FAC.FACURSAV = 0;
+}
+
+void FACSPLST(Workspace& ws, std::int32_t code, std::int32_t& error) {
+    error = 0;
+    if (FAC.FACUREX == 0) {
+        FACSPEC(ws, 1, error);
+        if (error != 0) return;
+    }
+    std::int32_t rec = 0, vals = 0;
+    if (QNOMEM(rec, 4, 7, 4, ws)) {
+        error = 11227;
+        return;
+    }
+    const std::int32_t count = code == 5 ? 6 : 2;
+    if (QNOMEM(vals, 4, count, 8, ws)) {
+        FREMEM(rec, 4, 4, 7, ws);
+        error = 11227;
+        return;
+    }
+    FACSPLS2(ws.r8c_at(vals, count), count);
+
+    rc(ws, rec, 6) = 0;
+    append_to_chain(ws, FAC.FACUREX, 7, 6, rec);
+    FAC.FACURROT = rec;
+
+    rc(ws, rec, 1) = code;
+    rc(ws, rec, 2) = FAC.FAKAISER;
+    rc(ws, rec, 3) = FAC.FAITER;
+    rc(ws, rec, 4) = count;
+    rc(ws, rec, 5) = vals;
+    rc(ws, rec, 6) = 0;
+    rc(ws, rec, 7) = 0;
+    FAC.FACURSAV = 0;
+}
+
+void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& error) {
+    error = 0;
+    FRWIND(CMNGLB.GLBSCRFL);
+    for (std::int32_t k = 1; k <= FAC.FANANAL; ++k) pointer_vector[k - 1] = 0;
+    for (std::int32_t k = 1; k <= FAC.FANANAL; ++k) {
+        std::int32_t cell = 0;
+        FBREAD(CMNGLB.GLBSCRFL, &cell, 1, 4, 0, status);
+        if (status != 0) {
+            char line[131];
+            LNBEGIN(line, 131);
+            LNTEXT(line, 131, "Pointer vector damaged, call QUAV Inc.");
+            LNSHOW(1, 1, line, 131);
+            LNBEGIN(line, 131);
+            LNTEXT(line, 131, " Cur. anal. = ");
+            LNINT(line, 131, k, 4);
+            LNTEXT(line, 131, " Number of anal. = ");
+            LNINT(line, 131, FAC.FANANAL, 4);
+            LNTEXT(line, 131, " IOPWF = ");
+            LNINT(line, 131, CMNGLB.GLBSCRFL, 6);
+            LNSHOW(1, 1, line, 131);
+            LINECT(2);
+            error = 11222;
+            ERROR(11222, 2, 3);
+            return;
+        }
+        pointer_vector[k - 1] = cell;
+    }
+}
+
+void FACFREAL(Workspace& ws, const std::int32_t* /*pointer_vector*/, std::int32_t& pointer_vector_index) {
+    if (FAC.FAVARHDR != 0) {
+        std::int32_t list = rc(ws, FAC.FAVARHDR, 2);
+        std::int32_t analysis = rc(ws, FAC.FAVARHDR, 3);
+        FREMEM(list, 4, 4, FAC.FANVARS, ws);
+        FREMEM(FAC.FAVARHDR, 4, 4, 3, ws);
+        FAC.FAVARHDR = 0;
+
+        while (analysis != 0) {
+            FAC.FACURAN = analysis;
+            std::int32_t alist = rc(ws, analysis, 2);
+            const std::int32_t m = rc(ws, analysis, 1);
+            const std::int32_t next_analysis = rc(ws, analysis, 3);
+            std::int32_t extraction = rc(ws, analysis, 4);
+            FREMEM(alist, 4, 4, m, ws);
+            FREMEM(analysis, 4, 4, 4, ws);
+
+            while (extraction != 0) {
+                FAC.FACUREX = extraction;
+                std::int32_t vals = rc(ws, extraction, 5);
+                const std::int32_t nvals = rc(ws, extraction, 4);
+                const std::int32_t next_extraction = rc(ws, extraction, 6);
+                std::int32_t rotation = rc(ws, extraction, 7);
+                FREMEM(vals, 4, 8, nvals, ws);
+                FREMEM(extraction, 4, 4, 7, ws);
+
+                while (rotation != 0) {
+                    FAC.FACURROT = rotation;
+                    std::int32_t rvals = rc(ws, rotation, 5);
+                    const std::int32_t nrvals = rc(ws, rotation, 4);
+                    const std::int32_t next_rotation = rc(ws, rotation, 6);
+                    std::int32_t save = rc(ws, rotation, 7);
+                    FREMEM(rvals, 4, 8, nrvals, ws);
+                    FREMEM(rotation, 4, 4, 7, ws);
+
+                    while (save != 0) {
+                        FAC.FACURSAV = save;
+                        const std::int32_t next_save = rc(ws, save, 6);
+                        FREMEM(save, 4, 4, 8, ws);
+                        save = next_save;
+                    }
+                    rotation = next_rotation;
+                }
+                extraction = next_extraction;
+            }
+            analysis = next_analysis;
+        }
+        FAC.FACURAN = FAC.FACUREX = FAC.FACURROT = FAC.FACURSAV = 0;
+    }
+
+    // The DIAGONAL values and PLOT pairs of every block parsed, whether or
+    // not its option block reached the work file.
+    for (BlockStorage& b : g_blocks) {
+        FREMEM(b.diagonal, 4, 8, 0, ws);
+        FREMEM(b.pairs, 4, 4, 2 * b.npairs, ws);
+    }
+    g_blocks.clear();
+    FAC.FADIAGIX = 0;
+    FAC.FAPAIRIX = 0;
+    FAC.FANPAIRS = 0;
+    FAC.FADIAGON = 0;
+
+    if (pointer_vector_index != 0) {
+        FREMEM(pointer_vector_index, 4, 4, FAC.FANANAL, ws);
+        pointer_vector_index = 0;
+    }
+}

@@ -1,0 +1,247 @@
+// The rotation of one extraction's loadings: the header and outcome lines,
+// the dispatch by rotation code, the rotated matrix and the transformation
+// matrix, and the FORMAT SORT row order.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "factor/driver.h"
+#include "factor/facdata.h"
+#include "factor/numerics.h"
+#include "factor/print.h"
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+
+namespace {
+
+enum : std::int32_t { kVarimax = 1, kOblimin = 4, kMaxplane = 5, kNorotate = 6 };
+
+constexpr std::string_view kHeaderName[7] = {"VARIMAX", "VARIMAX", "EQUAMAX", "QUARTIMAX",
+                                             "OBLIMIN", "MAXPLANE", "Skipping"};
+constexpr std::string_view kOutcomeName[7] = {"VARIMAX", "VARIMAX", "EQUAMAX", "QUARTIMAX",
+                                              "OBLIMIN", "MAXPLANE", "NOROTATE"};
+
+std::string_view pick(const std::string_view (&names)[7], std::int32_t code) {
+    return (code >= 1 && code <= 6) ? names[code] : names[0];
+}
+
+double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
+double* ex_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAEXIDX[k], FAC.FAEXCNT[k]); }
+std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
+    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
+}
+
+struct Line {
+    char text[256];
+    Line() { std::memset(text, ' ', sizeof text); }
+    void put(std::int32_t column, std::string_view s) {
+        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
+    }
+};
+
+void empty_line() { DSPLST(1, 1, " ", 0); }
+
+// The plots of the loadings held at extraction array 2 (or the unrotated
+// ones): not part of this version.
+bool plots_requested(std::int32_t m, bool unrotated) {
+    if (FAC.FAPLTROT) {
+        fac_not_built("the chart of the variables in factor space (PLOT ROTATION)");
+        return true;
+    }
+    if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2)) {
+        fac_not_built("the factor plots (PLOT ROTATION with factor pairs)");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void FACSETCV(const double* values, std::int32_t count) {
+    FAC.FARCONV = values[0];
+    FAC.FADELTA = values[1];
+    if (count != 2)
+        for (int k = 0; k < 4; ++k) FAC.FAROTPAR[k] = values[2 + k];
+}
+
+void FACROTHD(std::int32_t analysis, std::int32_t extraction, std::int32_t rotation,
+              std::int32_t code, std::int32_t kaiser) {
+    Line line;
+    line.put(1, pick(kHeaderName, code));
+    line.put(11, "rotation");
+    ENCDIC(rotation, line.text, 20, 3);
+    line.put(24, "for extraction");
+    ENCDIC(extraction, line.text, 39, 3);
+    line.put(43, "in analysis");
+    ENCDIC(analysis, line.text, 55, 2);
+    if (code != kNorotate)
+        line.put(57, kaiser >= 1 ? " - Kaiser Normalization." : " - no Kaiser Normalization.");
+    if (CMNGLB.GLBLNLFT < 10) FACTITLE();
+    DSPLST(1, 4, line.text, FAC.FAWIDTH);
+    empty_line();
+    FACLINES(5);
+}
+
+void FACROTMS(std::int32_t code, std::int32_t status) {
+    if (code == kNorotate) return;
+    Line line;
+    const std::string_view name = pick(kOutcomeName, code);
+    line.put(1, name);
+    std::int32_t n = ICHWDC(line.text, 1, 9, 32) + 2;
+    switch (status) {
+        case 1:
+            line.put(n, "failed to converge in");
+            n += 22;
+            break;
+        case 2:
+            line.put(n, "encountered numerical problems in");
+            n += 34;
+            break;
+        default:
+            line.put(n, "converged in");
+            n += 13;
+            break;
+    }
+    std::int32_t length = 0;
+    ENCDLC(FAC.FAROITER, line.text, n, length);
+    n += length + 1;
+    line.put(n, "iterations.");
+    n += 13;
+    if (status == 1) {
+        line.put(n, "Convergence =");
+        n += 14;
+        char number[10];
+        ENCDCC(FAC.FAROCRIT, number, 1, 10, 5, 0.0);
+        const std::int32_t kept = LTRMC(number, 1, 10, 32);
+        CHMVCC(number, 10 - kept + 1, line.text, n, kept);
+        n += kept + 1;
+    }
+    DSPLST(1, 2, line.text, n - 2);
+    FACLINES(2);
+}
+
+void FACPRTRN(const double* T, std::int32_t m) {
+    Line title;
+    title.put(1, "Factor Transformation Matrix:");
+    if (CMNGLB.GLBLNLFT < 8) FACTITLE();
+    DSPLST(1, 3, title.text, FAC.FAWIDTH);
+    empty_line();
+    FACLINES(4);
+
+    const std::int32_t per_block = std::max(1, (FAC.FAWIDTH - 9) / 14);
+    for (std::int32_t first = 1; first <= m; first += per_block) {
+        const std::int32_t last = std::min(first + per_block - 1, m);
+        Line header;
+        for (std::int32_t j = first; j <= last; ++j) {
+            const std::int32_t k = j - first + 1;
+            header.put(14 * k + 2, "Factor");
+            ENCDIC(j, header.text, 14 * k + 8, 3);
+        }
+        auto show_header = [&] {
+            if (CMNGLB.GLBLNLFT < 4) FACTITLE();
+            DSPLST(1, 2, header.text, FAC.FAWIDTH);
+            empty_line();
+            FACLINES(3);
+        };
+        show_header();
+        for (std::int32_t i = 1; i <= m; ++i) {
+            Line row;
+            row.put(1, "Factor");
+            ENCDIC(i, row.text, 7, 3);
+            for (std::int32_t j = first; j <= last; ++j) {
+                const std::int32_t k = j - first + 1;
+                ENCDCC(T[static_cast<std::int64_t>(i - 1) * m + (j - 1)], row.text, 12 + 14 * (k - 1),
+                       12, 5, 0.0);
+            }
+            DSPLST(1, 1, row.text, FAC.FAWIDTH);
+            const bool one_left = CMNGLB.GLBLNLFT == 1;
+            FACLINES(1);
+            if (one_left && i < m) show_header();
+        }
+        empty_line();
+        FACLINES(1);
+    }
+}
+
+void FACSORTV(const double* loadings, std::int32_t* largest, std::int32_t* order,
+              std::int32_t* groups, std::int32_t p, std::int32_t m) {
+    auto L = [&](std::int32_t i, std::int32_t j) {
+        return std::fabs(loadings[static_cast<std::int64_t>(j - 1) * p + (i - 1)]);
+    };
+    for (std::int32_t i = 1; i <= p; ++i) {
+        double best = -1.0;
+        largest[i - 1] = 1;
+        for (std::int32_t j = 1; j <= m; ++j) {
+            if (L(i, j) > best) {
+                best = L(i, j);
+                largest[i - 1] = j;
+            }
+        }
+    }
+    std::int32_t placed = 0;
+    for (std::int32_t j = 1; j <= m; ++j) {
+        groups[j - 1] = 0;
+        for (;;) {
+            std::int32_t pick_i = 0;
+            double best = -1.0;
+            for (std::int32_t i = p; i >= 1; --i) {
+                if (largest[i - 1] == j && L(i, j) >= best) {
+                    best = L(i, j);
+                    pick_i = i;
+                }
+            }
+            if (pick_i == 0) break;
+            order[placed++] = pick_i;
+            ++groups[j - 1];
+            largest[pick_i - 1] = 0;  // taken
+        }
+    }
+}
+
+void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t) {
+    const std::int32_t m = FAC.FANFACT;
+    const std::int32_t rec = FAC.FACURROT;
+    // One factor cannot be rotated.  The record keeps the code asked for, so
+    // that a later split group with more factors is still rotated.
+    std::int32_t code = ws.cell(rec);
+    if (m <= 1 && code != kNorotate) {
+        ERROR(11310, 1, 2);
+        code = kNorotate;
+    }
+    failed = 0;
+    std::int32_t status = 0;
+
+    if (code == kMaxplane) return;
+    if (code == kNorotate) {
+        plots_requested(m, true);
+        return;
+    }
+    if (code == kOblimin) {
+        fac_not_built("the OBLIMIN rotation");
+        failed = 1;
+        return;
+    }
+
+    double* T = ex_array(ws, 1);
+    double* L = ex_array(ws, 2);
+    FACORTHO(ws, code, T, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
+             an_array(ws, 3), p, m, ws.cell(rec + 2), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
+             FAC.FAKAISER, status);
+    failed = status >= 1;
+    FACROTMS(code, status);
+    if (failed) return;
+
+    if (FAC.FAPRINT[FAPR_ROTATION - 1]) {
+        const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(p));
+        std::int32_t* order = an_cells(ws, 11, p);
+        std::int32_t* groups = an_cells(ws, 12, m);
+        if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, p), order, groups, p, m);
+        FACPRLOD(names, p, L, m, order, groups, 2);
+        FACPRTRN(T, m);
+    }
+    plots_requested(m, false);
+}

@@ -1,0 +1,1141 @@
+// Reading and writing data files: CSV plus the optional dictionary file.
+#include "host/datafile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "host/messages.h"
+
+namespace quav {
+namespace {
+
+constexpr double kSysmis = -1.7976931348623157e308;
+constexpr double kBig = 1.7976931348623157e308;
+
+double blank_cell() {
+    double c;
+    std::memcpy(&c, "        ", 8);
+    return c;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+// --- the file in memory ------------------------------------------------------
+
+// A whole file mapped read-only (or read into memory when it cannot be mapped).
+class MappedFile {
+public:
+    bool open(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        mtime_ = st.st_mtime;
+        size_ = static_cast<std::size_t>(st.st_size);
+        if (size_ > 0) {
+            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (m != MAP_FAILED) {
+                map_ = m;
+                ::madvise(m, size_, MADV_SEQUENTIAL);
+                data_ = static_cast<const char*>(m);
+            } else {
+                copy_.resize(size_);
+                std::size_t got = 0;
+                while (got < size_) {
+                    ssize_t r = ::read(fd, copy_.data() + got, size_ - got);
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) break;
+                    got += static_cast<std::size_t>(r);
+                }
+                size_ = got;
+                data_ = copy_.data();
+            }
+        }
+        ::close(fd);
+        return true;
+    }
+    ~MappedFile() {
+        if (map_) ::munmap(map_, size_);
+    }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::time_t mtime() const { return mtime_; }
+
+private:
+    void* map_ = nullptr;
+    const char* data_ = "";
+    std::size_t size_ = 0;
+    std::string copy_;
+    std::time_t mtime_ = 0;
+};
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// --- CSV fields --------------------------------------------------------------
+
+enum FieldEnd { kComma = 0, kEndOfRecord = 1, kEndOfFile = 2, kUnclosedQuote = -1 };
+
+// A cursor over the CSV text that hands out one field at a time.  Unquoted
+// fields are views of the text; quoted fields with doubled quotes (or text
+// after the closing quote) are materialised in a reused buffer.
+class CsvCursor {
+public:
+    CsvCursor(const char* p, const char* end) : p_(p), end_(end) {}
+
+    bool at_end() const { return p_ >= end_; }
+    const char* pos() const { return p_; }
+    bool at_empty_line() const {
+        return p_ < end_ && (*p_ == '\n' || (*p_ == '\r' && (p_ + 1 == end_ || p_[1] == '\n')));
+    }
+    void skip_line() {
+        while (p_ < end_ && *p_ != '\n') ++p_;
+        if (p_ < end_) ++p_;
+    }
+
+    int next(std::string_view& field) {
+        if (p_ >= end_) {
+            field = {};
+            return kEndOfRecord;
+        }
+        if (*p_ != '"') {
+            const char* s = p_;
+            while (p_ < end_ && *p_ != ',' && *p_ != '\n') ++p_;
+            const char* e = p_;
+            return finish(s, e, field);
+        }
+        // Quoted field.
+        ++p_;
+        const char* s = p_;
+        bool materialised = false;
+        for (;;) {
+            const void* q = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
+            if (!q) return kUnclosedQuote;
+            const char* qp = static_cast<const char*>(q);
+            if (qp + 1 < end_ && qp[1] == '"') {
+                if (!materialised) {
+                    buf_.clear();
+                    materialised = true;
+                }
+                buf_.append(s, static_cast<std::size_t>(qp + 1 - s));
+                p_ = qp + 2;
+                s = p_;
+                continue;
+            }
+            if (materialised) buf_.append(s, static_cast<std::size_t>(qp - s));
+            p_ = qp + 1;
+            if (p_ < end_ && *p_ != ',' && *p_ != '\n' && !(*p_ == '\r' && (p_ + 1 == end_ || p_[1] == '\n'))) {
+                // Text after the closing quote belongs to the field.
+                if (!materialised) {
+                    buf_.assign(s, static_cast<std::size_t>(qp - s));
+                    materialised = true;
+                }
+                const char* t = p_;
+                while (p_ < end_ && *p_ != ',' && *p_ != '\n') ++p_;
+                const char* te = p_;
+                if (te > t && te[-1] == '\r' && p_ < end_ && *p_ == '\n') --te;
+                buf_.append(t, static_cast<std::size_t>(te - t));
+                field = buf_;
+                return delimiter();
+            }
+            field = materialised ? std::string_view(buf_) : std::string_view(s, static_cast<std::size_t>(qp - s));
+            if (p_ < end_ && *p_ == '\r') ++p_;
+            return delimiter();
+        }
+    }
+
+private:
+    int finish(const char* s, const char* e, std::string_view& field) {
+        if (e > s && e[-1] == '\r' && (p_ == end_ || *p_ == '\n')) --e;
+        field = std::string_view(s, static_cast<std::size_t>(e - s));
+        return delimiter();
+    }
+    int delimiter() {
+        if (p_ >= end_) return kEndOfRecord;
+        char c = *p_++;
+        return c == ',' ? kComma : kEndOfRecord;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string buf_;
+};
+
+// --- numbers -------------------------------------------------------------------
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view t) {
+    while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+// Whether a number that from_chars found out of range is too small (it then
+// reads as 0) rather than too large.
+bool underflows(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    long lead = 0;       // decimal exponent of the first significant digit, before the exponent part
+    bool seen = false, point = false;
+    long int_digits = 0, zeros_after_point = 0;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!seen && c == '0') {
+                if (point) ++zeros_after_point;
+                continue;
+            }
+            if (!seen) seen = true;
+            if (!point) ++int_digits;
+        } else {
+            break;
+        }
+    }
+    if (!seen) return true;
+    lead = int_digits > 0 ? int_digits - 1 : -(zeros_after_point + 1);
+    long exp = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool neg = false;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            if (exp < 100000000) exp = exp * 10 + (t[i] - '0');
+        if (neg) exp = -exp;
+    }
+    return lead + exp < 0;
+}
+
+// The common case of a plain decimal ("-12.345", "7"): at most 15 or so
+// digits and no exponent.  An integer mantissa below 2^53 divided by an exact
+// power of ten up to 10^22 is correctly rounded, so the result is the same
+// as from_chars gives.  decimals := the digits after the point.  False sends
+// the field to the general parser.
+inline bool parse_plain_decimal(const char* s, const char* e, double& x, int& decimals) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool neg = false;
+    if (s < e && *s == '-') {
+        neg = true;
+        ++s;
+    }
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    bool dot = false;
+    for (; s < e; ++s) {
+        unsigned d = static_cast<unsigned char>(*s) - '0';
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+            frac += dot;
+        } else if (*s == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 19 || m >= (1ull << 53) || frac > 22) return false;
+    x = static_cast<double>(m) / kPow10[frac];
+    if (neg && m != 0) x = -x;
+    decimals = frac;
+    return true;
+}
+
+inline bool parse_number_fast(const char* s, const char* e, double& x) {
+    int d;
+    if (parse_plain_decimal(s, e, x, d)) return true;
+    if (s < e && *s == '+') {
+        ++s;
+        if (s < e && *s == '-') return false;
+    }
+    if (s == e) return false;
+    auto r = std::from_chars(s, e, x, std::chars_format::general);
+    if (r.ptr != e) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        if (!underflows(std::string_view(s, static_cast<std::size_t>(e - s)))) return false;
+        x = 0.0;
+        return true;
+    }
+    if (r.ec != std::errc()) return false;
+    // from_chars also reads "inf" and "nan": those are not numbers here.
+    if (!std::isfinite(x)) return false;
+    if (x == 0.0) x = 0.0;  // -0 becomes 0
+    return true;
+}
+
+// Digits after the decimal point of a number as written (before any exponent).
+int decimals_written(std::string_view t) {
+    std::size_t dot = t.find('.');
+    if (dot == std::string_view::npos) return 0;
+    int d = 0;
+    for (std::size_t i = dot + 1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++d;
+    return d;
+}
+
+// --- dictionary-file lines ---------------------------------------------------
+
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into words and quoted texts; false when a quote is not
+// closed or a quoted text runs into a word.
+bool split_words(std::string_view line, std::vector<Word>& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (is_blank(line[i])) {
+            ++i;
+            continue;
+        }
+        Word w;
+        if (line[i] == '"') {
+            w.quoted = true;
+            ++i;
+            for (;;) {
+                if (i >= line.size()) return false;
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        w.text += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                w.text += line[i++];
+            }
+            if (i < line.size() && !is_blank(line[i])) return false;
+        } else {
+            while (i < line.size() && !is_blank(line[i])) {
+                if (line[i] == '"') return false;
+                w.text += line[i++];
+            }
+        }
+        out.push_back(std::move(w));
+    }
+    return true;
+}
+
+// Fw.d (or Fw) and Aw; false when it does not read or is out of range.
+bool parse_format(std::string_view t, std::int32_t& packed) {
+    if (t.size() < 2) return false;
+    char k = upper(t[0]);
+    auto num = [](std::string_view s, int& v) {
+        if (s.empty() || s.size() > 3) return false;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    };
+    std::string_view rest = t.substr(1);
+    if (k == 'A') {
+        int w = 0;
+        if (!num(rest, w) || w < 1 || w > 255) return false;
+        packed = pack_format(kFormatString, w, 0);
+        return true;
+    }
+    if (k != 'F') return false;
+    int w = 0, d = 0;
+    std::size_t dot = rest.find('.');
+    if (!num(rest.substr(0, dot), w)) return false;
+    if (dot != std::string_view::npos && !num(rest.substr(dot + 1), d)) return false;
+    if (w < 1 || w > 40 || d < 0 || d > 16) return false;
+    packed = pack_format(kFormatNumeric, w, d);
+    return true;
+}
+
+std::string format_text(std::int32_t f) {
+    if (format_type(f) == kFormatString) return "A" + std::to_string(format_width(f));
+    return "F" + std::to_string(format_width(f)) + "." + std::to_string(format_decimals(f));
+}
+
+// A value of a MISSING or VALUE line: a number for a numeric variable, a
+// quoted text of at most 8 characters for a string.  LO and HI are allowed
+// where allow_bounds is set.
+bool parse_value(const Word& w, bool string_var, bool allow_bounds, blk::cell8& out) {
+    if (string_var) {
+        if (!w.quoted || w.text.size() > 8) return false;
+        set_cell8_text(out, w.text);
+        return true;
+    }
+    if (w.quoted) return false;
+    if (allow_bounds) {
+        std::string u = upper(w.text);
+        if (u == "LO" || u == "LOWEST") {
+            out = -kBig;
+            return true;
+        }
+        if (u == "HI" || u == "HIGHEST") {
+            out = kBig;
+            return true;
+        }
+    }
+    return parse_number(w.text, out);
+}
+
+std::string quote_text(std::string_view t) {
+    std::string out = "\"";
+    for (char c : t) {
+        if (c == '"') out += "\"\"";
+        else if (c == '\n' || c == '\r') out += ' ';
+        else out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string value_text(blk::cell8 v, bool string_var, bool bounds) {
+    if (string_var) {
+        std::string_view t = cell8_text(v);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        return quote_text(t);
+    }
+    if (bounds && v == -kBig) return "LO";
+    if (bounds && v == kBig) return "HI";
+    char buf[40];
+    int n = format_number(v, buf);
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void stamp(std::time_t t, bool utc, std::string& date, std::string& time) {
+    std::tm tm{};
+    if (utc) gmtime_r(&t, &tm);
+    else localtime_r(&t, &tm);
+    char d[16], h[16];
+    std::snprintf(d, sizeof d, "%02d %s %02d", tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year % 100);
+    std::snprintf(h, sizeof h, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    date = d;
+    time = h;
+}
+
+void report_line(const std::string& path, std::size_t line, std::string_view what) {
+    report(107, 1, 3, path + ": line " + std::to_string(line) + ": " + std::string(what));
+}
+
+// --- writing -----------------------------------------------------------------
+
+// Output to a file descriptor through a buffer, or into a string (fd < 0).
+class Sink {
+public:
+    explicit Sink(int fd) : fd_(fd) { buf_.reserve(fd >= 0 ? (1u << 20) + 4096 : 0); }
+    void put(std::string_view s) {
+        buf_.append(s);
+        if (fd_ >= 0 && buf_.size() >= (1u << 20)) flush();
+    }
+    void put(char c) { buf_.push_back(c); }
+    bool flush() {
+        if (fd_ < 0) return ok_;
+        std::size_t off = 0;
+        while (off < buf_.size() && ok_) {
+            ssize_t w = ::write(fd_, buf_.data() + off, buf_.size() - off);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok_ = false;
+            else off += static_cast<std::size_t>(w);
+        }
+        buf_.clear();
+        return ok_;
+    }
+    std::string& text() { return buf_; }
+
+private:
+    int fd_;
+    bool ok_ = true;
+    std::string buf_;
+};
+
+void write_csv(const DataTable& t, Sink& out) {
+    const Dictionary& d = t.dict;
+    bool first = true;
+    for (const Variable& v : d.positions) {
+        if (v.is_continuation()) continue;
+        if (!first) out.put(',');
+        out.put(v.name);
+        first = false;
+    }
+    out.put('\n');
+    std::string field;
+    char buf[40];
+    for (std::int64_t i = 0; i < t.ncases; ++i) {
+        first = true;
+        for (std::int32_t p = 1; p <= d.npositions(); ++p) {
+            const Variable& v = d.positions[p - 1];
+            if (v.is_continuation()) continue;
+            if (!first) out.put(',');
+            first = false;
+            if (v.vtype == 0) {
+                double x = t.columns[p - 1][i];
+                if (x == kSysmis) continue;
+                int n = format_number(x, buf);
+                out.put(std::string_view(buf, static_cast<std::size_t>(n)));
+                continue;
+            }
+            field.clear();
+            std::int32_t npos = (v.vtype + 7) / 8;
+            for (std::int32_t k = 0; k < npos; ++k) {
+                const double& c = t.columns[p - 1 + k][i];
+                field.append(reinterpret_cast<const char*>(&c), 8);
+            }
+            field.resize(std::min<std::size_t>(field.size(), static_cast<std::size_t>(v.vtype)));
+            while (!field.empty() && field.back() == ' ') field.pop_back();
+            bool quote = !field.empty() && field.front() == ' ';
+            for (char c : field)
+                if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+            if (!quote) {
+                out.put(field);
+                continue;
+            }
+            out.put('"');
+            for (char c : field) {
+                if (c == '"') out.put('"');
+                out.put(c);
+            }
+            out.put('"');
+        }
+        out.put('\n');
+    }
+}
+
+// A temporary file beside its target, renamed into place by commit().
+struct TempFile {
+    std::string target, temp;
+    int fd = -1;
+
+    bool create(const std::string& path) {
+        target = path;
+        std::filesystem::path p(path);
+        std::filesystem::path dir = p.parent_path();
+        std::string name = p.filename().string();
+        std::string tmpl = (dir.empty() ? std::string() : dir.string() + "/") + "." + name + ".quav-XXXXXX";
+        std::vector<char> b(tmpl.begin(), tmpl.end());
+        b.push_back('\0');
+        fd = ::mkstemp(b.data());
+        if (fd < 0) {
+            report(102, 1, 3, path);
+            return false;
+        }
+        ::fchmod(fd, 0666 & ~current_umask());
+        temp = b.data();
+        return true;
+    }
+    bool finish() {
+        bool ok = fd >= 0 && ::close(fd) == 0;
+        fd = -1;
+        return ok;
+    }
+    bool commit() { return ::rename(temp.c_str(), target.c_str()) == 0; }
+    void discard() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+    }
+    static mode_t current_umask() {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }
+};
+
+}  // namespace
+
+// --- numbers -------------------------------------------------------------------
+
+int format_number(double x, char* buf) {
+    if (x == 0.0) x = 0.0;
+    auto r = std::to_chars(buf, buf + 32, x);
+    return static_cast<int>(r.ptr - buf);
+}
+
+bool parse_number(std::string_view text, double& x) {
+    text = trim_blanks(text);
+    return parse_number_fast(text.data(), text.data() + text.size(), x);
+}
+
+// --- the dictionary file -------------------------------------------------------
+
+bool read_dictionary_file(const std::string& path, Dictionary& dict) {
+    MappedFile f;
+    if (!f.open(path)) {
+        report(101, 1, 3, path);
+        return false;
+    }
+    dict = Dictionary{};
+    std::string_view all(f.data(), f.size());
+    if (all.size() >= 3 && std::memcmp(all.data(), "\xEF\xBB\xBF", 3) == 0) all.remove_prefix(3);
+
+    struct Later {
+        std::size_t line;
+        std::vector<Word> words;
+    };
+    std::vector<Later> later;  // WEIGHT, MISSING and VALUE lines, read once the variables are known
+    std::vector<Word> w;
+    std::size_t lineno = 0;
+    bool header = false;
+    std::vector<std::int32_t> label_refs;
+    while (!all.empty()) {
+        std::size_t nl = all.find('\n');
+        std::string_view line = all.substr(0, nl);
+        all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+        ++lineno;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view t = trim_blanks(line);
+        if (t.empty() || t.front() == '#') continue;
+        if (!split_words(t, w)) {
+            report_line(path, lineno, "a quoted text is not closed");
+            return false;
+        }
+        std::string key = upper(w[0].quoted ? std::string() : w[0].text);
+        if (!header) {
+            if (w.size() != 3 || key != "QUAV" || upper(w[1].text) != "DICTIONARY" || w[2].text != "1") {
+                report_line(path, lineno, "QUAV DICTIONARY 1 expected");
+                return false;
+            }
+            header = true;
+            continue;
+        }
+        if (key == "LABEL") {
+            if (w.size() != 2 || !w[1].quoted || w[1].text.size() > 64) {
+                report_line(path, lineno, "LABEL \"text\" of at most 64 characters expected");
+                return false;
+            }
+            dict.file_label = w[1].text;
+        } else if (key == "CREATED") {
+            if (w.size() != 3 || !w[1].quoted || !w[2].quoted) {
+                report_line(path, lineno, "CREATED \"date\" \"time\" expected");
+                return false;
+            }
+            dict.created_date = w[1].text.substr(0, 9);
+            dict.created_time = w[2].text.substr(0, 8);
+        } else if (key == "VARIABLE") {
+            if (w.size() < 3 || w[1].quoted || w[2].quoted) {
+                report_line(path, lineno, "VARIABLE name format expected");
+                return false;
+            }
+            Variable v;
+            v.name = upper(w[1].text);
+            if (!valid_variable_name(v.name)) {
+                report(108, 1, 3, path + ": line " + std::to_string(lineno) + ": " + w[1].text);
+                return false;
+            }
+            if (dict.find(v.name) != 0) {
+                report(108, 1, 3, path + ": line " + std::to_string(lineno) + ": " + v.name + " (duplicate)");
+                return false;
+            }
+            if (!parse_format(w[2].text, v.print_format)) {
+                report_line(path, lineno, "format " + w[2].text + " cannot be read");
+                return false;
+            }
+            v.write_format = v.print_format;
+            v.vtype = format_type(v.print_format) == kFormatString ? format_width(v.print_format) : 0;
+            bool have_write = false, have_label = false;
+            for (std::size_t k = 3; k < w.size(); k += 2) {
+                std::string opt = w[k].quoted ? std::string() : upper(w[k].text);
+                bool ok = k + 1 < w.size();
+                if (ok && opt == "WRITE" && !have_write && !w[k + 1].quoted) {
+                    ok = parse_format(w[k + 1].text, v.write_format) &&
+                         format_type(v.write_format) == format_type(v.print_format) &&
+                         (v.vtype == 0 || format_width(v.write_format) == v.vtype);
+                    have_write = true;
+                } else if (ok && opt == "LABEL" && !have_label && w[k + 1].quoted && w[k + 1].text.size() <= 255) {
+                    v.label_ref = store_variable_label(w[k + 1].text);
+                    have_label = true;
+                } else {
+                    ok = false;
+                }
+                if (!ok) {
+                    report_line(path, lineno, "WRITE format or LABEL \"text\" expected");
+                    return false;
+                }
+            }
+            dict.append(v);
+        } else if (key == "WEIGHT" || key == "MISSING" || key == "VALUE") {
+            later.push_back({lineno, w});
+        } else {
+            report_line(path, lineno, "unknown line");
+            return false;
+        }
+    }
+    if (!header) {
+        report_line(path, lineno + 1, "QUAV DICTIONARY 1 expected");
+        return false;
+    }
+
+    // Value labels are gathered per variable and stored at the end.
+    std::vector<ValueLabelSet> sets(dict.positions.size());
+    for (const Later& l : later) {
+        const std::vector<Word>& x = l.words;
+        std::string key = upper(x[0].text);
+        std::int32_t p = x.size() >= 2 && !x[1].quoted ? dict.find(x[1].text) : 0;
+        if (x.size() < 2 || p == 0 || x[1].text.size() > 8) {
+            report_line(path, l.line, "a variable of the dictionary expected");
+            return false;
+        }
+        Variable& v = dict.positions[p - 1];
+        const bool s = v.is_string();
+        if (key == "WEIGHT") {
+            if (x.size() != 2 || s) {
+                report_line(path, l.line, "WEIGHT needs one numeric variable");
+                return false;
+            }
+            dict.weight_name = v.name;
+        } else if (key == "MISSING") {
+            blk::cell8 vals[3] = {0.0, 0.0, 0.0};
+            std::int32_t code = 0;
+            bool ok = true;
+            if (x.size() >= 3 && !x[2].quoted && upper(x[2].text) == "RANGE") {
+                ok = !s && (x.size() == 5 || x.size() == 6) && parse_value(x[3], false, true, vals[0]) &&
+                     parse_value(x[4], false, true, vals[1]) && vals[0] <= vals[1];
+                if (ok && x.size() == 6) ok = parse_value(x[5], false, false, vals[2]);
+                code = x.size() == 6 ? -3 : -2;
+            } else {
+                ok = x.size() >= 3 && x.size() <= 5;
+                for (std::size_t k = 2; ok && k < x.size(); ++k) ok = parse_value(x[k], s, false, vals[k - 2]);
+                code = static_cast<std::int32_t>(x.size()) - 2;
+            }
+            if (!ok) {
+                report_line(path, l.line, s ? "up to three quoted values of at most 8 characters expected"
+                                           : "up to three values, or RANGE lo hi [value], expected");
+                return false;
+            }
+            v.miss_code = code;
+            for (int k = 0; k < 3; ++k) v.miss[k] = vals[k];
+        } else {  // VALUE
+            blk::cell8 val = 0.0;
+            if (x.size() != 4 || !parse_value(x[2], s, false, val) || !x[3].quoted || x[3].text.size() > 60) {
+                report_line(path, l.line, "VALUE name value \"label\" (at most 60 characters) expected");
+                return false;
+            }
+            sets[p - 1].string_values = s;
+            sets[p - 1].labels.push_back({val, x[3].text});
+        }
+    }
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        if (!sets[i].labels.empty()) dict.positions[i].vlabel_ref = store_value_labels(std::move(sets[i]));
+    return true;
+}
+
+std::string dictionary_text(const Dictionary& d, const std::string& weight_name) {
+    std::string out = "QUAV DICTIONARY 1\n";
+    std::string_view label = d.file_label;
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    if (!label.empty()) out += "LABEL " + quote_text(label.substr(0, 64)) + "\n";
+    std::string date, time;
+    if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e && *e) {
+        long long secs = 0;
+        auto r = std::from_chars(e, e + std::strlen(e), secs);
+        stamp(r.ec == std::errc() ? static_cast<std::time_t>(secs) : 0, true, date, time);
+    } else {
+        stamp(std::time(nullptr), false, date, time);
+    }
+    out += "CREATED " + quote_text(date) + " " + quote_text(time) + "\n";
+    if (!weight_name.empty()) out += "WEIGHT " + weight_name + "\n";
+    for (const Variable& v : d.positions) {
+        if (v.is_continuation()) continue;
+        out += "VARIABLE " + v.name + " " + format_text(v.print_format);
+        if (v.write_format != v.print_format) out += " WRITE " + format_text(v.write_format);
+        if (v.label_ref != 0 && !variable_label(v.label_ref).empty())
+            out += " LABEL " + quote_text(variable_label(v.label_ref));
+        out += "\n";
+    }
+    for (const Variable& v : d.positions) {
+        if (v.is_continuation() || v.miss_code == 0) continue;
+        const bool s = v.is_string();
+        out += "MISSING " + v.name;
+        if (v.miss_code < 0) {
+            out += " RANGE " + value_text(v.miss[0], false, true) + " " + value_text(v.miss[1], false, true);
+            if (v.miss_code == -3) out += " " + value_text(v.miss[2], false, false);
+        } else {
+            for (int k = 0; k < v.miss_code && k < 3; ++k) out += " " + value_text(v.miss[k], s, false);
+        }
+        out += "\n";
+    }
+    for (const Variable& v : d.positions) {
+        const ValueLabelSet* set = v.is_continuation() ? nullptr : value_labels(v.vlabel_ref);
+        if (!set) continue;
+        for (const ValueLabel& l : set->labels)
+            out += "VALUE " + v.name + " " + value_text(l.value, v.is_string(), false) + " " + quote_text(l.label) + "\n";
+    }
+    return out;
+}
+
+// --- reading a data file ---------------------------------------------------------
+
+namespace {
+
+struct ColumnInfo {
+    bool numeric = true;      // known or still possible
+    bool known = false;       // type given by the dictionary file
+    std::int32_t position = 0;  // first position (1-based), once known
+    std::int32_t width = 0;     // string width
+    std::size_t max_len = 0;
+    int max_dec = 0;
+    std::int64_t bad = 0;     // fields that are not numbers (dictionary says numeric)
+    std::vector<double> values;
+};
+
+// One pass over the data rows.  handle(c, field) is called for every field of
+// columns 0..ncols-1; returns false (after reporting) on a malformed row.
+template <class Handle>
+bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::string& path,
+                  std::int64_t& ncases, Handle handle) {
+    CsvCursor cur(p, end);
+    std::int64_t record = 1;  // the header is row 1
+    ncases = 0;
+    std::string_view field;
+    while (!cur.at_end()) {
+        ++record;
+        if (ncols > 1 && cur.at_empty_line()) {
+            cur.skip_line();
+            continue;
+        }
+        std::size_t c = 0;
+        for (;;) {
+            int r = cur.next(field);
+            if (r == kUnclosedQuote) {
+                report(105, 1, 3, path + ": row " + std::to_string(record) + " (a quoted field is not closed)");
+                return false;
+            }
+            if (c < ncols) handle(c, ncases, field);
+            ++c;
+            if (r != kComma) break;
+        }
+        if (c != ncols) {
+            report(105, 1, 3, path + ": row " + std::to_string(record) + " has " + std::to_string(c) +
+                                  " fields, not " + std::to_string(ncols));
+            return false;
+        }
+        ++ncases;
+    }
+    return true;
+}
+
+// Writes a string field into the cells of a string variable (cut to width).
+inline void put_string(std::vector<std::vector<double>>& cols, std::int32_t first, std::int32_t width,
+                       std::int64_t i, std::string_view s) {
+    std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(width));
+    for (std::size_t off = 0; off < n; off += 8) {
+        char* cell = reinterpret_cast<char*>(&cols[first - 1 + off / 8][static_cast<std::size_t>(i)]);
+        std::memcpy(cell, s.data() + off, std::min<std::size_t>(8, n - off));
+    }
+}
+
+}  // namespace
+
+bool read_data_file(const std::string& csv_path, const std::string& dict_path_in, DataTable& out) {
+    std::string dict_path = dict_path_in;
+    if (dict_path.empty() && file_exists(csv_path + ".dict")) dict_path = csv_path + ".dict";
+    Dictionary dict;
+    const bool have_dict = !dict_path.empty();
+    if (have_dict && !read_dictionary_file(dict_path, dict)) return false;
+
+    MappedFile f;
+    if (!f.open(csv_path)) {
+        report(101, 1, 3, csv_path);
+        return false;
+    }
+    const char* p = f.data();
+    const char* end = p + f.size();
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+
+    // The header.
+    std::vector<std::string> heads;
+    {
+        CsvCursor cur(p, end);
+        if (cur.at_end() || cur.at_empty_line()) {
+            report(108, 1, 3, csv_path + ": no header row");
+            return false;
+        }
+        std::string_view field;
+        for (;;) {
+            int r = cur.next(field);
+            if (r == kUnclosedQuote) {
+                report(105, 1, 3, csv_path + ": row 1 (a quoted field is not closed)");
+                return false;
+            }
+            heads.emplace_back(trim_blanks(field));
+            if (r != kComma) break;
+        }
+        p = cur.pos();
+    }
+    const std::size_t ncols = heads.size();
+
+    std::vector<ColumnInfo> info(ncols);
+    std::vector<std::int32_t> var_positions;  // first positions of the dictionary's variables
+    if (have_dict) {
+        for (std::int32_t i = 1; i <= dict.npositions(); ++i)
+            if (!dict.positions[i - 1].is_continuation()) var_positions.push_back(i);
+        if (var_positions.size() != ncols) {
+            report(113, 1, 3, dict_path + ": " + std::to_string(var_positions.size()) + " variables for " +
+                                  std::to_string(ncols) + " columns of " + csv_path);
+            return false;
+        }
+        bool warned = false;
+        for (std::size_t c = 0; c < ncols; ++c) {
+            const Variable& v = dict.positions[var_positions[c] - 1];
+            if (!warned && upper(heads[c]) != v.name) {
+                report(106, 1, 2, csv_path + ": " + heads[c] + " -> " + v.name);
+                warned = true;
+            }
+            info[c].known = true;
+            info[c].numeric = v.vtype == 0;
+            info[c].position = var_positions[c];
+            info[c].width = v.vtype;
+        }
+    } else {
+        for (std::size_t c = 0; c < ncols; ++c) {
+            std::string name = upper(heads[c]);
+            if (!valid_variable_name(name)) {
+                report(108, 1, 3, csv_path + ": " + (heads[c].empty() ? std::string("(empty name)") : heads[c]));
+                return false;
+            }
+            for (std::size_t k = 0; k < c; ++k)
+                if (upper(heads[k]) == name) {
+                    report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)");
+                    return false;
+                }
+        }
+    }
+
+    // Room for every row: at most one per line end, plus a last line without one.
+    std::size_t rows = 1;
+    for (const char* q = p; q < end;) {
+        const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+        if (!nl) break;
+        ++rows;
+        q = static_cast<const char*>(nl) + 1;
+    }
+
+    std::vector<std::vector<double>> cols;
+    if (have_dict) {
+        cols.resize(static_cast<std::size_t>(dict.npositions()));
+        for (std::int32_t i = 0; i < dict.npositions(); ++i)
+            cols[i].assign(rows, dict.positions[i].vtype == 0 ? kSysmis : blank_cell());
+    } else {
+        for (auto& ci : info) ci.values.resize(rows);
+    }
+
+    // First pass: numbers (and the strings of a dictionary's string variables).
+    std::int64_t ncases = 0;
+    bool ok;
+    if (have_dict) {
+        std::vector<double*> num(ncols, nullptr);
+        for (std::size_t c = 0; c < ncols; ++c)
+            if (info[c].numeric) num[c] = cols[info[c].position - 1].data();
+        ok = for_each_row(p, end, ncols, csv_path, ncases, [&](std::size_t c, std::int64_t i, std::string_view s) {
+            if (double* col = num[c]) {
+                double x;
+                if (s.empty()) {
+                    col[i] = kSysmis;
+                } else if (parse_number_fast(s.data(), s.data() + s.size(), x)) {
+                    col[i] = x;
+                } else {
+                    std::string_view t = trim_blanks(s);
+                    if (!parse_number(t, x)) {
+                        x = kSysmis;
+                        if (!t.empty() && t != ".") ++info[c].bad;
+                    }
+                    col[i] = x;
+                }
+            } else {
+                put_string(cols, info[c].position, info[c].width, i, s);
+            }
+        });
+    } else {
+        std::vector<double*> num(ncols);
+        for (std::size_t c = 0; c < ncols; ++c) num[c] = info[c].values.data();
+        ok = for_each_row(p, end, ncols, csv_path, ncases, [&](std::size_t c, std::int64_t i, std::string_view s) {
+            ColumnInfo& ci = info[c];
+            if (s.size() > ci.max_len) ci.max_len = s.size();
+            if (!ci.numeric) return;
+            double x;
+            if (s.empty()) {
+                num[c][i] = kSysmis;
+                return;
+            }
+            int d;
+            if (parse_plain_decimal(s.data(), s.data() + s.size(), x, d)) {
+                num[c][i] = x;
+                if (d > ci.max_dec) ci.max_dec = d;
+                return;
+            }
+            std::string_view t = s;
+            if (!parse_number_fast(s.data(), s.data() + s.size(), x)) {
+                t = trim_blanks(s);
+                if (t.empty() || t == ".") {
+                    num[c][i] = kSysmis;
+                    return;
+                }
+                if (!parse_number(t, x)) {
+                    ci.numeric = false;
+                    return;
+                }
+            }
+            num[c][i] = x;
+            d = decimals_written(t);
+            if (d > ci.max_dec) ci.max_dec = d;
+        });
+    }
+    if (!ok) return false;
+
+    if (!have_dict) {
+        // The dictionary from what was read.
+        bool any_string = false;
+        for (std::size_t c = 0; c < ncols; ++c) {
+            ColumnInfo& ci = info[c];
+            Variable v;
+            v.name = upper(heads[c]);
+            if (ci.numeric) {
+                int d = std::min(ci.max_dec, 16);
+                int w = static_cast<int>(std::clamp<std::size_t>(ci.max_len, 8, 40));
+                w = std::max(w, std::min(d + 2, 40));
+                v.vtype = 0;
+                v.print_format = v.write_format = pack_format(kFormatNumeric, w, d);
+            } else {
+                if (ci.max_len > 255) {
+                    report(108, 1, 3, csv_path + ": " + heads[c] + " (a string wider than 255 characters)");
+                    return false;
+                }
+                v.vtype = static_cast<std::int32_t>(std::max<std::size_t>(ci.max_len, 1));
+                v.print_format = v.write_format = pack_format(kFormatString, v.vtype, 0);
+                any_string = true;
+            }
+            ci.position = dict.append(v);
+            ci.width = v.vtype;
+        }
+        cols.resize(static_cast<std::size_t>(dict.npositions()));
+        for (std::size_t c = 0; c < ncols; ++c) {
+            ColumnInfo& ci = info[c];
+            if (ci.numeric) {
+                cols[ci.position - 1] = std::move(ci.values);
+            } else {
+                ci.values = {};
+                for (std::int32_t k = 0; k < (ci.width + 7) / 8; ++k) cols[ci.position - 1 + k].assign(rows, blank_cell());
+            }
+        }
+        if (any_string) {
+            std::int64_t again = 0;
+            for_each_row(p, end, ncols, csv_path, again, [&](std::size_t c, std::int64_t i, std::string_view s) {
+                if (!info[c].numeric) put_string(cols, info[c].position, info[c].width, i, s);
+            });
+        }
+    }
+
+    for (auto& col : cols) col.resize(static_cast<std::size_t>(ncases));
+    for (std::size_t c = 0; c < ncols; ++c)
+        if (info[c].bad > 0)
+            report(109, 1, 2, csv_path + ": " + dict.positions[info[c].position - 1].name + ": " +
+                                  std::to_string(info[c].bad) + (info[c].bad == 1 ? " value" : " values"));
+    if (dict.created_date.empty()) stamp(f.mtime(), false, dict.created_date, dict.created_time);
+    out.dict = std::move(dict);
+    out.ncases = ncases;
+    out.columns = std::move(cols);
+    return true;
+}
+
+// --- writing a data file ---------------------------------------------------------
+
+std::string csv_text(const DataTable& table) {
+    Sink s(-1);
+    write_csv(table, s);
+    return std::move(s.text());
+}
+
+bool write_file_atomically(const std::string& path, std::string_view text) {
+    TempFile t;
+    if (!t.create(path)) return false;
+    Sink s(t.fd);
+    s.put(text);
+    bool ok = s.flush() && t.finish() && t.commit();
+    if (!ok) {
+        t.discard();
+        report(110, 1, 3, path);
+    }
+    return ok;
+}
+
+bool write_data_file(const std::string& csv_path, const DataTable& table, const std::string& weight_name,
+                     const std::string& dict_path_in) {
+    const std::string dict_path = dict_path_in.empty() ? csv_path + ".dict" : dict_path_in;
+    TempFile csv, dic;
+    if (!csv.create(csv_path)) return false;
+    bool ok;
+    {
+        Sink s(csv.fd);
+        write_csv(table, s);
+        ok = s.flush() && csv.finish();
+    }
+    if (!ok) {
+        csv.discard();
+        report(110, 1, 3, csv_path);
+        return false;
+    }
+    if (!dic.create(dict_path)) {
+        csv.discard();
+        return false;
+    }
+    {
+        Sink s(dic.fd);
+        s.put(dictionary_text(table.dict, weight_name));
+        ok = s.flush() && dic.finish();
+    }
+    if (!ok) {
+        csv.discard();
+        dic.discard();
+        report(110, 1, 3, dict_path);
+        return false;
+    }
+    // The old CSV file is kept under a hard link until the dictionary file
+    // is in place too, so that a failure of the second rename can put it back.
+    std::string backup;
+    const bool had_old = file_exists(csv_path);
+    if (had_old) {
+        backup = csv.temp + ".old";
+        if (::link(csv_path.c_str(), backup.c_str()) != 0) backup.clear();
+    }
+    if (!csv.commit()) {
+        if (!backup.empty()) ::unlink(backup.c_str());
+        csv.discard();
+        dic.discard();
+        report(110, 1, 3, csv_path);
+        return false;
+    }
+    if (!dic.commit()) {
+        if (!backup.empty()) ::rename(backup.c_str(), csv_path.c_str());
+        else if (!had_old) ::unlink(csv_path.c_str());
+        dic.discard();
+        report(110, 1, 3, dict_path);
+        return false;
+    }
+    if (!backup.empty()) ::unlink(backup.c_str());
+    return true;
+}
+
+}  // namespace quav

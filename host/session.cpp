@@ -1,0 +1,85 @@
+#include "host/session.h"
+
+#include <string>
+#include <vector>
+
+#include "host/activefile.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/diag.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/tokenizer.h"
+#include "host/workfile.h"
+
+namespace quav {
+namespace {
+
+SessionOptions g_options;
+bool g_in_command = false;
+
+// File fields that QUICK CLUSTER and ALSCAL set around writing a file.
+struct FileFields {
+    std::int32_t fil0000 = 0, fil0008 = 0, fil010c = 0;
+};
+FileFields g_file_fields;
+
+}  // namespace
+
+void set_session_options(const SessionOptions& options) { g_options = options; }
+const SessionOptions& session_options() { return g_options; }
+SessionOptions& mutable_session_options() { return g_options; }
+
+bool in_command() { return g_in_command; }
+
+void begin_command(Workspace& ws) {
+    g_in_command = true;
+    reset_blocks_for_command();
+    CMNGLB.GLBSTOP = g_options.check_only ? 1 : 0;
+    reset_command_failure();
+    workfile_begin_command();
+    ws.reset();
+    g_file_fields = {CMNFIL.FIL0000, CMNFIL.FIL0008, CMNFIL.FIL010C};
+    runtime_begin_command();
+    tokenizer_begin_command();
+    dictionary_begin_command();
+    cases_begin_command();
+    listing_begin_command();
+}
+
+bool end_command(Workspace& ws, bool procedure) {
+    // The blocks the procedure left reserved are reported once the command
+    // has been completed, so that a diagnostic that throws (tests) does not
+    // skip the rollback.  Everything is freed at the start of the next
+    // command.
+    std::vector<Workspace::Block> leaked = ws.procedure_blocks();
+
+    runtime_end_command();
+    const bool failed = command_failed() || CMNGLB.GLBERRFL != 0;
+    const bool check_only = g_options.check_only && procedure;
+
+    // Commit or roll back: new variables, their values, other dictionaries.
+    dictionary_end_command(failed, check_only);
+
+    // The session values.
+    CMNFIL.FIL0000 = g_file_fields.fil0000;
+    CMNFIL.FIL0008 = g_file_fields.fil0008;
+    CMNFIL.FIL010C = g_file_fields.fil010c;
+    CMNDIC.DICCURID = 1;
+    restore_session_blocks();
+
+    listing_flush();
+    g_in_command = false;
+
+    if (!leaked.empty()) {
+        std::string what = std::to_string(leaked.size()) + " workspace block(s) left reserved by the command:";
+        for (const auto& b : leaked)
+            what += " cells " + std::to_string(b.first_cell) + ".." + std::to_string(b.first_cell + b.ncells - 1);
+        host_diag(what);
+    }
+    return failed;
+}
+
+}  // namespace quav

@@ -1,1 +1,0 @@
-// Support library: version record, output forwarding and the line builder.

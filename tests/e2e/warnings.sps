@@ -1,0 +1,3 @@
+GET CSV='scores.csv'.
+SET WIDTH=200 LENGTH=10.
+SAVE CSV='after-warnings.csv'.

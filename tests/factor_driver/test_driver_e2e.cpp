@@ -1,0 +1,104 @@
+// The FACTOR run through the built program: a one-factor split group must not
+// keep the next group from being rotated, a pairwise matrix with one
+// correlation that cannot be computed is refused, and a method this version
+// does not carry stops the command with an error instead of a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    std::string out;
+    int status = -1;
+};
+
+class FactorDriverProgram : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quav_factor_driver_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+    ProgramRun run(const std::string& commands) {
+        write("run.sps", commands);
+        const std::string cmd =
+            "cd '" + dir.string() + "' && '" + QUAV_BINARY + "' run.sps 2>/dev/null";
+        ProgramRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+        const int st = ::pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int c = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++c;
+        return c;
+    }
+};
+
+// Group 1: three nearly identical variables, one factor.  Group 2: V3 is
+// uncorrelated with V1 and V2, so two eigenvalues pass MINEIGEN(0.5).
+const char* kGroups =
+    "g,v1,v2,v3\n"
+    "1,1,1.2,2.1\n1,2,1.9,4.2\n1,3,3.1,5.9\n1,4,4.2,8.1\n"
+    "1,5,4.8,9.8\n1,6,6.1,12.2\n1,7,7.2,13.9\n1,8,7.9,16.1\n"
+    "2,1,1.5,1\n2,2,1.5,-1\n2,3,3.5,-1\n2,4,3.5,1\n"
+    "2,5,5.5,1\n2,6,5.5,-1\n2,7,7.5,-1\n2,8,7.5,1\n";
+
+TEST_F(FactorDriverProgram, OneFactorGroupLeavesTheNextGroupRotated) {
+    write("g.csv", kGroups);
+    const ProgramRun r = run(
+        "GET CSV='g.csv'.\n"
+        "SPLIT FILE BY g.\n"
+        "FACTOR VARIABLES=v1 TO v3 /CRITERIA=MINEIGEN(0.5).\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, "PC    extracted   1 factors."), 1) << r.out;
+    EXPECT_EQ(count(r.out, "PC    extracted   2 factors."), 1);
+    EXPECT_EQ(count(r.out, ">Warning 11310"), 1);
+    EXPECT_EQ(count(r.out, "VARIMAX   rotation   1 for extraction   1 in analysis  1"), 2);
+    EXPECT_EQ(count(r.out, "Rotated Factor Matrix:"), 1);
+    EXPECT_LT(r.out.find(">Warning 11310"), r.out.find("Rotated Factor Matrix:"));
+}
+
+TEST_F(FactorDriverProgram, PairwiseMatrixWithAnUndefinedCorrelationIsRefused) {
+    // V1 and V3 share only cases in which V3 is constant.
+    write("p.csv", "v1,v2,v3\n1,2,5\n2,1,5\n3,4,5\n,3,7\n,5,9\n,2,4\n4,3,\n");
+    const ProgramRun r = run(
+        "GET CSV='p.csv'.\n"
+        "FACTOR VARIABLES=v1 TO v3 /MISSING=PAIRWISE.\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, ">Warning 11281"), 1) << r.out;
+    EXPECT_EQ(count(r.out, "Initial Statistics:"), 0);
+}
+
+TEST_F(FactorDriverProgram, MethodNotInThisVersionStopsTheCommand) {
+    write("g.csv", kGroups);
+    const ProgramRun r = run(
+        "GET CSV='g.csv'.\n"
+        "FACTOR VARIABLES=v1 TO v3 /EXTRACTION=PAF.\n"
+        "FACTOR VARIABLES=v1 TO v3.\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(count(r.out, ">Error 11376"), 1) << r.out;
+    EXPECT_EQ(count(r.out, "Factor Matrix:"), 1);  // only the second command's
+    EXPECT_EQ(count(r.out, "PC    extracted"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// The case reader: events of a pass with split groups, keys and group
+// numbers, weights, missing values and the split heading.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/activefile.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/diag.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/workspace.h"
+
+using namespace quav;
+
+namespace {
+
+constexpr double kSysmis = -1.7976931348623157e308;
+
+double text_cell(const char* t) {
+    blk::cell8 c;
+    set_cell8_text(c, t);
+    return c;
+}
+
+struct Event {
+    char kind;  // 'c' case, 'g' end of group, 'e' end of cases
+    int casno;  // GLBCASNO after a case
+    int group;  // OBVGRPNO
+    double key;  // GLBSPKEY(1)
+};
+
+class CasesTest : public ::testing::Test {
+protected:
+    CasesTest() : ws(1 << 20) {}
+    void SetUp() override {
+        set_diag_mode(DiagMode::Throw);
+        ws.set_checked(true);
+        reset_blocks_for_session();
+        clear_message_log();
+        listing_reset();
+    }
+    void TearDown() override { listing_reset(); }
+    // Installs a file of numeric columns named V1.. (or the names given).
+    void install(const std::vector<std::vector<double>>& cols, std::vector<std::string> names = {}) {
+        DataTable t;
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            Variable v;
+            v.name = c < names.size() ? names[c] : "V" + std::to_string(c + 1);
+            v.print_format = v.write_format = pack_format(5, 8, 0);
+            t.dict.append(v);
+        }
+        t.ncases = cols.empty() ? 0 : static_cast<std::int64_t>(cols[0].size());
+        t.columns = cols;
+        install_active_file(std::move(t));
+        begin();
+    }
+    void begin() {
+        reset_blocks_for_command();
+        ws.reset();
+        dictionary_begin_command();
+        cases_begin_command();
+    }
+
+    std::vector<Event> run_pass(int max_calls = 20) {
+        std::vector<Event> out;
+        OBINIT(ws);
+        OBPINI(ws);
+        for (int k = 0; k < max_calls; ++k) {
+            OBSERV(ws);
+            char kind = CMNGLB.GLBEOCAS ? 'e' : CMNGLB.GLBEOGRP ? 'g' : 'c';
+            if (CMNGLB.GLBEOCAS) {
+                EXPECT_TRUE(CMNGLB.GLBEOGRP) << "end of cases sets the group flag too";
+            }
+            out.push_back({kind, kind == 'c' ? CMNGLB.GLBCASNO : 0, CMNOBV.OBVGRPNO, CMNGLB.GLBSPKEY[0]});
+            if (kind == 'e' && out.size() >= 2 && out[out.size() - 2].kind == 'e') break;
+        }
+        OBPEND(ws);
+        OBPEND(ws);  // a second call is harmless
+        return out;
+    }
+    Workspace ws;
+};
+
+bool same(const std::vector<Event>& a, const std::vector<Event>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].casno != b[i].casno || a[i].group != b[i].group || a[i].key != b[i].key)
+            return false;
+    return true;
+}
+
+std::string show(const std::vector<Event>& ev) {
+    std::string s;
+    for (const auto& e : ev)
+        s += std::string(1, e.kind) + "(" + std::to_string(e.casno) + "," + std::to_string(e.group) + "," +
+             std::to_string(e.key) + ") ";
+    return s;
+}
+
+TEST_F(CasesTest, SplitGroupsEndEachWithTheirOwnEvent) {
+    // Groups by G: 1 1 | 2 2 2 | -0 (one case; -0 and 0 are one value but differ from 2).
+    install({{1, 1, 2, 2, 2, -0.0}, {10, 11, 12, 13, 14, 15}}, {"G", "X"});
+    ASSERT_EQ(set_split_variables({1}), 0);
+    const std::vector<Event> want = {
+        {'c', 1, 1, 1}, {'c', 2, 1, 1}, {'g', 0, 1, 1},                  // group 1 and its end
+        {'c', 3, 2, 2}, {'c', 4, 2, 2}, {'c', 5, 2, 2}, {'g', 0, 2, 2},  // group 2
+        {'c', 6, 3, 0}, {'g', 0, 3, 0},                                  // the last group of one case
+        {'e', 0, 3, 0}, {'e', 0, 3, 0},                                  // then the end, again and again
+    };
+    std::vector<Event> got = run_pass();
+    EXPECT_TRUE(same(got, want)) << show(got);
+    // The key is read as +0.
+    std::uint64_t bits;
+    std::memcpy(&bits, &CMNGLB.GLBSPKEY[0], 8);
+    EXPECT_EQ(bits, 0u);
+
+    // A second pass gives the same events; the case vector holds the case.
+    OBPINI(ws);
+    OBSERV(ws);
+    OBSERV(ws);
+    OBSERV(ws);
+    OBSERV(ws);
+    EXPECT_EQ(ws.r8(CMNGLB.GLBCASIX + 1), 12.0);
+    OBPEND(ws);
+
+    // Without split variables the file is one group.
+    ASSERT_EQ(set_split_variables({}), 0);
+    begin();
+    const std::vector<Event> one = {{'c', 1, 1, 0}, {'c', 2, 1, 0}, {'c', 3, 1, 0}, {'c', 4, 1, 0}, {'c', 5, 1, 0},
+                                    {'c', 6, 1, 0}, {'g', 0, 1, 0}, {'e', 0, 1, 0}, {'e', 0, 1, 0}};
+    got = run_pass();
+    EXPECT_TRUE(same(got, one)) << show(got);
+}
+
+TEST_F(CasesTest, EmptyFileEndsAtOnce) {
+    install({{}, {}});
+    ASSERT_EQ(set_split_variables({1}), 0);
+    std::vector<Event> got = run_pass();
+    EXPECT_TRUE(same(got, {{'e', 0, 1, 0}, {'e', 0, 1, 0}})) << show(got);
+}
+
+TEST_F(CasesTest, SplitByStringAndTwoVariables) {
+    DataTable t;
+    Variable s;
+    s.name = "REGION";
+    s.vtype = 5;
+    s.print_format = s.write_format = pack_format(1, 5, 0);
+    t.dict.append(s);
+    Variable g;
+    g.name = "SEX";
+    g.print_format = g.write_format = pack_format(5, 4, 1);
+    ValueLabelSet vs;
+    vs.labels = {{1.0, "male"}, {2.0, "female"}};
+    g.vlabel_ref = store_value_labels(vs);
+    t.dict.append(g);
+    t.ncases = 4;
+    t.columns = {{text_cell("north"), text_cell("north"), text_cell("south"), text_cell("south")}, {1, 1, 1, 2}};
+    install_active_file(std::move(t));
+    begin();
+    ASSERT_EQ(set_split_variables({1, 2}), 0);
+    OBINIT(ws);
+    OBPINI(ws);
+    std::vector<std::string> headings;
+    for (int k = 0; k < 12; ++k) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS) break;
+        if (CMNGLB.GLBEOGRP) headings.push_back(split_heading_text());
+    }
+    OBPEND(ws);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Split group 1: REGION = north  SEX = 1.0 \"male\"",
+                                                  "Split group 2: REGION = south  SEX = 1.0 \"male\"",
+                                                  "Split group 3: REGION = south  SEX = 2.0 \"female\""}));
+    // After the pass only OBSPHD's text is shown; g = 0 leaves the number out.
+    EXPECT_EQ(split_heading_text(), "");
+    OBSPHD(ws, 132, 0);
+    EXPECT_EQ(split_heading_text(), "Split group: REGION = south  SEX = 2.0 \"female\"");
+    EXPECT_EQ(armed_split_heading(), "Split group: REGION = south  SEX = 2.0 \"female\"");
+    OBSPHD(ws, 20, 7);
+    EXPECT_EQ(split_heading_text(), "Split group 7: REGIO");
+    // SPLIT FILE refuses strings wider than 8 and more than 8 variables.
+    EXPECT_EQ(set_split_variables(std::vector<std::int32_t>(9, 2)), 705);
+}
+
+TEST_F(CasesTest, WeightsOfMissingZeroAndNegativeValuesAreZero) {
+    install({{2.5, 0, -1, kSysmis, 99, 1e-300}, {1, 2, 3, 4, 5, 6}}, {"W", "X"});
+    const blk::cell8 miss[3] = {99, 0, 0};
+    ASSERT_EQ(set_missing_values(1, 1, miss), 0);
+    ASSERT_EQ(set_weight_variable(1), 0);
+    EXPECT_EQ(CMNGLB.GLBWTVAR, 1);
+    begin();
+    OBINIT(ws);
+    OBPINI(ws);
+    std::vector<double> w;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOGRP) break;
+        w.push_back(CMNGLB.GLBCASWT);
+    }
+    OBPEND(ws);
+    EXPECT_EQ(w, (std::vector<double>{2.5, 0, 0, 0, 0, 1e-300}));
+    // Unweighted: 1.0 for every case.
+    ASSERT_EQ(set_weight_variable(0), 0);
+    OBPINI(ws);
+    OBSERV(ws);
+    OBSERV(ws);
+    EXPECT_EQ(CMNGLB.GLBCASWT, 1.0);
+    OBPEND(ws);
+    // A string cannot weight.
+    DataTable t;
+    Variable s;
+    s.name = "S";
+    s.vtype = 3;
+    t.dict.append(s);
+    t.ncases = 0;
+    t.columns.resize(1);
+    install_active_file(std::move(t));
+    EXPECT_EQ(set_weight_variable(1), 704);
+}
+
+TEST_F(CasesTest, MissingValueTests) {
+    DataTable t;
+    auto add = [&](const char* name, int code, std::vector<double> m, int vtype = 0) {
+        Variable v;
+        v.name = name;
+        v.vtype = vtype;
+        v.miss_code = code;
+        for (std::size_t k = 0; k < m.size(); ++k) v.miss[k] = m[k];
+        t.dict.append(v);
+    };
+    add("D", 3, {1, 2, 3});                                    // discrete values
+    add("R", -3, {-1.7976931348623157e308, 0, 9});             // LO thru 0 and 9
+    add("S", 1, {text_cell("NA")}, 4);                         // a string value
+    add("N", 0, {});                                           // none
+    t.ncases = 0;
+    t.columns.resize(4);
+    install_active_file(std::move(t));
+    begin();
+    struct Case {
+        double x;
+        int v;
+        bool include;
+        bool missing;
+    };
+    const Case cases[] = {
+        {2, 1, false, true},        {2, 1, true, false},       {4, 1, false, false},  {kSysmis, 1, true, true},
+        {-5, 2, false, true},       {0, 2, false, true},       {0.5, 2, false, false}, {9, 2, false, true},
+        {9, 2, true, false},        {text_cell("NA"), 3, false, true}, {text_cell("NA"), 3, true, false},
+        {text_cell("NB"), 3, false, false},                    {kSysmis, 4, false, true}, {-1e300, 4, false, false},
+        {kSysmis, 99, false, true}, {5, 99, false, false},     {kSysmis, 0, true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QAMISS(c.x, c.v, c.include, ws), c.missing) << c.v << " " << c.x;
+
+    // The list forms.
+    const double values[4] = {1, 0.5, text_cell("NB"), kSysmis};
+    const std::int32_t list[3] = {2, 1, 4};
+    EXPECT_TRUE(QLMISS(values, 2, list, false, ws));
+    EXPECT_FALSE(QLMISS(values, 1, list, false, ws));
+    EXPECT_FALSE(QLMISS(values, 2, list, true, ws));
+    EXPECT_EQ(INMISS(values, 3, list, false, ws), 2);
+    EXPECT_EQ(INMISS(values, 3, list, true, ws), 1);
+    double dest[3];
+    std::int32_t nmiss = -1;
+    MSCOPY(values, dest, 3, list, false, nmiss, ws);
+    EXPECT_EQ(nmiss, 2);
+    EXPECT_EQ(dest[0], 0.5);
+    EXPECT_EQ(dest[1], kSysmis);
+    EXPECT_EQ(dest[2], kSysmis);
+    OBZERO(dest, 3);
+    EXPECT_EQ(dest[2], 0.0);
+    blk::cell8 to[2];
+    OBMOVE(values, to, 2);
+    EXPECT_EQ(to[1], 0.5);
+}
+
+TEST_F(CasesTest, NewValuesPersistBetweenPassesOnlyWhenStored) {
+    install({{1, 2, 3}});
+    CMNGLB.GLBCVSIZ = 2;
+    OBINIT(ws);
+    EXPECT_EQ(ws.r8(CMNGLB.GLBCASIX + 1), kSysmis);
+    // A pass with GLBNEWVL 0 stores nothing.
+    OBPINI(ws);
+    for (OBSERV(ws); !CMNGLB.GLBEOGRP; OBSERV(ws)) ws.r8(CMNGLB.GLBCASIX + 1) = 7.0;
+    OBPEND(ws);
+    // A storing pass writes slot 1 only; slot 2 keeps what it had.
+    CMNGLB.GLBNEWVL = 1;
+    OBPINI(ws);
+    for (OBSERV(ws); !CMNGLB.GLBEOGRP; OBSERV(ws)) {
+        EXPECT_EQ(ws.r8(CMNGLB.GLBCASIX + 1), kSysmis);
+        ws.r8(CMNGLB.GLBCASIX + 1) = 10.0 * CMNGLB.GLBCASNO;
+    }
+    OBPEND(ws);
+    // OBINIT again keeps the stored values.
+    OBINIT(ws);
+    CMNGLB.GLBNEWVL = 2;
+    OBPINI(ws);
+    std::vector<double> seen;
+    for (OBSERV(ws); !CMNGLB.GLBEOGRP; OBSERV(ws)) {
+        seen.push_back(ws.r8(CMNGLB.GLBCASIX + 1));
+        EXPECT_EQ(ws.r8(CMNGLB.GLBCASIX + 2), kSysmis);
+        ws.r8(CMNGLB.GLBCASIX + 2) = -1;
+    }
+    OBPEND(ws);
+    EXPECT_EQ(seen, (std::vector<double>{10, 20, 30}));
+    ASSERT_NE(stored_extra_values(2), nullptr);
+    EXPECT_EQ(stored_extra_values(2)[2], -1.0);
+    // The case vector is a host block: the workspace does not count it as left over.
+    EXPECT_TRUE(ws.procedure_blocks().empty());
+}
+
+}  // namespace
