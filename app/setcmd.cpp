@@ -104,8 +104,8 @@ void cmd_set(const std::vector<Token>& tokens) {
                 CMNGLB.GLBPGWID = static_cast<std::int32_t>(p.value);
                 break;
             case kLength:
+                // The listing moves GLBLNLFT along when it sees the new length.
                 CMNGLB.GLBPGLEN = static_cast<std::int32_t>(p.value);
-                if (CMNGLB.GLBLNLFT > CMNGLB.GLBPGLEN) CMNGLB.GLBLNLFT = CMNGLB.GLBPGLEN;
                 break;
             case kWorkspace:
                 mutable_session_options().workspace_bytes = static_cast<std::uint64_t>(p.value) * 1024;

@@ -945,6 +945,8 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
     // First pass: numbers (and the strings of a dictionary's string variables).
     std::int64_t ncases = 0;
     bool ok;
+    std::int64_t too_wide_case = -1;  // a string longer than the dictionary's width
+    std::size_t too_wide_col = 0;
     if (have_dict) {
         std::vector<double*> num(ncols, nullptr);
         for (std::size_t c = 0; c < ncols; ++c)
@@ -965,9 +967,19 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
                     col[i] = x;
                 }
             } else {
+                if (s.size() > static_cast<std::size_t>(info[c].width) && too_wide_case < 0) {
+                    too_wide_case = i;
+                    too_wide_col = c;
+                }
                 put_string(cols, info[c].position, info[c].width, i, s);
             }
         });
+        if (ok && too_wide_case >= 0) {
+            const Variable& v = dict.positions[info[too_wide_col].position - 1];
+            report(108, 1, 3, csv_path + ": " + v.name + " (a value wider than A" + std::to_string(v.vtype) +
+                                  " in case " + std::to_string(too_wide_case + 1) + ")");
+            return false;
+        }
     } else {
         std::vector<double*> num(ncols);
         for (std::size_t c = 0; c < ncols; ++c) num[c] = info[c].values.data();

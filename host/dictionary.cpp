@@ -9,6 +9,7 @@
 #include "host/activefile.h"
 #include "host/cases.h"
 #include "host/diag.h"
+#include "host/encode.h"
 #include "host/messages.h"
 
 namespace quav {
@@ -500,4 +501,33 @@ std::int32_t DTRNWD(double x, std::int32_t, std::int32_t& d) {
     }
     for (auto n = static_cast<std::uint64_t>(a); n >= 10; n /= 10) ++d;
     return d;
+}
+
+void VLBINT(std::int32_t n, double lo, char* labels, std::int32_t width, Workspace&) {
+    if (n <= 0 || width <= 0) return;
+    const std::int32_t slot = (width + 7) / 8 * 8;
+    const ValueLabelSet* set = value_labels(CMNDIC.DICNVLAB);
+    for (std::int32_t k = 0; k < n; ++k) {
+        char* out = labels + static_cast<std::size_t>(slot) * k;
+        std::memset(out, ' ', static_cast<std::size_t>(slot));
+        const std::string* l = set && !set->string_values ? set->find(lo + k) : nullptr;
+        if (l) std::memcpy(out, l->data(), std::min<std::size_t>(l->size(), static_cast<std::size_t>(width)));
+    }
+}
+
+void OBOCV(const blk::cell8& value, std::int32_t variable, char* text, std::int32_t& width) {
+    std::memset(text, ' ', 80);
+    width = 0;
+    const Dictionary& d = working_dictionary();
+    if (variable < 1 || variable > d.npositions() || d.positions[variable - 1].is_continuation()) {
+        host_diag("OBOCV: position " + std::to_string(variable) + " is not a variable of the working file");
+        return;
+    }
+    const Variable& v = d.positions[variable - 1];
+    width = std::clamp(format_width(v.print_format), 1, 80);
+    if (v.vtype > 0) {
+        std::memcpy(text, &value, static_cast<std::size_t>(std::min(width, 8)));
+        return;
+    }
+    ENCDCC(value, text, 1, width, format_decimals(v.print_format), 0.0);
 }

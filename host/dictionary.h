@@ -214,3 +214,13 @@ void JOIN(char* name, const char* root, std::int32_t k, std::int32_t position, s
 // The number of digits of the whole number |x| (1 for 0); also into d.
 std::int32_t DTRNWD(double x, std::int32_t one);
 std::int32_t DTRNWD(double x, std::int32_t one, std::int32_t& d);
+// For the variable last loaded and the codes lo, lo + 1, ..., lo + n - 1:
+// the value label of each code, width characters blank-padded (blank when
+// none), into slot k of labels; a slot is width rounded up to whole 8-byte
+// cells (24 bytes for width 20), the characters after width blank.
+void VLBINT(std::int32_t n, double lo, char* labels, std::int32_t width, Workspace& ws);
+// The value written with the print format of position variable of the
+// working dictionary into text (80 characters, blank-padded): a number
+// right-justified in the format's width (asterisks filling the width when it
+// does not fit), a string as its text; width := the format's width.
+void OBOCV(const blk::cell8& value, std::int32_t variable, char* text, std::int32_t& width);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/charts.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -47,6 +48,7 @@ void begin_command(Workspace& ws) {
     dictionary_begin_command();
     cases_begin_command();
     listing_begin_command();
+    charts_begin_command();
 }
 
 bool end_command(Workspace& ws, bool procedure) {

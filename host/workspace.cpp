@@ -18,6 +18,9 @@ bool check_default() {
 
 std::int64_t round_even(std::int64_t n) { return (n + 1) & ~std::int64_t{1}; }
 
+// Cells of a new block that checked builds mark (16 MiB).
+constexpr std::int64_t kMarkCells = std::int64_t{1} << 22;
+
 }  // namespace
 
 Workspace::Workspace(std::uint64_t bytes) {
@@ -57,7 +60,14 @@ bool Workspace::reserve(std::int64_t n, std::int64_t& first_cell, bool host_owne
             if (len > n) free_[start + n] = len - n;
             live_[start] = Block{start, n, host_owned, count, width};
             if (start + n - 1 > high_water_) high_water_ = start + n - 1;
-            if (checked_) std::memset(at(start), 0xFF, static_cast<std::size_t>(n) * 4);
+            // Checked builds mark new blocks with 0xFF bytes (a NaN as a real, -1
+            // as an integer) so that reads of unset cells show up.  A block that
+            // takes the rest of a large workspace is marked only at its head, so
+            // that measuring the free space does not touch every page.
+            if (checked_) {
+                std::int64_t mark = n < kMarkCells ? n : kMarkCells;
+                std::memset(at(start), 0xFF, static_cast<std::size_t>(mark) * 4);
+            }
             first_cell = start;
             return true;
         }
@@ -214,7 +224,8 @@ void GETMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int
     index = 0;
     granted = 0;
     if (width < 1) width = 1;
-    if (count < -1) return;
+    // granted is a 32-bit count: larger requests cannot be reported and are refused.
+    if (count < -1 || count > INT32_MAX) return;
     if (count == -1) {
         std::int64_t cells = ws.largest_free();
         std::int64_t n = cells * 4 / width;
@@ -231,7 +242,7 @@ bool QTGMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int
     index = 0;
     granted = 0;
     if (count < 0) return false;
-    if (!QNOMEM(index, unit, count, width, ws)) {
+    if (count <= INT32_MAX && !QNOMEM(index, unit, count, width, ws)) {
         granted = static_cast<std::int32_t>(count);
         return true;
     }
@@ -247,11 +258,19 @@ bool QTGMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int
 void KPMEM(std::int32_t& index, std::int32_t unit, std::int64_t n, std::int32_t width,
            std::int32_t& capacity, Workspace& ws) {
     if (index == 0) return;
-    if (!ws.shrink(first_cell_of(index, unit), cells_for(n, width))) {
+    std::int64_t first = first_cell_of(index, unit);
+    const Workspace::Block* b = ws.block_at(first);
+    if (b == nullptr) {
         quav::host_diag("KPMEM on index " + std::to_string(index) + " that is not the start of a block");
         return;
     }
-    capacity = static_cast<std::int32_t>(n);
+    if (width < 1) width = 1;
+    // The block never grows: a larger n keeps it and reports what it holds.
+    std::int64_t held = b->ncells * 4 / width;
+    if (n > held) n = held;
+    if (n < 0) n = 0;
+    ws.shrink(first, cells_for(n, width));
+    capacity = static_cast<std::int32_t>(n > INT32_MAX ? INT32_MAX : n);
 }
 
 void FREMEM(std::int32_t& index, std::int32_t unit, std::int32_t /*width*/, std::int64_t /*count*/,

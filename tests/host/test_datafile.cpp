@@ -228,7 +228,7 @@ TEST_F(DataFileTest, DictionaryFileGivesTypesNamesAndWarnings) {
 }
 
 TEST_F(DataFileTest, DictionaryFileErrors) {
-    std::string csv = write("e.csv", "A,B\n1,2\n");
+    std::string csv = write("e.csv", "A,B\n1,22\n");
     struct Case {
         const char* what;
         std::string dict;
@@ -251,6 +251,8 @@ TEST_F(DataFileTest, DictionaryFileErrors) {
         {"a string weight", "QUAV DICTIONARY 1\nWEIGHT B\nVARIABLE A F8.2\nVARIABLE B A3\n", 107, "line 2"},
         {"a duplicate variable", "QUAV DICTIONARY 1\nVARIABLE A F8.2\nVARIABLE a F8.2\n", 108, "duplicate"},
         {"too few variables", "QUAV DICTIONARY 1\nVARIABLE A F8.2\n", 113, "1 variables for 2 columns"},
+        {"a value wider than its string format", "QUAV DICTIONARY 1\nVARIABLE A F8.2\nVARIABLE B A1\n", 108,
+         "B (a value wider than A1 in case 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,6 +395,60 @@ TEST_F(DataFileTest, ShortestNumberForms) {
         int n = format_number(c.x, buf);
         EXPECT_EQ(std::string(buf, n), c.text);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Corrupted files are reported or read, never a crash: random byte changes,
+// cuts and insertions of a valid CSV file and its dictionary file.
+TEST_F(DataFileTest, CorruptedFilesNeverCrash) {
+    const std::string csv = "A,B,S\n1.5,2,\"x, \"\"y\"\"\"\r\n.,-3e2,plain\n4,,\"two\nlines\"\n";
+    const std::string dict =
+        "QUAV DICTIONARY 1\nLABEL \"l\"\nWEIGHT A\nVARIABLE A F8.2 LABEL \"a\"\nVARIABLE B F4.0 WRITE F5.1\n"
+        "VARIABLE S A12\nMISSING A RANGE LO 0 9\nMISSING S \"x\"\nVALUE B 2 \"two\"\nVALUE S \"plain\" \"p\"\n";
+    const std::string specials = ",\"\n\r.#-+eE \t\xEF\xBB\xBF" "0A";
+    std::uint64_t seed = 88172645463325252ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto mutate = [&](std::string s) {
+        int edits = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < edits; ++k) {
+            std::size_t at = s.empty() ? 0 : next() % s.size();
+            char c = specials[next() % specials.size()];
+            switch (next() % 4) {
+            case 0: if (!s.empty()) s[at] = c; break;
+            case 1: s.insert(at, 1, c); break;
+            case 2: if (!s.empty()) s.erase(at, 1 + next() % 3); break;
+            default: s.resize(at); break;
+            }
+        }
+        return s;
+    };
+    int read_ok = 0;
+    for (int i = 0; i < 400; ++i) {
+        clear_message_log();
+        const bool with_dict = i % 2 == 0;
+        std::string c = i % 4 < 2 ? mutate(csv) : csv;
+        std::string d = i % 4 >= 2 ? mutate(dict) : dict;
+        std::string path = write("m.csv", c);
+        std::string dpath = with_dict ? write("m.dict", d) : std::string();
+        DataTable t;
+        bool ok = read_data_file(path, dpath, t);
+        if (!ok) {
+            ASSERT_FALSE(message_log().empty()) << "a refusal without a message";
+            continue;
+        }
+        ++read_ok;
+        ASSERT_EQ(t.columns.size(), static_cast<std::size_t>(t.dict.npositions()));
+        for (const auto& col : t.columns) ASSERT_EQ(static_cast<std::int64_t>(col.size()), t.ncases);
+    }
+    EXPECT_GT(read_ok, 0);
 }
 
 }  // namespace

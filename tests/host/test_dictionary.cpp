@@ -324,3 +324,29 @@ TEST_F(DictionaryTest, NameRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DictionaryTest, GroupLabelsAndPrintedValues) {
+    const std::vector<std::pair<blk::cell8, std::string>> labels = {{2.0, "two"}, {3.0, "a label of over twenty chars"}};
+    ASSERT_EQ(set_value_labels(1, labels), 0);
+    DICGET(1, ws);
+    char out[3 * 24];
+    VLBINT(3, 1.0, out, 20, ws);
+    EXPECT_EQ(std::string(out, 72), std::string(24, ' ') + "two" + std::string(21, ' ') +
+                                         "a label of over twen" + std::string(4, ' '));
+    char text[80];
+    std::int32_t w = 0;
+    OBOCV(12.5, 1, text, w);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(std::string(text, 10), "   12.50  ");
+    OBOCV(1e12, 1, text, w);
+    EXPECT_EQ(std::string(text + 8, 72), std::string(72, ' '));  // never wider than the format
+    blk::cell8 s;
+    set_cell8_text(s, "abc");
+    OBOCV(s, 2, text, w);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(std::string(text, 5), "abc  ");
+}
+
+}  // namespace
