@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "factor/driver.h"
+#include "factor/plots.h"
 #include "factor/facdata.h"
 #include "factor/numerics.h"
 #include "factor/print.h"
@@ -205,11 +206,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
         }
 
         if (print_switch(FAPR_INITIAL)) FACPRSTA(ws, a.names, m, ev, an_array(ws, 13), FAC.FANFACT, 1);
-        if (FAC.FAPLTEIG) {
-            fac_not_built("the scree plot (PLOT EIGEN)");
-            outcome = Outcome::Stop;
-            goto end;
-        }
+        if (FAC.FAPLTEIG) FACSCREE(ev, m, a.number, ws);
     }
 
     FACEXTR(ws, m, failed);

@@ -8,6 +8,7 @@
 #include "factor/factor.h"
 #include "host/blocks.h"
 #include "host/cases.h"
+#include "host/charts.h"
 #include "host/dictionary.h"
 #include "host/messages.h"
 #include "host/workfile.h"
@@ -101,6 +102,8 @@ void FACTOR(Workspace& ws) {
 
     const bool end_of_pass = (!FAC.FAFACIN && !FAC.FACORIN) || CMNMTI.MTIACTIV;
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && FAC.FANVARS >= 2) {
+        std::int32_t chart_cell = 0;
+        XYBEG(ws, 1, chart_cell);
         if (FAC.FAFACIN)
             quav::report(11376, 1, 3, "analysis of a factor matrix");
         else
@@ -108,6 +111,7 @@ void FACTOR(Workspace& ws) {
     }
 
     // Release, on every path.
+    XYENDF(ws);
     if (FAC.FANVARS < 2) ERROR(11325, 1, 3);
     FACFREAL(ws, pointer_vector, pointer_vector_index);
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {

@@ -9,6 +9,7 @@
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/numerics.h"
+#include "factor/plots.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/chars.h"
@@ -45,18 +46,21 @@ struct Line {
 
 void empty_line() { DSPLST(1, 1, " ", 0); }
 
-// The plots of the loadings held at extraction array 2 (or the unrotated
-// ones): not part of this version.
-bool plots_requested(std::int32_t m, bool unrotated) {
+// The plots of the loadings: extraction array 2, or analysis array 3 (the
+// unrotated loadings) under NOROTATE.  PLOT ROTATION without pairs draws the
+// chart of the variables in factor space and nothing else; with pairs, the
+// factor plots (of unrotated loadings only when there are two factors).
+void plot_loadings(Workspace& ws, std::int32_t p, std::int32_t m, blk::flag& failed, std::int32_t analysis,
+                   bool unrotated) {
+    const std::int32_t loadings_index = unrotated ? FAC.FAANIDX[3] : FAC.FAEXIDX[2];
     if (FAC.FAPLTROT) {
-        fac_not_built("the chart of the variables in factor space (PLOT ROTATION)");
-        return true;
+        FACPLOT2(ws, p, failed, analysis, loadings_index, FAC.FAWSIDX[7]);
+        return;
     }
-    if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2)) {
-        fac_not_built("the factor plots (PLOT ROTATION with factor pairs)");
-        return true;
-    }
-    return false;
+    if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2))
+        FACPLOT(ws.cells_at(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
+                ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(p)),
+                ws.r8_at(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
 }
 
 }  // namespace
@@ -202,7 +206,7 @@ void FACSORTV(const double* loadings, std::int32_t* largest, std::int32_t* order
     }
 }
 
-void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t) {
+void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t analysis) {
     const std::int32_t m = FAC.FANFACT;
     const std::int32_t rec = FAC.FACURROT;
     // One factor cannot be rotated.  The record keeps the code asked for, so
@@ -217,7 +221,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t) {
 
     if (code == kMaxplane) return;
     if (code == kNorotate) {
-        plots_requested(m, true);
+        plot_loadings(ws, p, m, failed, analysis, true);
         return;
     }
     if (code == kOblimin) {
@@ -243,5 +247,5 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t) {
         FACPRLOD(names, p, L, m, order, groups, 2);
         FACPRTRN(T, m);
     }
-    plots_requested(m, false);
+    plot_loadings(ws, p, m, failed, analysis, false);
 }

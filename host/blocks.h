@@ -271,7 +271,7 @@ namespace quav {
 inline void set_cell8_text(blk::cell8& c, std::string_view text) {
     char buf[8];
     std::memset(buf, ' ', 8);
-    std::memcpy(buf, text.data(), text.size() < 8 ? text.size() : 8);
+    if (!text.empty()) std::memcpy(buf, text.data(), text.size() < 8 ? text.size() : 8);
     std::memcpy(&c, buf, 8);
 }
 inline std::string_view cell8_text(const blk::cell8& c) {
@@ -287,7 +287,7 @@ inline void blank(char (&field)[N]) {
 template <std::size_t N>
 inline void set_text(char (&field)[N], std::string_view text) {
     std::memset(field, ' ', N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+    if (!text.empty()) std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
 }
 // The field without its trailing blanks.
 template <std::size_t N>

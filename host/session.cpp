@@ -8,6 +8,8 @@
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/diag.h"
+#include "host/files.h"
+#include "host/matrix.h"
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
@@ -49,6 +51,8 @@ void begin_command(Workspace& ws) {
     cases_begin_command();
     listing_begin_command();
     charts_begin_command();
+    files_begin_command();
+    matrix_begin_command();
 }
 
 bool end_command(Workspace& ws, bool procedure) {
@@ -64,6 +68,11 @@ bool end_command(Workspace& ws, bool procedure) {
 
     // Commit or roll back: new variables, their values, other dictionaries.
     dictionary_end_command(failed, check_only);
+    // Matrix output and output files: the working file is replaced and the
+    // files renamed into place only now, and only for a command that did not
+    // fail; a commit that fails (a rename) fails the command.
+    matrix_end_command(failed, check_only);
+    const bool commit_failed = files_end_command(failed, check_only);
 
     // The session values.
     CMNFIL.FIL0000 = g_file_fields.fil0000;
@@ -81,7 +90,7 @@ bool end_command(Workspace& ws, bool procedure) {
             what += " cells " + std::to_string(b.first_cell) + ".." + std::to_string(b.first_cell + b.ncells - 1);
         host_diag(what);
     }
-    return failed;
+    return failed || commit_failed;
 }
 
 }  // namespace quav

@@ -257,6 +257,7 @@ bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32
             while (j < m && is_name_char(text[j])) ++j;
             t.type = kTypeName;
             for (std::size_t k = i; k < j; ++k) t.text += upper(text[k]);
+            t.written = std::string(text.substr(i, j - i));
             t.code = reserved_code(t.text);
             i = j;
         } else {

@@ -40,6 +40,7 @@ struct Token {
     std::int32_t code = 0;   // SYMCODE
     double value = 0.0;      // SYMVALUE (numbers only)
     std::string text;        // names upper-cased, strings without quotes
+    std::string written;     // a name as written in the command (letter case kept)
     std::int32_t pos = 0;    // ordinal in the command, the name being 1
 };
 
