@@ -1,0 +1,369 @@
+// Factor score coefficients: the thirteen score work arrays, the coefficient
+// matrix by extraction and score method, the covariance matrix of the
+// regression scores, the line announcing the saved scores, and the score
+// steps the analysis driver runs after each rotation.
+#include "factor/scores.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "factor/facdata.h"
+#include "factor/numerics.h"
+#include "factor/print.h"
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/encode.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/workfile.h"
+#include "support/linebuilder.h"
+
+namespace {
+
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+constexpr i32 kPC = 1;
+constexpr i32 kREG = 1, kBART = 2, kAR = 3;
+constexpr i32 kOblimin = 4, kMaxplane = 5, kNorotate = 6;
+constexpr double kPivotTolerance = 1e-08;
+
+// Packed position of element (i, j) of a symmetric matrix, either order.
+inline i64 pk(i64 i, i64 j) {
+    if (j > i) std::swap(i, j);
+    return i * (i - 1) / 2 + j - 1;
+}
+// Element (i, j) of a column-major matrix of r rows.
+inline i64 cm(i64 i, i64 j, i64 r) { return (j - 1) * r + i - 1; }
+
+void score_counts(i32 m, i32 f, i64* counts) {
+    const i64 mf = static_cast<i64>(m) * f;
+    const i64 ff = static_cast<i64>(f) * f;
+    const i64 table[FAC_NSCARR] = {mf, static_cast<i64>(f) * (f + 1) / 2, f, ff, ff, f, f, f, f, f, f, f, f};
+    for (int k = 0; k < FAC_NSCARR; ++k) counts[k] = std::max<i64>(table[k], 1);
+}
+
+bool fail(blk::flag& failed, i32 message) {
+    ERROR(message, 1, 2);
+    failed = 1;
+    return false;
+}
+
+// The loadings a score method works from.  MAXPLANE computes no rotated
+// loadings, and a single factor is never rotated: both use the unrotated
+// loadings, like NOROTATE.  After OBLIMIN regression scores (after any
+// extraction but principal components) come from the structure matrix, all
+// others from the pattern matrix, in the printed and in the saved path alike.
+double* score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i32 method) {
+    const i32 f = FAC.FANFACT;
+    if (rotation_code == kMaxplane || rotation_code == kNorotate || f <= 1)
+        return ws.r8_at(FAC.FAANIDX[3], FAC.FAANCNT[3]);
+    if (rotation_code == kOblimin && method == kREG && extraction_code != kPC)
+        return ws.r8_at(FAC.FAEXIDX[1], FAC.FAEXCNT[1]);
+    return ws.r8_at(FAC.FAEXIDX[2], FAC.FAEXCNT[2]);
+}
+
+double* proc_array(Workspace& ws, int k) {
+    if (FAC.FAWSIDX[k] == 0) return nullptr;
+    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
+}
+double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
+i32* an_cells(Workspace& ws, int k) {
+    return ws.cells_at(2 * static_cast<i64>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
+}
+
+// One coefficient step: reserves the score arrays, computes W (analysis
+// array 19) and prints it with PRINT FSC (with the covariance matrix of the
+// scores for REG); true when W holds the coefficients.
+bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 rotrec, i32 method,
+                      bool singular) {
+    const i32 f = FAC.FANFACT;
+    const i32 extraction_code = ws.cell(exrec);
+    const i32 rotation_code = ws.cell(rotrec);
+    i32 idx[FAC_NSCARR] = {};
+    bool ok = false;
+    FACARRSC(ws, m, f, idx);
+    if (!CMNGLB.GLBERRFL) {
+        double* L = score_loadings(ws, rotation_code, extraction_code, method);
+        double* W = an_array(ws, 19);
+        double* inverse = FAC.FANEEDIV ? proc_array(ws, 9) : nullptr;
+        const bool regression = method == kREG && extraction_code != kPC;
+        double* X = regression ? inverse : an_array(ws, 15);
+        blk::flag failed = 0;
+        if (regression && (X == nullptr || singular)) {
+            // The inverse step found no inverse of the correlation matrix.
+            ERROR(11315, 1, 2);
+            failed = 1;
+        } else {
+            double* S[FAC_NSCARR];
+            fac_score_arrays(ws, m, f, idx, S);
+            FACSCORE(W, L, an_array(ws, 1), proc_array(ws, 5), an_array(ws, 13), X, proc_array(ws, 8), S,
+                     m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
+        }
+        ok = !failed && !CMNGLB.GLBERRFL;
+        if (ok && FAC.FAPRINT[FAPR_FSC - 1]) {
+            FACPRLOD(names, m, W, f, an_cells(ws, 11), an_cells(ws, 12), 4);
+            if (method == kREG) {
+                double* Q = ws.r8_at(idx[1], static_cast<i64>(f) * (f + 1) / 2);
+                FACSCCOV(W, L, m, f, Q);
+                FACPRMAT(names, f, Q, 8);
+            }
+        }
+    }
+    FACFRESC(ws, m, f, idx);
+    return ok;
+}
+
+}  // namespace
+
+void FACARRSC(Workspace& ws, i32 m, i32 f, i32* idx) {
+    i64 counts[FAC_NSCARR];
+    score_counts(m, f, counts);
+    for (int k = 0; k < FAC_NSCARR; ++k) idx[k] = 0;
+    for (int k = 0; k < FAC_NSCARR; ++k) {
+        if (QNOMEM(idx[k], 8, counts[k], 8, ws)) {
+            idx[k] = 0;
+            ERROR(11280, 1, 3);
+            return;
+        }
+    }
+}
+
+void FACFRESC(Workspace& ws, i32 m, i32 f, i32* idx) {
+    i64 counts[FAC_NSCARR];
+    score_counts(m, f, counts);
+    for (int k = 0; k < FAC_NSCARR; ++k)
+        if (idx[k] > 0) FREMEM(idx[k], 8, 8, counts[k], ws);
+}
+
+void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, double** S) {
+    i64 counts[FAC_NSCARR];
+    score_counts(m, f, counts);
+    for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.r8_at(idx[k], counts[k]) : nullptr;
+}
+
+void FACSCORE(double* W, const double* L, double* A, double* T, const double* H, double* X,
+              const double* R, double* const* S, i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/,
+              const i32* method, blk::flag& failed) {
+    failed = 0;
+    if (m < 1 || f < 1) {
+        failed = 1;
+        return;
+    }
+    double det = 0.0;
+    i32 status = 0;
+
+    if (exrec[0] == kPC) {
+        // Exact component scores: W = L (L'L)^-1.
+        for (i32 i = 1; i <= f; ++i)
+            for (i32 j = 1; j <= i; ++j) {
+                double s = 0.0;
+                for (i32 k = 1; k <= m; ++k) s += L[cm(k, i, m)] * L[cm(k, j, m)];
+                A[pk(i, j)] = s;
+            }
+        FACINVSM(f, A, X, det, kPivotTolerance, status);
+        if (status != 0) {
+            fail(failed, 11315);
+            return;
+        }
+        for (i32 i = 1; i <= f; ++i)
+            for (i32 k = 1; k <= m; ++k) {
+                double s = 0.0;
+                for (i32 j = 1; j <= f; ++j) s += X[pk(i, j)] * L[cm(k, j, m)];
+                W[cm(k, i, m)] = s;
+            }
+    } else if (method[0] == kREG) {
+        // W = R^-1 L.
+        for (i32 i = 1; i <= f; ++i)
+            for (i32 k = 1; k <= m; ++k) {
+                double s = 0.0;
+                for (i32 j = 1; j <= m; ++j) s += X[pk(k, j)] * L[cm(j, i, m)];
+                W[cm(k, i, m)] = s;
+            }
+    } else {
+        // T = L' U^-2 and A = L' U^-2 L.  A variable without unique variance
+        // leaves both undefined.
+        for (i32 k = 1; k <= m; ++k) {
+            const double u = 1.0 - H[k - 1];
+            if (!(u > 0.0) || !std::isfinite(u)) {
+                fail(failed, 11315);
+                return;
+            }
+            for (i32 i = 1; i <= f; ++i) T[cm(i, k, f)] = L[cm(k, i, m)] / u;
+        }
+        for (i32 i = 1; i <= f; ++i)
+            for (i32 j = 1; j <= i; ++j) {
+                double s = 0.0;
+                for (i32 k = 1; k <= m; ++k) s += T[cm(i, k, f)] * L[cm(k, j, m)];
+                A[pk(i, j)] = s;
+            }
+
+        if (method[0] != kAR) {
+            // Bartlett: W = U^-2 L (L'U^-2 L)^-1.
+            FACINVSM(f, A, X, det, kPivotTolerance, status);
+            if (status != 0) {
+                fail(failed, 11315);
+                return;
+            }
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 k = 1; k <= m; ++k) {
+                    double s = 0.0;
+                    for (i32 j = 1; j <= f; ++j) s += X[pk(i, j)] * T[cm(j, k, f)];
+                    W[cm(k, i, m)] = s;
+                }
+        } else {
+            // Anderson-Rubin: W = U^-2 L (L'U^-2 R U^-2 L)^-1/2.
+            double* TR = S[0];  // f x m
+            double* M = S[1];   // packed f
+            double* ev = S[2];
+            double* V = S[3];   // f x f
+            double* DV = S[4];  // f x f
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 k = 1; k <= m; ++k) {
+                    double s = 0.0;
+                    for (i32 j = 1; j <= m; ++j) s += T[cm(i, j, f)] * R[pk(j, k)];
+                    TR[cm(i, k, f)] = s;
+                }
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 j = i; j <= f; ++j) {
+                    double s = 0.0;
+                    for (i32 k = 1; k <= m; ++k) s += TR[cm(j, k, f)] * T[cm(i, k, f)];
+                    M[pk(j, i)] = s;
+                }
+            i32 ierr = 0;
+            i32 nsmall = 0;
+            FACEIGEN(f, f * (f + 1) / 2, 1, f, M, ev, V, DV, S[5], S[6], S[7], S[8], S[9], S[10], S[11],
+                     reinterpret_cast<i32*>(S[12]), ierr, nsmall);
+            if (ierr != 0) {
+                fail(failed, 11287);
+                return;
+            }
+            // The inverse square root needs every eigenvalue positive, and
+            // clear of rounding noise against the largest (descending order):
+            // a matrix that is only semi-definite has none.
+            const double floor = kPivotTolerance * ev[0];
+            for (i32 i = 1; i <= f; ++i) {
+                if (!(ev[i - 1] > floor) || !(ev[i - 1] > 0.0) || !std::isfinite(ev[i - 1])) {
+                    fail(failed, 11315);
+                    return;
+                }
+                ev[i - 1] = std::sqrt(ev[i - 1]);
+            }
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 k = 1; k <= f; ++k) DV[cm(i, k, f)] = V[cm(k, i, f)] * ev[i - 1];
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 j = 1; j <= f; ++j) {
+                    double s = 0.0;
+                    for (i32 k = 1; k <= f; ++k) s += V[cm(j, k, f)] * DV[cm(k, i, f)];
+                    A[pk(j, i)] = s;
+                }
+            FACINVSM(f, A, M, det, kPivotTolerance, status);
+            if (status != 0) {
+                fail(failed, 11315);
+                return;
+            }
+            for (i32 i = 1; i <= f; ++i)
+                for (i32 k = 1; k <= m; ++k) {
+                    double s = 0.0;
+                    for (i32 j = 1; j <= f; ++j) s += T[cm(j, k, f)] * M[pk(i, j)];
+                    W[cm(k, i, m)] = s;
+                }
+        }
+    }
+
+    for (i64 e = 0; e < static_cast<i64>(m) * f; ++e)
+        if (!std::isfinite(W[e])) {
+            fail(failed, 11315);
+            return;
+        }
+}
+
+void FACSCCOV(const double* W, const double* L, i32 m, i32 f, double* Q) {
+    if (f < 1) return;
+    for (i32 i = 1; i <= f; ++i)
+        for (i32 j = 1; j <= i; ++j) {
+            double s = 0.0;
+            for (i32 k = 1; k <= m; ++k) s += L[cm(k, i, m)] * W[cm(k, j, m)];
+            Q[pk(i, j)] = s;
+        }
+}
+
+void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32* saverec, i32 s) {
+    char text[73];
+    std::memset(text, ' ', sizeof text);
+    std::memcpy(text, "               factor scores will be saved with ", 48);
+    std::memcpy(text + 48, "rootname:         ", 18);
+    ENCDIC(s, text, 1, 3);
+    const char* word = "PC  EXACT ";
+    if (exrec[0] != kPC) {
+        switch (saverec[0]) {
+            case kBART: word = "BARTLETT  "; break;
+            case kAR: word = "ANDR-RUBIN"; break;
+            default: word = "REGRESSION"; break;
+        }
+    }
+    std::memcpy(text + 4, word, 10);
+    const i32 n = std::clamp(root_length, 0, 8);
+    if (n > 0) CHMVNC(rootname, 1, text, 59, n);
+    if (text[58] == '*') {
+        std::memcpy(text + 42, ".                ", 17);
+        text[59] = ' ';
+    }
+    fac_print::title_if_fewer(10);
+    char line[131];
+    LNBEGIN(line, 131);
+    LNTEXT(line, 131, text, 72);
+    LNSHOW(1, 3, line, 131);
+    FACLINES(3);
+}
+
+void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32 rotrec, bool singular,
+                         i32& coef_total) {
+    const i32 f = FAC.FANFACT;
+    const i32 first_save = ws.cell(rotrec + 6);
+    const bool print_fsc = FAC.FAPRINT[FAPR_FSC - 1] != 0;
+    if (first_save == 0 && !print_fsc) return;
+    if (ws.cell(rotrec) == kMaxplane && f > 1) ERROR(11243, 1, 1);
+
+    if (first_save == 0) {
+        coefficient_step(ws, m, names, exrec, rotrec, kREG, singular);
+        return;
+    }
+
+    i32* current = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[10], FAC.FANSAVES) : nullptr;
+    i32* largest = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[11], FAC.FANSAVES) : nullptr;
+    for (i32 rec = first_save; rec != 0;) {
+        FAC.FACURSAV = rec;
+        ATNJMP(ws);
+        if (CMNGLB.GLBERRFL) return;
+        const i32 next = ws.cell(rec + 5);
+        const i32 slot = ws.cell(rec + 6);
+        const i32 method = ws.cell(rec);
+
+        const bool ok = coefficient_step(ws, m, names, exrec, rotrec, method, singular);
+        if (CMNGLB.GLBERRFL) return;
+
+        const i32 asked = ws.cell(rec + 1);
+        i32 s = f;
+        if (asked > 0) {
+            s = std::min(asked, f);
+            if (asked > f) ERROR(11242, 1, 1);
+        }
+        if (!ok) s = 0;
+        ws.cell(rec + 7) = std::max(ws.cell(rec + 7), s);
+
+        if (s > 0) {
+            i32 pos = 0;
+            FVLODN(CMNGLB.GLBWKFIL, an_array(ws, 19), m * s, 8, pos);
+        }
+        coef_total += m * s;
+
+        if (slot >= 1 && slot <= FAC.FANSAVES) {
+            largest[slot - 1] = std::max(largest[slot - 1], s);
+            current[slot - 1] = s;
+        }
+        FACSVMSG(ws.cells_at(exrec, 7), ws.cell(rec + 4), ws.bytes(rec + 2, 8), ws.cells_at(rec, 8), s);
+        rec = next;
+    }
+}
