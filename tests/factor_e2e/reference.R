@@ -49,6 +49,7 @@ fa_report <- function(R, ncase, tag) {
   v <- varimax(L, normalize = TRUE, eps = 1e-14)
   show(paste0(tag, ".varimax"), as.vector(v$loadings))
   show(paste0(tag, ".smc"), 1 - 1 / diag(Ri))
+  show(paste0(tag, ".msa"), rowSums(R0^2) / (rowSums(R0^2) + rowSums(A^2)))
   show(paste0(tag, ".inverse_diag"), diag(Ri))
 }
 
