@@ -10,8 +10,11 @@
 #include "factor/driver.h"
 #include "factor/plots.h"
 #include "factor/facdata.h"
+#include "factor/fmatrix.h"
+#include "factor/iterative.h"
 #include "factor/numerics.h"
 #include "factor/print.h"
+#include "factor/scores.h"
 #include "host/blocks.h"
 #include "host/encode.h"
 #include "host/listing.h"
@@ -20,8 +23,6 @@
 #include "host/workfile.h"
 
 namespace {
-
-constexpr std::int32_t kNotBuilt = 11376;
 
 // Extraction method codes.
 enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
@@ -77,14 +78,14 @@ bool has_undefined(const double* R, std::int32_t m) {
 }
 
 // The rotations of the current extraction.
-Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction, std::int32_t first) {
+Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction, std::int32_t first,
+                      std::int32_t& coef_total) {
     std::int32_t rotation = 0;
     for (std::int32_t rec = first; rec != 0;) {
         FAC.FACURROT = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
         const std::int32_t next = ws.cell(rec + 5);
-        const std::int32_t first_save = ws.cell(rec + 6);
         FAC.FAKAISER = ws.cell(rec + 1);
         ++rotation;
         FACROTHD(a.number, extraction, rotation, ws.cell(rec), FAC.FAKAISER);
@@ -94,14 +95,8 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
         FACROTAT(ws, a.m, failed, a.number);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
         if (!failed) {
-            if (first_save != 0) {
-                fac_not_built("factor scores (SAVE)");
-                return Outcome::Stop;
-            }
-            if (print_switch(FAPR_FSC)) {
-                fac_not_built("factor score coefficients (PRINT FSC)");
-                return Outcome::Stop;
-            }
+            fac_rotation_scores(ws, a.m, a.names, FAC.FACUREX, rec, a.singular, coef_total);
+            if (CMNGLB.GLBERRFL) return Outcome::Stop;
         }
         rec = next;
     }
@@ -109,7 +104,8 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
 }
 
 // One extraction; the extraction arrays are reserved and released here.
-Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_t number) {
+Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_t number,
+                       std::int32_t& coef_total) {
     const std::int32_t m = a.m;
     const std::int32_t method = ws.cell(rec);
     std::int32_t pending = 0;
@@ -205,7 +201,17 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             }
         }
 
-        if (print_switch(FAPR_INITIAL)) FACPRSTA(ws, a.names, m, ev, an_array(ws, 13), FAC.FANFACT, 1);
+        if (print_switch(FAPR_INITIAL)) {
+            // IMAGE works from the anti-image variances 1/r^ii in array 13;
+            // its initial communalities are the squared multiple
+            // correlations, shown from array 14 (free until the extraction).
+            const double* initial = an_array(ws, 13);
+            if (method == kIMAGE) {
+                fac_image_smc(an_array(ws, 13), an_array(ws, 14), m);
+                initial = an_array(ws, 14);
+            }
+            FACPRSTA(ws, a.names, m, ev, initial, FAC.FANFACT, 1);
+        }
         if (FAC.FAPLTEIG) FACSCREE(ev, m, a.number, ws);
     }
 
@@ -214,7 +220,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
         outcome = Outcome::Stop;
         goto end;
     }
-    if (!failed) outcome = run_rotations(ws, a, number, ws.cell(rec + 6));
+    if (!failed) outcome = run_rotations(ws, a, number, ws.cell(rec + 6), coef_total);
 
 end:
     if (pending != 0) ERROR(pending, 1, 2);
@@ -224,7 +230,7 @@ end:
 
 // One analysis block; its arrays are reserved and released here.
 Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t rec,
-                     std::int32_t number) {
+                     std::int32_t number, std::int32_t& coef_total) {
     Analysis a;
     a.number = number;
     a.m = ws.cell(rec);
@@ -275,9 +281,15 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     }
 
     if (FAC.FAWRCOR) {
-        fac_not_built("writing the correlation matrix (MATRIX OUT with COR=)");
-        fac_release_analysis_arrays(ws);
-        return Outcome::Stop;
+        if (FAC.FAMXPEND) {
+            FACMXOPN(ws, a.list, a.varlist, a.m);
+            FAC.FAMXPEND = 0;
+            if (CMNGLB.GLBERRFL) {
+                fac_release_analysis_arrays(ws);
+                return Outcome::Stop;
+            }
+        }
+        FACWRCOR(a.m, means, sds, cases, a.list, proc_array(ws, 13), a.R, ws);
     }
 
     a.status = 0;
@@ -329,7 +341,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
         }
         const std::int32_t next = ws.cell(ex + 5);
         ++extraction;
-        const Outcome o = run_extraction(ws, a, ex, extraction);
+        const Outcome o = run_extraction(ws, a, ex, extraction, coef_total);
         if (o == Outcome::Stop) {
             outcome = Outcome::Stop;
             break;
@@ -351,8 +363,6 @@ void release_table(Workspace& ws, blk::i32* idx, const blk::i32* cnt, const blk:
 }
 
 }  // namespace
-
-void fac_not_built(std::string_view what) { quav::report(kNotBuilt, 1, 3, what); }
 
 void FACARRAY(Workspace& ws, std::int32_t m, blk::flag& failed) {
     const std::int32_t p = m * (m + 1) / 2;
@@ -428,7 +438,7 @@ void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& co
         if (CMNGLB.GLBERRFL) break;
         const std::int32_t next = ws.cell(rec + 2);
         ++number;
-        if (run_analysis(ws, pointer_vector, rec, number) == Outcome::Stop) break;
+        if (run_analysis(ws, pointer_vector, rec, number, coef_total) == Outcome::Stop) break;
         rec = next;
     }
 

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "host/blocks.h"
 #include "host/workspace.h"
@@ -70,11 +69,6 @@ void fac_release_extraction_arrays(Workspace& ws);
 // this group; group_counter is raised by 1.
 void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter);
-
-// Reports that a part of FACTOR the run has reached is not available in this
-// version (message 11376, severity 3, with what as its detail).  The caller
-// then releases what it holds and returns.
-void fac_not_built(std::string_view what);
 
 // ---------------------------------------------------------------------------
 // Extraction (extract.cpp)

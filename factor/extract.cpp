@@ -1,6 +1,7 @@
 // The extraction of one extraction record: the method's routine (principal
-// components here), the outcome lines, the Factor Matrix and the Final
-// Statistics, and the reproduced correlations.
+// components, PAF, ALPHA, IMAGE, ULS, GLS or ML), the outcome lines, the test
+// of fit, the Factor Matrix and the Final Statistics, the factor matrix
+// materials and the reproduced correlations.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,25 +9,110 @@
 
 #include "factor/driver.h"
 #include "factor/facdata.h"
+#include "factor/fmatrix.h"
+#include "factor/iterative.h"
+#include "factor/mlext.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/encode.h"
 #include "host/listing.h"
+#include "host/messages.h"
+#include "host/stats.h"
+#include "support/linebuilder.h"
 
 namespace {
 
-// Method short names and the words used in the messages for the methods this
-// version does not carry.
+// Method codes and short names.
+enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
 constexpr std::string_view kShortName[8] = {"     ", "PC   ", "PAF  ", "ALPHA", "IMAGE",
                                             "ULS  ", "GLS  ", "ML   "};
-constexpr std::string_view kMethodWords[8] = {
-    "", "", "principal-axis factoring (PAF)", "alpha factoring (ALPHA)", "image factoring (IMAGE)",
-    "unweighted least squares extraction (ULS)", "generalized least squares extraction (GLS)",
-    "maximum likelihood extraction (ML)"};
 
 double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
 std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
     return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
+}
+// A procedure-wide array (addressed in cells), or null when not reserved.
+double* proc_array(Workspace& ws, int k) {
+    if (FAC.FAWSIDX[k] == 0) return nullptr;
+    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
+}
+
+// The method's own routine.  Leaves the loadings in analysis array 3, the
+// eigenvalues or sums of squared loadings in array 2 and the communalities
+// in array 13; chisq receives the statistic of the test of fit (GLS, ML).
+std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std::int32_t iterate,
+                        double& chisq) {
+    std::int32_t status = 0;
+    chisq = 0.0;
+    const std::int32_t F = FAC.FANFACT;
+    const std::int32_t nv = m * (m + 1) / 2;
+    const double* R = proc_array(ws, 8);
+    const double* Rinv = proc_array(ws, 9);
+    auto A = [&](int k) { return an_array(ws, k); };
+    std::int32_t* ind = an_cells(ws, 12, m);
+
+    switch (method) {
+        case kPAF:
+            FACPAF(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8), A(9),
+                   A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            break;
+        case kALPHA:
+            FACALPHA(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
+                     A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            break;
+        case kIMAGE:
+            FACIMAGE(m, F, nv, R, A(2), A(3), A(13), A(1), A(15), A(16), A(4), A(5), A(6), A(7), A(8),
+                     A(9), A(10), A(11), ind, Rinv, FAC.FAMINEIG, status);
+            break;
+        case kULS:
+        case kGLS:
+        case kML: {
+            // The fit is computed from the correlations (ULS) or their inverse.
+            const double* X = method == kULS ? R : Rinv;
+            double fmin = 0.0;
+            FACMLITR(ws, method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(5), A(6), A(7),
+                     A(8), A(9), ind, A(10), A(11), A(14), A(17), A(18), iterate, FAC.FAEXITER,
+                     FAC.FAECONV, FAC.FAEXCRIT, status);
+            if (status <= 1)
+                FACMLFIN(method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(6), A(8), A(9),
+                         A(10), A(11), A(14), A(17), A(18), FAC.FANCASES, chisq, status);
+            break;
+        }
+        default:
+            FACLOAD(A(3), A(2), A(13), m, F);
+            break;
+    }
+    return status;
+}
+
+// The test of fit of a converged GLS or ML extraction.
+void test_of_fit(std::int32_t m, double chisq) {
+    const std::int32_t f = FAC.FANFACT;
+    const std::int32_t df = ((m - f) * (m - f) - (m + f)) / 2;
+    if (df <= 0 || !(chisq > 0.0)) return;
+    if (FAC.FACORSIG) {
+        ERROR(11379, 1, 1);
+    } else {
+        const double sig = SIGCHI(chisq, df);
+        if (CMNGLB.GLBLNLFT < 3) FACTITLE();
+        constexpr std::int32_t L = 131;
+        char line[L];
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "Test of fit of the ");
+        LNINT(line, L, f, 4);
+        LNTEXT(line, L, "-factor model:");
+        LNSHOW(1, 2, line, L);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "Chi-square statistic: ");
+        LNREAL(line, L, chisq, 10, 4, 0.0);
+        LNTEXT(line, L, ", D.F.: ");
+        LNINT(line, L, df, 4);
+        LNTEXT(line, L, ", Significance: ");
+        LNREAL(line, L, sig, 10, 4, 0.0);
+        LNSHOW(1, 2, line, L);
+        DSPLST(1, 1, " ", 1);
+    }
+    FACLINES(3);
 }
 
 struct Line72 {
@@ -123,23 +209,19 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     failed = 0;
     const std::int32_t rec = FAC.FACUREX;
     const std::int32_t method = ws.cell(rec);
-    const std::int32_t status = 0;
+    const std::int32_t iterate = ws.cell(rec + 2);
     double* loadings = an_array(ws, 3);
+    const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
 
-    if (method != 1) {
-        const std::string_view what =
-            (method >= 2 && method <= 7) ? kMethodWords[method] : std::string_view("this extraction method");
-        fac_not_built(what);
-        failed = 1;
-        return;
-    }
-    FACLOAD(loadings, an_array(ws, 2), an_array(ws, 13), m, FAC.FANFACT);
+    double chisq = 0.0;
+    const std::int32_t status = run_method(ws, method, m, iterate, chisq);
+    if (method == kIMAGE && status == 0) FACPRMAT(names, m, an_array(ws, 16), 4);
 
     failed = status > 1;
-    FACEXMSG(method, status, FAC.FANFACT, ws.cell(rec + 2), m, loadings);
+    FACEXMSG(method, status, FAC.FANFACT, iterate, m, loadings);
+    if ((method == kGLS || method == kML) && status == 0) test_of_fit(m, chisq);
     if (failed) return;
 
-    const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
     if (FAC.FAPRINT[FAPR_EXTRACTION - 1]) {
         std::int32_t* order = an_cells(ws, 11, m);
         std::int32_t* groups = an_cells(ws, 12, m);
@@ -149,8 +231,14 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     }
 
     if (FAC.FAWRFAC) {
-        fac_not_built("writing the factor matrix (MATRIX OUT with FAC=)");
-        return;
+        if (FAC.FAMXPEND) {
+            FACMXOPN(ws, ws.cells_at(ws.cell(FAC.FACURAN + 1), m),
+                     ws.cells_at(ws.cell(FAC.FAVARHDR + 1), FAC.FANVARS), m);
+            FAC.FAMXPEND = 0;
+            if (CMNGLB.GLBERRFL) return;
+        }
+        FACWRFAC(m, FAC.FANFACT, loadings, ws);
+        FAC.FAWRFAC = 0;  // once per split group, whatever the number of extractions
     }
 
     if (FAC.FAPRINT[FAPR_REPR - 1]) {

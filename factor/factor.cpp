@@ -6,6 +6,8 @@
 
 #include "factor/driver.h"
 #include "factor/factor.h"
+#include "factor/scores.h"
+#include "factor/fmatrix.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/charts.h"
@@ -48,6 +50,8 @@ namespace {
 // The split-group loop over the active cases or correlation matrix
 // materials; the procedure-wide arrays are reserved around it.
 void run_analyses(Workspace& ws, const std::int32_t* pointer_vector, bool end_of_pass) {
+    std::int32_t groups = 0;
+    std::int32_t largest_scores = 0;
     FACGETWS(ws);
     if (!CMNGLB.GLBERRFL) {
         if (FAC.FANSAVES != 0) {
@@ -55,8 +59,6 @@ void run_analyses(Workspace& ws, const std::int32_t* pointer_vector, bool end_of
             for (std::int32_t i = 0; i < FAC.FANSAVES; ++i) counts[i] = 0;
         }
         FRWIND(CMNGLB.GLBSCRFL);
-        std::int32_t groups = 0;
-        std::int32_t largest_scores = 0;
 
         CMNGLB.GLBCVSIZ = FAC.FANSCORE;
         CMNGLB.GLBREPAS = (FAC.FASAVE && !FAC.FACORIN) ? 1 : 0;
@@ -82,8 +84,13 @@ void run_analyses(Workspace& ws, const std::int32_t* pointer_vector, bool end_of
     if (FAC.FASAVE) {
         if (CMNMTX.MTXACTIV)
             ERROR(11374, 1, 2);
-        else
-            quav::report(11376, 1, 3, "SAVE (factor scores are not computed)");
+        else {
+            FACSAVE(ws);
+            if (!CMNGLB.GLBERRFL) {
+                FRWIND(CMNGLB.GLBSCRFL);
+                FACSCPAS(ws, groups, largest_scores);
+            }
+        }
     }
     FACFREWS(ws);
 }
@@ -104,10 +111,12 @@ void FACTOR(Workspace& ws) {
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && FAC.FANVARS >= 2) {
         std::int32_t chart_cell = 0;
         XYBEG(ws, 1, chart_cell);
-        if (FAC.FAFACIN)
-            quav::report(11376, 1, 3, "analysis of a factor matrix");
-        else
+        if (FAC.FAFACIN) {
+            FACANFAC(ws, pointer_vector);
+            if (end_of_pass && !CMNGLB.GLBERRFL) OBPEND(ws);
+        } else {
             run_analyses(ws, pointer_vector, end_of_pass);
+        }
     }
 
     // Release, on every path.
@@ -117,6 +126,9 @@ void FACTOR(Workspace& ws) {
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         CMNDIC.DICCURID = FAC.FASVDCID;
         DICRDC(ws, FAC.FASCRDIC);
+    } else {
+        fac_drop_score_dictionary(ws);
     }
     WCLOS2();
+    fac_matrix_release(ws);
 }

@@ -73,9 +73,8 @@ void FACSKIP(Workspace& ws, std::int32_t cursor);
 void FACWIDTH(Workspace& ws, std::int32_t cursor);
 // list[i - 1] := i for i = 1..n.
 void FACSPEC3(std::int32_t* list, std::int32_t n);
-// The MATRIX subcommand, entered on the token after MATRIX.  Reading and
-// writing matrix materials is not available in this version: the
-// subcommand is read up to its end and message 11376 reported.
+// The MATRIX subcommand, entered on the token after MATRIX: the IN and OUT
+// specifications of the matrix materials (defined in matrix_in.cpp).
 void FACMATRX(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen);
 
 // ---------------------------------------------------------------------------

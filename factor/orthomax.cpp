@@ -53,10 +53,14 @@ void FACORTHO(quav::Workspace& ws, i32 code, double* T, double* L, double* s2, d
     for (i32 i = 1; i <= m; ++i)
         for (i32 j = 1; j <= m; ++j) Tr(i, j) = i == j ? 1.0 : 0.0;
 
-    // Kaiser normalisation: rows scaled to unit communality.
+    // Kaiser normalisation: rows scaled to unit communality.  Only rows with
+    // a positive communality are scaled (a least-squares solution can leave
+    // one negative); a negative one keeps its row as it is, also after the
+    // rotation (scale 1), while a zero one ends as a zero row.
     if (KAISER == 1) {
         for (i32 i = 1; i <= p; ++i) {
-            if (h[i - 1] == 0.0) continue;
+            if (h[i - 1] < 0.0) a[i - 1] = 1.0;
+            if (!(h[i - 1] > 0.0)) continue;
             a[i - 1] = std::sqrt(h[i - 1]);
             for (i32 j = 1; j <= m; ++j) Lc(i, j) /= a[i - 1];
         }

@@ -439,12 +439,6 @@ void FACWIDTH(Workspace& ws, std::int32_t cursor) {
     }
 }
 
-void FACMATRX(Workspace& ws, std::int32_t cursor, blk::flag& /*variables_seen*/) {
-    FAC.FANMXSPC += 1;
-    quav::report(11376, 3, 3, "MATRIX (reading and writing matrix materials)");
-    skip_to_subcommand_end(ws, cursor);
-}
-
 void FACANSUB(Workspace& ws, std::int32_t cursor, std::int32_t variable_list, blk::flag& valid) {
     BlockParse block{ws, cursor, variable_list, valid};
     block.run();

@@ -24,6 +24,7 @@
 
 #include "factor/driver.h"
 #include "factor/facdata.h"
+#include "factor/fmatrix.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 
@@ -237,12 +238,12 @@ void FACCORM(double* a1, double* a2, double* a3, double* a4, const double* a5, c
 
 void FACPASS(Workspace& ws) {
     const std::int32_t n = FAC.FANVARS;
+    auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
     if (FAC.FACORIN) {
         if (FAC.FAVARHDR != 0) FAC.FACURAN = ws.cell(FAC.FAVARHDR + 2);
-        fac_not_built("reading a correlation matrix (MATRIX IN with COR=)");
+        FACRDCOR(ws, arr(4), arr(13), arr(1), arr(2), arr(3), n);
         return;
     }
-    auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
     const std::int32_t* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
     double* a1 = arr(1);
     double* a2 = arr(2);

@@ -8,6 +8,7 @@
 
 #include "factor/driver.h"
 #include "factor/facdata.h"
+#include "factor/iterative.h"
 #include "factor/numerics.h"
 #include "factor/plots.h"
 #include "factor/print.h"
@@ -224,17 +225,20 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
         plot_loadings(ws, p, m, failed, analysis, true);
         return;
     }
-    if (code == kOblimin) {
-        fac_not_built("the OBLIMIN rotation");
-        failed = 1;
-        return;
-    }
-
-    double* T = ex_array(ws, 1);
+    // Orthogonal rotations: array 1 the transformation matrix, array 2 the
+    // rotated loadings.  OBLIMIN: array 1 the structure matrix, array 2 the
+    // pattern matrix, array 3 the factor correlations.
+    double* A1 = ex_array(ws, 1);
     double* L = ex_array(ws, 2);
-    FACORTHO(ws, code, T, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
-             an_array(ws, 3), p, m, ws.cell(rec + 2), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
-             FAC.FAKAISER, status);
+    if (code == kOblimin) {
+        FACOBLIM(ws, L, ex_array(ws, 3), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
+                 an_array(ws, 7), p, m, an_array(ws, 3), A1, ws.cell(rec + 2), FAC.FAROITER,
+                 FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
+    } else {
+        FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
+                 an_array(ws, 3), p, m, ws.cell(rec + 2), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
+                 FAC.FAKAISER, status);
+    }
     failed = status >= 1;
     FACROTMS(code, status);
     if (failed) return;
@@ -244,8 +248,14 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
         std::int32_t* order = an_cells(ws, 11, p);
         std::int32_t* groups = an_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, p), order, groups, p, m);
-        FACPRLOD(names, p, L, m, order, groups, 2);
-        FACPRTRN(T, m);
+        FACPRLOD(names, p, L, m, order, groups, code >= kOblimin ? 5 : 2);
+        if (code == kOblimin) {
+            if (FAC.FASORT) FACSORTV(A1, an_cells(ws, 10, p), order, groups, p, m);
+            FACPRLOD(names, p, A1, m, order, groups, 3);
+            FACPRMAT(names, m, ex_array(ws, 3), 6);
+        } else {
+            FACPRTRN(A1, m);
+        }
     }
     plot_loadings(ws, p, m, failed, analysis, false);
 }

@@ -415,27 +415,28 @@ TEST_F(FactorDriver, TooManyFactorsForPcAreCapped) {
     EXPECT_TRUE(has_line("PC    extracted   2 factors."));
 }
 
-TEST_F(FactorDriver, PartsNotBuiltStopTheCommandCleanly) {
-    const std::vector<double> r = {1, .6, .3, .6, 1, .2, .3, .2, 1};
+TEST_F(FactorDriver, IterativeMethodsAndObliminRunThrough) {
+    const std::vector<double> r = {1, .6, .5, .4, .6, 1, .45, .35, .5, .45, 1, .3, .4, .35, .3, 1};
     struct Case {
         Extraction ex;
-        bool inverse;
-        const char* detail;
+        const char* outcome;
     } cases[] = {
-        {{2, 1, {}}, true, "PAF"},
-        {{7, 1, {}}, true, "ML"},
-        {{1, 2, {4}}, false, "OBLIMIN"},
+        {{2, 1, {}}, "PAF   extracted   1 factors."},
+        {{4, 2, {}}, "IMAGE extracted   2 factors."},
+        {{6, 1, {}}, "GLS   extracted   1 factors."},
+        {{7, 1, {}}, "ML    extracted   1 factors."},
+        {{1, 2, {4}}, "OBLIMIN converged in"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.detail);
+        SCOPED_TRACE(c.outcome);
         TearDown();
         first_rotation = 0;
         SetUp();
-        setup(r, 3, 15.0, {c.ex}, c.inverse);
+        setup(r, 4, 50.0, {c.ex}, c.ex.method != 1);
         run();
-        ASSERT_EQ(count_message(11376), 1);
-        EXPECT_NE(quav::message_log().back().detail.find(c.detail), std::string::npos);
-        EXPECT_EQ(CMNGLB.GLBERRFL, 1);
+        EXPECT_EQ(count_message(11376), 0);
+        EXPECT_TRUE(has_line(c.outcome)) << listing.str();
+        EXPECT_EQ(CMNGLB.GLBERRFL, 0);
     }
 }
 

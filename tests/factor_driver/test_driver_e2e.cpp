@@ -89,15 +89,15 @@ TEST_F(FactorDriverProgram, PairwiseMatrixWithAnUndefinedCorrelationIsRefused) {
     EXPECT_EQ(count(r.out, "Initial Statistics:"), 0);
 }
 
-TEST_F(FactorDriverProgram, MethodNotInThisVersionStopsTheCommand) {
+TEST_F(FactorDriverProgram, IterativeExtractionThenPrincipalComponents) {
     write("g.csv", kGroups);
     const ProgramRun r = run(
         "GET CSV='g.csv'.\n"
-        "FACTOR VARIABLES=v1 TO v3 /EXTRACTION=PAF.\n"
+        "FACTOR VARIABLES=v1 TO v3 /CRITERIA=FACTORS(1) /EXTRACTION=PAF.\n"
         "FACTOR VARIABLES=v1 TO v3.\n");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(count(r.out, ">Error 11376"), 1) << r.out;
-    EXPECT_EQ(count(r.out, "Factor Matrix:"), 1);  // only the second command's
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, ">Error"), 0) << r.out;
+    EXPECT_EQ(count(r.out, "PAF   "), 1) << r.out;
     EXPECT_EQ(count(r.out, "PC    extracted"), 1);
 }
 

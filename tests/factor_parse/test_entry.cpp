@@ -126,10 +126,13 @@ TEST_F(Entry, SameCommandTwiceGivesTheSameListing) {
     EXPECT_EQ(first, second);
 }
 
-TEST_F(Entry, SaveIsNotAvailableYet) {
-    const std::vector<int> m = run("FACTOR VARIABLES=V1 TO V6 /SAVE=REG(ALL)");
-    ASSERT_FALSE(m.empty());
-    EXPECT_EQ(m.back(), 11376);
+// SAVE runs through the entry: the new score variables are announced and
+// every block is given back (end() throws on a leak).
+TEST_F(Entry, SaveAddsScoreVariablesAndReleasesEverything) {
+    const std::vector<int> m = run("FACTOR VARIABLES=V1 TO V10 /SAVE=REG(ALL)");
+    EXPECT_TRUE(m.empty()) << m.front();
+    EXPECT_NE(listing.str().find("Following factor scores will be added to the working file:"), std::string::npos)
+        << listing.str();
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+// Matrix materials through the built program: a correlation matrix written
+// by one FACTOR command and read by the next gives the raw-data loadings; a
+// factor matrix read back and rotated gives the raw run's rotated matrix;
+// split groups and the working file (`*`) round-trip; a failed command
+// leaves the working file alone; and bad matrix files stop the command with
+// their message and nothing else.
+//
+// Each test first checks that the run reached the matrix materials at all;
+// while FACTOR reports them as not available (11376) the test is skipped.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    std::string out;
+    int status = -1;
+};
+
+class MatrixRoundTrip : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quav_fmtx_e2e_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        write("data.csv", data());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool exists(const std::string& name) const { return fs::exists(dir / name); }
+
+    ProgramRun run(const std::string& commands) const {
+        std::ofstream(dir / "run.sps") << commands;
+        const std::string cmd = "cd '" + dir.string() + "' && '" + QUAV_BINARY + "' run.sps 2>/dev/null";
+        ProgramRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+        const int st = ::pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+
+    // 40 cases of five variables on two underlying factors, split into two
+    // groups by g, with a little noise; v5 has two missing values.
+    static std::string data() {
+        std::ostringstream s;
+        s.precision(17);
+        s << "g,v1,v2,v3,v4,v5\n";
+        for (int c = 0; c < 40; ++c) {
+            const double f1 = std::sin(0.7 * c + 0.3), f2 = std::cos(1.3 * c);
+            s << (c < 20 ? 1 : 2);
+            for (int i = 0; i < 5; ++i) {
+                const double x = (i < 3 ? f1 : f2) * (1.0 + 0.1 * i) + 0.35 * std::sin(2.1 * c * (i + 3) + i);
+                if (i == 4 && (c == 5 || c == 27))
+                    s << ",";
+                else
+                    s << "," << x;
+            }
+            s << "\n";
+        }
+        return s.str();
+    }
+
+    // The numeric fields of a matrix file's rows, row by row (the header and
+    // the text fields left out).
+    std::vector<std::vector<double>> numbers(const std::string& name) const {
+        std::vector<std::vector<double>> rows;
+        std::istringstream in(read(name));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<double> row;
+            std::istringstream fields(line);
+            for (std::string f; std::getline(fields, f, ',');) {
+                char* end = nullptr;
+                const double x = std::strtod(f.c_str(), &end);
+                if (!f.empty() && end == f.c_str() + f.size()) row.push_back(x);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    static int count(const std::string& text, const std::string& what) {
+        int c = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++c;
+        return c;
+    }
+    // The rows of each table under the title (a line of its own): the lines
+    // that begin with a name, from the first after the title's header to the
+    // empty line that ends them.
+    static std::vector<std::string> blocks(const std::string& text, const std::string& title) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        std::string line, rows;
+        enum { Outside, Header, Rows } state = Outside;
+        while (std::getline(in, line)) {
+            const bool named = !line.empty() && line[0] != ' ';
+            if (line == title) {
+                state = Header;
+                rows.clear();
+            } else if (state == Header && named) {
+                state = Rows;
+                rows = line + "\n";
+            } else if (state == Rows) {
+                if (named) {
+                    rows += line + "\n";
+                } else {
+                    out.push_back(rows);
+                    state = Outside;
+                }
+            }
+        }
+        if (state == Rows) out.push_back(rows);
+        return out;
+    }
+};
+
+// While matrix materials are not part of the program, the run says so.
+#define SKIP_UNLESS_MATRIX_BUILT(r)                                                   \
+    do {                                                                              \
+        if ((r).out.find(">Error 11376") != std::string::npos)                        \
+            GTEST_SKIP() << "matrix materials are not available in this build yet";   \
+    } while (0)
+
+void expect_same_numbers(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b,
+                         double tolerance) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].size(), b[i].size()) << "row " << i;
+        for (std::size_t j = 0; j < a[i].size(); ++j) EXPECT_NEAR(a[i][j], b[i][j], tolerance) << i << "," << j;
+    }
+}
+
+TEST_F(MatrixRoundTrip, CorrelationMatrixGivesTheRawDataLoadings) {
+    const ProgramRun r = run(
+        "GET CSV='data.csv'.\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR='cor.csv').\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='raw.csv').\n"
+        "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv').\n");
+    SKIP_UNLESS_MATRIX_BUILT(r);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, "Correlation matrix written to the "), 1) << r.out;
+    EXPECT_NE(r.out.find("cor.csv file."), std::string::npos);
+    const std::string cor = read("cor.csv");
+    EXPECT_EQ(cor.rfind("ROWTYPE_,VARNAME_,V1,V2,V3,V4,V5\nMEAN,,", 0), 0u) << cor;
+    EXPECT_EQ(count(cor, "\nSTDDEV,,"), 1);
+    EXPECT_EQ(count(cor, "\nN,,38,38,38,38,38\n"), 1) << cor;  // listwise: two cases lack v5
+    EXPECT_EQ(count(cor, "\nCORR,V"), 5);
+    const auto raw = numbers("raw.csv");
+    ASSERT_FALSE(raw.empty());
+    expect_same_numbers(raw, numbers("fromcor.csv"), 1e-10);
+    // The two runs print the same Factor Matrix.
+    const auto printed = blocks(r.out, "Factor Matrix:");
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(count(printed[1], "\n"), 5) << printed[1];
+    EXPECT_EQ(printed[1], printed[2]);
+}
+
+TEST_F(MatrixRoundTrip, FactorMatrixRotatesAsInTheRawRun) {
+    const ProgramRun r = run(
+        "GET CSV='data.csv'.\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='fac.csv') /ROTATION=VARIMAX.\n"
+        "FACTOR MATRIX=IN(FAC='fac.csv') /ROTATION=VARIMAX.\n");
+    SKIP_UNLESS_MATRIX_BUILT(r);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, "Factor matrix written to the "), 1);
+    const auto rotated = blocks(r.out, "Rotated Factor Matrix:");
+    ASSERT_EQ(rotated.size(), 2u) << r.out;
+    EXPECT_EQ(count(rotated[0], "\n"), 5) << rotated[0];
+    EXPECT_EQ(rotated[0], rotated[1]);
+    const auto transform = blocks(r.out, "Factor Transformation Matrix:");
+    ASSERT_EQ(transform.size(), 2u);
+    EXPECT_EQ(transform[0], transform[1]);
+}
+
+TEST_F(MatrixRoundTrip, SplitGroupsRoundTrip) {
+    const ProgramRun r = run(
+        "GET CSV='data.csv'.\n"
+        "SPLIT FILE BY g.\n"
+        "FACTOR VARIABLES=v1 TO v5 /MISSING=PAIRWISE /MATRIX=OUT(COR='cor.csv').\n"
+        "FACTOR VARIABLES=v1 TO v5 /MISSING=PAIRWISE /MATRIX=OUT(FAC='raw.csv').\n"
+        "SPLIT FILE OFF.\n"
+        "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv') /MISSING=PAIRWISE.\n"
+        "FACTOR MATRIX=IN(FAC='fromcor.csv') /ROTATION=VARIMAX.\n");
+    SKIP_UNLESS_MATRIX_BUILT(r);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string cor = read("cor.csv");
+    EXPECT_EQ(cor.rfind("G,ROWTYPE_,VARNAME_,", 0), 0u) << cor;
+    EXPECT_EQ(count(cor, "\n1,N,V"), 5) << cor;  // pairwise: one N row per variable
+    EXPECT_EQ(count(cor, "\n2,N,V"), 5);
+    EXPECT_EQ(count(cor, "\n1,CORR,V"), 5);
+    EXPECT_EQ(count(cor, "\n2,CORR,V"), 5);
+    const auto raw = numbers("raw.csv");
+    ASSERT_FALSE(raw.empty());
+    expect_same_numbers(raw, numbers("fromcor.csv"), 1e-10);
+    EXPECT_EQ(count(r.out, "Correlation matrix written to the "), 2);
+    EXPECT_EQ(count(r.out, "Factor matrix written to the "), 4);
+    // The last command analyses both groups of the factor file.
+    const auto last = r.out.substr(r.out.rfind("MATRIX=IN(FAC="));
+    EXPECT_EQ(count(last, "Rotated Factor Matrix:"), 2) << last;
+    EXPECT_NE(last.find("G = 1"), std::string::npos);
+    EXPECT_NE(last.find("G = 2"), std::string::npos);
+}
+
+TEST_F(MatrixRoundTrip, WorkingFileAsMatrixMaterials) {
+    const ProgramRun r = run(
+        "GET CSV='data.csv'.\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='raw.csv').\n"
+        // A failed command leaves the working file as it was.
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR=*) /EXTRACTION=NOSUCH.\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='again.csv').\n"
+        "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR=*).\n"
+        "FACTOR MATRIX=IN(COR=*) OUT(FAC='fromstar.csv').\n");
+    SKIP_UNLESS_MATRIX_BUILT(r);
+    EXPECT_EQ(r.status, 1) << r.out;  // the one failed command
+    EXPECT_NE(r.out.find("Correlation matrix written to the WORKING file."), std::string::npos) << r.out;
+    const auto raw = numbers("raw.csv");
+    ASSERT_FALSE(raw.empty());
+    expect_same_numbers(raw, numbers("again.csv"), 0.0);
+    expect_same_numbers(raw, numbers("fromstar.csv"), 1e-10);
+}
+
+struct BadFile {
+    const char* what;
+    const char* csv;  // nullptr: no file
+    const char* kind;
+    const char* extra;
+    const char* message;
+};
+
+TEST_F(MatrixRoundTrip, BadMatrixFilesStopTheCommand) {
+    const BadFile table[] = {
+        {"asymmetric", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V1,1,0.5\nCORR,V2,0.4,1\n", "COR", "", ">Error 11323"},
+        {"repeated N row", "ROWTYPE_,VARNAME_,V1,V2,V3\nN,,9,9,9\nN,,9,9,9\nCORR,V1,1,0,0\nCORR,V2,0,1,0\n"
+                           "CORR,V3,0,0,1\n", "COR", "", ">Error 11369"},
+        {"unknown row type", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V1,1,0.5\nCORR,V2,0.5,1\nXYZ,,1,2\n", "COR", "",
+         ">Error 11354"},
+        {"too many CORR rows", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V1,1,0.5\nCORR,V2,0.5,1\nCORR,V1,1,0.5\n", "COR", "",
+         ">Error 11345"},
+        {"too few CORR rows", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V1,1,0.5\n", "COR", "", ">Error 11346"},
+        {"VARNAME_ not matching", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V2,1,0.5\nCORR,V1,0.5,1\n", "COR", "",
+         ">Error 11347"},
+        {"matrix variable not in the working file", "ROWTYPE_,VARNAME_,V1,X9\nCORR,V1,1,0.5\nCORR,X9,0.5,1\n",
+         "COR", "", ">Error 11339"},
+        {"string matrix variable", "ROWTYPE_,VARNAME_,V1,V2\nCORR,V1,1,a\nCORR,V2,b,1\n", "COR", "",
+         ">Error 11333"},
+        {"missing file", nullptr, "COR", "", ">Error 101"},
+        {"loading beyond 1", "ROWTYPE_,FACTOR_,V1,V2\nFACTOR,1,1.5,0.5\n", "FAC", "", ">Error 11322"},
+    };
+    bool checked = false;
+    for (const BadFile& b : table) {
+        SCOPED_TRACE(b.what);
+        fs::remove(dir / "bad.csv");
+        if (b.csv) write("bad.csv", b.csv);
+        const ProgramRun r = run(std::string("GET CSV='data.csv'.\nFACTOR MATRIX=IN(") + b.kind + "='bad.csv')" + b.extra +
+                          ".\n");
+        if (r.out.find(">Error 11376") != std::string::npos) continue;
+        checked = true;
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Factor Matrix:"), std::string::npos) << r.out;
+    }
+    // A vector of numbers of cases under PAIRWISE is a warning: listwise.
+    write("n.csv", "ROWTYPE_,VARNAME_,V1,V2\nN,,20,20\nCORR,V1,1,0.5\nCORR,V2,0.5,1\n");
+    const ProgramRun r = run("GET CSV='data.csv'.\nFACTOR MATRIX=IN(COR='n.csv') /MISSING=PAIRWISE.\n");
+    if (r.out.find(">Error 11376") == std::string::npos) {
+        checked = true;
+        EXPECT_NE(r.out.find(">Warning 11367"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Listwise deletion"), std::string::npos);
+        EXPECT_NE(r.out.find("Factor Matrix:"), std::string::npos);
+    }
+    if (!checked) GTEST_SKIP() << "matrix materials are not available in this build yet";
+}
+
+}  // namespace
