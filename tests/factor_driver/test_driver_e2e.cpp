@@ -4,55 +4,16 @@
 // does not carry stops the command with an error instead of a crash.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/common/quav_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using quavtest::count_of;
+using quavtest::Result;
 
-struct ProgramRun {
-    std::string out;
-    int status = -1;
-};
-
-class FactorDriverProgram : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quav_factor_driver_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
-    ProgramRun run(const std::string& commands) {
-        write("run.sps", commands);
-        const std::string cmd =
-            "cd '" + dir.string() + "' && '" + QUAV_BINARY + "' run.sps 2>/dev/null";
-        ProgramRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-        const int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
-    static int count(const std::string& text, const std::string& what) {
-        int c = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++c;
-        return c;
-    }
-};
+class FactorDriverProgram : public quavtest::FolderTest {};
 
 // Group 1: three nearly identical variables, one factor.  Group 2: V3 is
 // uncorrelated with V1 and V2, so two eigenvalues pass MINEIGEN(0.5).
@@ -65,40 +26,40 @@ const char* kGroups =
 
 TEST_F(FactorDriverProgram, OneFactorGroupLeavesTheNextGroupRotated) {
     write("g.csv", kGroups);
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='g.csv'.\n"
         "SPLIT FILE BY g.\n"
         "FACTOR VARIABLES=v1 TO v3 /CRITERIA=MINEIGEN(0.5).\n");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "PC    extracted   1 factors."), 1) << r.out;
-    EXPECT_EQ(count(r.out, "PC    extracted   2 factors."), 1);
-    EXPECT_EQ(count(r.out, ">Warning 11310"), 1);
-    EXPECT_EQ(count(r.out, "VARIMAX   rotation   1 for extraction   1 in analysis  1"), 2);
-    EXPECT_EQ(count(r.out, "Rotated Factor Matrix:"), 1);
-    EXPECT_LT(r.out.find(">Warning 11310"), r.out.find("Rotated Factor Matrix:"));
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "PC    extracted   1 factors."), 1) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "PC    extracted   2 factors."), 1);
+    EXPECT_EQ(count_of(r.listing, ">Warning 11310"), 1);
+    EXPECT_EQ(count_of(r.listing, "VARIMAX   rotation   1 for extraction   1 in analysis  1"), 2);
+    EXPECT_EQ(count_of(r.listing, "Rotated Factor Matrix:"), 1);
+    EXPECT_LT(r.listing.find(">Warning 11310"), r.listing.find("Rotated Factor Matrix:"));
 }
 
 TEST_F(FactorDriverProgram, PairwiseMatrixWithAnUndefinedCorrelationIsRefused) {
     // V1 and V3 share only cases in which V3 is constant.
     write("p.csv", "v1,v2,v3\n1,2,5\n2,1,5\n3,4,5\n,3,7\n,5,9\n,2,4\n4,3,\n");
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='p.csv'.\n"
         "FACTOR VARIABLES=v1 TO v3 /MISSING=PAIRWISE.\n");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, ">Warning 11281"), 1) << r.out;
-    EXPECT_EQ(count(r.out, "Initial Statistics:"), 0);
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, ">Warning 11281"), 1) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "Initial Statistics:"), 0);
 }
 
 TEST_F(FactorDriverProgram, IterativeExtractionThenPrincipalComponents) {
     write("g.csv", kGroups);
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='g.csv'.\n"
         "FACTOR VARIABLES=v1 TO v3 /CRITERIA=FACTORS(1) /EXTRACTION=PAF.\n"
         "FACTOR VARIABLES=v1 TO v3.\n");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, ">Error"), 0) << r.out;
-    EXPECT_EQ(count(r.out, "PAF   "), 1) << r.out;
-    EXPECT_EQ(count(r.out, "PC    extracted"), 1);
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, ">Error"), 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "PAF   "), 1) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "PC    extracted"), 1);
 }
 
 }  // namespace

@@ -4,77 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/quav_process.h"
+
 namespace fe2e {
 
-
-namespace fs = std::filesystem;
+using quavtest::find_line;
+using quavtest::is_number;
+using quavtest::number_after;
+using quavtest::words;
+using QuavRun = quavtest::Result;
 
 inline const std::string kDir = std::string(QUAV_SOURCE_DIR) + "/tests/factor_e2e/";
 
-struct QuavRun {
-    int status = -1;
-    std::string listing;
-    std::vector<std::string> lines;
-};
-
-inline QuavRun run_quav(const std::string& commands, const std::string& extra_options = "") {
-    fs::path tmp = fs::temp_directory_path() / ("quav_fe2e_" + std::to_string(::getpid()));
-    fs::create_directories(tmp);
-    fs::path cmd = tmp / "commands.sps";
-    fs::path out = tmp / "listing.txt";
-    {
-        std::ofstream f(cmd);
-        f << commands;
-    }
-    std::string line = std::string(QUAV_BINARY) + " " + extra_options + " --output " + out.string() + " " +
-                       cmd.string() + " 2>/dev/null";
-    QuavRun r;
-    int rc = std::system(line.c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream f(out);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.listing = ss.str();
-    std::string l;
-    std::istringstream is(r.listing);
-    while (std::getline(is, l)) r.lines.push_back(l);
-    fs::remove_all(tmp);
-    return r;
-}
-
-inline std::vector<std::string> words(const std::string& s) {
-    std::istringstream is(s);
-    std::vector<std::string> w;
-    std::string x;
-    while (is >> x) w.push_back(x);
-    return w;
-}
-
-inline bool is_number(const std::string& s, double& v) {
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end != s.c_str() && *end == '\0';
-}
-
-// Index of the first line at or after `from` that contains `text`; -1 when none.
-inline int find_line(const QuavRun& r, const std::string& text, int from = 0) {
-    for (int i = from; i < static_cast<int>(r.lines.size()); ++i)
-        if (r.lines[i].find(text) != std::string::npos) return i;
-    return -1;
-}
+// The commands in a fresh folder, the listing through --output.
+inline QuavRun run_quav(const std::string& commands) { return quavtest::run_quav(commands, {}, {.output = true}); }
 
 // The rows of a variables-by-factors table that follows the title line: each
 // row a variable name followed by numbers.
@@ -150,13 +98,6 @@ inline std::vector<double> initial_eigenvalues(const QuavRun& r, int nvar, int f
         if (w.size() == 7 && w[2] == "*" && is_number(w[4], v)) ev.push_back(v);
     }
     return ev;
-}
-
-inline double number_after(const QuavRun& r, const std::string& text, int from = 0) {
-    int i = find_line(r, text, from);
-    if (i < 0) return NAN;
-    std::string rest = r.lines[i].substr(r.lines[i].find(text) + text.size());
-    return std::strtod(rest.c_str(), nullptr);
 }
 
 inline std::string cmd_get(const std::string& file) { return "GET CSV='" + kDir + file + "'.\n"; }

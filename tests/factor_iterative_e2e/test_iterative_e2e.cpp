@@ -5,95 +5,51 @@
 // its output is frozen in reference_values.inc).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/quav_process.h"
 
 namespace {
 
 #include "reference_values.inc"
 
-namespace fs = std::filesystem;
-
 const std::string kDir = std::string(QUAV_SOURCE_DIR) + "/tests/factor_iterative_e2e/";
 
-struct Listing {
-    std::string text;
-    std::vector<std::string> lines;
+using quavtest::find_line;
+using quavtest::is_number;
+using quavtest::words;
+using Listing = quavtest::Result;
 
-    // Index of the first line at or after from that contains s; -1 if none.
-    int find(const std::string& s, int from = 0) const {
-        for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
-            if (lines[i].find(s) != std::string::npos) return i;
-        return -1;
-    }
-    bool has(const std::string& s) const { return text.find(s) != std::string::npos; }
-    bool has_message(int n) const {
-        const std::string tag = " " + std::to_string(n) + ":";
-        for (const auto& l : lines)
-            if (!l.empty() && l[0] == '>' && l.find(tag) != std::string::npos) return true;
-        return false;
-    }
-    // A non-finite number anywhere in the listing ("nan", "inf" as words).
-    bool has_nonfinite() const {
-        static const std::regex bad("(^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$)", std::regex::icase);
-        return std::regex_search(text, bad);
-    }
-};
+bool has(const Listing& r, const std::string& s) { return r.listing.find(s) != std::string::npos; }
+bool has_message(const Listing& r, int n) {
+    const std::string tag = " " + std::to_string(n) + ":";
+    for (const auto& l : r.lines)
+        if (!l.empty() && l[0] == '>' && l.find(tag) != std::string::npos) return true;
+    return false;
+}
+// A non-finite number anywhere in the listing ("nan", "inf" as words).
+bool has_nonfinite(const Listing& r) {
+    static const std::regex bad("(^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$)", std::regex::icase);
+    return std::regex_search(r.listing, bad);
+}
 
+// FACTOR commands on a data file of this folder, the listing through --output.
 Listing run_quav(const std::string& data, const std::string& factor_commands) {
-    const fs::path tmp = fs::temp_directory_path() / ("quav_itere2e_" + std::to_string(::getpid()));
-    fs::create_directories(tmp);
-    const fs::path cmd = tmp / "commands.sps";
-    const fs::path out = tmp / "listing.txt";
-    {
-        std::ofstream f(cmd);
-        f << "GET CSV='" << kDir << data << "'.\n" << factor_commands;
-    }
-    const std::string line = std::string(QUAV_BINARY) + " --output " + out.string() + " " + cmd.string() +
-                             " 2>/dev/null";
-    const int rc = std::system(line.c_str());
-    EXPECT_TRUE(WIFEXITED(rc));
-    Listing r;
-    std::ifstream f(out);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    r.text = ss.str();
-    std::istringstream is(r.text);
-    for (std::string l; std::getline(is, l);) r.lines.push_back(l);
-    fs::remove_all(tmp);
+    const Listing r = quavtest::run_quav("GET CSV='" + kDir + data + "'.\n" + factor_commands, {}, {.output = true});
+    EXPECT_TRUE(r.exited);
     return r;
-}
-
-std::vector<std::string> words(const std::string& s) {
-    std::istringstream is(s);
-    std::vector<std::string> w;
-    for (std::string x; is >> x;) w.push_back(x);
-    return w;
-}
-
-bool number(const std::string& s, double& v) {
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end != s.c_str() && *end == '\0';
 }
 
 // The numbers of the rows named V1..Vp that follow the title line, skipping
 // the '*' separators: row i -> its numbers.
 std::vector<std::vector<double>> rows_after(const Listing& r, const std::string& title, int p) {
     std::vector<std::vector<double>> rows(p);
-    const int t = r.find(title);
+    const int t = find_line(r, title);
     EXPECT_GE(t, 0) << "missing: " << title;
     if (t < 0) return rows;
     int found = 0;
@@ -104,7 +60,7 @@ std::vector<std::vector<double>> rows_after(const Listing& r, const std::string&
             continue;
         for (std::size_t k = 1; k < w.size(); ++k) {
             double v;
-            if (w[k] != "*" && number(w[k], v)) rows[found].push_back(v);
+            if (w[k] != "*" && is_number(w[k], v)) rows[found].push_back(v);
         }
         ++found;
     }
@@ -180,22 +136,22 @@ TEST(IterativeExtractions, AgreeWithIndependentReferences) {
         SCOPED_TRACE(c.method);
         const Listing r = run_quav("f6.csv", "FACTOR VARIABLES=v1 TO v6 " + c.criteria + " /EXTRACTION=" + c.method +
                                                  " /ROTATION=NOROTATE.\n");
-        EXPECT_FALSE(r.has_nonfinite());
+        EXPECT_FALSE(has_nonfinite(r));
         const std::string padded = (c.method + "     ").substr(0, 5);
-        const int outcome = r.find(padded + " extracted   2 factors.");
-        ASSERT_GE(outcome, 0) << r.text;
+        const int outcome = find_line(r, padded + " extracted   2 factors.");
+        ASSERT_GE(outcome, 0) << r.listing;
         if (c.method != "IMAGE") {
             EXPECT_NE(r.lines[outcome].find("iterations required."), std::string::npos);
         }
-        for (const auto& l : c.lines) EXPECT_GE(r.find(l), 0) << "missing line: " << l;
+        for (const auto& l : c.lines) EXPECT_GE(find_line(r, l), 0) << "missing line: " << l;
         if (c.h) expect_near(communalities(r, "Final Statistics:", P), *c.h, c.tol, "communalities");
 
         const bool ss = c.method == "ALPHA" || c.method == "IMAGE" || c.method == "GLS" || c.method == "ML";
-        const int final_stats = r.find("Final Statistics:");
+        const int final_stats = find_line(r, "Final Statistics:");
         ASSERT_GE(final_stats, 0);
-        EXPECT_EQ(r.find("SS Loadings", final_stats) >= 0, ss);
-        EXPECT_EQ(r.has("Test of fit"), c.method == "GLS" || c.method == "ML");
-        EXPECT_EQ(r.has("Image Covariance Matrix:"), c.method == "IMAGE");
+        EXPECT_EQ(find_line(r, "SS Loadings", final_stats) >= 0, ss);
+        EXPECT_EQ(has(r, "Test of fit"), c.method == "GLS" || c.method == "ML");
+        EXPECT_EQ(has(r, "Image Covariance Matrix:"), c.method == "IMAGE");
         // Every method but PC starts from the squared multiple correlations;
         // IMAGE shows them too, although it works from 1 - SMC internally.
         expect_near(communalities(r, "Initial Statistics:", P), ref_smc, 6e-6, "initial communalities");
@@ -213,7 +169,7 @@ TEST(IterativeExtractions, AgreeWithIndependentReferences) {
         }
         if (c.method == "GLS" || c.method == "ML") {
             const double want = c.method == "GLS" ? ref_gls_chisq[0] : ref_ml_chisq[0];
-            const int l = r.find("Chi-square statistic:");
+            const int l = find_line(r, "Chi-square statistic:");
             ASSERT_GE(l, 0);
             double chisq = 0.0, df = 0.0, sig = 0.0;
             ASSERT_EQ(std::sscanf(r.lines[l].c_str(), " Chi-square statistic: %lf, D.F.: %lf, Significance: %lf",
@@ -255,14 +211,14 @@ TEST(ObliminRotation, PrintsPatternStructureAndCorrelations) {
         SCOPED_TRACE("DELTA " + c.delta);
         const Listing r = run_quav("f6.csv", "FACTOR VARIABLES=v1 TO v6 /CRITERIA=FACTORS(2) DELTA(" + c.delta +
                                                  ") RCONVERGE(.00000001) /ROTATION=OBLIMIN.\n");
-        EXPECT_FALSE(r.has_nonfinite());
-        EXPECT_GE(r.find("OBLIMIN   rotation   1 for extraction   1 in analysis  1 - Kaiser Normalization."), 0);
-        EXPECT_GE(r.find("OBLIMIN converged in"), 0);
-        const int pat = r.find("Pattern Matrix:");
-        const int str = r.find("Structure Matrix:");
-        const int cor = r.find("Factor Correlation Matrix:");
-        ASSERT_TRUE(pat >= 0 && str > pat && cor > str) << r.text;
-        EXPECT_LT(r.find("Factor Transformation Matrix:"), 0);
+        EXPECT_FALSE(has_nonfinite(r));
+        EXPECT_GE(find_line(r, "OBLIMIN   rotation   1 for extraction   1 in analysis  1 - Kaiser Normalization."), 0);
+        EXPECT_GE(find_line(r, "OBLIMIN converged in"), 0);
+        const int pat = find_line(r, "Pattern Matrix:");
+        const int str = find_line(r, "Structure Matrix:");
+        const int cor = find_line(r, "Factor Correlation Matrix:");
+        ASSERT_TRUE(pat >= 0 && str > pat && cor > str) << r.listing;
+        EXPECT_LT(find_line(r, "Factor Transformation Matrix:"), 0);
 
         const auto P_rows = rows_after(r, "Pattern Matrix:", P);
         const auto S_rows = rows_after(r, "Structure Matrix:", P);
@@ -334,11 +290,11 @@ TEST(ExtractionOutcomes, LimitsAndFailuresAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Listing r = run_quav(c.data, c.command + "\n");
-        EXPECT_FALSE(r.has_nonfinite()) << r.text;
-        for (const auto& l : c.lines) EXPECT_GE(r.find(l), 0) << "missing line: " << l << "\n" << r.text;
-        for (int n : c.messages) EXPECT_TRUE(r.has_message(n)) << "message " << n << "\n" << r.text;
-        EXPECT_EQ(r.has("Factor Matrix:"), c.factor_matrix) << r.text;
-        EXPECT_FALSE(r.has("Test of fit")) << r.text;
+        EXPECT_FALSE(has_nonfinite(r)) << r.listing;
+        for (const auto& l : c.lines) EXPECT_GE(find_line(r, l), 0) << "missing line: " << l << "\n" << r.listing;
+        for (int n : c.messages) EXPECT_TRUE(has_message(r, n)) << "message " << n << "\n" << r.listing;
+        EXPECT_EQ(has(r, "Factor Matrix:"), c.factor_matrix) << r.listing;
+        EXPECT_FALSE(has(r, "Test of fit")) << r.listing;
     }
 }
 

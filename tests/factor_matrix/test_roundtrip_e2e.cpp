@@ -9,62 +9,25 @@
 // while FACTOR reports them as not available (11376) the test is skipped.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/quav_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    std::string out;
-    int status = -1;
-};
+using quavtest::count_of;
+using quavtest::Result;
 
-class MatrixRoundTrip : public ::testing::Test {
+class MatrixRoundTrip : public quavtest::FolderTest {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quav_fmtx_e2e_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        write("data.csv", data());
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    bool exists(const std::string& name) const { return fs::exists(dir / name); }
-
-    ProgramRun run(const std::string& commands) const {
-        std::ofstream(dir / "run.sps") << commands;
-        const std::string cmd = "cd '" + dir.string() + "' && '" + QUAV_BINARY + "' run.sps 2>/dev/null";
-        ProgramRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-        const int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
+    void SetUp() override { write("data.csv", data()); }
 
     // 40 cases of five variables on two underlying factors, split into two
     // groups by g, with a little noise; v5 has two missing values.
@@ -107,11 +70,6 @@ protected:
         return rows;
     }
 
-    static int count(const std::string& text, const std::string& what) {
-        int c = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++c;
-        return c;
-    }
     // The rows of each table under the title (a line of its own): the lines
     // that begin with a name, from the first after the title's header to the
     // empty line that ends them.
@@ -145,7 +103,7 @@ protected:
 // While matrix materials are not part of the program, the run says so.
 #define SKIP_UNLESS_MATRIX_BUILT(r)                                                   \
     do {                                                                              \
-        if ((r).out.find(">Error 11376") != std::string::npos)                        \
+        if ((r).listing.find(">Error 11376") != std::string::npos)                    \
             GTEST_SKIP() << "matrix materials are not available in this build yet";   \
     } while (0)
 
@@ -159,49 +117,49 @@ void expect_same_numbers(const std::vector<std::vector<double>>& a, const std::v
 }
 
 TEST_F(MatrixRoundTrip, CorrelationMatrixGivesTheRawDataLoadings) {
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='data.csv'.\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR='cor.csv').\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='raw.csv').\n"
         "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv').\n");
     SKIP_UNLESS_MATRIX_BUILT(r);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "Correlation matrix written to the "), 1) << r.out;
-    EXPECT_NE(r.out.find("cor.csv file."), std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "Correlation matrix written to the "), 1) << r.listing;
+    EXPECT_NE(r.listing.find("cor.csv file."), std::string::npos);
     const std::string cor = read("cor.csv");
     EXPECT_EQ(cor.rfind("ROWTYPE_,VARNAME_,V1,V2,V3,V4,V5\nMEAN,,", 0), 0u) << cor;
-    EXPECT_EQ(count(cor, "\nSTDDEV,,"), 1);
-    EXPECT_EQ(count(cor, "\nN,,38,38,38,38,38\n"), 1) << cor;  // listwise: two cases lack v5
-    EXPECT_EQ(count(cor, "\nCORR,V"), 5);
+    EXPECT_EQ(count_of(cor, "\nSTDDEV,,"), 1);
+    EXPECT_EQ(count_of(cor, "\nN,,38,38,38,38,38\n"), 1) << cor;  // listwise: two cases lack v5
+    EXPECT_EQ(count_of(cor, "\nCORR,V"), 5);
     const auto raw = numbers("raw.csv");
     ASSERT_FALSE(raw.empty());
     expect_same_numbers(raw, numbers("fromcor.csv"), 1e-10);
     // The two runs print the same Factor Matrix.
-    const auto printed = blocks(r.out, "Factor Matrix:");
+    const auto printed = blocks(r.listing, "Factor Matrix:");
     ASSERT_EQ(printed.size(), 3u);
-    EXPECT_EQ(count(printed[1], "\n"), 5) << printed[1];
+    EXPECT_EQ(count_of(printed[1], "\n"), 5) << printed[1];
     EXPECT_EQ(printed[1], printed[2]);
 }
 
 TEST_F(MatrixRoundTrip, FactorMatrixRotatesAsInTheRawRun) {
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='data.csv'.\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='fac.csv') /ROTATION=VARIMAX.\n"
         "FACTOR MATRIX=IN(FAC='fac.csv') /ROTATION=VARIMAX.\n");
     SKIP_UNLESS_MATRIX_BUILT(r);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "Factor matrix written to the "), 1);
-    const auto rotated = blocks(r.out, "Rotated Factor Matrix:");
-    ASSERT_EQ(rotated.size(), 2u) << r.out;
-    EXPECT_EQ(count(rotated[0], "\n"), 5) << rotated[0];
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(count_of(r.listing, "Factor matrix written to the "), 1);
+    const auto rotated = blocks(r.listing, "Rotated Factor Matrix:");
+    ASSERT_EQ(rotated.size(), 2u) << r.listing;
+    EXPECT_EQ(count_of(rotated[0], "\n"), 5) << rotated[0];
     EXPECT_EQ(rotated[0], rotated[1]);
-    const auto transform = blocks(r.out, "Factor Transformation Matrix:");
+    const auto transform = blocks(r.listing, "Factor Transformation Matrix:");
     ASSERT_EQ(transform.size(), 2u);
     EXPECT_EQ(transform[0], transform[1]);
 }
 
 TEST_F(MatrixRoundTrip, SplitGroupsRoundTrip) {
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='data.csv'.\n"
         "SPLIT FILE BY g.\n"
         "FACTOR VARIABLES=v1 TO v5 /MISSING=PAIRWISE /MATRIX=OUT(COR='cor.csv').\n"
@@ -210,27 +168,27 @@ TEST_F(MatrixRoundTrip, SplitGroupsRoundTrip) {
         "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv') /MISSING=PAIRWISE.\n"
         "FACTOR MATRIX=IN(FAC='fromcor.csv') /ROTATION=VARIMAX.\n");
     SKIP_UNLESS_MATRIX_BUILT(r);
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 0) << r.listing;
     const std::string cor = read("cor.csv");
     EXPECT_EQ(cor.rfind("G,ROWTYPE_,VARNAME_,", 0), 0u) << cor;
-    EXPECT_EQ(count(cor, "\n1,N,V"), 5) << cor;  // pairwise: one N row per variable
-    EXPECT_EQ(count(cor, "\n2,N,V"), 5);
-    EXPECT_EQ(count(cor, "\n1,CORR,V"), 5);
-    EXPECT_EQ(count(cor, "\n2,CORR,V"), 5);
+    EXPECT_EQ(count_of(cor, "\n1,N,V"), 5) << cor;  // pairwise: one N row per variable
+    EXPECT_EQ(count_of(cor, "\n2,N,V"), 5);
+    EXPECT_EQ(count_of(cor, "\n1,CORR,V"), 5);
+    EXPECT_EQ(count_of(cor, "\n2,CORR,V"), 5);
     const auto raw = numbers("raw.csv");
     ASSERT_FALSE(raw.empty());
     expect_same_numbers(raw, numbers("fromcor.csv"), 1e-10);
-    EXPECT_EQ(count(r.out, "Correlation matrix written to the "), 2);
-    EXPECT_EQ(count(r.out, "Factor matrix written to the "), 4);
+    EXPECT_EQ(count_of(r.listing, "Correlation matrix written to the "), 2);
+    EXPECT_EQ(count_of(r.listing, "Factor matrix written to the "), 4);
     // The last command analyses both groups of the factor file.
-    const auto last = r.out.substr(r.out.rfind("MATRIX=IN(FAC="));
-    EXPECT_EQ(count(last, "Rotated Factor Matrix:"), 2) << last;
+    const auto last = r.listing.substr(r.listing.rfind("MATRIX=IN(FAC="));
+    EXPECT_EQ(count_of(last, "Rotated Factor Matrix:"), 2) << last;
     EXPECT_NE(last.find("G = 1"), std::string::npos);
     EXPECT_NE(last.find("G = 2"), std::string::npos);
 }
 
 TEST_F(MatrixRoundTrip, WorkingFileAsMatrixMaterials) {
-    const ProgramRun r = run(
+    const Result r = run(
         "GET CSV='data.csv'.\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='raw.csv').\n"
         // A failed command leaves the working file as it was.
@@ -239,8 +197,8 @@ TEST_F(MatrixRoundTrip, WorkingFileAsMatrixMaterials) {
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR=*).\n"
         "FACTOR MATRIX=IN(COR=*) OUT(FAC='fromstar.csv').\n");
     SKIP_UNLESS_MATRIX_BUILT(r);
-    EXPECT_EQ(r.status, 1) << r.out;  // the one failed command
-    EXPECT_NE(r.out.find("Correlation matrix written to the WORKING file."), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.listing;  // the one failed command
+    EXPECT_NE(r.listing.find("Correlation matrix written to the WORKING file."), std::string::npos) << r.listing;
     const auto raw = numbers("raw.csv");
     ASSERT_FALSE(raw.empty());
     expect_same_numbers(raw, numbers("again.csv"), 0.0);
@@ -279,22 +237,22 @@ TEST_F(MatrixRoundTrip, BadMatrixFilesStopTheCommand) {
         SCOPED_TRACE(b.what);
         fs::remove(dir / "bad.csv");
         if (b.csv) write("bad.csv", b.csv);
-        const ProgramRun r = run(std::string("GET CSV='data.csv'.\nFACTOR MATRIX=IN(") + b.kind + "='bad.csv')" + b.extra +
+        const Result r = run(std::string("GET CSV='data.csv'.\nFACTOR MATRIX=IN(") + b.kind + "='bad.csv')" + b.extra +
                           ".\n");
-        if (r.out.find(">Error 11376") != std::string::npos) continue;
+        if (r.listing.find(">Error 11376") != std::string::npos) continue;
         checked = true;
-        EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("Factor Matrix:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 1) << r.listing;
+        EXPECT_NE(r.listing.find(b.message), std::string::npos) << r.listing;
+        EXPECT_EQ(r.listing.find("Factor Matrix:"), std::string::npos) << r.listing;
     }
     // A vector of numbers of cases under PAIRWISE is a warning: listwise.
     write("n.csv", "ROWTYPE_,VARNAME_,V1,V2\nN,,20,20\nCORR,V1,1,0.5\nCORR,V2,0.5,1\n");
-    const ProgramRun r = run("GET CSV='data.csv'.\nFACTOR MATRIX=IN(COR='n.csv') /MISSING=PAIRWISE.\n");
-    if (r.out.find(">Error 11376") == std::string::npos) {
+    const Result r = run("GET CSV='data.csv'.\nFACTOR MATRIX=IN(COR='n.csv') /MISSING=PAIRWISE.\n");
+    if (r.listing.find(">Error 11376") == std::string::npos) {
         checked = true;
-        EXPECT_NE(r.out.find(">Warning 11367"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Listwise deletion"), std::string::npos);
-        EXPECT_NE(r.out.find("Factor Matrix:"), std::string::npos);
+        EXPECT_NE(r.listing.find(">Warning 11367"), std::string::npos) << r.listing;
+        EXPECT_NE(r.listing.find("Listwise deletion"), std::string::npos);
+        EXPECT_NE(r.listing.find("Factor Matrix:"), std::string::npos);
     }
     if (!checked) GTEST_SKIP() << "matrix materials are not available in this build yet";
 }

@@ -1,25 +1,19 @@
 // Reference values for the ULS, GLS and ML extraction tests, computed by
 // reference.R in this folder and frozen here.  H8: correlations of eight
-// physical measurements (Harman), 305 cases.  G6: correlations of 200
-// generated cases of six variables from two factors.  ML values are
-// stats::factanal's (no rotation, lower bound 1e-4 on the uniquenesses);
-// ULS and GLS values come from optim on the fit functions, checked there
-// against the classical definitions.  Loadings are column by column, with
-// R's signs.
+// physical measurements (Harman), 305 cases, in tests/common/harman8.h.
+// G6: correlations of 200 generated cases of six variables from two
+// factors.  ML values are stats::factanal's (no rotation, lower bound 1e-4
+// on the uniquenesses); ULS and GLS values come from optim on the fit
+// functions, checked there against the classical definitions.  Loadings are
+// column by column, with R's signs.
 #pragma once
+
+#include "tests/common/harman8.h"
 
 namespace mlref {
 
 // H8: correlations, packed
-inline constexpr double H8_R[] = {
-    1, 0.84599999999999997, 1, 0.80500000000000005, 0.88100000000000001, 1, 0.85899999999999999,
-    0.82599999999999996, 0.80100000000000005, 1, 0.47299999999999998, 0.376, 0.38, 0.436, 1,
-    0.39800000000000002, 0.32600000000000001, 0.31900000000000001, 0.32900000000000001,
-    0.76200000000000001, 1, 0.30099999999999999, 0.27700000000000002, 0.23699999999999999,
-    0.32700000000000001, 0.72999999999999998, 0.58299999999999996, 1, 0.38200000000000001,
-    0.41499999999999998, 0.34499999999999997, 0.36499999999999999, 0.629, 0.57699999999999996,
-    0.53900000000000003, 1,
-};
+inline constexpr const auto& H8_R = harman8::R8;
 
 // H8 ML m=2: factanal uniquenesses
 inline constexpr double H8_ML2_PSI[] = {
@@ -170,7 +164,7 @@ inline constexpr double G6_GLS2_F[] = {
     0.017661096977500759,
 };
 
-inline constexpr double H8_N = 305.0;
+inline constexpr double H8_N = harman8::N;
 inline constexpr double G6_N = 200.0;
 
 }  // namespace mlref

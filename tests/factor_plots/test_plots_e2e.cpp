@@ -4,46 +4,27 @@
 // Skipped while FACTOR reports that its plots are not available.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "tests/common/quav_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using quavtest::count_of;
+using quavtest::read_text;
 
-std::size_t count_of(const std::string& s, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-    return n;
-}
-
-class PlotsEndToEnd : public ::testing::Test {
+class PlotsEndToEnd : public quavtest::FolderTest {
 protected:
-    fs::path dir;
-    fs::path charts;
+    const fs::path charts = dir / "charts";
     std::string listing;
     int status = -1;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/quav-fplots-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        charts = dir / "charts";
         // Six variables: a1..a3 measure one factor, a4..a6 another.
         std::ofstream csv(dir / "plots.csv");
         csv << "a1,a2,a3,a4,a5,a6\n";
@@ -54,23 +35,12 @@ protected:
                 << f2 + noise(5) << ',' << f2 + noise(6) << '\n';
         }
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
 
     void run(const std::string& factor_command, bool with_charts = true) {
-        const fs::path cmd = dir / "commands.sps";
-        const fs::path out = dir / "listing.txt";
-        {
-            std::ofstream f(cmd);
-            f << "GET CSV='" << (dir / "plots.csv").string() << "'.\n" << factor_command << "\n";
-        }
-        std::string line = std::string(QUAV_BINARY) + (with_charts ? " --charts " + charts.string() : "") +
-                           " --output " + out.string() + " " + cmd.string() + " 2>/dev/null";
-        const int rc = std::system(line.c_str());
-        status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        listing = read_file(out);
+        const std::string commands = "GET CSV='" + (dir / "plots.csv").string() + "'.\n" + factor_command + "\n";
+        const quavtest::Result r = FolderTest::run(commands, {.output = true, .charts = with_charts ? "charts" : ""});
+        status = r.status;
+        listing = r.listing;
     }
 
     bool plots_not_built() const { return listing.find("not available in this version") != std::string::npos; }
@@ -87,7 +57,7 @@ TEST_F(PlotsEndToEnd, ScreePlotAndFactorPlotWithCharts) {
     EXPECT_NE(listing.find("Horizontal Factor  1"), std::string::npos);
 
     ASSERT_TRUE(fs::exists(charts / "charts.log")) << listing;
-    const std::string log = read_file(charts / "charts.log");
+    const std::string log = read_text(charts / "charts.log");
     EXPECT_NE(log.find("chart 1 XYTITL code=110 text=\"Scree Plot\""), std::string::npos) << log;
     EXPECT_EQ(count_of(log, "chart 1 XYY "), 6u);
     EXPECT_NE(log.find("chart 2 XYTITL code=110 text=\"Factor Plot in Rotated Factor Space\""), std::string::npos);
@@ -96,7 +66,7 @@ TEST_F(PlotsEndToEnd, ScreePlotAndFactorPlotWithCharts) {
     EXPECT_NE(log.find("label=\"a6\""), std::string::npos);
     for (const char* svg : {"001.svg", "002.svg"}) {
         ASSERT_TRUE(fs::exists(charts / svg)) << svg;
-        EXPECT_NE(read_file(charts / svg).find("<svg"), std::string::npos) << svg;
+        EXPECT_NE(read_text(charts / svg).find("<svg"), std::string::npos) << svg;
     }
 }
 
@@ -106,7 +76,7 @@ TEST_F(PlotsEndToEnd, ChartOfTheVariablesInFactorSpace) {
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(listing.find("Factor Plot"), std::string::npos);  // a chart only
     ASSERT_TRUE(fs::exists(charts / "charts.log")) << listing;
-    const std::string log = read_file(charts / "charts.log");
+    const std::string log = read_text(charts / "charts.log");
     EXPECT_NE(log.find("chart 1 XYTITL code=110 text=\"Variables in Rotated Factor Space\""), std::string::npos)
         << log;
     EXPECT_NE(log.find("chart 1 XYFLOM text=\"Factors 1 and 2\""), std::string::npos);

@@ -8,17 +8,14 @@
 // not available.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/quav_process.h"
 
 namespace {
 
@@ -59,32 +56,20 @@ std::vector<std::string> split(const std::string& line) {
     return out;
 }
 
-class ScoresProgram : public ::testing::Test {
+class ScoresProgram : public quavtest::FolderTest {
 protected:
-    fs::path dir;
     std::string listing;
     int status = -1;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("quav_factor_scores_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        fs::copy_file(kData, dir / "s.csv", fs::copy_options::overwrite_existing);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::copy_file(kData, dir / "s.csv", fs::copy_options::overwrite_existing); }
 
     // Runs the commands after GET and SPLIT FILE, then writes the working
     // file back; true unless the program says scores are not available.
     bool run(const std::string& commands) {
-        std::ofstream(dir / "run.sps") << "GET CSV='s.csv'.\nSPLIT FILE BY g.\n" << commands << "SAVE CSV='out.csv'.\n";
-        const std::string cmd = "cd '" + dir.string() + "' && '" + QUAV_BINARY + "' run.sps 2>/dev/null";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return false;
-        char buf[4096];
-        listing.clear();
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) listing.append(buf, n);
-        const int st = ::pclose(p);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        const quavtest::Result r =
+            FolderTest::run("GET CSV='s.csv'.\nSPLIT FILE BY g.\n" + commands + "SAVE CSV='out.csv'.\n");
+        listing = r.listing;
+        status = r.status;
         return listing.find("not available in this version") == std::string::npos;
     }
     Csv saved() const {
@@ -96,11 +81,7 @@ protected:
             if (!line.empty()) c.rows.push_back(split(line));
         return c;
     }
-    int count(const std::string& what) const {
-        int c = 0;
-        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1)) ++c;
-        return c;
-    }
+    int count(const std::string& what) const { return quavtest::count_of(listing, what); }
 };
 
 double mean(const std::vector<double>& x) {
