@@ -4,9 +4,6 @@
 // split groups and the working file (`*`) round-trip; a failed command
 // leaves the working file alone; and bad matrix files stop the command with
 // their message and nothing else.
-//
-// Each test first checks that the run reached the matrix materials at all;
-// while FACTOR reports them as not available (11376) the test is skipped.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,13 +97,6 @@ protected:
     }
 };
 
-// While matrix materials are not part of the program, the run says so.
-#define SKIP_UNLESS_MATRIX_BUILT(r)                                                   \
-    do {                                                                              \
-        if ((r).listing.find(">Error 11376") != std::string::npos)                    \
-            GTEST_SKIP() << "matrix materials are not available in this build yet";   \
-    } while (0)
-
 void expect_same_numbers(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b,
                          double tolerance) {
     ASSERT_EQ(a.size(), b.size());
@@ -122,7 +112,6 @@ TEST_F(MatrixRoundTrip, CorrelationMatrixGivesTheRawDataLoadings) {
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR='cor.csv').\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='raw.csv').\n"
         "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv').\n");
-    SKIP_UNLESS_MATRIX_BUILT(r);
     EXPECT_EQ(r.status, 0) << r.listing;
     EXPECT_EQ(count_of(r.listing, "Correlation matrix written to the "), 1) << r.listing;
     EXPECT_NE(r.listing.find("cor.csv file."), std::string::npos);
@@ -146,7 +135,6 @@ TEST_F(MatrixRoundTrip, FactorMatrixRotatesAsInTheRawRun) {
         "GET CSV='data.csv'.\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='fac.csv') /ROTATION=VARIMAX.\n"
         "FACTOR MATRIX=IN(FAC='fac.csv') /ROTATION=VARIMAX.\n");
-    SKIP_UNLESS_MATRIX_BUILT(r);
     EXPECT_EQ(r.status, 0) << r.listing;
     EXPECT_EQ(count_of(r.listing, "Factor matrix written to the "), 1);
     const auto rotated = blocks(r.listing, "Rotated Factor Matrix:");
@@ -167,7 +155,6 @@ TEST_F(MatrixRoundTrip, SplitGroupsRoundTrip) {
         "SPLIT FILE OFF.\n"
         "FACTOR MATRIX=IN(COR='cor.csv') OUT(FAC='fromcor.csv') /MISSING=PAIRWISE.\n"
         "FACTOR MATRIX=IN(FAC='fromcor.csv') /ROTATION=VARIMAX.\n");
-    SKIP_UNLESS_MATRIX_BUILT(r);
     EXPECT_EQ(r.status, 0) << r.listing;
     const std::string cor = read("cor.csv");
     EXPECT_EQ(cor.rfind("G,ROWTYPE_,VARNAME_,", 0), 0u) << cor;
@@ -196,7 +183,6 @@ TEST_F(MatrixRoundTrip, WorkingFileAsMatrixMaterials) {
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(FAC='again.csv').\n"
         "FACTOR VARIABLES=v1 TO v5 /MATRIX=OUT(COR=*).\n"
         "FACTOR MATRIX=IN(COR=*) OUT(FAC='fromstar.csv').\n");
-    SKIP_UNLESS_MATRIX_BUILT(r);
     EXPECT_EQ(r.status, 1) << r.listing;  // the one failed command
     EXPECT_NE(r.listing.find("Correlation matrix written to the WORKING file."), std::string::npos) << r.listing;
     const auto raw = numbers("raw.csv");
@@ -232,15 +218,12 @@ TEST_F(MatrixRoundTrip, BadMatrixFilesStopTheCommand) {
         {"missing file", nullptr, "COR", "", ">Error 101"},
         {"loading beyond 1", "ROWTYPE_,FACTOR_,V1,V2\nFACTOR,1,1.5,0.5\n", "FAC", "", ">Error 11322"},
     };
-    bool checked = false;
     for (const BadFile& b : table) {
         SCOPED_TRACE(b.what);
         fs::remove(dir / "bad.csv");
         if (b.csv) write("bad.csv", b.csv);
         const Result r = run(std::string("GET CSV='data.csv'.\nFACTOR MATRIX=IN(") + b.kind + "='bad.csv')" + b.extra +
                           ".\n");
-        if (r.listing.find(">Error 11376") != std::string::npos) continue;
-        checked = true;
         EXPECT_EQ(r.status, 1) << r.listing;
         EXPECT_NE(r.listing.find(b.message), std::string::npos) << r.listing;
         EXPECT_EQ(r.listing.find("Factor Matrix:"), std::string::npos) << r.listing;
@@ -248,13 +231,9 @@ TEST_F(MatrixRoundTrip, BadMatrixFilesStopTheCommand) {
     // A vector of numbers of cases under PAIRWISE is a warning: listwise.
     write("n.csv", "ROWTYPE_,VARNAME_,V1,V2\nN,,20,20\nCORR,V1,1,0.5\nCORR,V2,0.5,1\n");
     const Result r = run("GET CSV='data.csv'.\nFACTOR MATRIX=IN(COR='n.csv') /MISSING=PAIRWISE.\n");
-    if (r.listing.find(">Error 11376") == std::string::npos) {
-        checked = true;
-        EXPECT_NE(r.listing.find(">Warning 11367"), std::string::npos) << r.listing;
-        EXPECT_NE(r.listing.find("Listwise deletion"), std::string::npos);
-        EXPECT_NE(r.listing.find("Factor Matrix:"), std::string::npos);
-    }
-    if (!checked) GTEST_SKIP() << "matrix materials are not available in this build yet";
+    EXPECT_NE(r.listing.find(">Warning 11367"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("Listwise deletion"), std::string::npos);
+    EXPECT_NE(r.listing.find("Factor Matrix:"), std::string::npos);
 }
 
 }  // namespace

@@ -43,12 +43,10 @@ protected:
         listing = r.listing;
     }
 
-    bool plots_not_built() const { return listing.find("not available in this version") != std::string::npos; }
 };
 
 TEST_F(PlotsEndToEnd, ScreePlotAndFactorPlotWithCharts) {
     run("FACTOR VARIABLES=a1 TO a6 /PLOT=EIGEN ROTATION(1 2).");
-    if (plots_not_built()) GTEST_SKIP() << "FACTOR's plots are not wired in yet";
     ASSERT_EQ(status, 0) << listing;
     EXPECT_NE(listing.find("Eigenvalue (Scree) Plot"), std::string::npos) << listing;
     EXPECT_NE(listing.find("FACTORS"), std::string::npos);
@@ -72,7 +70,6 @@ TEST_F(PlotsEndToEnd, ScreePlotAndFactorPlotWithCharts) {
 
 TEST_F(PlotsEndToEnd, ChartOfTheVariablesInFactorSpace) {
     run("FACTOR VARIABLES=a1 TO a6 /PLOT=ROTATION.");
-    if (plots_not_built()) GTEST_SKIP() << "FACTOR's plots are not wired in yet";
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(listing.find("Factor Plot"), std::string::npos);  // a chart only
     ASSERT_TRUE(fs::exists(charts / "charts.log")) << listing;
@@ -87,7 +84,6 @@ TEST_F(PlotsEndToEnd, ChartOfTheVariablesInFactorSpace) {
 
 TEST_F(PlotsEndToEnd, CharacterPlotsWithoutCharts) {
     run("FACTOR VARIABLES=a1 TO a6 /PLOT=EIGEN ROTATION(1 2) (2 3).", false);
-    if (plots_not_built()) GTEST_SKIP() << "FACTOR's plots are not wired in yet";
     ASSERT_EQ(status, 0) << listing;
     EXPECT_NE(listing.find("Eigenvalue (Scree) Plot"), std::string::npos) << listing;
     EXPECT_EQ(count_of(listing, "Factor Plot in Rotated Factor Space"), 1u);

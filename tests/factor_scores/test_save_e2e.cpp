@@ -65,12 +65,11 @@ protected:
 
     // Runs the commands after GET and SPLIT FILE, then writes the working
     // file back; true unless the program says scores are not available.
-    bool run(const std::string& commands) {
+    void run(const std::string& commands) {
         const quavtest::Result r =
             FolderTest::run("GET CSV='s.csv'.\nSPLIT FILE BY g.\n" + commands + "SAVE CSV='out.csv'.\n");
         listing = r.listing;
         status = r.status;
-        return listing.find("not available in this version") == std::string::npos;
     }
     Csv saved() const {
         Csv c;
@@ -137,8 +136,7 @@ void expect_scores(const std::vector<std::vector<double>>& got, const std::vecto
 }
 
 TEST_F(ScoresProgram, SavedScoresOfASplitFile) {
-    if (!run("FACTOR VARIABLES=v1 TO v6 /PRINT=FSC /SAVE=REG(ALL FSC) /SAVE=BART(2) /SAVE=AR(2).\n"))
-        GTEST_SKIP() << "factor scores are not available yet";
+    run("FACTOR VARIABLES=v1 TO v6 /PRINT=FSC /SAVE=REG(ALL FSC) /SAVE=BART(2) /SAVE=AR(2).\n");
     ASSERT_EQ(status, 0) << listing;
 
     // Per group: three coefficient matrices, one covariance matrix (REG).
@@ -178,8 +176,7 @@ TEST_F(ScoresProgram, SavedScoresOfASplitFile) {
 }
 
 TEST_F(ScoresProgram, UnrotatedScoresMatchTheReference) {
-    if (!run("FACTOR VARIABLES=v1 TO v6 /ROTATION=NOROTATE /SAVE=REG(2 U).\n"))
-        GTEST_SKIP() << "factor scores are not available yet";
+    run("FACTOR VARIABLES=v1 TO v6 /ROTATION=NOROTATE /SAVE=REG(2 U).\n");
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(count("Factor Score Coefficient Matrix:"), 0);  // no PRINT FSC
     const Csv c = saved();
@@ -192,10 +189,9 @@ TEST_F(ScoresProgram, UnrotatedScoresMatchTheReference) {
 TEST_F(ScoresProgram, UnrotatedLoadingsServeWhereNoRotationWasMade) {
     // MAXPLANE computes nothing and a single factor is never rotated: both
     // score from the unrotated loadings.
-    if (!run("FACTOR VARIABLES=v1 TO v6 /ROTATION=NOROTATE /SAVE=REG(2 N).\n"
+    run("FACTOR VARIABLES=v1 TO v6 /ROTATION=NOROTATE /SAVE=REG(2 N).\n"
              "FACTOR VARIABLES=v1 TO v6 /ROTATION=MAXPLANE /SAVE=REG(2 M).\n"
-             "FACTOR VARIABLES=v1 TO v6 /CRITERIA=FACTORS(1) /SAVE=REG(ALL O).\n"))
-        GTEST_SKIP() << "factor scores are not available yet";
+             "FACTOR VARIABLES=v1 TO v6 /CRITERIA=FACTORS(1) /SAVE=REG(ALL O).\n");
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(count(">Note 11243"), 2) << listing;  // once per group
     const Csv c = saved();
@@ -211,9 +207,8 @@ TEST_F(ScoresProgram, UnrotatedLoadingsServeWhereNoRotationWasMade) {
 }
 
 TEST_F(ScoresProgram, AFailedCommandAddsNoVariable) {
-    if (!run("FACTOR VARIABLES=v1 TO v6 /SAVE=REG(2 V).\n"
-             "FACTOR VARIABLES=v1 TO v6 /SAVE=REG(2 SC) /SAVE=BART(2 SC).\n"))
-        GTEST_SKIP() << "factor scores are not available yet";
+    run("FACTOR VARIABLES=v1 TO v6 /SAVE=REG(2 V).\n"
+             "FACTOR VARIABLES=v1 TO v6 /SAVE=REG(2 SC) /SAVE=BART(2 SC).\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(count(">Error 11209"), 1) << listing;  // V1 is a variable of the file
     EXPECT_EQ(count(">Error 11210"), 1);              // SC1 made twice
@@ -221,9 +216,8 @@ TEST_F(ScoresProgram, AFailedCommandAddsNoVariable) {
 }
 
 TEST_F(ScoresProgram, CommonFactorScoresOfAnIterativeExtraction) {
-    if (!run("FACTOR VARIABLES=v1 TO v6 /PRINT=FSC /EXTRACTION=PAF /SAVE=REG(ALL R) /SAVE=BART(ALL B)"
-             " /SAVE=AR(ALL A).\n"))
-        GTEST_SKIP() << "principal-axis factoring or factor scores are not available yet";
+    run("FACTOR VARIABLES=v1 TO v6 /PRINT=FSC /EXTRACTION=PAF /SAVE=REG(ALL R) /SAVE=BART(ALL B)"
+             " /SAVE=AR(ALL A).\n");
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(count("  2 REGRESSION factor scores will be saved with rootname: R\n"), 2) << listing;
     EXPECT_EQ(count("  2 BARTLETT   factor scores will be saved with rootname: B\n"), 2);
