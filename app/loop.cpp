@@ -10,37 +10,14 @@
 #include "host/session.h"
 #include "host/tokenizer.h"
 
-#if __has_include("factor/factor.h") && !defined(QUAV_WITHOUT_FACTOR)
-#include "factor/factor.h"
-#define QUAV_HAVE_FACTOR 1
-#else
-#define QUAV_HAVE_FACTOR 0
-#endif
+#include "app/procedures.h"
 
 namespace quav {
 namespace {
 
-using Entry = void (*)(Workspace&);
-
-struct Procedure {
-    std::string_view name;
-    Entry entry;  // nullptr: not in this build
-};
-
-const Procedure kProcedures[] = {
-#if QUAV_HAVE_FACTOR
-    {"FACTOR", &::FACTOR},
-#else
-    {"FACTOR", nullptr},
-#endif
-    {"DISCRIMINANT", nullptr}, {"PROXIMITIES", nullptr}, {"CLUSTER", nullptr},
-    {"QUICK CLUSTER", nullptr}, {"RELIABILITY", nullptr}, {"ALSCAL", nullptr},
-    {"2SLS", nullptr}, {"WLS", nullptr},
-};
-
-const Procedure* find_procedure(std::string_view name) {
-    for (const auto& p : kProcedures)
-        if (p.name == name) return &p;
+const ProcedureEntry* find_procedure(std::string_view name) {
+    for (std::size_t i = 0; i < kProcedureCount; ++i)
+        if (kProcedureTable[i].name == name) return &kProcedureTable[i];
     return nullptr;
 }
 
@@ -62,7 +39,7 @@ std::string first_word(std::string_view text) {
 bool is_procedure_name(std::string_view name) { return find_procedure(name) != nullptr; }
 
 bool procedure_available(std::string_view name) {
-    const Procedure* p = find_procedure(name);
+    const ProcedureEntry* p = find_procedure(name);
     return p != nullptr && p->entry != nullptr;
 }
 
@@ -112,7 +89,7 @@ void CommandLoop::dispatch(const std::string& name) {
         run_host_command(name, current_command_tokens(), *ws_);
         return;
     }
-    const Procedure* p = find_procedure(name);
+    const ProcedureEntry* p = find_procedure(name);
     if (p == nullptr) {
         report(1, 3, 3, name);
         return;
