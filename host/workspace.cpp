@@ -11,9 +11,17 @@
 namespace quav {
 namespace {
 
+// QUAV_CHECK=1 turns checking on, QUAV_CHECK=0 off; unset, it is on in
+// Debug builds and off otherwise.
 bool check_default() {
     const char* v = std::getenv("QUAV_CHECK");
-    return v != nullptr && v[0] == '1';
+    if (v != nullptr && v[0] == '1') return true;
+    if (v != nullptr && v[0] == '0') return false;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::int64_t round_even(std::int64_t n) { return (n + 1) & ~std::int64_t{1}; }
@@ -159,6 +167,10 @@ void Workspace::check_slow(std::int64_t i, std::int64_t n) const {
     }
     host_diag("workspace access to cells " + std::to_string(i) + ".." + std::to_string(i + n - 1) +
               " lies outside every reserved block");
+}
+
+void view_out_of_range(std::int64_t i, std::int64_t n) {
+    host_diag("view element " + std::to_string(i) + " lies outside its elements 1.." + std::to_string(n));
 }
 
 std::int64_t parse_workspace_size(const std::string& text) {
