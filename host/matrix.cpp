@@ -340,6 +340,9 @@ void matrix_end_command(bool failed, bool check_only) {
     if (w.replace && w.kind != OutKind::None && !failed && !check_only) {
         if (w.rows > 0 && w.table_begun) replace_working_file(w);
         else report(114, 1, 2);
+    } else if (w.replace && w.kind != OutKind::None && failed && !check_only && w.rows > 0) {
+        // The listing may already say the materials were written.
+        report(116, 1, 1);
     }
     rdr() = Reader{};
     wtr() = Writer{};
