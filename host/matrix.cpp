@@ -389,6 +389,7 @@ void MTXINI(Workspace& ws) {
 }
 
 void MTXOPN(Workspace& ws, std::int32_t& flag) {
+    quav::end_of_parse();  // the work on the data begins
     Reader& r = rdr();
     flag = 0;
     if (r.open) return;
