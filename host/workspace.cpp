@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -178,8 +179,8 @@ std::int64_t parse_workspace_size(const std::string& text) {
     std::size_t pos = 0;
     std::int64_t value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos] - '0');
-        if (value > (std::int64_t{1} << 40)) return -1;
+        // Beyond 2^40 only the digits are checked: the size is out of range.
+        if (value <= (std::int64_t{1} << 40)) value = value * 10 + (text[pos] - '0');
         ++pos;
     }
     if (pos == 0) return -1;
@@ -192,6 +193,8 @@ std::int64_t parse_workspace_size(const std::string& text) {
         else return -1;
         if (pos + 1 != text.size()) return -1;
     }
+    // Checked before multiplying: a size that does not fit is the largest one.
+    if (value > INT64_MAX / mult) return INT64_MAX;
     return value * mult;
 }
 

@@ -132,7 +132,8 @@ private:
 };
 
 // Parses a size such as "512M", "2G", "65536K" or a plain number of bytes;
-// -1 when it does not read.
+// -1 when it does not read; a size beyond the 64-bit range gives INT64_MAX
+// (so that the caller reports it as out of range).
 std::int64_t parse_workspace_size(const std::string& text);
 
 }  // namespace quav
