@@ -15,6 +15,7 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/tokenizer.h"
+#include "host/valuelabels.h"
 #include "host/workfile.h"
 
 namespace quav {
@@ -53,6 +54,7 @@ void begin_command(Workspace& ws) {
     charts_begin_command();
     files_begin_command();
     matrix_begin_command();
+    valuelabels_begin_command();
 }
 
 bool end_command(Workspace& ws, bool procedure) {
