@@ -38,6 +38,7 @@ RecordFile g_scratch;
 bool g_work_open = false;
 RecordUnitHandler* g_handler = nullptr;
 std::int32_t g_fail_read_in = -1;  // scratch reads to let pass before one fails; -1 none
+ModelStoreWriteObserver g_store_observer = nullptr;
 
 CellFile* cell_file(std::int32_t unit, const char* routine) {
     if (unit == CMNGLB.GLBWKFIL) return &g_work;
@@ -82,6 +83,7 @@ std::vector<std::int32_t>& model_store_cells() { return g_models.cells; }
 const std::vector<std::int32_t>& work_file_cells() { return g_work.cells; }
 
 void set_record_unit_handler(RecordUnitHandler* handler) { g_handler = handler; }
+void set_model_store_write_observer(ModelStoreWriteObserver observer) { g_store_observer = observer; }
 
 }  // namespace quav
 
@@ -111,6 +113,7 @@ void FVLODN(std::int32_t unit, const void* values, std::int32_t n, std::int32_t 
     dst[ncells - 1] = 0;
     std::memcpy(dst, values, static_cast<std::size_t>(bytes));
     f->write_pos = start + ncells;
+    if (f == &quav::g_models && quav::g_store_observer) quav::g_store_observer(pos, n, w);
 }
 
 void FVLSET(std::int32_t unit, std::int32_t pos) {

@@ -38,6 +38,12 @@ std::vector<std::int32_t>& model_store_cells();
 // The cells of the work file (for tests and for the host's own readers).
 const std::vector<std::int32_t>& work_file_cells();
 
+// Called after every FVLODN on the model store with the position of the
+// first cell written, the count and the width (the model store keeps the
+// shape of each write for its file form).  nullptr removes it.
+using ModelStoreWriteObserver = void (*)(std::int32_t pos, std::int32_t n, std::int32_t w);
+void set_model_store_write_observer(ModelStoreWriteObserver observer);
+
 // FBWRIT, FBREAD and FRWIND on units other than the scratch file go to this
 // handler (system files and matrix inputs).  Each function returns false when
 // the unit is not one it knows; the routine then raises a host diagnostic.
