@@ -30,7 +30,7 @@ std::string_view token_text() {
 }
 
 std::int32_t word_index(const char* table, std::int32_t n) {
-    return is_name() ? IABNDX(token_text(), table, n) : 0;
+    return at_name() ? IABNDX(token_text(), table, n) : 0;
 }
 
 // Reserves n 4-byte cells; a shortage is reported once per block (report
@@ -77,7 +77,7 @@ void DSCAVARS(Workspace& ws, std::int32_t tok, const std::int32_t* varlist, std:
         std::int32_t level = 1;
         if (at_open()) {
             SSNXT1(ws, tok);
-            if (!is_number()) {
+            if (!at_number()) {
                 ERROR(10425, 3, 3);
                 err = 1;
                 break;
@@ -115,16 +115,16 @@ void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngrou
     bool last_number = false;
     double last_value = 0.0;
     while (!at_end() && !at_slash()) {
-        if (is_number()) {
+        if (at_number()) {
             k += 1;
             if (k <= ngroups) priors[k - 1] = static_cast<float>(CMNSYM.SYMVALUE);
             last_number = true;
             last_value = CMNSYM.SYMVALUE;
-        } else if (CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 10) {
+        } else if (at_star()) {
             SSNXT1(ws, tok);
             const bool count_ok = last_number && last_value > 0.0 && last_value == std::trunc(last_value) &&
                                   last_value < 1e9;
-            if (count_ok && is_number()) {
+            if (count_ok && at_number()) {
                 const std::int32_t c = static_cast<std::int32_t>(last_value);
                 const std::int64_t last = static_cast<std::int64_t>(k) + c - 1;
                 for (std::int64_t i = k; i <= last && i <= ngroups; ++i)
@@ -194,7 +194,7 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
     };
     while (error == 0) {
         bool keep = false, ends = false;
-        const bool name = is_name();
+        const bool name = at_name();
         const bool stop = at_end() || at_slash();
         auto delimiter = [&]() {
             const bool eq = at_equals() && state >= 3;
@@ -241,7 +241,10 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                         // variable appended; the test runs on a copy.
                         std::string root(token_text());
                         root += '1';
-                        valid = DIVART(static_cast<std::int32_t>(root.size()), root.c_str()) == 0;
+                        // A root of 8 characters would give names cut back to
+                        // the root itself, all alike.
+                        valid = root.size() <= 8 &&
+                                DIVART(static_cast<std::int32_t>(root.size()), root.c_str()) == 0;
                         if (!valid) error = kind == 4 ? 10455 : 10457;
                     }
                     if (valid) {
@@ -333,21 +336,21 @@ bool read_functions(Workspace& ws, std::int32_t tok) {
     if (at_open()) SSNXT1(ws, tok);
     auto stops = []() { return at_end() || at_slash() || at_close(); };
     if (stops()) return true;
-    if (!is_number() || CMNSYM.SYMVALUE != std::trunc(CMNSYM.SYMVALUE) || !(CMNSYM.SYMVALUE > 0.0)) {
+    if (!at_number() || CMNSYM.SYMVALUE != std::trunc(CMNSYM.SYMVALUE) || !(CMNSYM.SYMVALUE > 0.0)) {
         functions_error(" Number of functions must be a non-negative integer.");
         return false;
     }
     DSC.DAMAXFN = static_cast<std::int32_t>(std::min(CMNSYM.SYMVALUE, 1e9));
     SSNXT1(ws, tok);
     if (!stops()) {
-        if (!is_number() || !(CMNSYM.SYMVALUE >= 0.0 && CMNSYM.SYMVALUE <= 100.0)) {
+        if (!at_number() || !(CMNSYM.SYMVALUE >= 0.0 && CMNSYM.SYMVALUE <= 100.0)) {
             functions_error(" The minimum cumulative percentage must be a number between 0 and 100.");
             return false;
         }
         DSC.DACUMPCT = static_cast<float>(CMNSYM.SYMVALUE);
         SSNXT1(ws, tok);
         if (!stops()) {
-            if (!is_number() || !(CMNSYM.SYMVALUE >= 0.0 && CMNSYM.SYMVALUE <= 1.0)) {
+            if (!at_number() || !(CMNSYM.SYMVALUE >= 0.0 && CMNSYM.SYMVALUE <= 1.0)) {
                 functions_error(" The maximum significance level must be a number between 0 and 1.");
                 return false;
             }
@@ -439,7 +442,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     while (!at_end() && word_index(kBlockEnds, 8) == 0) {
         std::int32_t key = 12;
         if (at_slash()) key = 13;
-        else if (is_name()) {
+        else if (at_name()) {
             const std::int32_t k = IABNDX(token_text(), kKeywords, 11);
             if (k != 0) key = k;
         }
@@ -453,11 +456,11 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
         }
         bool failed = false;
         const double v = CMNSYM.SYMVALUE;
-        const bool num = is_number();
+        const bool num = at_number();
         switch (key) {
             case 1: {  // METHOD
                 std::int32_t m = word_index(kMethods, 6);
-                if (m == 0 && is_name() && QABEQL(token_text(), "MINMAX")) m = 4;
+                if (m == 0 && at_name() && QABEQL(token_text(), "MINMAX")) m = 4;
                 if (m == 0) {
                     DSC.DAMETHOD = 1;
                     if (!at_slash() && !at_end()) {
@@ -544,10 +547,10 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                     } else {
                         failed = true;
                     }
-                } else if (is_name() && QABEQL(token_text(), "SIZE")) {
+                } else if (at_name() && QABEQL(token_text(), "SIZE")) {
                     DSC.DAPRIORS = 2;
                     SSNXT1(ws, tok);
-                } else if (is_name() && QABEQL(token_text(), "EQUAL")) {
+                } else if (at_name() && QABEQL(token_text(), "EQUAL")) {
                     DSC.DAPRIORS = 1;
                     SSNXT1(ws, tok);
                 } else if (!at_slash() && !at_end()) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "discriminant/dscdata.h"
+#include "host/tokenizer.h"
 #include "host/workspace.h"
 
 // --- parse (parse.cpp, analysis.cpp, memreq.cpp) ---------------------------
@@ -121,11 +122,12 @@ constexpr std::int32_t L = 255;
 void name_of(std::int32_t v, Workspace& ws, char* name8);
 // Skips tokens up to the next slash or the end of the command.
 void skip_to_slash(Workspace& ws, std::int32_t tok);
-bool at_end();
-bool at_slash();
-bool at_equals();
-bool at_open();
-bool at_close();
-bool is_number();
-bool is_name();
+using quav::at_close;
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_number;
+using quav::at_open;
+using quav::at_slash;
+using quav::at_star;
 }  // namespace dsc

@@ -27,14 +27,6 @@ void dsc_defaults() { DSC = DiscriminantData{}; }
 
 namespace dsc {
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
-bool at_open() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 13; }
-bool at_close() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 14; }
-bool is_number() { return CMNSYM.SYMTYPE == 3; }
-bool is_name() { return CMNSYM.SYMTYPE == 2; }
-
 void skip_to_slash(Workspace& ws, std::int32_t tok) {
     while (!at_end() && !at_slash()) SSNXT1(ws, tok);
 }
@@ -74,7 +66,7 @@ void step_over_equals(Workspace& ws, std::int32_t tok) {
 }
 
 std::int32_t token_index(const char* table, std::int32_t n) {
-    if (!is_name()) return 0;
+    if (!at_name()) return 0;
     return IABNDX(std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(CMNSYM.SYMLEN, 0))), table, n);
 }
 
@@ -89,7 +81,7 @@ void DSCGROUP(Workspace& ws, std::int32_t tok, std::int32_t& err) {
     }
     step_over_equals(ws, tok);
     bool fail = false;
-    if (at_end() || !is_name()) {
+    if (at_end() || !at_name()) {
         ERROR(10414, 3, 3);
         fail = true;
     } else {
@@ -164,7 +156,7 @@ void DSCSELCT(Workspace& ws, std::int32_t tok, std::int32_t& err) {
     DSC.DASELVAR = 0;
     if (!at_end()) {
         std::int32_t idx = 0;
-        if (is_name()) DICSCH(idx, std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN)), ws);
+        if (at_name()) DICSCH(idx, std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN)), ws);
         DSC.DASELVAR = idx;
         if (idx == 0) {
             ERROR(10411, 3, 3);
@@ -176,17 +168,17 @@ void DSCSELCT(Workspace& ws, std::int32_t tok, std::int32_t& err) {
         SSNXT1(ws, tok);
         if (at_open()) {
             SSNXT1(ws, tok);
-            if (is_number()) {
+            if (at_number()) {
                 DSC.DASELVAL = CMNSYM.SYMVALUE;
                 have_value = true;
                 SSNXT1(ws, tok);
-            } else if (is_name()) {
+            } else if (at_name()) {
                 // A name is no value of a numeric variable; its text never
                 // goes into the 64-bit value.
                 SSNXT1(ws, tok);
             }
             if (!at_close() && !at_slash() && !at_end()) {
-                if (have_value && (is_number() || is_name())) ERROR(10415, 3, 3);
+                if (have_value && (at_number() || at_name())) ERROR(10415, 3, 3);
                 have_value = false;
             }
         }
@@ -335,7 +327,7 @@ void DSCMTXIN(Workspace& ws, std::int32_t tok) {
         if (at_slash() || at_end()) bad = true;
     }
     if (!bad) {
-        CMNMTI.MTIACTIV = (CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 10) ? 1 : 0;
+        CMNMTI.MTIACTIV = at_star() ? 1 : 0;
         if (!CMNMTI.MTIACTIV) {
             std::int32_t status = 0;
             FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
@@ -371,7 +363,7 @@ void DSCMTXOU(Workspace& ws, std::int32_t tok) {
         if (at_slash() || at_end()) bad = true;
     }
     if (!bad) {
-        CMNMTX.MTXACTIV = (CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 10) ? 1 : 0;
+        CMNMTX.MTXACTIV = at_star() ? 1 : 0;
         if (!CMNMTX.MTXACTIV) {
             std::int32_t status = 0;
             FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
@@ -405,10 +397,10 @@ void DSCMTXKW(Workspace& ws, std::int32_t tok) {
             continue;
         }
         const std::string_view t(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(CMNSYM.SYMLEN, 0)));
-        if (is_name() && t.size() == 2 && QCMPCC(t, "IN", 2)) {
+        if (at_name() && t.size() == 2 && QCMPCC(t, "IN", 2)) {
             DSCMTXIN(ws, tok);
             any = true;
-        } else if (is_name() && t.size() == 3 && QCMPCC(t, "OUT", 3)) {
+        } else if (at_name() && t.size() == 3 && QCMPCC(t, "OUT", 3)) {
             DSCMTXOU(ws, tok);
             any = true;
         } else {
@@ -431,7 +423,7 @@ bool DSCDICCK(Workspace& ws, const std::int32_t* list, std::int32_t n) {
 void DSCWIDTH(Workspace& ws, std::int32_t tok) {
     SSNXT1(ws, tok);
     step_over_equals(ws, tok);
-    if (!is_number()) {
+    if (!at_number()) {
         ERROR(10409, 3, 2);
         DSC.DAWIDTH = CMNGLB.GLBPGWID;
     } else {
@@ -488,6 +480,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
     bool seen_groups = false, seen_vars = false, seen_select = false, seen_missing = false, seen_history = false,
          seen_rotate = false, seen_classify = false;
     bool list_trouble = false;
+    bool select_before_groups = false;
     std::int32_t tok = 0, status = 0;
 
     SSTACK(ws, tok, 1, status);
@@ -532,6 +525,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
                 seen_vars = true;
             } else if (k == 3) {
                 if (seen_select) ERROR(10420, 3, 3);
+                select_before_groups = !seen_groups;
                 std::int32_t err = 0;
                 DSCSELCT(ws, tok, err);
                 if (err) ERROR(10421, 3, 3);
@@ -541,7 +535,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
             }
         }
         // A SELECT given before GROUPS is tested against the grouping variable now.
-        if (seen_select && DSC.DASELVAR != 0 && DSC.DASELVAR == DSC.DAGRPVAR) ERROR(10801, 3, 3);
+        if (select_before_groups && DSC.DASELVAR != 0 && DSC.DASELVAR == DSC.DAGRPVAR) ERROR(10801, 3, 3);
         if (!seen_groups) ERROR(10422, 3, 3);
         if (!seen_vars) {
             ERROR(10423, 3, 3);

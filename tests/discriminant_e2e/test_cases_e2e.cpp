@@ -183,3 +183,15 @@ TEST(DiscriminantCases, CheckOnlyPrintsTheMemoryReportAndReadsNothing) {
     EXPECT_GE(find_line(r, "This DISCRIMINANT analysis requires 888 bytes of memory."), 0) << r.listing;
     EXPECT_EQ(find_line(r, "cases were processed"), -1);
 }
+
+TEST(DiscriminantCases, MoreThanFiftySkippedSubfilesStopTheRun) {
+    std::string text = "part,g,x\n";
+    for (int s = 1; s <= 52; ++s)
+        for (int c = 0; c < 3; ++c) text += std::to_string(s) + ",1," + std::to_string(c) + "\n";
+    Listing r = run("GET CSV='p.csv'.\nSPLIT FILE BY part.\nDISCRIMINANT GROUPS=g(1,2) /VARIABLES=x.\n", {{"p.csv", text}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(messages(r), (std::vector<int>{10480}));
+    // The 51st skip is the last subfile read.
+    EXPECT_EQ(quavtest::count_of(r.listing, "Skipping all analyses for this subfile."), 51);
+    EXPECT_EQ(r.listing.find("left reserved"), std::string::npos);
+}
