@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "discriminant/dsc.h"
+#include "discriminant/stepwise.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/listing.h"
@@ -143,13 +144,39 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         bool functions = false;
         if (DSC.DAMETHOD == 1) {
             DSCTOLER(ws, a.varlist, a.anavars, c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
-            if (DSC.DANENTER < 1) {
-                abandoned({"No variables qualified", " for the analysis, so it", " is being abandoned."});
-            }
         } else {
-            // Stepwise selection comes with a later stage of the procedure.
-            ERROR(10811, 1, 1);
-            DSC.DANENTER = 0;
+            DSC.DACRITW = (DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4) ? 3 : 1;
+            DSC.DASTEPW = DSC.DACRITW;
+            const std::int64_t steps = std::max(DSC.DAMAXSTP, 0);
+            const std::int64_t Q1 = c.front((DSC.DACRITW * p + 1) / 2), Q2 = c.front(4 * p),
+                               Q3 = c.front((DSC.DASTEPW * steps + 1) / 2), Q4 = c.front(2 * steps);
+            const bool triangle = DSC.DACRITW == 3 || DSC.DAMETHOD == 5;
+            const std::int64_t Q5 = triangle ? c.front(p * (p + 1) / 2) : 0;
+            if (c.overflow) {
+                ERROR(10806, 1, 3);
+                return false;
+            }
+            DscStep st{ws,
+                       a.varlist,
+                       a.entries,
+                       a.anavars,
+                       c.at(P3),
+                       c.at(P1),
+                       c.at(P2),
+                       c.at(P4),
+                       g,
+                       a.labels,
+                       reinterpret_cast<std::int32_t*>(c.at(Q1)),
+                       c.at(Q2),
+                       reinterpret_cast<std::int32_t*>(c.at(Q3)),
+                       c.at(Q4),
+                       triangle ? c.at(Q5) : nullptr,
+                       static_cast<std::int32_t>(p)};
+            DSCSTEP(st);
+            c.f = Q1;
+        }
+        if (DSC.DANENTER < 1) {
+            abandoned({"No variables qualified", " for the analysis, so it", " is being abandoned."});
         }
         if (DSC.DANENTER >= 1) {
             const std::int64_t B1 = c.back(p), B2 = c.back(p);

@@ -91,6 +91,12 @@ struct DiscriminantData : DscOptionRecord {
     blk::i32 DAGSTEP = 1;    // stride of the group weights
     blk::i32 DAMSTEP = 0;    // stride of the group sums
     blk::i32 DANORDER = 0;   // analysis variables in output order
+    // The stepwise selection (reset at its start).
+    blk::i32 DANSTEP = 0;    // steps taken, entries and removals alike
+    blk::i32 DALVFST = 1;    // first entry-list position of the run in hand
+    blk::i32 DALVLST = 0;    // its last position
+    blk::i32 DALEVEL = 0;    // its inclusion level
+    blk::i32 DASTOP = 0;     // why the selection stopped (1..4)
     blk::i32 DASTEPW = 1;
     blk::i32 DACRITW = 1;
     blk::i32 DAOPTLEN = DSC_OPTION_CELLS;
