@@ -68,3 +68,42 @@ write.csv(mt[, c("carb", "mpg", "disp", "hp", "drat", "wt", "qsec")], "mtcars.cs
 sub <- mt[mt$carb >= 1 & mt$carb <= 4, ]
 report("mtcars", as.matrix(sub[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]), sub$carb)
 close(inc)
+
+# Stepwise selection by Wilks' lambda, greedily, from the within and total
+# cross products: the variable that gives the smallest lambda enters; its
+# partial F to enter is ((lambda before / lambda after) - 1) (N - g - q) / (g - 1)
+# with q the variables already in.
+inc <- file("reference_values.inc", "a")
+X <- as.matrix(d[, c("sl", "sw", "pl", "pw")]); grp <- factor(d$species)
+N <- nrow(X); g <- nlevels(grp)
+Wm <- Reduce(`+`, lapply(split(as.data.frame(X), grp), function(z) crossprod(scale(as.matrix(z), scale = FALSE))))
+Tm <- crossprod(scale(X, scale = FALSE))
+lam <- function(s) det(Wm[s, s, drop = FALSE]) / det(Tm[s, s, drop = FALSE])
+ins <- c(); order <- c(); fin <- c(); lams <- c(); prev <- 1
+for (step in 1:4) {
+  cand <- setdiff(1:4, ins)
+  l <- sapply(cand, function(v) lam(c(ins, v)))
+  v <- cand[which.min(l)]
+  q <- length(ins)
+  fin <- c(fin, (prev / min(l) - 1) * (N - g - q) / (g - 1))
+  lams <- c(lams, min(l)); prev <- min(l); ins <- c(ins, v); order <- c(order, v)
+}
+show("iris_step_order", order)
+show("iris_step_fin", fin)
+show("iris_step_lambda", lams)
+mv <- summary(manova(X ~ grp), test = "Wilks")$stats
+show("iris_rao_f", mv[1, c(3, 4, 5)])
+hl <- summary(manova(X ~ grp), test = "Hotelling-Lawley")$stats[1, 2]
+show("iris_rao_v", (N - g) * hl)
+Sp <- Wm / (N - g)
+mu <- t(sapply(split(as.data.frame(X), grp), colMeans))
+nk <- as.vector(table(grp)); p <- 4
+D2 <- matrix(0, g, g); Fp <- matrix(0, g, g)
+for (k in 1:g) for (l in 1:g) {
+  D2[k, l] <- mahalanobis(mu[l, ], mu[k, ], Sp)
+  Fp[k, l] <- (N - g - p + 1) / (p * (N - g)) * nk[k] * nk[l] / (nk[k] + nk[l]) * D2[k, l]
+}
+show("iris_d2_23", D2[2, 3])
+show("iris_fpair", c(Fp[2, 1], Fp[3, 1], Fp[3, 2]))
+show("iris_resid", 4 / (D2[1, 2] + 4) + 4 / (D2[1, 3] + 4) + 4 / (D2[2, 3] + 4))
+close(inc)
