@@ -102,6 +102,14 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
               double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
               const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
+// Fisher's classification functions (STATISTICS COEFF).
+void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
+              const DscGroupData& g, const char* labels, const float* priors, std::int32_t a);
+// Box's M on the entered variables (path A); its test also serves the
+// canonical functions.
+void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
+             const DscGroupData& g, double* wcopy, double* work, double* vec, std::int32_t a);
+void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int32_t m, std::int32_t r);
 // Orders rows by their largest function (Part of the rotation family).
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);

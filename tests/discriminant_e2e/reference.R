@@ -107,3 +107,31 @@ show("iris_d2_23", D2[2, 3])
 show("iris_fpair", c(Fp[2, 1], Fp[3, 1], Fp[3, 2]))
 show("iris_resid", 4 / (D2[1, 2] + 4) + 4 / (D2[1, 3] + 4) + 4 / (D2[2, 3] + 4))
 close(inc)
+
+# Fisher's classification functions and Box's M by their textbook formulas.
+inc <- file("reference_values.inc", "a")
+boxm <- function(X, grp) {
+  grp <- factor(grp); g <- nlevels(grp); N <- nrow(X); p <- ncol(X)
+  S <- lapply(split(as.data.frame(X), grp), function(z) cov(as.matrix(z)))
+  n <- as.vector(table(grp))
+  Sp <- Reduce(`+`, Map(function(s, k) (k - 1) * s, S, n)) / (N - g)
+  M <- (N - g) * log(det(Sp)) - sum((n - 1) * sapply(S, function(s) log(det(s))))
+  A1 <- (2 * p^2 + 3 * p - 1) / (6 * (p + 1) * (g - 1)) * (sum(1 / (n - 1)) - 1 / (N - g))
+  A2 <- (p - 1) * (p + 2) / (6 * (g - 1)) * (sum(1 / (n - 1)^2) - 1 / (N - g)^2)
+  df1 <- (g - 1) * p * (p + 1) / 2
+  df2 <- (df1 + 2) / abs(A2 - A1^2)
+  F <- M * (1 - A1 - df1 / df2) / df1
+  c(M, F, df1, df2, (1 - A1) * M, sapply(S, function(s) log(det(s))), log(det(Sp)))
+}
+show("iris_boxm", boxm(X, grp))
+Sp <- Wm / (N - g)
+fisher <- sapply(1:g, function(k) {
+  b <- solve(Sp, mu[k, ])
+  c(b, -0.5 * sum(b * mu[k, ]) + log(1 / g))
+})
+show("iris_fisher", fisher)
+close(inc)
+inc <- file("reference_values.inc", "a")
+usable <- mt[mt$carb %in% c(1, 2, 4), ]
+show("mtcars_boxm_usable", boxm(as.matrix(usable[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]), usable$carb))
+close(inc)
