@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/plots.h"
 #include "factor/facdata.h"
@@ -21,31 +22,15 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/workfile.h"
+#include "support/printline.h"
+
+using namespace fac;
 
 namespace {
 
-// Extraction method codes.
-enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
-
 bool print_switch(int k) { return FAC.FAPRINT[k - 1] != 0; }
 
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
-}
-
-// A 255-character print line, blank-filled, with 1-based column placement.
-struct Line {
-    char text[256];
-    Line() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
-    }
-};
+using Line = quav::PrintLine;
 
 void show_with_blank(const Line& line) {
     DSPLST(1, 2, line.text, FAC.FAWIDTH);

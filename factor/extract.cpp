@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
@@ -20,22 +21,14 @@
 #include "host/stats.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 // Method codes and short names.
-enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
 constexpr std::string_view kShortName[8] = {"     ", "PC   ", "PAF  ", "ALPHA", "IMAGE",
                                             "ULS  ", "GLS  ", "ML   "};
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
-// A procedure-wide array (addressed in cells), or null when not reserved.
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
 
 // The method's own routine.  Leaves the loadings in analysis array 3, the
 // eigenvalues or sums of squared loadings in array 2 and the communalities
@@ -115,13 +108,9 @@ void test_of_fit(std::int32_t m, double chisq) {
     FACLINES(3);
 }
 
-struct Line72 {
-    char text[73];
-    Line72() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 73 - column));
-    }
-    void show() {
+// An outcome line: 72 characters at spacing 2.
+struct Line72 : quav::PrintLine {
+    void show() const {
         DSPLST(1, 2, text, 72);
         FACLINES(2);
     }

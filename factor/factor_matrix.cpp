@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
@@ -29,6 +30,8 @@
 #include "host/runtime.h"
 #include "host/workfile.h"
 #include "support/linebuilder.h"
+
+using namespace fac;
 
 namespace {
 
@@ -414,10 +417,6 @@ void FACFMHLP(double* communalities, const double* loadings, std::int32_t m, std
 
 namespace {
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
 
 // The analysis list names each of the m matrix variables exactly once.
 bool is_permutation(const std::int32_t* list, std::int32_t m) {

@@ -25,12 +25,11 @@
 
 namespace {
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
-bool at_delimiter(std::int32_t code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
-bool at_working_file_mark() { return at_delimiter(10); }
-bool at_name() { return CMNSYM.SYMTYPE == 2; }
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_slash;
+bool at_working_file_mark() { return quav::at_star(); }
 // The current name begins with the first n characters of word.
 bool name_begins(std::int32_t n, std::string_view word) {
     return at_name() && QCMPCC(CMASYM.ASYMTEXT, word, n);
@@ -163,7 +162,7 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
 
     // (COR=file) or (FAC=file): the kind by the three-letter rule
     // (CORRELATION, FACTORS), the equals sign optional.
-    if (!at_delimiter(13)) {
+    if (!quav::at_open()) {
         pending = 11357;
     } else {
         SSNXT1(ws, cursor);
@@ -227,7 +226,7 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
 
     if (pending == 0) {
         SSNXT1(ws, cursor);
-        if (at_delimiter(14))
+        if (quav::at_close())
             SSNXT1(ws, cursor);
         else if (!at_end() && !at_slash())
             pending = 11357;
@@ -365,7 +364,7 @@ namespace {
 bool matrix_out(Workspace& ws, std::int32_t cursor) {
     std::int32_t pending = 0;
     std::string detail;
-    if (!at_delimiter(13)) {
+    if (!quav::at_open()) {
         pending = 11348;
     } else {
         SSNXT1(ws, cursor);
@@ -404,7 +403,7 @@ bool matrix_out(Workspace& ws, std::int32_t cursor) {
             SSNXT1(ws, cursor);
         }
         if (pending == 0) {
-            if (at_delimiter(14))
+            if (quav::at_close())
                 SSNXT1(ws, cursor);
             else if (!at_end() && !at_slash())
                 pending = 11348;

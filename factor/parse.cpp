@@ -39,16 +39,18 @@ constexpr char kAnalysisLevel[] =
     "PLOT    "
     "WIDTH   ";
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_number;
+using quav::at_slash;
 
 // Token class of both levels: 1 a name, 2 a slash, 3 the end, 4 other.
 int token_class() {
     int c = 4;
-    if (CMNSYM.SYMTYPE == 2) c = 1;
-    if (CMNSYM.SYMCODE == 11) c = 2;
-    if (CMNSYM.SYMTYPE == 1) c = 3;
+    if (at_name()) c = 1;
+    if (at_slash()) c = 2;
+    if (at_end()) c = 3;
     return c;
 }
 
@@ -405,9 +407,9 @@ void FACWIDTH(Workspace& ws, std::int32_t cursor) {
     int state = 1;
     for (;;) {
         int c = 4;
-        if (CMNSYM.SYMTYPE == 2) c = 1;
+        if (at_name()) c = 1;
         if (at_slash() || at_end()) c = 2;
-        if (CMNSYM.SYMTYPE == 3) c = 3;
+        if (at_number()) c = 3;
         std::int32_t pending = 0;
         if (c == 2) {
             if (state == 1) FAC.FAWIDTH = 132;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/iterative.h"
@@ -18,9 +19,9 @@
 #include "host/listing.h"
 #include "host/messages.h"
 
-namespace {
+using namespace fac;
 
-enum : std::int32_t { kVarimax = 1, kOblimin = 4, kMaxplane = 5, kNorotate = 6 };
+namespace {
 
 constexpr std::string_view kHeaderName[7] = {"VARIMAX", "VARIMAX", "EQUAMAX", "QUARTIMAX",
                                              "OBLIMIN", "MAXPLANE", "Skipping"};
@@ -31,21 +32,9 @@ std::string_view pick(const std::string_view (&names)[7], std::int32_t code) {
     return (code >= 1 && code <= 6) ? names[code] : names[0];
 }
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-double* ex_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAEXIDX[k], FAC.FAEXCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
+using Line = quav::PrintLine;
 
-struct Line {
-    char text[256];
-    Line() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
-    }
-};
-
-void empty_line() { DSPLST(1, 1, " ", 0); }
+using quav::empty_line;
 
 // The plots of the loadings: extraction array 2, or analysis array 3 (the
 // unrotated loadings) under NOROTATE.  PLOT ROTATION without pairs draws the

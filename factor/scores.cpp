@@ -2,6 +2,7 @@
 // matrix by extraction and score method, the covariance matrix of the
 // regression scores, the line announcing the saved scores, and the score
 // steps the analysis driver runs after each rotation.
+#include "factor/codes.h"
 #include "factor/scores.h"
 
 #include <algorithm>
@@ -19,14 +20,13 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-constexpr i32 kPC = 1;
-constexpr i32 kREG = 1, kBART = 2, kAR = 3;
-constexpr i32 kOblimin = 4, kMaxplane = 5, kNorotate = 6;
 constexpr double kPivotTolerance = 1e-08;
 
 // Packed position of element (i, j) of a symmetric matrix, either order.
@@ -64,14 +64,6 @@ double* score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i3
     return ws.r8_at(FAC.FAEXIDX[2], FAC.FAEXCNT[2]);
 }
 
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-i32* an_cells(Workspace& ws, int k) {
-    return ws.cells_at(2 * static_cast<i64>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
-}
 
 // One coefficient step: reserves the score arrays, computes W (analysis
 // array 19) and prints it with PRINT FSC (with the covariance matrix of the
