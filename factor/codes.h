@@ -167,4 +167,12 @@ struct SaveRecord : Record {
     std::int32_t& largest_saved() const { return cell(8); }
 };
 
+// The records by kind, and cell c of any record (the chains' links).
+inline VarListHeader var_header(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline AnalysisRecord analysis_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline ExtractionRecord extraction_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline RotationRecord rotation_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline SaveRecord save_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline std::int32_t& record_cell(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
+
 }  // namespace fac

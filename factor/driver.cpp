@@ -70,12 +70,12 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
         FAC.FACURROT = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
-        const std::int32_t next = ws.cell(rec + 5);
-        FAC.FAKAISER = ws.cell(rec + 1);
+        const std::int32_t next = rotation_rec(ws, rec).next();
+        FAC.FAKAISER = rotation_rec(ws, rec).kaiser();
         ++rotation;
-        FACROTHD(a.number, extraction, rotation, ws.cell(rec), FAC.FAKAISER);
-        const std::int32_t nvalues = ws.cell(rec + 3);
-        FACSETCV(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+        FACROTHD(a.number, extraction, rotation, rotation_rec(ws, rec).method(), FAC.FAKAISER);
+        const std::int32_t nvalues = rotation_rec(ws, rec).nvalues();
+        FACSETCV(ws.r8c_at(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
         blk::flag failed = 0;
         FACROTAT(ws, a.m, failed, a.number);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
@@ -92,11 +92,11 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
 Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_t number,
                        std::int32_t& coef_total) {
     const std::int32_t m = a.m;
-    const std::int32_t method = ws.cell(rec);
+    const std::int32_t method = extraction_rec(ws, rec).method();
     std::int32_t pending = 0;
     Outcome outcome = Outcome::Next;
 
-    FAC.FANFACT = ws.cell(rec + 1);
+    FAC.FANFACT = extraction_rec(ws, rec).factors();
     // No more components than variables: the loadings array has m columns.
     if (FAC.FANFACT > m) {
         ERROR(11308, 1, 2);
@@ -129,8 +129,8 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     }
 
     {
-        const std::int32_t nvalues = ws.cell(rec + 3);
-        FACSETMN(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+        const std::int32_t nvalues = extraction_rec(ws, rec).nvalues();
+        FACSETMN(ws.r8c_at(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
     }
 
     {
@@ -205,7 +205,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
         outcome = Outcome::Stop;
         goto end;
     }
-    if (!failed) outcome = run_rotations(ws, a, number, ws.cell(rec + 6), coef_total);
+    if (!failed) outcome = run_rotations(ws, a, number, extraction_rec(ws, rec).first_rotation(), coef_total);
 
 end:
     if (pending != 0) ERROR(pending, 1, 2);
@@ -218,9 +218,9 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
                      std::int32_t number, std::int32_t& coef_total) {
     Analysis a;
     a.number = number;
-    a.m = ws.cell(rec);
+    a.m = analysis_rec(ws, rec).nvars();
     a.packed = a.m * (a.m + 1) / 2;
-    const std::int32_t first_extraction = ws.cell(rec + 3);
+    const std::int32_t first_extraction = analysis_rec(ws, rec).first_extraction();
     const std::int32_t n = FAC.FANVARS;
 
     blk::flag failed = 0;
@@ -233,8 +233,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-    a.list = ws.cells_at(ws.cell(rec + 1), a.m);
-    a.varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    a.list = ws.cells_at(analysis_rec(ws, rec).list_index(), a.m);
+    a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
     a.R = proc_array(ws, 8);
@@ -324,7 +324,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             outcome = Outcome::Stop;
             break;
         }
-        const std::int32_t next = ws.cell(ex + 5);
+        const std::int32_t next = extraction_rec(ws, ex).next();
         ++extraction;
         const Outcome o = run_extraction(ws, a, ex, extraction, coef_total);
         if (o == Outcome::Stop) {
@@ -417,11 +417,11 @@ void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& co
     FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 2), n, 8, pos);
 
     std::int32_t number = 0;
-    for (std::int32_t rec = ws.cell(FAC.FAVARHDR + 2); rec != 0;) {
+    for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0;) {
         FAC.FACURAN = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) break;
-        const std::int32_t next = ws.cell(rec + 2);
+        const std::int32_t next = analysis_rec(ws, rec).next();
         ++number;
         if (run_analysis(ws, pointer_vector, rec, number, coef_total) == Outcome::Stop) break;
         rec = next;

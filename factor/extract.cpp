@@ -197,8 +197,8 @@ void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int
 void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     failed = 0;
     const std::int32_t rec = FAC.FACUREX;
-    const std::int32_t method = ws.cell(rec);
-    const std::int32_t iterate = ws.cell(rec + 2);
+    const std::int32_t method = extraction_rec(ws, rec).method();
+    const std::int32_t iterate = extraction_rec(ws, rec).iterate();
     double* loadings = an_array(ws, 3);
     const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
 
@@ -221,8 +221,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
 
     if (FAC.FAWRFAC) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, ws.cells_at(ws.cell(FAC.FACURAN + 1), m),
-                     ws.cells_at(ws.cell(FAC.FAVARHDR + 1), FAC.FANVARS), m);
+            FACMXOPN(ws, ws.cells_at(analysis_rec(ws, FAC.FACURAN).list_index(), m),
+                     ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }

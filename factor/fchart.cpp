@@ -45,7 +45,7 @@ void fetch_text(std::int32_t number) {
 namespace fac_plots {
 
 bool current_rotation_is_norotate(Workspace& ws) {
-    return FAC.FACURROT > 0 && ws.cell(FAC.FACURROT) == fac::kNorotate;
+    return FAC.FACURROT > 0 && fac::rotation_rec(ws, FAC.FACURROT).method() == fac::kNorotate;
 }
 
 void analysis_title(Workspace& ws, std::int32_t chart, std::int32_t number, std::int32_t analysis) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/factor.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
@@ -22,6 +23,8 @@
 #include "host/keywords.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
+
+using namespace fac;
 
 namespace {
 
@@ -260,9 +263,9 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
     if (pending == 0) {
         FAC.FANVARS = m;
         FAC.FAVARHDR = header;
-        ws.cell(header) = m;
-        ws.cell(header + 1) = list;
-        ws.cell(header + 2) = 0;
+        var_header(ws, header).nvars() = m;
+        var_header(ws, header).list_index() = list;
+        var_header(ws, header).first_analysis() = 0;
         FAC.FAMXVARS = 1;
         variables_seen = 1;
         return CMNMTI.MTIROWTY > 1 ? matrix_splits(ws) : true;

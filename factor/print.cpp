@@ -277,7 +277,7 @@ void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, const do
     header.put(1, "Variable     Communality  *  Factor");
     if (code != 3) {
         std::int32_t method = 1;
-        if (code == 2 && FAC.FACUREX > 0) method = ws.cell(FAC.FACUREX);
+        if (code == 2 && FAC.FACUREX > 0) method = fac::extraction_rec(ws, FAC.FACUREX).method();
         const bool ss = code == 2 && fac::reports_ss_loadings(method);
         header.put(36, ss ? "   SS Loadings  Pct of Var   Cum Pct" : "   Eigenvalue   Pct of Var   Cum Pct");
     }

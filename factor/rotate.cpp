@@ -201,7 +201,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     const std::int32_t rec = FAC.FACURROT;
     // One factor cannot be rotated.  The record keeps the code asked for, so
     // that a later split group with more factors is still rotated.
-    std::int32_t code = ws.cell(rec);
+    std::int32_t code = rotation_rec(ws, rec).method();
     if (m <= 1 && code != kNorotate) {
         ERROR(11310, 1, 2);
         code = kNorotate;
@@ -221,11 +221,11 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     double* L = ex_array(ws, 2);
     if (code == kOblimin) {
         FACOBLIM(ws, L, ex_array(ws, 3), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
-                 an_array(ws, 7), p, m, an_array(ws, 3), A1, ws.cell(rec + 2), FAC.FAROITER,
+                 an_array(ws, 7), p, m, an_array(ws, 3), A1, rotation_rec(ws, rec).iterate(), FAC.FAROITER,
                  FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
     } else {
         FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
-                 an_array(ws, 3), p, m, ws.cell(rec + 2), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
+                 an_array(ws, 3), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
                  FAC.FAKAISER, status);
     }
     failed = status >= 1;
