@@ -242,6 +242,7 @@ void OBINIT(Workspace& ws) {
 }
 
 void OBPINI(Workspace& ws) {
+    quav::end_of_parse();  // the work on the data begins
     CaseReader& r = rd();
     if (r.vec_cell == 0 || !ws.block_at(r.vec_cell)) OBINIT(ws);
     if (r.vec_cell == 0) {  // no room: the pass has no cases

@@ -67,6 +67,7 @@ struct Token {
     std::string text;        // names upper-cased, strings without quotes
     std::string written;     // a name as written in the command (letter case kept)
     std::int32_t pos = 0;    // ordinal in the command, the name being 1
+    std::int32_t line = 0;   // line where it starts: of the command text, then of the command file
 };
 
 // Named tests of a token's type and code.
@@ -113,6 +114,10 @@ bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32
 // The same, with more two-word command names ("FIRST SECOND", any case).
 bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32_t& msg,
                       const std::vector<std::string>& two_word_names);
+
+// The line (of the command text, from 1) where the string opened that made
+// the last tokenize_command fail with message 4.
+std::int32_t unclosed_string_line();
 
 // Makes the tokens the current command: what SSTACK reads.  Releases every
 // cursor of the previous command and places the engine cursor before token 2.

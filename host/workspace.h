@@ -132,8 +132,13 @@ private:
     std::map<std::int64_t, std::int64_t> free_;  // first cell -> length
 };
 
+// Test hook: the n-th procedure reservation (a QNOMEM, GETMEM or QTGMEM
+// call) from now on fails as if the workspace were full; 0 switches it off.
+void fail_nth_reservation(std::int64_t n);
+
 // Parses a size such as "512M", "2G", "65536K" or a plain number of bytes;
-// -1 when it does not read.
+// -1 when it does not read; a size beyond the 64-bit range gives INT64_MAX
+// (so that the caller reports it as out of range).
 std::int64_t parse_workspace_size(const std::string& text);
 
 }  // namespace quav
