@@ -28,7 +28,7 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-enum : i32 { ULS = 1, GLS = 2, ML = 3 };
+using namespace fac::ml;
 
 
 // The eigen decomposition wants p 32-bit integers for its submatrix tags.
