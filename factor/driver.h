@@ -78,9 +78,6 @@ void FACSETMN(const double* values, std::int32_t count);
 // Extracts and prints the factors of the current extraction (FACUREX) of an
 // analysis of m variables; failed is set when the extraction failed.
 void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed);
-// Principal-components loadings: V (N x N, column j eigenvector j) becomes
-// the loadings of the first F factors, H (N) the communalities.
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
 // Sign rule on the F columns of the m x m loadings A, then the outcome lines
 // of the extraction.
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,

@@ -13,6 +13,7 @@
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/mlext.h"
+#include "factor/numerics.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/encode.h"
@@ -121,22 +122,6 @@ struct Line72 : quav::PrintLine {
 void FACSETMN(const double* values, std::int32_t) {
     FAC.FAMINEIG = values[0];
     FAC.FAECONV = values[1];
-}
-
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F) {
-    for (std::int32_t j = 0; j < F; ++j) H[j] = std::sqrt(std::fabs(EV[j]));
-    for (std::int32_t j = 0; j < F; ++j) {
-        double* col = V + static_cast<std::int64_t>(j) * N;
-        for (std::int32_t i = 0; i < N; ++i) col[i] *= H[j];
-    }
-    for (std::int32_t i = 0; i < N; ++i) {
-        double h = 0.0;
-        for (std::int32_t j = 0; j < F; ++j) {
-            const double v = V[static_cast<std::int64_t>(j) * N + i];
-            h += v * v;
-        }
-        H[i] = h;
-    }
 }
 
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,

@@ -630,3 +630,9 @@ void FACSAVEK(Workspace& ws, std::int32_t cursor, std::int32_t& method, std::int
         SSNXT1(ws, cursor);
     }
 }
+
+void FACSKIP(Workspace& ws, std::int32_t cursor) {
+    do {
+        SSNXT1(ws, cursor);
+    } while (!at_end() && !at_slash());
+}

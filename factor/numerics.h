@@ -90,6 +90,14 @@ void FACINCOM(double* H, const double* RINV, const double* R, const double* DIAG
               const std::int32_t* EXREC, std::int32_t& STATUS);
 
 // ---------------------------------------------------------------------------
+// Principal-components loadings (loadings.cpp)
+
+// V (N x N, column j eigenvector j) becomes the loadings of the first F
+// factors (eigenvector j times the root of eigenvalue EV[j - 1]), H (N) the
+// communalities.  Only the first F columns of V are read.
+void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
+
+// ---------------------------------------------------------------------------
 // Orthomax rotation (orthomax.cpp)
 
 // VARIMAX (code 1 and any code other than 2 and 3), EQUAMAX (2), QUARTIMAX (3)

@@ -398,12 +398,6 @@ void FACSPEC3(std::int32_t* list, std::int32_t n) {
     for (std::int32_t i = 1; i <= n; ++i) list[i - 1] = i;
 }
 
-void FACSKIP(Workspace& ws, std::int32_t cursor) {
-    do {
-        SSNXT1(ws, cursor);
-    } while (!at_end() && !at_slash());
-}
-
 void FACWIDTH(Workspace& ws, std::int32_t cursor) {
     int state = 1;
     for (;;) {
