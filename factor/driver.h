@@ -4,8 +4,8 @@
 // rotation driver with its printed output.
 //
 // Conventions:
-//   - the workspace is passed once (the system passes it twice, once in
-//     cells and once in 64-bit elements; both views are the same Workspace);
+//   - the workspace is one argument: the same Workspace serves cell-indexed
+//     and 8-byte-element-indexed access (see host/workspace.h);
 //   - procedure-wide arrays are addressed through FAC.FAWSIDX (cell indices),
 //     the analysis and extraction arrays through FAC.FAANIDX and FAC.FAEXIDX
 //     (64-bit element indices);

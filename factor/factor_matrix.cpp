@@ -41,8 +41,9 @@ constexpr std::string_view kN = "N       ";
 constexpr std::string_view kMean = "MEAN    ";
 constexpr std::string_view kStddev = "STDDEV  ";
 constexpr std::string_view kFactor = "FACTOR  ";
-// Every row type the system writes; a COR file's rows of other known types
-// are passed over silently, rows of an unknown type with a warning.
+// Every row type that quav writes to a matrix file; a COR file's rows of
+// other known types are passed over silently, rows of an unknown type with a
+// warning.
 constexpr std::string_view kKnownTypes[] = {"N       ", "COUNT   ", "MEAN    ", "STDDEV  ",
                                             "CORR    ", "PROX    ", "FACTOR  "};
 

@@ -45,7 +45,7 @@ std::string_view token_text() {
 
 // A variable of the current dictionary that FACTOR reads as an 8-character
 // text: a string of 1 to 8 characters (files written by hand may have
-// narrower ROWTYPE_ and VARNAME_ columns than the 8 the system writes).
+// narrower ROWTYPE_ and VARNAME_ columns than the 8 that quav writes).
 bool short_string_loaded() { return CMNDIC.DICVTYPE >= 1 && CMNDIC.DICVTYPE <= 8; }
 
 // The 8-character name of the record last loaded, without trailing blanks.
