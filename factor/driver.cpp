@@ -137,12 +137,13 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
         double* work = an_array(ws, 1);
         double* ev = an_array(ws, 2);
         FACCOPY(a.R, work, a.packed);
-        const std::int32_t nvec = (method == kPC || method == kPAF) ? m : 0;
+        // The eigenvalues first: they decide the number of factors, and PC
+        // and PAF then need the eigenvectors of those factors only (arrays
+        // 1 and 8 to 12 keep the reduction until then).
         std::int32_t ierr = 0;
         std::int32_t nsmall = 0;
-        FACEIGEN(m, a.packed, 1, nvec, work, ev, an_array(ws, 3), an_array(ws, 4), an_array(ws, 5),
-                 an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9), an_array(ws, 10),
-                 an_array(ws, 11), an_cells(ws, 12), ierr, nsmall);
+        FACEIGVL(m, a.packed, 1, work, ev, an_array(ws, 4), an_array(ws, 9), an_array(ws, 10), an_array(ws, 11),
+                 an_cells(ws, 12), ierr, nsmall);
         if (ierr != 0) {
             pending = 11287;
             goto end;
@@ -172,6 +173,15 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             ERROR(11283, 1, 2);
             outcome = Outcome::NextAnalysis;
             goto end;
+        }
+        if (method == kPC || method == kPAF) {
+            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, an_array(ws, 3), an_array(ws, 4),
+                     an_array(ws, 5), an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9),
+                     an_array(ws, 10), an_array(ws, 11), an_cells(ws, 12), ierr);
+            if (ierr != 0) {
+                pending = 11287;
+                goto end;
+            }
         }
 
         if (method == kGLS || method == kML) {

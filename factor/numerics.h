@@ -34,6 +34,17 @@ void FACEIGEN(std::int32_t N, std::int32_t NV, std::int32_t ORDER, std::int32_t 
               double* RV6, double* D, double* E, double* E2, std::int32_t* IND,
               std::int32_t& IERR, std::int32_t& NSMALL);
 
+// FACEIGEN in two steps, so that a caller can decide from the eigenvalues
+// how many vectors it needs: FACEIGVL leaves the eigenvalues in W and the
+// reduction in A, D, E, E2 and IND (keep them unchanged until FACEIGVC);
+// FACEIGVC then computes the eigenvectors of the first M eigenvalues into
+// columns 1..M of Z (the same columns FACEIGEN computes).
+void FACEIGVL(std::int32_t N, std::int32_t NV, std::int32_t ORDER, double* A, double* W, double* RV1,
+              double* D, double* E, double* E2, std::int32_t* IND, std::int32_t& IERR, std::int32_t& NSMALL);
+void FACEIGVC(std::int32_t N, std::int32_t NV, std::int32_t M, const double* A, const double* W, double* Z,
+              double* RV1, double* RV2, double* RV3, double* RV4, double* RV6, const double* D,
+              const double* E, const double* E2, const std::int32_t* IND, std::int32_t& IERR);
+
 // Householder reduction of the packed matrix A to tridiagonal form: diagonal
 // D, subdiagonal E(2..N), squared subdiagonal E2(2..N); A keeps the
 // transformation for FACEBACK.
