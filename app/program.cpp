@@ -22,6 +22,8 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/runfiles.h"
+#include "host/modelstore.h"
+#include "host/regression.h"
 #include "host/runtime.h"
 #include "host/session.h"
 #include "host/workfile.h"
@@ -300,6 +302,8 @@ int run_program(const std::vector<std::string>& args) {
     reset_blocks_for_session();
     reset_active_file();
     workfile_reset_session();
+    modelstore_reset_session();
+    regression_reset_session();
     clear_message_log();
     listing_reset();
     SessionOptions so;

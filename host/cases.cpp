@@ -12,17 +12,10 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 
 namespace quav {
 namespace {
-
-constexpr double kSysmis = -1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 enum class PassState { Before, InCase, GroupEnd, End };
 

@@ -13,17 +13,10 @@
 #include "host/dictionary.h"
 #include "host/files.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 
 namespace quav {
 namespace {
-
-constexpr double kSysmis = -1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 double text_cell(std::string_view t) {
     if (t.empty()) return blank_cell();
