@@ -70,7 +70,24 @@ struct Resolver {
         Dictionary* d = current_dictionary();
         return d && p >= 1 && p <= d->npositions() && d->positions[p - 1].vtype != 0;
     }
+    // The name of a string variable's first position ("" for any other).
+    std::string string_name(std::int32_t p) const {
+        Dictionary* d = current_dictionary();
+        if (base || !d || p < 1 || p > d->npositions() || !d->positions[p - 1].is_string()) return {};
+        return d->positions[p - 1].name;
+    }
 };
+
+// Warning 709 for the string variables a TO range or ALL left out, named (the
+// first few), once per list.
+void report_skipped_strings(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    constexpr std::size_t kShown = 5;
+    std::string detail;
+    for (std::size_t k = 0; k < names.size() && k < kShown; ++k) detail += (k ? " " : "") + names[k];
+    if (names.size() > kShown) detail += " and " + std::to_string(names.size() - kShown) + " more";
+    report(709, 3, 2, detail);
+}
 
 struct ListResult {
     std::vector<std::int32_t> items;
@@ -111,12 +128,18 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
         return r.find(t.text.substr(0, 8));
     };
 
+    std::vector<std::string> skipped;  // string variables left out by TO and ALL
+    auto skip = [&](std::int32_t p) {
+        if (std::string name = r.string_name(p); !name.empty()) skipped.push_back(std::move(name));
+    };
     if (in.current().type == kDelim && in.current().code == 3) in.next();  // an equals sign
     while (!res.error && !at_end(in.current())) {
         const Token t = in.current();
         if (t.type == kName && t.code == kAll) {
-            for (std::int32_t p = 1; p <= r.size() && !res.error; ++p)
-                if (!r.is_string(p) && !add(p)) break;
+            for (std::int32_t p = 1; p <= r.size() && !res.error; ++p) {
+                if (r.is_string(p)) skip(p);
+                else if (!add(p)) break;
+            }
             if (!res.error) in.next();
             continue;
         }
@@ -147,8 +170,10 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
                 fail(703, t.text + " TO " + t2.text);
                 break;
             }
-            for (std::int32_t k = p; k <= q && !res.error; ++k)
-                if (!r.is_string(k) && !add(k)) break;
+            for (std::int32_t k = p; k <= q && !res.error; ++k) {
+                if (r.is_string(k)) skip(k);
+                else if (!add(k)) break;
+            }
             if (!res.error) in.next();
             continue;
         }
@@ -158,6 +183,7 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
         }
         add(p);
     }
+    if (!res.error) report_skipped_strings(skipped);
     in.publish();
     return res;
 }
