@@ -299,7 +299,11 @@ void OBSERV(Workspace& ws) {
     store_current(r, ws);
     switch (r.state) {
     case PassState::Before:
-        if (r.ncases == 0) break;
+        if (r.ncases == 0) {
+            // Said once, whatever the procedure then prints (or does not).
+            quav::report(118, 1, 1);
+            break;
+        }
         deliver(r, ws, 0);
         return;
     case PassState::InCase:

@@ -2,6 +2,8 @@
 // of numbers spoilt by a few words, headings that cannot be names, and files
 // so wide that a scan over pairs of names would never end.
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "tests/badinput/bad_input.h"
 
@@ -46,6 +48,19 @@ const Case kCases[] = {
     {.name = "a duplicate heading among many is found",
      .commands = "GET CSV='w.csv'.\n", .status = 1, .messages = {108}, .files = {{"w.csv", wide_csv(50000, true)}},
      .listing_has = {"V0 (duplicate) (column 50000)"}},
+    {.name = "a file without cases says so",
+     .commands = "GET CSV='h.csv'.\nFACTOR VARIABLES=A B C.\n", .status = 0, .messages = {118},
+     .files = {{"h.csv", "A,B,C\n"}}},
+    {.name = "Bartlett's test with too few cases for its multiplier shows as missing",
+     .commands = "GET CSV='m.csv'.\nFACTOR MATRIX=IN(COR=*) /PRINT=KMO.\n", .status = 0,
+     .files = {{"m.csv", "ROWTYPE_,VARNAME_,A,B,C\nN,,2,2,2\nCORR,A,1,0.5,0.3\nCORR,B,0.5,1,0.4\nCORR,C,0.3,0.4,1\n"}},
+     .listing_has = {"Bartlett Test of Sphericity =    .     , Significance =     ."}},
+    {.name = "weights whose sums overflow are refused",
+     .commands = "GET CSV='w.csv'.\nWEIGHT BY W.\nFACTOR VARIABLES=A B C.\n", .status = 1, .messages = {119},
+     .files = {{"w.csv", "A,B,C,W\n1,2,3,1e308\n2,1,2,1e308\n3,3,1,1e308\n4,1,5,1e308\n"}}},
+    {.name = "values whose squares overflow are refused",
+     .commands = "GET CSV='v.csv'.\nFACTOR VARIABLES=A B C.\n", .status = 1, .messages = {119},
+     .files = {{"v.csv", "A,B,C\n1e300,2,3\n-1e300,1,2\n3e300,3,1\n4,1,5\n"}}},
 };
 
 class BadFiles : public ::testing::TestWithParam<Case> {};
@@ -79,6 +94,31 @@ TEST(BadFilesWide, WideFilesAndListsAreLinear) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 20.0);
     EXPECT_EQ(r.listing.find(">Error 108"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Under mean substitution a correlation matrix written and read back gives
+// the same test of fit: the N rows carry the number of cases the analysis
+// used.
+TEST(BadFilesRoundTrip, MeanSubstitutionMatrixReproducesTheTestOfFit) {
+    const quavtest::TempFolder dir("quav-bad");
+    std::ifstream in(std::string(QUAV_SOURCE_DIR) + "/tests/factor_e2e/data30m.csv", std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    dir.write("d.csv", data.str());
+    quavtest::Result r = quavtest::run_commands(
+        dir.path(),
+        "GET CSV='d.csv'.\nFACTOR VARIABLES=V1 TO V7 /MISSING=MEANSUB /MATRIX=OUT(COR='m.csv') /EXTRACTION=ML.\n"
+        "GET CSV='m.csv'.\nFACTOR MATRIX=IN(COR=*) /EXTRACTION=ML.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    std::vector<std::string> fits;
+    for (const auto& l : r.lines)
+        if (l.find("Chi-square statistic:") != std::string::npos) fits.push_back(l);
+    ASSERT_EQ(fits.size(), 2u) << r.listing;
+    EXPECT_EQ(fits[0], fits[1]);
 }
 
 }  // namespace
