@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/messages.h"
+#include "host/runtime.h"
 
 namespace quav {
 namespace {
@@ -846,12 +847,16 @@ bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::
             if (r != kComma) break;
         }
         if (c != ncols) {
+            if (record > 0xFFFF) ODOMTR(" ", 1, -1);
             report(105, 1, 3, path + ": row " + std::to_string(record) + " has " + std::to_string(c) +
                                   " fields, not " + std::to_string(ncols));
             return false;
         }
         ++ncases;
+        // Progress of a long read (shown only on a terminal).
+        if ((record & 0xFFFF) == 0) ODOMTR("Reading row", 11, static_cast<std::int32_t>(record));
     }
+    if (record > 0xFFFF) ODOMTR(" ", 1, -1);
     return true;
 }
 
