@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/blocks.h"
@@ -54,10 +55,16 @@ struct Resolver {
         if (!d) return 0;
         std::int32_t p = d->find(name);
         if (p == 0 || !base) return p;
-        for (std::int32_t i = 0; i < nbase; ++i)
-            if (base[i] == p) return i + 1;
-        return 0;
+        // Dictionary index to base position, made on first use so that a
+        // long list of names stays linear.
+        if (base_index.empty() && nbase > 0) {
+            base_index.reserve(static_cast<std::size_t>(nbase));
+            for (std::int32_t i = nbase - 1; i >= 0; --i) base_index[base[i]] = i + 1;
+        }
+        auto it = base_index.find(p);
+        return it == base_index.end() ? 0 : it->second;
     }
+    mutable std::unordered_map<std::int32_t, std::int32_t> base_index;
     std::int32_t size() const {
         if (base) return nbase;
         Dictionary* d = current_dictionary();
@@ -277,7 +284,7 @@ void PRUVL2(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t termi
         return;
     }
     static const std::int32_t kNone = 0;
-    Resolver r{base ? base : &kNone, base ? n : 0};
+    Resolver r{base ? base : &kNone, base ? n : 0, {}};
     ListResult res = read_list(in, r, ends, -1);
     finish_block(ws, res, index, count, error);
 }
@@ -349,7 +356,7 @@ void PRVRL2(Workspace& ws, std::int32_t cursor, std::int32_t, const std::int32_t
         return;
     }
     static const std::int32_t kNone = 0;
-    Resolver r{base ? base : &kNone, base ? n : 0};
+    Resolver r{base ? base : &kNone, base ? n : 0, {}};
     ListResult res = read_list(in, r, ends, capacity < 0 ? 0 : capacity);
     for (std::int32_t p : res.items) result[found++] = p;
     error.set(res.error);

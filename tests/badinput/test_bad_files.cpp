@@ -89,7 +89,7 @@ TEST(BadFilesWide, WideFilesAndListsAreLinear) {
     std::string names;
     for (int i = 0; i < kColumns; ++i) names += " V" + std::to_string(i);
     const auto start = std::chrono::steady_clock::now();
-    quavtest::Result r = quavtest::run_commands(dir.path(), "GET CSV='w.csv'.\nFACTOR VARIABLES=" + names + ".\n",
+    quavtest::Result r = quavtest::run_commands(dir.path(), "GET CSV='w.csv'.\nFACTOR VARIABLES=" + names + " /ANALYSIS=" + names + ".\n",
                                                 {.args = {"--check"}});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 20.0);
