@@ -1,0 +1,31 @@
+// The working print line KMELINE, assembled piece by piece (host print-string
+// builder) and numbers written at the current position.  One place, so that
+// the tables and messages share the same line discipline.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kme {
+
+void ln_begin();
+void ln_text(std::string_view text);
+void ln_blanks(std::int32_t n);
+// An integer right-justified in width characters.
+void ln_int(std::int64_t i, std::int32_t width);
+// A real right-justified in width characters with the given decimals.
+void ln_real(double x, std::int32_t width, std::int32_t decimals);
+// Prints the line (PRTSTR) and makes the page check with lines.
+void ln_print(std::int32_t lines = 1);
+
+// The start of a table: the title becomes heading 1 and is printed (or a new
+// page begins when fewer than need lines are left).
+void start_table(std::string_view title, std::int32_t need = 7);
+// Heading 2 begun, appended to, and printed with a blank line after it.
+void head2_begin();
+void head2_text(std::string_view text);
+void head2_blanks(std::int32_t n);
+void head2_int(std::int64_t i, std::int32_t width);
+void head2_print();
+
+}  // namespace kme
