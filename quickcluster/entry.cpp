@@ -79,23 +79,14 @@ void KMEINIT(Workspace& ws) {
         KME.KMENVARS = 0;
         ERROR(702, 3, 3);
     } else if (!list_error) {
-        // The variables are numeric: the values of a string are text.
+        // (The list reader refuses string variables itself, 704.)
         const std::int32_t* list = ws.cells_at(scratch, KME.KMENVARS);
-        for (std::int32_t j = 0; j < KME.KMENVARS; ++j) {
-            DICGET(list[j], ws);
-            if (CMNDIC.DICVTYPE != 0) {
-                ERROR(14017, 3, 3);
-                break;
-            }
-        }
-        if (go()) {
-            if (QNOMEM(KME.KMEVARIX, 4, KME.KMENVARS, 4, ws) || QNOMEM(KME.KMEVARNM, 4, 2 * KME.KMENVARS, 4, ws)) {
-                ERROR(14001, 1, 3);
-            } else {
-                SIMOVE(list, ws.cells_at(KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
-                DIVNML(KME.KMENVARS, ws.cells_at(KME.KMEVARIX, KME.KMENVARS),
-                       ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS), ws);
-            }
+        if (QNOMEM(KME.KMEVARIX, 4, KME.KMENVARS, 4, ws) || QNOMEM(KME.KMEVARNM, 4, 2 * KME.KMENVARS, 4, ws)) {
+            ERROR(14001, 1, 3);
+        } else {
+            SIMOVE(list, ws.cells_at(KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
+            DIVNML(KME.KMENVARS, ws.cells_at(KME.KMEVARIX, KME.KMENVARS), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
+                   ws);
         }
     } else {
         KME.KMENVARS = 0;
