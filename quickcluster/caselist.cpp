@@ -81,16 +81,16 @@ void id_field(Workspace& ws, const double* values) {
     const auto b = t.find_first_not_of(' ');
     t = b == std::string_view::npos ? std::string_view() : t.substr(b);
     t = t.substr(0, t.find_last_not_of(' ') + 1);
-    if (t.size() > 27) t = t.substr(0, 27);
+    // The host could not show the value in its format (asterisks), or the
+    // text is wider than the column: cutting digits off would show another
+    // number, so the value is written in 8 characters instead.
     const bool asterisks = !t.empty() && t.find_first_not_of('*') == std::string_view::npos;
-    if (asterisks) {
-        // The host could not show the value in its format.
+    if (asterisks || static_cast<std::int32_t>(t.size()) > w) {
         ln_blanks(w - 8);
         ln_real(*value, 8, 0);
     } else {
-        const std::int32_t shown = std::min<std::int32_t>(static_cast<std::int32_t>(t.size()), w);
-        ln_blanks(w - shown);
-        ln_text(t.substr(0, static_cast<std::size_t>(shown)));
+        ln_blanks(w - static_cast<std::int32_t>(t.size()));
+        ln_text(t);
     }
 }
 

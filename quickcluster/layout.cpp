@@ -180,6 +180,9 @@ void KMEHIST(std::int32_t k, const double* history, double minimum) {
     const std::int32_t q = (width - 16) / 10;
     const std::int32_t blocks = (k + q - 1) / q;
     for (std::int32_t t = 1; t <= KME.KMEITNUM; ++t) {
+        // A row of several lines is kept on one page: when it does not fit,
+        // the page is begun here and gets the title and the heading.
+        if (t > 1 && blocks > 1) LINECT(blocks);
         if (t == 1 || CMNGLB.GLBLNLFT >= CMNGLB.GLBPGLEN) {
             if (CMNGLB.GLBLNLFT == CMNGLB.GLBPGLEN) KMELINES(0);
             PRTLCC(CMNGLB.GLBLSTUN, 2, "Iteration        Change in Cluster Centers", 42);
