@@ -9,6 +9,7 @@
 #include "host/chars.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 #include "quickcluster/quickcluster.h"
 
 double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, const double* x, const double* y,
@@ -34,8 +35,8 @@ double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, co
 
 double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n) {
     if (k == 1) return 0.0;
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
-    std::int32_t* marks = ws.cells_at(KME.KMEMISSM, KME.KMEPWDTH);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     double result = KME.KMESYSMS;
     bool defined = false;
     for (std::int32_t i = 1; i < k; ++i)
@@ -64,17 +65,17 @@ void begin_counting_pass(Workspace& ws) {
     OBPINI(ws);
 }
 
-std::int64_t packed(std::int64_t i, std::int64_t j) { return i * (i - 1) / 2 + j; }
-
 // KMESELCT: the initial centres of one split group from its cases, into
 // centres; found := the valid cases seen.  False when the read met the end
 // of the cases before any case (no group left).
 bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
-    std::int32_t* marks = ws.cells_at(KME.KMEMISSM, KME.KMEPWDTH);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     double* x = kme_r8(ws, KME.KMECASEV, n);
-    double* cd = kme_r8(ws, KME.KMECDIST, static_cast<std::int64_t>(k) * (k + 1) / 2) - 1;  // 1-based
+    // The distances between the centres (not needed, nor reserved, under
+    // NOINITIAL: no case after the first k is tested then).
+    double* cd = KME.KMECDIST != 0 ? kme_r8(ws, KME.KMECDIST, quav::packed_size(k)) : nullptr;
     std::vector<double> e(static_cast<std::size_t>(k) + 1);
     found = 0;
     bool recompute = true, any = false;
@@ -100,7 +101,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             for (std::int32_t i = 1; i <= k; ++i)
                 for (std::int32_t j = 1; j < i; ++j) {
                     const double d = KMEDIST(ws, varix, marks, centre(i), centre(j), n, 1);
-                    cd[packed(i, j)] = d;
+                    cd[quav::packed_lower(i, j)] = d;
                     if (d <= dmin) {
                         dmin = d;
                         m1 = i;
@@ -125,7 +126,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             for (std::int32_t u = 1; u <= k; ++u) {
                 if (u == nearest) continue;
                 e2 = std::min(e2, e[u]);
-                f2 = std::min(f2, cd[u > nearest ? packed(u, nearest) : packed(nearest, u)]);
+                f2 = std::min(f2, cd[quav::packed_sym(u, nearest)]);
             }
             if (e2 >= f2) replace = nearest;
         }
@@ -172,7 +173,7 @@ void count_groups(Workspace& ws, bool report_small) {
 }  // namespace
 
 bool KMECOUNT(Workspace& ws, bool saving, std::int64_t& count) {
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, KME.KMENVARS);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     count = 0;
     bool any = false;
     while (true) {
@@ -240,7 +241,7 @@ void KMESPLIT(Workspace& ws) {
     if (KME.KMEMXITR > 0 && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;
         if (QNOMEM(KME.KMESPDON, 4, g, 4, ws)) return fail();
-        IZERO(ws.cells_at(KME.KMESPDON, g), static_cast<std::int32_t>(g));
+        IZERO(kme_i4(ws, KME.KMESPDON, g), static_cast<std::int32_t>(g));
         if (QNOMEM(KME.KMESPMIN, 4, g, 8, ws)) return fail();
         LRINIV(kme_r8(ws, KME.KMESPMIN, g), static_cast<std::int32_t>(g), KME.KMESYSMS);
         if (g > 1 && KME.KMESPCEN == 0 && QNOMEM(KME.KMESPCEN, 4, 2 * g * kme_set_size(), 4, ws)) return fail();
@@ -249,7 +250,7 @@ void KMESPLIT(Workspace& ws) {
     if (KME.KMESKIPD && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;
         if (QNOMEM(KME.KMESPSKP, 4, g, 4, ws)) return fail();
-        std::int32_t* skip = ws.cells_at(KME.KMESPSKP, g);
+        std::int32_t* skip = kme_i4(ws, KME.KMESPSKP, g);
         IZERO(skip, static_cast<std::int32_t>(g));
         begin_counting_pass(ws);
         for (std::int32_t grp = 1; grp <= KME.KMENSPLT; ++grp) {

@@ -18,7 +18,7 @@ KmeData KME;
 
 double* kme_case_values(Workspace& ws) {
     const std::int64_t n = static_cast<std::int64_t>(quav::working_positions_at_start()) + CMNGLB.GLBCVSIZ;
-    return ws.r8_at(CMNGLB.GLBCASIX, n > 0 ? n : 1);
+    return ws.view_r8(CMNGLB.GLBCASIX, n > 0 ? n : 1).data();
 }
 
 namespace {
@@ -73,19 +73,19 @@ void KMEINIT(Workspace& ws) {
         return;
     }
     bool list_error = false;
-    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, ws.cells_at(scratch, capacity), capacity, KME.KMENVARS, list_error);
+    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, kme_i4(ws, scratch, capacity), capacity, KME.KMENVARS, list_error);
     if (!list_error && KME.KMENVARS <= 0) {
         // An empty list would cluster on no variable at all.
         KME.KMENVARS = 0;
         ERROR(702, 3, 3);
     } else if (!list_error) {
         // (The list reader refuses string variables itself, 704.)
-        const std::int32_t* list = ws.cells_at(scratch, KME.KMENVARS);
+        const std::int32_t* list = kme_i4(ws, scratch, KME.KMENVARS);
         if (QNOMEM(KME.KMEVARIX, 4, KME.KMENVARS, 4, ws) || QNOMEM(KME.KMEVARNM, 4, 2 * KME.KMENVARS, 4, ws)) {
             ERROR(14001, 1, 3);
         } else {
-            SIMOVE(list, ws.cells_at(KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
-            DIVNML(KME.KMENVARS, ws.cells_at(KME.KMEVARIX, KME.KMENVARS), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
+            SIMOVE(list, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
+            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
                    ws);
         }
     } else {

@@ -38,8 +38,8 @@ std::int32_t check_dictionary(Workspace& ws, std::int32_t saved, std::int32_t fi
         if (!QCMPCC(std::string_view(name, 8), std::string_view(CMADIC.ADICNAME, 8), 8)) return 14026;
     }
     if (QNOMEM(KME.KMEFREC, 4, KME.KMEFNVAR, 8, ws) || QNOMEM(KME.KMEFPOS, 4, KME.KMENVARS, 4, ws)) return 14027;
-    std::int32_t* fpos = ws.cells_at(KME.KMEFPOS, KME.KMENVARS);
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, KME.KMENVARS);
+    std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, KME.KMENVARS);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     for (std::int32_t j = 0; j < KME.KMENVARS; ++j) {
         CMNDIC.DICCURID = saved;
         DICGET(varix[j], ws);
@@ -100,7 +100,7 @@ void KMEFILE(Workspace& ws) {
     DICGNV(ws);
     if (code == 0) {
         SSNXT1(ws, KME.KMETOKEN);
-        if (CMNSYM.SYMTYPE != 1 && !(CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11)) code = 14029;
+        if (!quav::at_end_or_slash()) code = 14029;
     }
     if (code != 0) {
         ERROR(code, 3, 3);
@@ -117,7 +117,7 @@ void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centr
         const std::int32_t m = n + CMNGLB.GLBNSPLT + 1;
         std::int32_t d = 0;
         DICRDI(d, ws);
-        const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
+        const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
         for (std::int32_t j = 1; j <= CMNGLB.GLBNSPLT; ++j) {
             CMNDIC.DICCURID = saved;
             DICGET(CMNGLB.GLBSPLVR[j], ws);
@@ -167,7 +167,7 @@ void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing)
     std::int32_t code = 0;
     const std::int32_t k = KME.KMENCLUS;
     double* rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
-    const std::int32_t* fpos = ws.cells_at(KME.KMEFPOS, n);
+    const std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, n);
     for (std::int32_t u = 1; u <= k && code == 0; ++u) {
         std::int32_t status = 0;
         FBREAD(KME.KMEFILUN, rec, KME.KMEFNVAR, 8, KME.KMEFRSW, status);

@@ -13,6 +13,7 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 #include "quickcluster/quickcluster.h"
 
 namespace {
@@ -43,8 +44,8 @@ void record_history(Workspace& ws, const double* old_c, const double* new_c, std
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const std::int64_t base = ((static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR + (KME.KMEITNUM - 1)) * k;
     double* hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
-    std::int32_t* marks = ws.cells_at(KME.KMEMISSM, KME.KMEPWDTH);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
         const double d = KMEDIST(ws, varix, marks, old_c + static_cast<std::int64_t>(u) * n,
                                  new_c + static_cast<std::int64_t>(u) * n, n, 3);
@@ -69,8 +70,8 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
     const bool update = !KME.KMENOUPD && !pass.final && KME.KMEMXITR > 0;
     const std::int32_t check = KME.KMEPAIRW ? 2 : 1;
     const double sysmis = KME.KMESYSMS;
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
-    std::int32_t* marks = ws.cells_at(KME.KMEMISSM, pw);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, pw);
     double* x = kme_r8(ws, KME.KMECASEV, n);
     double* count = kme_r8(ws, KME.KMECLCNT, k);
     double* weight = kme_r8(ws, KME.KMECLWGT, k);
@@ -277,8 +278,8 @@ void KMEITER(Workspace& ws, bool& done) {
         double* B = kme_set2(ws);
         bool skipped = false;
         if (g <= KME.KMENSPLT) {
-            std::int32_t* spdon = KME.KMESPDON ? ws.cells_at(KME.KMESPDON, KME.KMENSPLT) : nullptr;
-            if (KME.KMESKIPD && KME.KMESPSKP != 0 && ws.cells_at(KME.KMESPSKP, KME.KMENSPLT)[g - 1] == 1) {
+            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT) : nullptr;
+            if (KME.KMESKIPD && KME.KMESPSKP != 0 && kme_i4(ws, KME.KMESPSKP, KME.KMENSPLT)[g - 1] == 1) {
                 skipped = true;
                 if (pass.iterating) spdon[g - 1] = 1;
             } else if (pass.iterating && KME.KMEITNUM >= 2 && spdon[g - 1] == 1) {
@@ -306,7 +307,7 @@ void KMEITER(Workspace& ws, bool& done) {
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
             KMECTAB(ws, n, k, B, 3, 3);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, static_cast<std::int64_t>(k) * (k + 1) / 2));
+            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
             if (KME.KMEPRANO) {
                 double* q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
                 KMEANOVA(ws, n, k, KME.KMEPWDTH, B, kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH),
@@ -323,7 +324,7 @@ void KMEITER(Workspace& ws, bool& done) {
             const bool converged = minimum != KME.KMESYSMS && minimum * KME.KMECONV >= change;
             const bool stopped = !converged && KME.KMEITNUM >= KME.KMEMXITR;
             if (converged || stopped) {
-                ws.cells_at(KME.KMESPDON, KME.KMENSPLT)[g - 1] = 1;
+                kme_i4(ws, KME.KMESPDON, KME.KMENSPLT)[g - 1] = 1;
                 if (CMNGLB.GLBNSPLT > 0) {
                     DPHEAD();
                     KMETITLE();
@@ -338,7 +339,7 @@ void KMEITER(Workspace& ws, bool& done) {
     if (pass.final && !CMNGLB.GLBERRFL && (KMESVCLU() || KMESVDIS())) KMESAVNT();
     done = true;
     if (KME.KMEMXITR > 0 && KME.KMESPDON != 0) {
-        const std::int32_t* spdon = ws.cells_at(KME.KMESPDON, KME.KMENSPLT);
+        const std::int32_t* spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
         for (std::int32_t g = 0; g < KME.KMENSPLT; ++g)
             if (spdon[g] == 0) done = false;
         if (!done) ++KME.KMEITNUM;

@@ -85,17 +85,18 @@ inline bool kme_needs_cdist() {
     return (!KME.KMEFILFL && !KME.KMEINIFL && !KME.KMENOINI) || KME.KMEPRDIS;
 }
 
-// Typed pointers into the blocks (element 1 at [0]).  n is the number of
-// elements the caller will touch, checked against the block in checked builds.
-inline double* kme_r8(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.r8c_at(index, n); }
-inline std::int32_t* kme_i4(Workspace& ws, std::int32_t index, std::int64_t n) { return ws.cells_at(index, n); }
+// Block-bounded views of the blocks, handed to the kernels as pointers
+// (element 1 at [0]): n is the number of elements the caller will touch, and
+// making the view checks that they lie inside one reserved block.
+inline double* kme_r8(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.view_r8c(index, n).data(); }
+inline std::int32_t* kme_i4(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.view_i4(index, n).data(); }
 
 // The two centre sets of KMECENTR.
 inline double* kme_set1(Workspace& ws) { return kme_r8(ws, KME.KMECENTR, kme_set_size()); }
 inline double* kme_set2(Workspace& ws) { return kme_r8(ws, KME.KMECENT2, kme_set_size()); }
 // Split group g's place (1-based) in KMESPCEN.
 inline double* kme_group_centres(Workspace& ws, std::int32_t g) {
-    return ws.r8c_at(static_cast<std::int64_t>(KME.KMESPCEN) + 2 * (g - 1) * kme_set_size(), kme_set_size());
+    return kme_r8(ws, static_cast<std::int64_t>(KME.KMESPCEN) + 2 * (g - 1) * kme_set_size(), kme_set_size());
 }
 // The current case's values (the case vector, position v at [v - 1]).
 double* kme_case_values(Workspace& ws);

@@ -40,6 +40,39 @@ void start_table(std::string_view title, std::int32_t need) {
     KME.KMETITLD = 0;
 }
 
+void start_block_table(std::string_view title) {
+    KMEBUFRS(title.data(), static_cast<std::int32_t>(title.size()));
+    if (CMNGLB.GLBLNLFT >= 7) {
+        // Heading 1 alone: the column-block printer puts the blank line
+        // before its header.
+        PRTBLK(1);
+        PRTSTR(KME.KMEHEAD1, KME.KMEHDLN[1]);
+        LINECT(2);
+        std::memcpy(KME.KMEHEAD1 + KME.KMEHDLN[1], " (Cont.)", 8);
+        KME.KMEHDLN[1] += 8;
+        KME.KMECONT1 = 1;
+    } else {
+        KMELINES(0);
+    }
+    KME.KMETITLD = 0;
+}
+
+void end_block_table() {
+    KMEBUFRS(nullptr, 0);
+    // The printer closed the last block with an empty line.
+    if (KME.KMETITLD || CMNGLB.GLBLNLFT <= 3) return;
+    rule_line();
+}
+
+void rule_line() {
+    CHBLKC(KME.KMELINE, 1, 255);
+    for (int i = 0; i < 65; ++i) std::memcpy(KME.KMELINE + 2 * i, "- ", 2);
+    KME.KMELINE[130] = '-';
+    // The rule is 131 characters: never more than that, even on a wider page.
+    PRTSTR(KME.KMELINE, KME.KMEPGWID < 131 ? KME.KMEPGWID : 131);
+    KMELINES(2);
+}
+
 void head2_begin() { PSBSET(KME.KMEHEAD2, KME.KMEHDLN[2]); }
 void head2_text(std::string_view text) { PSBH(KME.KMEHEAD2, KME.KMEHDLN[2], text); }
 void head2_blanks(std::int32_t n) { PSBX(KME.KMEHEAD2, KME.KMEHDLN[2], n); }
@@ -53,6 +86,19 @@ void head2_print() {
     PRTSTR(KME.KMEHEAD2, KME.KMEHDLN[2]);
     PRTBLK(1);
     KMELINES(2);
+}
+
+const quav::Pager& kme_pager() {
+    static const quav::Pager pager{
+        [](std::int32_t n) {
+            KME.KMETITLD = 0;
+            LINECT(n);
+            if (CMNGLB.GLBLNLFT != CMNGLB.GLBPGLEN) return false;
+            KMETITLE();
+            return true;
+        },
+        [](std::int32_t n) { KMEPAGE(n); }};
+    return pager;
 }
 
 }  // namespace kme
@@ -119,12 +165,7 @@ void KMEPAGE(std::int32_t n) {
 void KMERULE() {
     if (KME.KMETITLD || CMNGLB.GLBLNLFT <= 3) return;
     PRTBLK(1);
-    CHBLKC(KME.KMELINE, 1, 255);
-    for (int i = 0; i < 65; ++i) std::memcpy(KME.KMELINE + 2 * i, "- ", 2);
-    KME.KMELINE[130] = '-';
-    // The rule is 131 characters: never more than that, even on a wider page.
-    PRTSTR(KME.KMELINE, KME.KMEPGWID < 131 ? KME.KMEPGWID : 131);
-    KMELINES(2);
+    kme::rule_line();
 }
 
 void KMEFMTR(double x, char* text, std::int32_t width, std::int32_t decimals, std::int32_t& length) {

@@ -28,20 +28,19 @@ enum { kMissing = 1, kFile, kInitial, kCriteria, kPrint, kOutfile, kSave, kMetho
 Workspace* g_ws = nullptr;
 
 void next() { SSNXT1(*g_ws, KME.KMETOKEN); }
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMCODE == 11 && CMNSYM.SYMTYPE == 5; }
-bool at_stop() { return at_end() || at_slash(); }
-bool at_code(int code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
-bool is_name() { return CMNSYM.SYMTYPE == 2; }
+using quav::at_end;
+using quav::at_slash;
+bool at_stop() { return quav::at_end_or_slash(); }
+bool is_name() { return quav::at_name(); }
 bool word(std::string_view w3) { return is_name() && QEQUAL(CMASYM.ASYMTEXT, w3); }
-bool is_number() { return CMNSYM.SYMTYPE == 3; }
+bool is_number() { return quav::at_number(); }
 std::string_view token_text() {
     return std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN));
 }
 // Past the keyword and its equals sign.
 void enter() {
     next();
-    if (at_code(3)) next();
+    if (quav::at_equals()) next();
 }
 // Reports a syntax error and skips the rest of the subcommand.
 void fail(std::int32_t code, std::int32_t cls = 3, std::int32_t severity = 3) {
@@ -53,12 +52,12 @@ void fail(std::int32_t code, std::int32_t cls = 3, std::int32_t severity = 3) {
 // current token is then the offending one); value := the number.
 bool bracketed_number(double& value) {
     next();
-    if (!at_code(13)) return false;
+    if (!quav::at_open()) return false;
     next();
     if (!is_number()) return false;
     value = CMNSYM.SYMVALUE;
     next();
-    return at_code(14);
+    return quav::at_close();
 }
 
 void kme_missing() {
@@ -96,13 +95,13 @@ void kme_criteria() {
             KME.KMECONV = 0.02;
         } else if (word("CLU")) {
             next();
-            if (!at_code(13)) return fail(14008);
+            if (!quav::at_open()) return fail(14008);
             next();
             if (!is_number()) return fail(14008);
             x = CMNSYM.SYMVALUE;
             if (!QDINT(x) || x < 1.0 || x > 2147483647.0) return fail(14042);
             next();
-            if (!at_code(14)) return fail(14008);
+            if (!quav::at_close()) return fail(14008);
             KME.KMENCLUS = static_cast<std::int32_t>(x);
         } else if (word("NOI")) {
             KME.KMENOINI = 1;
@@ -117,13 +116,13 @@ void kme_criteria() {
                 KME.KMECONV = x;
         } else if (word("MXI")) {
             next();
-            if (!at_code(13)) return fail(14038);
+            if (!quav::at_open()) return fail(14038);
             next();
             if (!is_number()) return fail(14038);
             x = CMNSYM.SYMVALUE;
             if (!(x > 0.0) || !QDINT(x) || x > 2147483647.0) return fail(14039);
             next();
-            if (!at_code(14)) return fail(14038);
+            if (!quav::at_close()) return fail(14038);
             if (KME.KMEMXITR == 0)
                 ERROR(14048, 3, 2);
             else
@@ -137,9 +136,9 @@ void kme_criteria() {
 
 void kme_print_id() {
     next();
-    if (!at_code(13)) return fail(14009);
+    if (!quav::at_open()) return fail(14009);
     next();
-    if (at_stop() || at_code(14)) return fail(14009);
+    if (at_stop() || quav::at_close()) return fail(14009);
     if (!is_name()) return fail(702);
     if (CMNSYM.SYMLEN > 8) ERROR(708, 3, 2);
     std::int32_t index = 0;
@@ -148,7 +147,7 @@ void kme_print_id() {
     KME.KMEIDVAR = index;
     KME.KMEIDTYP = CMNDIC.DICVTYPE;
     next();
-    if (!at_code(14)) return fail(14009);
+    if (!quav::at_close()) return fail(14009);
 }
 
 void kme_print() {
@@ -178,7 +177,7 @@ void kme_print() {
 }
 
 // A file reference: a quoted string or a name of at most 8 characters.
-bool file_reference_token() { return CMNSYM.SYMTYPE == 4 || (is_name() && CMNSYM.SYMLEN <= 8); }
+bool file_reference_token() { return quav::at_string() || (is_name() && CMNSYM.SYMLEN <= 8); }
 
 void kme_outfile() {
     KME.KMEOUTFL = 1;
@@ -194,7 +193,7 @@ void kme_outfile() {
     // clustering variables: their names must not clash.
     std::int32_t code = 0, cluster_ = 0;
     DICSCH(cluster_, "CLUSTER_", *g_ws);
-    const std::int32_t* varix = g_ws->cells_at(KME.KMEVARIX, KME.KMENVARS);
+    const std::int32_t* varix = kme_i4(*g_ws, KME.KMEVARIX, KME.KMENVARS);
     auto is_split = [](std::int32_t v) {
         for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
             if (CMNGLB.GLBSPLVR[s] == v) return true;
@@ -238,7 +237,7 @@ void kme_save() {
             return fail(14012);
         if (last_default && KME.KMESAVE[kind]) return fail(14014);
         next();
-        if (at_code(13)) {
+        if (quav::at_open()) {
             next();
             if (!is_name()) return fail(14012);
             if (DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) != 0) return fail(14013);
@@ -246,7 +245,7 @@ void kme_save() {
             if (DICSCH(index, token_text(), *g_ws) != 0) return fail(14014);
             set_save_name(kind, token_text());
             next();
-            if (!at_code(14)) return fail(14012);
+            if (!quav::at_close()) return fail(14012);
             next();
             last_default = false;
         } else {
@@ -270,7 +269,7 @@ void kme_method() {
     if (word("KME")) {
         next();
         if (at_stop()) return;
-        if (!at_code(13)) return warn(14049);
+        if (!quav::at_open()) return warn(14049);
         next();
         if (at_stop()) return;
         if (word("NOU"))
@@ -281,14 +280,14 @@ void kme_method() {
             return warn(14049);
         next();
         if (at_stop()) return;
-        if (!at_code(14)) return warn(14049);
+        if (!quav::at_close()) return warn(14049);
         next();
         if (!at_stop()) return warn(14049);
     } else if (word("CLA")) {
         if (KME.KMEMXITR != 10 || KME.KMECONV != 0.02) ERROR(14048, 3, 2);
         KME.KMEMXITR = 0;
         next();
-        if (at_code(13)) return warn(14050);
+        if (quav::at_open()) return warn(14050);
         if (!at_stop()) return warn(14049);
     } else {
         return warn(14049);
@@ -319,16 +318,16 @@ void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t&
     status = 0;
     // The list may stand in brackets; without them the values start at the
     // current token, so that none is lost.
-    const bool bracket = at_code(13);
+    const bool bracket = quav::at_open();
     if (bracket) next();
-    while (!at_stop() && !at_code(14)) {
+    while (!at_stop() && !quav::at_close()) {
         if (is_number()) {
             if (count >= maximum) {
                 status = 14043;
                 return;
             }
             values[count++] = CMNSYM.SYMVALUE;
-        } else if (at_code(10)) {
+        } else if (quav::at_star()) {
             if (count == 0 || !QDINT(values[count - 1]) || values[count - 1] < 1.0) {
                 status = 14045;
                 return;
@@ -353,7 +352,7 @@ void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t&
         }
         next();
     }
-    if (at_code(14)) {
+    if (quav::at_close()) {
         if (!bracket) {
             status = 14046;
             return;

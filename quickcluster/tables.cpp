@@ -8,8 +8,11 @@
 #include "host/blocks.h"
 #include "host/kernels.h"
 #include "host/listing.h"
+#include "host/primitives.h"
 #include "host/stats.h"
 #include "quickcluster/kmeline.h"
+#include "support/printline.h"
+#include "support/table.h"
 #include "quickcluster/quickcluster.h"
 
 using namespace kme;
@@ -31,76 +34,55 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
     std::string title = kind == 1 ? "Initial" : "Final";
     title += " Cluster Centers.";
     if (kind == 1 && (source == 1 || source == 2)) title += source == 1 ? " (From subcommand FILE)" : " (From subcommand INITIAL)";
-    start_table(title);
-    const std::int32_t q = columns_per_block();
-    for (std::int32_t first = 1; first <= n; first += q) {
-        const std::int32_t last = std::min(first + q - 1, n);
-        head2_begin();
-        head2_text("  Cluster ");
-        for (std::int32_t j = first; j <= last; ++j) {
-            head2_blanks(6);
-            head2_text(variable_name(ws, j));
-        }
-        head2_print();
-        for (std::int32_t u = 1; u <= k; ++u) {
-            if (CMNGLB.GLBLNLFT <= 1) KMELINES(0);
-            ln_begin();
-            ln_int(u, 9);
-            ln_blanks(1);
-            for (std::int32_t j = first; j <= last; ++j) {
-                ln_blanks(1);
-                ln_real(centres[static_cast<std::int64_t>(u - 1) * n + (j - 1)], 13, 4);
-            }
-            ln_print(1);
-        }
-        if (last < n) {
-            PRTBLK(1);
-            KMELINES(1);
-        }
-    }
-    KMEBUFRS(nullptr, 0);
-    KMERULE();
+    start_block_table(title);
+    const char* names = ws.bytes(KME.KMEVARNM, 8 * n);
+    quav::ColumnBlocks t;
+    t.rows = k;
+    t.columns = n;
+    t.per_block = columns_per_block();
+    t.width = KME.KMEPGWID;
+    // "  Cluster ", then per variable 6 blanks and its name.
+    t.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
+        h.put(3, "Cluster");
+        for (std::int32_t j = first; j <= last; ++j) h.name(11 + 14 * (j - first) + 6, names, j);
+    };
+    // u in 9 characters, then per variable 2 blanks and 13 characters.
+    t.row = [&](quav::PrintLine& r, std::int32_t u, std::int32_t first, std::int32_t last) {
+        r.integer(1, u, 9);
+        for (std::int32_t j = first; j <= last; ++j)
+            r.real(12 + 14 * (j - first), centres[static_cast<std::int64_t>(u - 1) * n + (j - 1)], 13, 4);
+    };
+    quav::print_column_blocks(t, kme_pager());
+    end_block_table();
 }
 
 void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist) {
-    const std::int32_t* varix = ws.cells_at(KME.KMEVARIX, n);
-    std::int32_t* marks = ws.cells_at(KME.KMEMISSM, KME.KMEPWDTH);
-    auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[i * (i - 1) / 2 + j - 1]; };
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
             const double d = KMEDIST(ws, varix, marks, centres + static_cast<std::int64_t>(i - 1) * n,
                                      centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
-    start_table("Distances between Final Cluster Centers.");
-    const std::int32_t q = columns_per_block();
-    for (std::int32_t first = 1; first <= k; first += q) {
-        const std::int32_t last = std::min(first + q - 1, k);
-        head2_begin();
-        head2_text("  Cluster ");
-        for (std::int32_t j = first; j <= last; ++j) {
-            head2_blanks(6);
-            head2_int(j, 8);
-        }
-        head2_print();
-        for (std::int32_t i = first; i <= k; ++i) {
-            if (CMNGLB.GLBLNLFT <= 1) KMELINES(0);
-            ln_begin();
-            ln_int(i, 9);
-            ln_blanks(1);
-            for (std::int32_t j = first; j <= std::min(i, last); ++j) {
-                ln_blanks(1);
-                ln_real(j == i ? 0.0 : at(i, j), 13, 4);
-            }
-            ln_print(1);
-        }
-        if (last < k) {
-            PRTBLK(1);
-            KMELINES(1);
-        }
-    }
-    KMEBUFRS(nullptr, 0);
-    KMERULE();
+    start_block_table("Distances between Final Cluster Centers.");
+    quav::ColumnBlocks t;
+    t.rows = k;
+    t.columns = k;
+    t.per_block = columns_per_block();
+    t.width = KME.KMEPGWID;
+    t.lower_triangle = true;
+    t.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
+        h.put(3, "Cluster");
+        for (std::int32_t j = first; j <= last; ++j) h.integer(11 + 14 * (j - first) + 6, j, 8);
+    };
+    t.row = [&](quav::PrintLine& r, std::int32_t i, std::int32_t first, std::int32_t last) {
+        r.integer(1, i, 9);
+        for (std::int32_t j = first; j <= std::min(i, last); ++j) r.real(12 + 14 * (j - first), j == i ? 0.0 : at(i, j), 13, 4);
+    };
+    quav::print_column_blocks(t, kme_pager());
+    end_block_table();
 }
 
 void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
