@@ -28,7 +28,11 @@ inline Listing run(const std::string& commands, const std::vector<std::string>& 
     std::vector<quavtest::File> files;
     for (const std::string& d : data) files.push_back(data_file(d));
     files.insert(files.end(), extra.begin(), extra.end());
-    return quavtest::run_quav(commands, files, {.args = std::move(args), .output = true});
+    Listing r = quavtest::run_quav(commands, files, {.args = std::move(args), .output = true});
+    // The host reports blocks left reserved (and any other internal fault)
+    // on standard error.
+    EXPECT_EQ(r.err.find("internal"), std::string::npos) << r.err;
+    return r;
 }
 
 // The numbers of the line that starts (after blanks) with the word w, at or
