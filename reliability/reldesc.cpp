@@ -89,13 +89,16 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             b.put(23, std::string_view(label, 40));
             PUTSTR(b.text, 62);
         }
+        // The same test as the screening's, so that a variance that is not a
+        // number (an overflow) is not taken for zero: the statistics report
+        // the overflow.
         const double v = T(static_cast<std::int64_t>(qi) * (qi + 1) / 2);
-        if (v > 1e-20) {
-            w1[i - 1] = std::sqrt(v);
-        } else {
+        if (v <= 1e-20) {
             ++REL.RELNZERO;
             zero_list.push_back(i);
             w1[i - 1] = v;
+        } else {
+            w1[i - 1] = std::sqrt(v);
         }
         for (std::int32_t j = 1; j <= i; ++j) {
             const double e = T(tri_pos(qi, items[j - 1]));

@@ -107,7 +107,7 @@ TEST(ReliabilityData, ZeroVarianceItemsMoveBehindTheOthers) {
 TEST(ReliabilityData, ListsAndScalesThatCannotBeAnalysed) {
     // List 2's complete cases weigh 1.5; list 1's 3.5.
     const quavtest::File data{"b.csv", "x1,x2,y1,y2,w\n1,2,1,2,1\n2,1,2,4,0.5\n3,4,,1,1\n4,3,5,,1\n"};
-    const std::string head = "GET CSV='b.csv'.\nWEIGHT BY w.\nRELIABILITY /VARIABLES=x1 x2 /SCALE(ONE)=x1 /SCALE(TWO)=x1 x2"
+    const std::string head = "GET CSV='b.csv'.\nWEIGHT BY w.\nRELIABILITY /VARIABLES=x1 x2 /SCALE(ONE)=x1 /SCALE(TWO)=x2 x1"
                              " /VARIABLES=y1 y2";
     Listing r = run(head + " /METHOD=COV.\n", {}, {data});
     EXPECT_GE(find_line(r, "Variable list  2 bypassed, N (= 1.5 ) too small"), 0) << r.listing;
@@ -115,12 +115,14 @@ TEST(ReliabilityData, ListsAndScalesThatCannotBeAnalysed) {
     EXPECT_GE(find_line(r, "                       Scale (ALL     )     too few cases"), 0);
     EXPECT_GE(find_line(r, "Scale (ONE     )  has less than two non-zero variance items; cannot be processed"), 0);
     EXPECT_EQ(number_after(r, "N of Cases ="), 3.5);
-    EXPECT_GE(find_line(r, "Alpha ="), 0);
+    // Scale TWO, after a scale that was not processed, still finds its own
+    // items (alpha by hand with the weights).
+    EXPECT_NEAR(number_after(r, "Alpha ="), 0.75, kTol);
     r = run(head + ".\n", {}, {data});
     EXPECT_GE(find_line(r, "Variable list  2 bypassed, (N = 1.5)"), 0) << r.listing;
     EXPECT_GE(find_line(r, "Scale (  ALL      ) too few cases"), 0);
     EXPECT_GE(find_line(r, " Scale (ONE     )     has only one item and cannot be processed"), 0);
-    EXPECT_GE(find_line(r, "Alpha ="), 0);
+    EXPECT_NEAR(number_after(r, "Alpha ="), 0.75, kTol);
 }
 
 // A file of 120 variables over 6 cases.
