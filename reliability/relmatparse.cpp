@@ -22,8 +22,6 @@ namespace {
 
 constexpr char kMatrixWords[] = "IN      OUT     NOPRINT ";
 
-bool at_name() { return CMNSYM.SYMTYPE == 2; }
-
 // Opens the named matrix input at the current token and reads its
 // dictionary; 0 or a (message, class, severity) to report.
 struct Failure {
@@ -102,12 +100,12 @@ Failure open_output(Workspace&, bool working) {
 // ")", "(*)" or nothing.
 Failure file_part(Workspace& ws, std::int32_t cursor, bool input) {
     SSNXT1(ws, cursor);
-    const bool bare = rel::at_slash() || rel::at_end();
+    const bool bare = quav::at_slash() || quav::at_end();
     if (!bare) {
-        if (!rel::at_code(13)) return {11953, 3, input ? 3 : -4};
+        if (!quav::at_open()) return {11953, 3, input ? 3 : -4};
         SSNXT1(ws, cursor);
     }
-    const bool working = bare || rel::at_code(10) || rel::at_slash() || rel::at_end();
+    const bool working = bare || quav::at_star() || quav::at_slash() || quav::at_end();
     Failure f;
     if (input) {
         REL_MATRIX.in_named = !working;
@@ -119,14 +117,14 @@ Failure file_part(Workspace& ws, std::int32_t cursor, bool input) {
         REL.RELMATOU = 1;
     }
     if (f.number != 0) return f;
-    if (!bare && !rel::at_slash() && !rel::at_end()) {
+    if (!bare && !quav::at_slash() && !quav::at_end()) {
         SSNXT1(ws, cursor);
-        if (!rel::at_code(14)) {
+        if (!quav::at_close()) {
             ERROR(11959, 3, 2);
             return {};
         }
     }
-    if (!rel::at_slash() && !rel::at_end()) SSNXT1(ws, cursor);
+    if (!quav::at_slash() && !quav::at_end()) SSNXT1(ws, cursor);
     return {};
 }
 
@@ -136,10 +134,10 @@ bool RELMATRX(Workspace& ws, std::int32_t cursor) {
     SSNXT1(ws, cursor);
     rel::skip_equals(ws, cursor);
     Failure f;
-    if (rel::at_end() || rel::at_slash()) f = {11950, 3, 3};
-    while (f.number == 0 && !rel::at_end() && !rel::at_slash()) {
+    if (quav::at_end() || quav::at_slash()) f = {11950, 3, 3};
+    while (f.number == 0 && !quav::at_end() && !quav::at_slash()) {
         std::int32_t k = 0;
-        if (!at_name() || !QABMCH(CMASYM.ASYMTEXT, kMatrixWords, 3, k)) {
+        if (!quav::at_name() || !QABMCH(CMASYM.ASYMTEXT, kMatrixWords, 3, k)) {
             f = {11951, 3, 3};
             break;
         }

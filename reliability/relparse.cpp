@@ -49,28 +49,23 @@ void report_status(Workspace& ws, std::int32_t cursor, std::int32_t status) {
     LINECT(3);
     ERROR(11900 + (status - 2395) / 5, cls, 3);
     if (status != kNoVariables && status != kNoRoom && cursor != 0)
-        while (!rel::at_end()) SSNXT1(ws, cursor);
+        while (!quav::at_end()) SSNXT1(ws, cursor);
 }
 
 }  // namespace
 
 namespace rel {
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_code(std::int32_t code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
-bool at_slash() { return at_code(11); }
-bool at_equals() { return at_code(3); }
-
 void skip_equals(Workspace& ws, std::int32_t cursor) {
-    if (at_equals()) SSNXT1(ws, cursor);
+    if (quav::at_equals()) SSNXT1(ws, cursor);
 }
 
 void skip_subcommand(Workspace& ws, std::int32_t cursor) {
     std::int32_t depth = 0;
-    while (!at_end()) {
-        if (at_code(13)) ++depth;
-        else if (at_code(14) && depth > 0) --depth;
-        else if (at_slash() && depth == 0) break;
+    while (!quav::at_end()) {
+        if (quav::at_open()) ++depth;
+        else if (quav::at_close() && depth > 0) --depth;
+        else if (quav::at_slash() && depth == 0) break;
         SSNXT1(ws, cursor);
     }
 }
@@ -99,10 +94,10 @@ void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int
     std::int32_t first = 1;
     std::int32_t pstatus = 0;
     std::int32_t list[REL_MAXVARS];
-    while (!rel::at_end() && pstatus == 0) {
-        while (rel::at_slash()) SSNXT1(ws, cursor);
-        if (rel::at_end()) break;
-        if (!(CMNSYM.SYMTYPE == 2 && QABEQL(CMASYM.ASYMTEXT, "VARIABLE"))) {
+    while (!quav::at_end() && pstatus == 0) {
+        while (quav::at_slash()) SSNXT1(ws, cursor);
+        if (quav::at_end()) break;
+        if (!(quav::at_name() && QABEQL(CMASYM.ASYMTEXT, "VARIABLE"))) {
             pstatus = kNotVariables;
             break;
         }

@@ -8,11 +8,6 @@
 
 namespace rel {
 
-// Tests of the current token.
-bool at_end();
-bool at_code(std::int32_t code);
-bool at_slash();
-bool at_equals();
 // Reads past an equals sign standing at the current token.
 void skip_equals(Workspace& ws, std::int32_t cursor);
 // Reads on to the slash or the end that ends the subcommand; a slash between

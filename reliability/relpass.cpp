@@ -15,7 +15,7 @@ namespace {
 const double* case_values(Workspace& ws) {
     std::int32_t top = 1;
     for (std::int32_t j = 1; j <= REL.RELNVARS; ++j) top = std::max(top, REL.RELVARLS[j]);
-    return ws.r8_at(CMNGLB.GLBCASIX, top);
+    return ws.view_r8(CMNGLB.GLBCASIX, top).data();
 }
 
 // The values of list k's variables for the case in x[0 .. n-1]; false when

@@ -3,12 +3,16 @@
 // with too few cases and the notes of the models that are not computed.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
+#include "host/primitives.h"
+#include "support/printline.h"
+#include "support/table.h"
 #include "reliability/reldata.h"
 #include "support/linebuilder.h"
 
@@ -123,73 +127,46 @@ void RELTITLE(std::int32_t s) {
 void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
               std::int32_t f, std::int32_t i0) {
     const std::int32_t W = rel::width();
-    const std::int32_t K = std::max(1, (W - 10) / 12);
-    const std::int32_t nb = (mp + K - 1) / K;
-    constexpr std::int32_t L = 255;
-    char* L1 = CMNPRL.PRLLINE[0];
-    char* L2 = CMNPRL.PRLLINE[1];
-    char* L3 = CMNPRL.PRLLINE[2];
-    auto at = [&](std::int32_t i, std::int32_t j) { return cov[static_cast<std::size_t>(j - 1) * m + (i - 1)]; };
-    auto name_of = [&](std::int32_t i, char out[8]) { rel::var_name(ws, rel::item_variable(f, i0, i), out); };
-
-    LNBEGIN(L1, L);
-    LNREPEAT(L1, L, 20, " ");
-    LNTEXT(L1, L, code <= 1 ? "Covariance Matrix" : "Correlation Matrix");
-    std::int32_t e = 5;
-    for (std::int32_t b = 1; b <= nb; ++b) {
-        const std::int32_t j0 = 1 + (b - 1) * K;
-        const std::int32_t j1 = std::min(j0 + K - 1, mp);
-        const std::int32_t rows = mp - j0 + 1;
-        if (rows + e > DSPLRM(1)) {
+    auto at = [&](std::int32_t i, std::int32_t j) { return cov[quav::colmajor(i, j, m)]; };
+    // The item names, 8 characters each.
+    std::vector<char> names(static_cast<std::size_t>(8 * mp));
+    for (std::int32_t i = 1; i <= mp; ++i) rel::var_name(ws, rel::item_variable(f, i0, i), &names[8 * (i - 1)]);
+    quav::PrintLine title;
+    title.put(21, code <= 1 ? "Covariance Matrix" : "Correlation Matrix");
+    // A new page repeats the scale title and the matrix title; the table
+    // printer then repeats the block's column names.
+    quav::Pager pager;
+    pager.need = [&](std::int32_t n) {
+        if (DSPLRM(1) < n) {
             RELTITLE(s);
-            DSPLCK(1, 2);
-            LNSHOW(1, 2, L1, L);
-            e = 3;
-        } else if (b == 1) {
-            DSPLCK(1, 3);
-            LNSHOW(1, 2, L1, L);
-            e = 3;
-        } else {
-            DSPLCK(1, 1);
-            DSPLST(1, 1, L3, 0);
+            title.show(2, W);
         }
-        LNBEGIN(L2, L);
-        for (std::int32_t j = j0; j <= j1; ++j) {
-            LNTAB(L2, L, 12 * (j - j0) + 16, " ");
-            char nm[8];
-            name_of(j, nm);
-            LNTEXT(L2, L, nm, 8);
-        }
-        DSPLCK(1, 3);
-        LNSHOW(1, 2, L2, L);
-        DSPLST(1, 1, L2, 0);
-        for (std::int32_t r = j0; r <= mp; ++r) {
-            if (DSPLRM(1) <= 0) {
-                RELTITLE(s);
-                DSPLCK(1, 5);
-                LNSHOW(1, 2, L1, L);
-                LNSHOW(1, 2, L2, L);
-                DSPLST(1, 1, L3, 0);
-            }
-            LNBEGIN(L3, L);
-            char nm[8];
-            name_of(r, nm);
-            LNTEXT(L3, L, nm, 8);
-            LNREPEAT(L3, L, 2, " ");
-            for (std::int32_t j = j0; j <= std::min(r, j1); ++j) {
-                LNTEXT(L3, L, " ");
-                const double v = at(r, j);
-                if (code > 1 && rel::sysmis(v)) LNTEXT(L3, L, "      .    ");
-                else LNREAL(L3, L, v, 11, 4, 0.0);
-            }
-            DSPLCK(1, 1);
-            LNSHOW(1, 1, L3, L);
-        }
-    }
-    if (DSPLRM(1) >= 2) {
-        DSPLCK(1, 2);
-        DSPLST(1, 2, L3, 0);
-    }
+    };
+    pager.reserve = [&](std::int32_t n) {
+        LINECT(n);
+        if (CMNGLB.GLBLNLFT != CMNGLB.GLBPGLEN) return false;
+        RELTITLE(s);
+        title.show(2, W);
+        return true;
+    };
+    pager.need(3 + std::min(mp, 5));
+    DSPLCK(1, 3);
+    title.show(2, W);
+    quav::ColumnBlocks t;
+    t.rows = mp;
+    t.columns = mp;
+    t.per_block = std::max(1, (W - 10) / 12);
+    t.width = W;
+    t.lower_triangle = true;
+    t.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
+        for (std::int32_t j = first; j <= last; ++j) h.name(12 * (j - first) + 17, names.data(), j);
+    };
+    t.row = [&](quav::PrintLine& r, std::int32_t i, std::int32_t first, std::int32_t last) {
+        r.name(1, names.data(), i);
+        // A correlation that is undefined prints as its dot mark.
+        for (std::int32_t j = first; j <= std::min(i, last); ++j) r.real(12 * (j - first) + 12, at(i, j), 11, 4);
+    };
+    quav::print_column_blocks(t, pager);
 }
 
 void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P) {

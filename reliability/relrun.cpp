@@ -75,7 +75,7 @@ void run_scales(Workspace& ws, double* base, bool share) {
 
 // Method 2: the split-group loop.
 void run_covariance_method(Workspace& ws, bool share) {
-    double* base = ws.r8_at(REL.RELWSIX, REL.RELWSLEN);
+    double* base = ws.view_r8(REL.RELWSIX, REL.RELWSLEN).data();
     RelMatrixRun mx;
     rel_matrix_begin(ws, mx, base);
     if (CMNGLB.GLBERRFL) {

@@ -36,7 +36,7 @@ void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off,
 void RELSAVER(Workspace& ws) {
     const std::int32_t W = rel::width();
     const std::int64_t P = REL.RELWSIX, V = REL.RELNVARS, I = REL.RELNITEM, S = REL.RELNSCAL;
-    double* base = ws.r8_at(P, REL.RELWSLEN);
+    double* base = ws.view_r8(P, REL.RELWSLEN).data();
     double* vsum = base;
     double* vssq = base + V + 1;
     double* vcase = base + 2 * V + 1;

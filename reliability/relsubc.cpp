@@ -24,8 +24,6 @@ constexpr char kModels[] = "ALPHA   SPLIT   GUTTMAN STRICTPAPARALLELTAUEQUIVCONG
 
 enum Sub { kVariables = 1, kScale, kModel, kMiss, kForm, kMeth, kMatrix, kStats, kSumm };
 
-bool is_name() { return CMNSYM.SYMTYPE == 2; }
-
 }  // namespace
 
 bool rel_set_split_count(std::int32_t scale, std::int32_t items) {
@@ -43,18 +41,18 @@ std::int32_t RELSCALE(Workspace& ws, std::int32_t cursor, const std::int32_t* li
     if (REL.RELNSCAL >= REL_MAXSCAL) return 11904;
     const std::int32_t s = ++REL.RELNSCAL;
     SSNXT1(ws, cursor);
-    if (!rel::at_code(13)) return 11914;
+    if (!quav::at_open()) return 11914;
     SSNXT1(ws, cursor);
     std::memcpy(RELSCNAM[s], CMASYM.ASYMTEXT, 8);
     for (char& c : RELSCNAM[s])
         if (c == '\0') c = ' ';
     SSNXT1(ws, cursor);
-    if (!rel::at_code(14)) return 11913;
+    if (!quav::at_close()) return 11913;
     SSNXT1(ws, cursor);
     rel::skip_equals(ws, cursor);
     ++REL.RELLSNSC[REL.RELNLIST];
 
-    if (rel::at_end() || rel::at_slash()) return 11929;
+    if (quav::at_end() || quav::at_slash()) return 11929;
     std::int32_t found = 0;
     bool error = false;
     std::int32_t pos[REL_MAXVARS];
@@ -82,9 +80,9 @@ std::int32_t RELSCALE(Workspace& ws, std::int32_t cursor, const std::int32_t* li
 std::int32_t RELMODEL(Workspace& ws, std::int32_t cursor, std::int32_t items, bool scalegiven) {
     SSNXT1(ws, cursor);
     rel::skip_equals(ws, cursor);
-    if (rel::at_end()) return 11917;
+    if (quav::at_end()) return 11917;
     std::int32_t code = 0;
-    if (!is_name() || !QABMCH(CMASYM.ASYMTEXT, kModels, 9, code)) return 11919;
+    if (!quav::at_name() || !QABMCH(CMASYM.ASYMTEXT, kModels, 9, code)) return 11919;
     const std::int32_t s = scalegiven ? REL.RELNSCAL : REL.RELNSCAL + 1;
     if (s < 1 || s > REL_MAXSCAL) return 11904;
     REL.RELSCMOD[s] = code;
@@ -92,16 +90,16 @@ std::int32_t RELMODEL(Workspace& ws, std::int32_t cursor, std::int32_t items, bo
     SSNXT1(ws, cursor);
     if (code != 2) return 0;
     if (!scalegiven) REL.RELSCSPL[s] = 0;
-    if (!rel::at_code(13)) return 0;
+    if (!quav::at_open()) return 0;
     SSNXT1(ws, cursor);
-    if (CMNSYM.SYMTYPE != 3 || !QDINT(CMNSYM.SYMVALUE) || !(CMNSYM.SYMVALUE > 0.0)) return 11930;
+    if (!quav::at_number() || !QDINT(CMNSYM.SYMVALUE) || !(CMNSYM.SYMVALUE > 0.0)) return 11930;
     // Compared as a real before it is made a 32-bit count.
     const double nv = CMNSYM.SYMVALUE;
     const double others = (scalegiven ? items : REL.RELNVARS) - nv;
     if (others < 1.0 || nv < 1.0) return 11924;
     REL.RELSCSPL[s] = static_cast<std::int32_t>(nv);
     SSNXT1(ws, cursor);
-    if (!rel::at_code(14)) return 11913;
+    if (!quav::at_close()) return 11913;
     SSNXT1(ws, cursor);
     return 0;
 }
@@ -111,10 +109,10 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
     bool modelgiven = false, scalegiven = false, missgiven = false, formgiven = false, methgiven = false;
     const std::int32_t k = REL.RELNLIST;
     for (;;) {
-        while (rel::at_slash()) SSNXT1(ws, cursor);
-        if (rel::at_end()) break;
+        while (quav::at_slash()) SSNXT1(ws, cursor);
+        if (quav::at_end()) break;
         std::int32_t sub = 0;
-        if (is_name()) QABMCH(CMASYM.ASYMTEXT, kSubcommands, 9, sub);
+        if (quav::at_name()) QABMCH(CMASYM.ASYMTEXT, kSubcommands, 9, sub);
         if (sub == kVariables) break;
         bool reported = false;
         std::int32_t code = 0;
@@ -148,7 +146,7 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
             std::int32_t w = 0;
             const char* table = sub == kMiss ? kMissing : sub == kForm ? kFormat : kMethod;
             const std::int32_t nt = sub == kMeth ? 1 : 2;
-            if (!is_name() || !QABMCH(CMASYM.ASYMTEXT, table, nt, w)) {
+            if (!quav::at_name() || !QABMCH(CMASYM.ASYMTEXT, table, nt, w)) {
                 code = 11941;
                 break;
             }
@@ -196,7 +194,7 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
             ERROR(code, 3, 3);
             reported = true;
         }
-        if (!reported && !CMNGLB.GLBERRFL && !rel::at_slash() && !rel::at_end()) ERROR(11949, 3, 2);
+        if (!reported && !CMNGLB.GLBERRFL && !quav::at_slash() && !quav::at_end()) ERROR(11949, 3, 2);
         rel::skip_subcommand(ws, cursor);
     }
 

@@ -175,9 +175,12 @@ TEST(ReliabilityData, TheSameCommandsTwiceGiveTheSameListing) {
     const int a = find_line(r, "  RELIABILITY /VARIABLES");
     const int b = find_line(r, "  RELIABILITY /VARIABLES", a + 1);
     ASSERT_GT(b, a);
-    std::vector<std::string> first(r.lines.begin() + a + 1, r.lines.begin() + b);
-    std::vector<std::string> second(r.lines.begin() + b + 1, r.lines.begin() + b + 1 + (b - a - 1));
-    EXPECT_EQ(first, second);
+    // (The notes differ in the line number of their detail.)
+    for (int i = a + 1; i < b; ++i) {
+        if (r.lines[i].empty() || r.lines[i][0] != '>') {
+            EXPECT_EQ(r.lines[i], r.lines[b + (i - a)]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -12,9 +12,17 @@ using namespace rele2e;
 
 void expect_listing(const std::string& command, const std::string& golden) {
     const Listing r = run("GET CSV='attitude.csv'.\n" + command);
-    const auto want = quavtest::split_lines(quavtest::read_text(kDir + golden));
+    // Messages are compared by number elsewhere: their detail text is the
+    // host's.
+    auto not_messages = [](const std::vector<std::string>& lines, std::size_t from) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].empty() || lines[i][0] != '>') out.push_back(lines[i]);
+        return out;
+    };
+    const auto want = not_messages(quavtest::split_lines(quavtest::read_text(kDir + golden)), 0);
     ASSERT_GE(r.lines.size(), 2u);
-    const std::vector<std::string> got(r.lines.begin() + 2, r.lines.end());
+    const std::vector<std::string> got = not_messages(r.lines, 2);
     ASSERT_EQ(got.size(), want.size()) << r.listing;
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << golden << " line " << i + 3;
 }
