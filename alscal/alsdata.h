@@ -67,7 +67,8 @@ struct AlscalData {
     // Smallest dimensionality after setup.
     i32 MINDIM = 0;
     // Final-mode switch of the optimal scaling (the fit's last call).
-    bool FINALMOD = false;
+    // The note that a print or plot of a later part is not produced was given.
+    bool NOTEDONE = false;
 };
 
 extern AlscalData ALS;

@@ -205,7 +205,10 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 for (std::int32_t j = 1; j < i; ++j) std::swap(w(i, j), w(j, i));
 
         // 2. PRINT DATA (the matrix print comes with a later part of ALSCAL).
-        if (ALS.PRDATA == 1 && k == 1 && group == 1) ERROR(ALS_NOT_YET_PRINT, 1, 1);
+        if (ALS.PRDATA == 1 && !ALS.NOTEDONE) {
+            ERROR(ALS_NOT_YET_PRINT, 1, 1);
+            ALS.NOTEDONE = true;
+        }
 
         // 3-4. Diagonal, presence, row means.
         if (sym) w(1, 1) = 0.0f;

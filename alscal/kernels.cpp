@@ -237,8 +237,16 @@ void ALSEIGIT(const float* P, float* X, float* Y, std::int32_t n, std::int32_t m
                 el(H, L, j, k) = static_cast<float>(s);
             }
         // Cholesky factor H = U'U in the upper triangle.
+        // A pivot that is not positive (a block of rank below m) ends the
+        // factorisation; the columns from there on are set to zero, so that
+        // the matching vectors of the new block are zero rather than made of
+        // the unreduced Gram entries.
         for (std::int32_t k = 1; k <= m; ++k) {
-            if (!(el(H, L, k, k) > 0.0f)) break;
+            if (!(el(H, L, k, k) > 0.0f)) {
+                for (std::int32_t c = k; c <= m; ++c)
+                    for (std::int32_t r = 1; r <= c; ++r) el(H, L, r, c) = 0.0f;
+                break;
+            }
             el(H, L, k, k) = std::sqrt(el(H, L, k, k));
             for (std::int32_t i = k + 1; i <= m; ++i) {
                 el(H, L, k, i) /= el(H, L, k, k);

@@ -132,7 +132,10 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     coordinates_table(ws, a, symbols);
     // Plots, the scaled data and the results file come with a later part of
     // ALSCAL: a note says they are not produced in this run.
-    if ((ALS.PLOTS || ALS.PRDATA) && i == 1) ERROR(ALS_NOT_YET_PRINT, 1, 1);
+    if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
+        ERROR(ALS_NOT_YET_PRINT, 1, 1);
+        ALS.NOTEDONE = true;
+    }
     if (i != ALS.NDIMRUNS) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
         FVRDXN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4);

@@ -175,9 +175,10 @@ inline std::vector<int> messages(const Result& r) {
     std::vector<int> out;
     for (const auto& l : r.lines) {
         if (l.empty() || l[0] != '>') continue;
-        const auto sp = l.find(' ');
         const auto colon = l.find(':');
-        if (sp == std::string::npos || colon == std::string::npos || colon < sp) continue;
+        if (colon == std::string::npos) continue;
+        const auto sp = l.rfind(' ', colon);
+        if (sp == std::string::npos) continue;
         double v = 0;
         if (quavtest::is_number(l.substr(sp + 1, colon - sp - 1), v)) out.push_back(static_cast<int>(v));
     }
