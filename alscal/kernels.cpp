@@ -359,26 +359,43 @@ bool ALSPOLYF(const float* x, const float* y, std::int32_t count, std::int32_t p
               double* g) {
     const std::int32_t lo = intercept ? 0 : 1;
     const std::int32_t k = p - lo + 1;
-    double M[5][5] = {}, r[5] = {};
+    double M[5][6] = {};
     for (std::int32_t c = 0; c < count; ++c) {
         if (x[c] == marker) continue;
         double pw[9];
         pw[0] = 1.0;
         for (int q = 1; q <= 8; ++q) pw[q] = pw[q - 1] * x[c];
         for (std::int32_t s = 0; s < k; ++s) {
-            r[s] += y[c] * pw[s + lo];
+            M[s][k] += y[c] * pw[s + lo];
             for (std::int32_t t = 0; t < k; ++t) M[s][t] += pw[s + t + 2 * lo];
         }
     }
-    float A[25];
-    for (std::int32_t s = 0; s < k; ++s)
-        for (std::int32_t t = 0; t < k; ++t) A[s + 5 * t] = static_cast<float>(M[s][t]);
     for (int q = 0; q <= 4; ++q) g[q] = 0.0;
-    if (!ALSINVRT(A, k, 5)) return false;
+    // The normal equations are solved in 64 bits after scaling them to a unit
+    // diagonal: the powers of the data span many orders of magnitude, which a
+    // 32-bit inverse cannot resolve.  A pivot of the scaled system at or
+    // below 1e-12 means the design is singular (too few distinct values).
+    double scale[5];
     for (std::int32_t s = 0; s < k; ++s) {
-        double v = 0.0;
-        for (std::int32_t t = 0; t < k; ++t) v += static_cast<double>(A[s + 5 * t]) * r[t];
-        g[s + lo] = v;
+        if (!(M[s][s] > 0.0)) return false;
+        scale[s] = 1.0 / std::sqrt(M[s][s]);
     }
+    for (std::int32_t s = 0; s < k; ++s) {
+        for (std::int32_t t = 0; t < k; ++t) M[s][t] *= scale[s] * scale[t];
+        M[s][k] *= scale[s];
+    }
+    for (std::int32_t c = 0; c < k; ++c) {
+        std::int32_t piv = c;
+        for (std::int32_t r = c + 1; r < k; ++r)
+            if (std::fabs(M[r][c]) > std::fabs(M[piv][c])) piv = r;
+        if (!(std::fabs(M[piv][c]) > 1e-12)) return false;
+        for (std::int32_t t = 0; t <= k; ++t) std::swap(M[c][t], M[piv][t]);
+        for (std::int32_t r = 0; r < k; ++r) {
+            if (r == c) continue;
+            const double f = M[r][c] / M[c][c];
+            for (std::int32_t t = c; t <= k; ++t) M[r][t] -= f * M[c][t];
+        }
+    }
+    for (std::int32_t s = 0; s < k; ++s) g[s + lo] = M[s][k] / M[s][s] * scale[s];
     return true;
 }

@@ -246,15 +246,17 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
                     next(ws, cursor);
                 }
                 if (!at_delim(14)) { ERROR(14628, 3, 2); ok = false; break; }
-                if (lo < 1 || lo > 6) { ERROR(14636, 3, 2); lo = 2; }
+                if (lo < 1 || lo > 6) { ERROR(14636, 3, 2); lo = 2; ok = false; }
                 if (!has_max) {
                     hi = lo;
                 } else if (hi < 1 || hi > 6) {
-                    ERROR(14636, 3, 2);
+                    if (ok) ERROR(14636, 3, 2);
                     hi = lo;
+                    ok = false;
                 } else if (hi < lo) {
-                    ERROR(14638, 3, 2);
+                    if (ok) ERROR(14638, 3, 2);
                     hi = lo;
+                    ok = false;
                 }
                 ALS.OPTMINDM = lo;
                 ALS.OPTMAXDM = hi;
@@ -262,22 +264,22 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
             }
             case 3:
                 if (!(ok = bracket_value(ws, cursor, 14631, false, v))) break;
-                if (v < 0 || v > 6) { ERROR(14637, 3, 2); v = 0; }
+                if (v < 0 || v > 6) { ERROR(14637, 3, 2); v = 0; ok = false; }
                 ALS.OPTDIREC = static_cast<std::int32_t>(v);
                 break;
             case 4:
                 if (!(ok = bracket_value(ws, cursor, 14632, true, v))) break;
-                if (v < 0) { ERROR(14639, 3, 2); v = 0.0; }
+                if (v < 0) { ERROR(14639, 3, 2); v = 0.0; ok = false; }
                 ALS.OPTCONVG = static_cast<float>(v);
                 break;
             case 5:
                 if (!(ok = bracket_value(ws, cursor, 14633, false, v))) break;
-                if (v < 0) { ERROR(14640, 3, 2); v = 30; }
+                if (v < 0) { ERROR(14640, 3, 2); v = 30; ok = false; }
                 ALS.OPTITER = static_cast<std::int32_t>(std::min(v, 2.0e9));
                 break;
             case 6:
                 if (!(ok = bracket_value(ws, cursor, 14634, true, v))) break;
-                if (v < 0 || v > 1) { ERROR(14641, 3, 2); v = 0.005; }
+                if (v < 0 || v > 1) { ERROR(14641, 3, 2); v = 0.005; ok = false; }
                 ALS.OPTSTRMN = static_cast<float>(v);
                 break;
             case 7:
@@ -288,7 +290,7 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
             case 9: ALS.OPTCONST = 1; break;
             case 10:
                 if (!(ok = bracket_value(ws, cursor, 14642, false, v))) break;
-                if (v <= 0) { ERROR(14643, 3, 2); v = 0; }
+                if (v <= 0) { ERROR(14643, 3, 2); v = 0; ok = false; }
                 ALS.OPTTIEST = static_cast<std::int32_t>(std::min(v, 2.0e9));
                 break;
             default:
