@@ -13,8 +13,11 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/modelstore.h"
+#include "host/regression.h"
 #include "host/runtime.h"
 #include "host/tokenizer.h"
+#include "host/valuelabels.h"
 #include "host/workfile.h"
 
 namespace quav {
@@ -53,6 +56,9 @@ void begin_command(Workspace& ws) {
     charts_begin_command();
     files_begin_command();
     matrix_begin_command();
+    valuelabels_begin_command();
+    regression_begin_command();
+    modelstore_begin_command();
 }
 
 bool end_command(Workspace& ws, bool procedure) {
@@ -66,8 +72,11 @@ bool end_command(Workspace& ws, bool procedure) {
     const bool failed = command_failed() || CMNGLB.GLBERRFL != 0;
     const bool check_only = g_options.check_only && procedure;
 
+    // The model store's last record and the stored-model line.
+    modelstore_end_command();
     // Commit or roll back: new variables, their values, other dictionaries.
     dictionary_end_command(failed, check_only);
+    regression_end_command(failed || check_only, ws);
     // Matrix output and output files: the working file is replaced and the
     // files renamed into place only now, and only for a command that did not
     // fail; a commit that fails (a rename) fails the command.

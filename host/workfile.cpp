@@ -37,6 +37,8 @@ CellFile g_models;
 RecordFile g_scratch;
 bool g_work_open = false;
 RecordUnitHandler* g_handler = nullptr;
+std::int32_t g_fail_read_in = -1;  // scratch reads to let pass before one fails; -1 none
+ModelStoreWriteObserver g_store_observer = nullptr;
 
 CellFile* cell_file(std::int32_t unit, const char* routine) {
     if (unit == CMNGLB.GLBWKFIL) return &g_work;
@@ -65,7 +67,10 @@ void workfile_begin_command() {
     g_work.clear();
     g_scratch.clear();
     g_work_open = false;
+    g_fail_read_in = -1;
 }
+
+void scratch_fail_read(std::int32_t skip) { g_fail_read_in = skip < 0 ? 0 : skip; }
 
 void workfile_reset_session() {
     workfile_begin_command();
@@ -78,6 +83,7 @@ std::vector<std::int32_t>& model_store_cells() { return g_models.cells; }
 const std::vector<std::int32_t>& work_file_cells() { return g_work.cells; }
 
 void set_record_unit_handler(RecordUnitHandler* handler) { g_handler = handler; }
+void set_model_store_write_observer(ModelStoreWriteObserver observer) { g_store_observer = observer; }
 
 }  // namespace quav
 
@@ -107,6 +113,7 @@ void FVLODN(std::int32_t unit, const void* values, std::int32_t n, std::int32_t 
     dst[ncells - 1] = 0;
     std::memcpy(dst, values, static_cast<std::size_t>(bytes));
     f->write_pos = start + ncells;
+    if (f == &quav::g_models && quav::g_store_observer) quav::g_store_observer(pos, n, w);
 }
 
 void FVLSET(std::int32_t unit, std::int32_t pos) {
@@ -181,6 +188,10 @@ void FBREAD(std::int32_t unit, void* dest, std::int32_t n, std::int32_t w, std::
             status = 1;
             quav::host_diag("FBREAD on unknown unit " + std::to_string(unit));
         }
+        return;
+    }
+    if (quav::g_fail_read_in >= 0 && quav::g_fail_read_in-- == 0) {
+        status = 1;
         return;
     }
     std::int64_t bytes = 0;

@@ -26,6 +26,10 @@ void workfile_begin_command();
 // Empties the model store as well (a new session).
 void workfile_reset_session();
 
+// Test hook: after skip more successful reads, the next FBREAD of the
+// scratch file fails (status 1, nothing copied).  Cleared at each command.
+void scratch_fail_read(std::int32_t skip);
+
 // Whether WOPEN2 was called and WCLOS2 not since (informational).
 bool work_file_open();
 
@@ -33,6 +37,12 @@ bool work_file_open();
 std::vector<std::int32_t>& model_store_cells();
 // The cells of the work file (for tests and for the host's own readers).
 const std::vector<std::int32_t>& work_file_cells();
+
+// Called after every FVLODN on the model store with the position of the
+// first cell written, the count and the width (the model store keeps the
+// shape of each write for its file form).  nullptr removes it.
+using ModelStoreWriteObserver = void (*)(std::int32_t pos, std::int32_t n, std::int32_t w);
+void set_model_store_write_observer(ModelStoreWriteObserver observer);
 
 // FBWRIT, FBREAD and FRWIND on units other than the scratch file go to this
 // handler (system files and matrix inputs).  Each function returns false when

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,9 +12,17 @@
 namespace quav {
 namespace {
 
+// QUAV_CHECK=1 turns checking on, QUAV_CHECK=0 off; unset, it is on in
+// Debug builds and off otherwise.
 bool check_default() {
     const char* v = std::getenv("QUAV_CHECK");
-    return v != nullptr && v[0] == '1';
+    if (v != nullptr && v[0] == '1') return true;
+    if (v != nullptr && v[0] == '0') return false;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::int64_t round_even(std::int64_t n) { return (n + 1) & ~std::int64_t{1}; }
@@ -161,13 +170,17 @@ void Workspace::check_slow(std::int64_t i, std::int64_t n) const {
               " lies outside every reserved block");
 }
 
+void view_out_of_range(std::int64_t i, std::int64_t n) {
+    host_diag("view element " + std::to_string(i) + " lies outside its elements 1.." + std::to_string(n));
+}
+
 std::int64_t parse_workspace_size(const std::string& text) {
     if (text.empty()) return -1;
     std::size_t pos = 0;
     std::int64_t value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos] - '0');
-        if (value > (std::int64_t{1} << 40)) return -1;
+        // Beyond 2^40 only the digits are checked: the size is out of range.
+        if (value <= (std::int64_t{1} << 40)) value = value * 10 + (text[pos] - '0');
         ++pos;
     }
     if (pos == 0) return -1;
@@ -180,6 +193,8 @@ std::int64_t parse_workspace_size(const std::string& text) {
         else return -1;
         if (pos + 1 != text.size()) return -1;
     }
+    // Checked before multiplying: a size that does not fit is the largest one.
+    if (value > INT64_MAX / mult) return INT64_MAX;
     return value * mult;
 }
 
@@ -205,9 +220,36 @@ bool fits_index(std::int64_t index) { return index > 0 && index <= INT32_MAX; }
 
 }  // namespace
 
+namespace {
+// The reservation hook of the tests: the n-th procedure reservation (QNOMEM,
+// GETMEM or QTGMEM call) from the time it was set fails.
+std::int64_t g_fail_at = 0;
+std::int64_t g_reservations = 0;
+bool g_inner = false;  // QTGMEM's own QNOMEM calls do not count
+
+bool hook_fails() {
+    if (g_inner || g_fail_at == 0) return false;
+    if (++g_reservations != g_fail_at) return false;
+    g_fail_at = 0;
+    return true;
+}
+struct InnerReservation {
+    bool was = g_inner;
+    InnerReservation() { g_inner = true; }
+    ~InnerReservation() { g_inner = was; }
+};
+}  // namespace
+
+namespace quav {
+void fail_nth_reservation(std::int64_t n) {
+    g_fail_at = n > 0 ? n : 0;
+    g_reservations = 0;
+}
+}  // namespace quav
+
 bool QNOMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int32_t width, Workspace& ws) {
     index = 0;
-    if (count < 0) return true;
+    if (count < 0 || hook_fails()) return true;
     std::int64_t first = 0;
     if (!ws.reserve(cells_for(count, width), first, false, count, width)) return true;
     std::int64_t idx = index_in_units(first, unit);
@@ -223,6 +265,8 @@ void GETMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int
             std::int32_t& granted, Workspace& ws) {
     index = 0;
     granted = 0;
+    if (hook_fails()) return;
+    InnerReservation inner;
     if (width < 1) width = 1;
     // granted is a 32-bit count: larger requests cannot be reported and are refused.
     if (count < -1 || count > INT32_MAX) return;
@@ -241,7 +285,8 @@ bool QTGMEM(std::int32_t& index, std::int32_t unit, std::int64_t count, std::int
             std::int32_t& granted, Workspace& ws, std::int64_t minimum) {
     index = 0;
     granted = 0;
-    if (count < 0) return false;
+    if (count < 0 || hook_fails()) return false;
+    InnerReservation inner;
     if (count <= INT32_MAX && !QNOMEM(index, unit, count, width, ws)) {
         granted = static_cast<std::int32_t>(count);
         return true;
