@@ -201,10 +201,10 @@ void TSLPARSE(Workspace& ws) {
                 ended = true;
                 break;
             }
-            if (count > 1) {
-                TERROR(15853, 2, 3);
-            } else if (count == 0 || CMNSYM.SYMCODE != 31) {
+            if (count == 0 || CMNSYM.SYMCODE != 31) {
                 TERROR(15854, 2, 3);
+            } else if (count > 1) {
+                TERROR(15853, 2, 3);
             } else {
                 const std::int32_t dep = parse_list(ws)[0];
                 next(ws);
@@ -245,7 +245,12 @@ void TSLPARSE(Workspace& ws) {
             if (seen[7]) TERROR(15892, 3, 2);
             TSL.print = 3;
             if (CMNSYM.SYMTYPE == 2 && QABEQL(CMASYM.ASYMTEXT, "COVARIAN")) next(ws);
-            else TERROR(15889, 3, 2);
+            else {
+                // The print level stays 3; the word is passed over so that the
+                // warning does not turn into an error of the subcommand's end.
+                TERROR(15889, 3, 2);
+                skip_to_slash(ws);
+            }
             break;
         case 8:  // CONSTANT
             if (seen[8]) TERROR(15893, 3, 2);
