@@ -7,6 +7,7 @@
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/messages.h"
+#include "host/runfiles.h"
 #include "host/session.h"
 
 namespace quav {
@@ -76,6 +77,14 @@ void cmd_get(const std::vector<Token>& tokens) {
         if (!read_file_spec(cur, "GET", "DICTIONARY", dict)) return;
     }
     if (!expect_end(cur, "GET")) return;
+    // The listing file is written at the end of the run: reading it now
+    // would have the run replace the data it read.
+    for (const std::string& p : {csv, dict.empty() ? csv + ".dict" : dict}) {
+        if (std::string why = input_refusal(p); !why.empty()) {
+            report(104, 1, 3, why);
+            return;
+        }
+    }
     load_active_file(csv, dict);
 }
 
@@ -86,6 +95,13 @@ void cmd_save(const std::vector<Token>& tokens) {
     if (!read_file_spec(cur, "SAVE", "CSV", csv)) return;
     if (!expect_end(cur, "SAVE")) return;
     if (!need_active_file()) return;
+    // Refused before anything is written: a file the run reads or writes
+    // (SAVE over the active file's own CSV file stays allowed: the file is
+    // in memory and the write replaces it whole).
+    if (std::string why = output_refusal(csv, true); !why.empty()) {
+        report(104, 1, 3, why);
+        return;
+    }
     if (session_options().check_only) return;
     save_working_file(csv);
 }

@@ -69,13 +69,16 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
     std::vector<Token> tokens;
     std::int32_t msg = 0;
     bool read = tokenize_command(text, tokens, msg);
+    // Lines of the command text become lines of the command file.
+    const std::int32_t first_line = cmd.lines.empty() ? 1 : cmd.lines.front().first;
+    for (Token& t : tokens) t.line += first_line - 1;
     std::string name = read && !tokens.empty() ? tokens[0].text : first_word(text);
     set_message_command(name);
 
     const bool procedure = is_procedure_name(name);
     begin_command(*ws_);
     if (!read) {
-        report(msg != 0 ? msg : 4, 3, 3);
+        report(msg != 0 ? msg : 4, 3, 3, "(opened on line " + std::to_string(unclosed_string_line() + first_line - 1) + ")");
     } else if (!tokens.empty()) {
         set_current_command(tokens);
         dispatch(name);
@@ -86,6 +89,7 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
 
 void CommandLoop::dispatch(const std::string& name) {
     if (is_host_command(name)) {
+        end_of_parse();  // host commands read their tokens without the cursors
         run_host_command(name, current_command_tokens(), *ws_);
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +18,10 @@
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
+#include "host/files.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/runfiles.h"
 #include "host/modelstore.h"
 #include "host/regression.h"
 #include "host/runtime.h"
@@ -50,6 +53,10 @@ public:
             error = "cannot write the listing " + target + ": " + std::strerror(errno);
             return false;
         }
+        // The mode a newly created file gets (mkstemp makes it 0600).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         close(fd);
         temp_ = buf.data();
         os_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
@@ -61,6 +68,15 @@ public:
         return true;
     }
     std::ostream& stream() { return os_; }
+    // Gives up the file: the listing goes to os instead, the target is left
+    // as it was.
+    void divert(std::ostream& os) {
+        os_.close();
+        std::ifstream in(temp_, std::ios::binary);
+        os << in.rdbuf();
+        os.flush();
+        std::remove(temp_.c_str());
+    }
     bool commit(std::string& error) {
         os_.flush();
         bool ok = static_cast<bool>(os_);
@@ -249,6 +265,29 @@ int run_program(const std::vector<std::string>& args) {
         texts.push_back(std::move(text));
     }
 
+    // The files of the run: no output of a command may be written to them.
+    clear_run_files();
+    for (const std::string& f : opt.files) add_run_file(f, "a command file of this run");
+    add_run_file(opt.models, "the model store file of this run");
+    if (!opt.charts.empty()) add_run_file(opt.charts + "/charts.log", "the charts log of this run");
+    if (!opt.output.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(opt.output, ec)) {
+            std::cerr << "quav: --output " << opt.output << " is a folder\n";
+            return 2;
+        }
+        std::string role = run_file_role(opt.output);
+        if (role.empty() && !opt.data.empty()) {
+            if (same_file(opt.output, opt.data)) role = "the --data file";
+            else if (same_file(opt.output, opt.data + ".dict")) role = "the dictionary file of the --data file";
+        }
+        if (!role.empty()) {
+            std::cerr << "quav: --output " << opt.output << " is " << role << "; it would be overwritten\n";
+            return 2;
+        }
+        set_listing_target(opt.output);
+    }
+
     ListingFile listing_file;
     if (!opt.output.empty()) {
         if (!listing_file.open(opt.output, error)) {
@@ -288,7 +327,13 @@ int run_program(const std::vector<std::string>& args) {
     int status = failed > 0 ? 1 : 0;
     if (!opt.output.empty()) {
         listing_set_output(nullptr);
-        if (!listing_file.commit(error)) {
+        if (listing_target_read()) {
+            // A command read the file named for the listing: keep it.
+            std::cerr << "quav: the listing is not written to " << opt.output
+                      << ", which the run read; it goes to standard output\n";
+            listing_file.divert(std::cout);
+            status = 1;
+        } else if (!listing_file.commit(error)) {
             std::cerr << "quav: " << error << "\n";
             status = 1;
         }

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/blocks.h"
 
@@ -60,6 +61,39 @@ inline constexpr int FAC_NWSARR = 13;  // procedure-wide arrays
 inline constexpr int FAC_NANARR = 19;  // arrays of one analysis
 inline constexpr int FAC_NEXARR = 3;   // arrays of one extraction
 inline constexpr int FAC_OPTION_CELLS = 24;
+
+// What FACTOR's routines keep between calls within one command: part of the
+// data block, so that FACINIT resets it with everything else.
+struct FactorRunState {
+    // Split variables as they stood before FACMXVAR took over the matrix
+    // file's (matrix_in.cpp).
+    struct SavedSplit {
+        bool saved = false;
+        blk::i32 nsplit = 0;
+        blk::i32 vars[9] = {};
+    };
+    // DIAGONAL values and PLOT pairs of one analysis block as its parse left
+    // them; these blocks are not reachable from the record chains (records.cpp).
+    struct BlockStorage {
+        blk::i32 diagonal = 0;
+        blk::i32 pairs = 0;
+        blk::i32 npairs = 0;
+    };
+    // What the scoring pass holds for the split group in hand (scorepass.cpp).
+    struct ScoreGroup {
+        double* means = nullptr;
+        double* sds = nullptr;
+        blk::i32* counts = nullptr;  // scores kept per SAVE ordinal
+        double* coefs = nullptr;
+        std::int64_t capacity = 0;  // coefficients the block holds
+        blk::i32 ncoef = 0;
+    };
+
+    SavedSplit saved_split;
+    std::vector<BlockStorage> blocks;
+    bool score_heading_shown = false;  // the list of new score variables has its heading (save.cpp)
+    ScoreGroup score_group;
+};
 
 struct FactorData {
     // Criteria (CRITERIA subcommand).
@@ -123,6 +157,8 @@ struct FactorData {
     blk::flag FAMXVARS = 0;
     blk::flag FAMXOUTG = 0;
     blk::i32 FANMXSPC = 0;
+    // Run state of the routines (above).
+    FactorRunState run;
     // Analysis option block (24 cells, see above).  Keep it last.
     blk::f64 FABLANK = 0.0;
     blk::i32 FADIAGIX = 0;

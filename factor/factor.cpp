@@ -104,6 +104,7 @@ void FACTOR(Workspace& ws) {
     CMNMTX.MTXDICID = 0;
 
     FACPARSE(ws, pointer_vector_index);
+    quav::end_of_parse();
     const std::int32_t* pointer_vector =
         pointer_vector_index != 0 ? ws.cells_at(pointer_vector_index, std::max(FAC.FANANAL, 1)) : nullptr;
 

@@ -128,9 +128,9 @@ void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& 
 void FACFREAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& pointer_vector_index);
 
 // Bookkeeping of the storage each analysis block holds beside its records
-// (DIAGONAL values, PLOT pairs), so that it is freed on every path.
-void fac_blocks_reset();
-void fac_blocks_note();  // the option cells of the block just parsed
+// (DIAGONAL values, PLOT pairs, kept in FAC.run.blocks, emptied by FACINIT),
+// so that it is freed on every path: the option cells of the block just parsed.
+void fac_blocks_note();
 // Appends record rec to the end of the chain that starts in cell head_cell
 // of record owner, the records linking through their cell next_cell (the
 // next cell of rec must already be 0).

@@ -49,19 +49,14 @@ bool short_string_loaded() { return CMNDIC.DICVTYPE >= 1 && CMNDIC.DICVTYPE <= 8
 // The 8-character name of the record last loaded, without trailing blanks.
 std::string loaded_name() { return std::string(quav::trimmed(CMADIC.ADICNAME)); }
 
-// Split variables as they stood before FACMXVAR took over the matrix file's.
-struct SavedSplit {
-    bool saved = false;
-    std::int32_t nsplit = 0;
-    std::int32_t vars[9] = {};
-};
-SavedSplit g_saved_split;
-
+// Keeps the split variables as they stand before FACMXVAR takes over the
+// matrix file's (once a command).
 void save_split() {
-    if (g_saved_split.saved) return;
-    g_saved_split.saved = true;
-    g_saved_split.nsplit = CMNGLB.GLBNSPLT;
-    std::copy(std::begin(CMNGLB.GLBSPLVR), std::end(CMNGLB.GLBSPLVR), g_saved_split.vars);
+    FactorRunState::SavedSplit& saved = FAC.run.saved_split;
+    if (saved.saved) return;
+    saved.saved = true;
+    saved.nsplit = CMNGLB.GLBNSPLT;
+    std::copy(std::begin(CMNGLB.GLBSPLVR), std::end(CMNGLB.GLBSPLVR), saved.vars);
 }
 
 // The name of matrix-file position i (the matrix dictionary made current for
@@ -357,10 +352,11 @@ bool matrix_splits(Workspace& ws) {
 void FACMXVAR(Workspace& ws) { matrix_splits(ws); }
 
 void fac_mx_restore_split() {
-    if (!g_saved_split.saved) return;
-    CMNGLB.GLBNSPLT = g_saved_split.nsplit;
-    std::copy(std::begin(g_saved_split.vars), std::end(g_saved_split.vars), CMNGLB.GLBSPLVR);
-    g_saved_split = SavedSplit{};
+    FactorRunState::SavedSplit& saved = FAC.run.saved_split;
+    if (!saved.saved) return;
+    CMNGLB.GLBNSPLT = saved.nsplit;
+    std::copy(std::begin(saved.vars), std::end(saved.vars), CMNGLB.GLBSPLVR);
+    saved = FactorRunState::SavedSplit{};
 }
 
 namespace {

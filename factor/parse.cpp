@@ -449,7 +449,6 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
     // earlier command survives a parse that stops at once.
     FAC.FANANAL = 0;
     FACINIT();
-    fac_blocks_reset();
 
     std::int32_t cursor = 0, status = 0;
     SSTACK(ws, cursor, 1, status);

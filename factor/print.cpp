@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "factor/facdata.h"
 #include "host/blocks.h"
@@ -18,6 +19,7 @@
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
+#include "host/primitives.h"
 #include "support/linebuilder.h"
 
 using fac_print::Line;
@@ -31,41 +33,6 @@ std::int32_t out_width() {
     return w;
 }
 
-void Line::put(std::int32_t col, std::string_view s) {
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        std::int64_t c = col + static_cast<std::int64_t>(k);
-        if (c >= 1 && c <= kMaxWidth) text[c - 1] = s[k];
-    }
-}
-
-void Line::real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals) {
-    if (col < 1 || width < 1 || col + width - 1 > kMaxWidth) return;
-    ENCDCC(x, text, col, width, decimals, 0.0);
-}
-
-void Line::integer(std::int32_t col, std::int64_t v, std::int32_t width) {
-    if (col < 1 || width < 1 || col + width - 1 > kMaxWidth) return;
-    ENCDIC(v, text, col, width);
-}
-
-void Line::name(std::int32_t col, const char* names, std::int32_t i) {
-    put(col, std::string_view(names + 8 * static_cast<std::ptrdiff_t>(i - 1), 8));
-}
-
-void Line::name_right(std::int32_t end_col, const char* names, std::int32_t i) {
-    const char* nm = names + 8 * static_cast<std::ptrdiff_t>(i - 1);
-    std::int32_t len = ICHWDC(nm, 1, 8, 32);
-    if (len > 0) put(end_col - len + 1, std::string_view(nm, static_cast<std::size_t>(len)));
-}
-
-void Line::show(std::int32_t spacing, std::int32_t length) const {
-    if (length > kMaxWidth) length = kMaxWidth;
-    DSPLST(1, spacing, text, length);
-}
-
-void empty_line() { DSPLST(1, 1, " ", 0); }
-void blank_line() { DSPLST(1, 1, " ", 1); }
-
 bool reserve(std::int32_t n) {
     LINECT(n);
     if (CMNGLB.GLBLNLFT == CMNGLB.GLBPGLEN) {
@@ -77,6 +44,11 @@ bool reserve(std::int32_t n) {
 
 void title_if_fewer(std::int32_t n) {
     if (CMNGLB.GLBLNLFT < n) FACTITLE();
+}
+
+const quav::Pager& pager() {
+    static const quav::Pager p = quav::titled_pager(&FACTITLE);
+    return p;
 }
 
 }  // namespace fac_print
@@ -123,14 +95,7 @@ constexpr std::int32_t kMatWidth[9] = {0, 8, 11, 11, 11, 11, 11, 8, 11};
 
 // A table title: new page first when fewer than 8 lines are left, the title
 // after two blank lines, an empty line.
-void table_title(std::string_view title) {
-    title_if_fewer(8);
-    Line t;
-    t.put(1, title);
-    t.show(3, out_width());
-    empty_line();
-    reserve(4);
-}
+void table_title(std::string_view title) { quav::print_table_title(title, out_width(), pager()); }
 
 }  // namespace
 
@@ -217,63 +182,57 @@ void FACPRLOD(const char* names, std::int32_t rows, const double* matrix, std::i
     const bool sorted = FAC.FASORT && !scores && row_order != nullptr && group_sizes != nullptr;
     table_title(kLoadTitle[code]);
 
-    const std::int32_t per_block = (width - 8) / 14;
-    bool printed = false;
-    bool hidden = false;
-    for (std::int32_t first = 1; first <= factors; first += per_block) {
-        const std::int32_t last = first + per_block - 1 < factors ? first + per_block - 1 : factors;
-        Line header;
-        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
-            header.put(14 * k + 1, "Factor");
-            header.integer(14 * k + 7, j, 3);
-        }
-        auto show_header = [&]() {
-            header.show(2, width);
-            empty_line();
-            return reserve(3);
-        };
-        title_if_fewer(4);
-        const bool header_paged = show_header();
-
-        // FORMAT SORT: the rows come factor group by factor group; a group
-        // of size 0 (a factor that is no variable's largest loading) is
-        // passed over.
+    // FORMAT SORT: the rows come factor group by factor group, an empty line
+    // after each group; a group of size 0 (a factor that is no variable's
+    // largest loading) is passed over.  The breaks are the same in every
+    // block of columns.
+    std::vector<char> group_end(static_cast<std::size_t>(rows) + 1, 0);
+    if (sorted) {
         std::int32_t g = 1;
         std::int32_t in_group = 0;
         auto skip_empty_groups = [&]() {
             while (g < factors && group_sizes[g - 1] <= 0) ++g;
         };
-        if (sorted) skip_empty_groups();
-
-        bool repeat_header = header_paged;
+        skip_empty_groups();
         for (std::int32_t i = 1; i <= rows; ++i) {
-            std::int32_t v = i;
-            if (sorted && row_order[i - 1] >= 1 && row_order[i - 1] <= rows) v = row_order[i - 1];
-            if (repeat_header) repeat_header = show_header();
-            Line row;
-            row.name(1, names, v);
-            for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
-                const double x = matrix[(v - 1) + static_cast<std::ptrdiff_t>(j - 1) * rows];
-                if (scores || !(std::fabs(x) < FAC.FABLANK)) {
-                    row.real(14 * k - 3, x, 12, 5);
-                    printed = true;
-                } else {
-                    hidden = true;
-                }
-            }
-            row.show(1, width);
-            repeat_header = reserve(1);
-            if (sorted && group_sizes[g - 1] > 0 && ++in_group >= group_sizes[g - 1]) {
-                empty_line();
-                if (reserve(1)) repeat_header = true;
+            if (group_sizes[g - 1] > 0 && ++in_group >= group_sizes[g - 1]) {
+                group_end[static_cast<std::size_t>(i)] = 1;
                 in_group = 0;
                 if (g < factors) ++g;
                 skip_empty_groups();
             }
         }
-        empty_line();
-        reserve(1);
     }
+
+    bool printed = false;
+    bool hidden = false;
+    quav::ColumnBlocks t;
+    t.rows = rows;
+    t.columns = factors;
+    t.per_block = (width - 8) / 14;
+    t.width = width;
+    t.header = [](Line& h, std::int32_t first, std::int32_t last) {
+        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
+            h.put(14 * k + 1, "Factor");
+            h.integer(14 * k + 7, j, 3);
+        }
+    };
+    t.row = [&](Line& row, std::int32_t i, std::int32_t first, std::int32_t last) {
+        std::int32_t v = i;
+        if (sorted && row_order[i - 1] >= 1 && row_order[i - 1] <= rows) v = row_order[i - 1];
+        row.name(1, names, v);
+        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
+            const double x = matrix[quav::colmajor(v, j, rows)];
+            if (scores || !(std::fabs(x) < FAC.FABLANK)) {
+                row.real(14 * k - 3, x, 12, 5);
+                printed = true;
+            } else {
+                hidden = true;
+            }
+        }
+    };
+    if (sorted) t.break_after = [&](std::int32_t i) { return group_end[static_cast<std::size_t>(i)] != 0; };
+    quav::print_column_blocks(t, pager());
     if (!printed && hidden) {
         Line note;
         note.put(1, "The above matrix is empty due to the FORMAT BLANK specification.");
@@ -386,49 +345,37 @@ void FACPRMAT(const char* names, std::int32_t n, const double* packed, std::int3
 
     const bool factor_labels = code == 6 || code == 8;
     const std::int32_t w = kMatWidth[code];
-    const std::int32_t per_block = ((factor_labels ? width - 9 : width - 8) / (w + 2));
-    for (std::int32_t first = 1; first <= n; first += per_block) {
-        const std::int32_t last = first + per_block - 1 < n ? first + per_block - 1 : n;
-        Line header;
+    quav::ColumnBlocks t;
+    t.rows = n;
+    t.columns = n;
+    t.per_block = (factor_labels ? width - 9 : width - 8) / (w + 2);
+    t.width = width;
+    t.lower_triangle = true;
+    t.header = [&](Line& h, std::int32_t first, std::int32_t last) {
         for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
             if (factor_labels) {
-                header.put(k * (w + 2) + 2, "Factor");
-                header.integer(k * (w + 2) + 8, j, 3);
+                h.put(k * (w + 2) + 2, "Factor");
+                h.integer(k * (w + 2) + 8, j, 3);
             } else {
-                header.name_right(k * (w + 2) + 8, names, j);
+                h.name_right(k * (w + 2) + 8, names, j);
             }
         }
-        auto show_header = [&]() {
-            header.show(2, width);
-            empty_line();
-            return reserve(3);
-        };
-        title_if_fewer(4);
-        const bool header_paged = show_header();
-
-        bool repeat_header = header_paged;
-        for (std::int32_t i = first; i <= n; ++i) {
-            if (repeat_header) repeat_header = show_header();
-            Line row;
-            if (factor_labels) {
-                row.put(1, "Factor");
-                row.integer(7, i, 3);
-            } else {
-                row.name(1, names, i);
-            }
-            const std::int32_t upto = last < i ? last : i;
-            for (std::int32_t j = first, k = 1; j <= upto; ++j, ++k) {
-                double x = packed[static_cast<std::ptrdiff_t>(i) * (i - 1) / 2 + j - 1];
-                if (code == 1 && x >= 90.0) x = CMNGLB.GLBSYSMS;
-                const std::int32_t col = (factor_labels ? 12 : 11) + (k - 1) * (w + 2);
-                row.real(col, x, w, 5);
-            }
-            row.show(1, width);
-            repeat_header = reserve(1);
+    };
+    t.row = [&](Line& row, std::int32_t i, std::int32_t first, std::int32_t last) {
+        if (factor_labels) {
+            row.put(1, "Factor");
+            row.integer(7, i, 3);
+        } else {
+            row.name(1, names, i);
         }
-        empty_line();
-        reserve(1);
-    }
+        const std::int32_t upto = last < i ? last : i;
+        for (std::int32_t j = first, k = 1; j <= upto; ++j, ++k) {
+            double x = packed[quav::packed_lower(i, j)];
+            if (code == 1 && x >= 90.0) x = CMNGLB.GLBSYSMS;
+            row.real((factor_labels ? 12 : 11) + (k - 1) * (w + 2), x, w, 5);
+        }
+    };
+    quav::print_column_blocks(t, pager());
     if (code == 7) {
         Line note;
         note.put(1, "Measures of Sampling Adequacy (MSA) are printed on the diagonal.");

@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "host/workspace.h"
+#include "support/printline.h"
+#include "support/table.h"
 
 // Page title: a new page, the spaced-out procedure name between rules of
 // blank-hyphen pairs, and a blank line (3 lines).
@@ -106,26 +108,10 @@ inline constexpr std::int32_t kMaxWidth = 255;
 // FAC.FAWIDTH taken within 72..255.
 std::int32_t out_width();
 
-// A blank-filled 255-character print line with 1-based columns.  Nothing is
-// ever written outside columns 1..255: a field that would not fit is left out.
-struct Line {
-    char text[kMaxWidth + 1];
-    Line() { for (char& c : text) c = ' '; }
-    void put(std::int32_t col, std::string_view s);
-    // ENCDCC (threshold 0.0) / ENCDIC in columns col..col + width - 1.
-    void real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals);
-    void integer(std::int32_t col, std::int64_t v, std::int32_t width);
-    // Slot i of an 8-byte name array, as is, from col.
-    void name(std::int32_t col, const char* names, std::int32_t i);
-    // Slot i without its trailing blanks, right-justified to end in end_col.
-    void name_right(std::int32_t end_col, const char* names, std::int32_t i);
-    // DSPLST (1, spacing, text, length), length at most 255.
-    void show(std::int32_t spacing, std::int32_t length) const;
-};
-
-// DSPLST (1, 1, " ", 0) and DSPLST (1, 1, " ", 1).
-void empty_line();
-void blank_line();
+// The print line and the empty / blank lines are the shared ones.
+using Line = quav::PrintLine;
+using quav::blank_line;
+using quav::empty_line;
 
 // FACLINES (n), telling whether it began a new page (and so printed the
 // title): a table in progress then repeats its column header.
@@ -133,5 +119,8 @@ bool reserve(std::int32_t n);
 
 // FACTITLE when fewer than n lines are left on the page.
 void title_if_fewer(std::int32_t n);
+
+// The two above as the pager of the shared table printer (support/table.h).
+const quav::Pager& pager();
 
 }  // namespace fac_print

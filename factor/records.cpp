@@ -27,14 +27,6 @@ void append_to_chain(Workspace& ws, std::int32_t owner, int head_cell, int next_
     rc(ws, last, next_cell) = rec;
 }
 
-// DIAGONAL values and PLOT pairs of each analysis block, as they stood when
-// its parse ended (these blocks are not reachable from the record chains).
-struct BlockStorage {
-    std::int32_t diagonal = 0;
-    std::int32_t pairs = 0;
-    std::int32_t npairs = 0;
-};
-std::vector<BlockStorage> g_blocks;
 
 }  // namespace
 
@@ -42,11 +34,9 @@ void fac_link_record(Workspace& ws, std::int32_t owner, int head_cell, int next_
     append_to_chain(ws, owner, head_cell, next_cell, rec);
 }
 
-void fac_blocks_reset() { g_blocks.clear(); }
-
 void fac_blocks_note() {
     if (FAC.FADIAGIX == 0 && FAC.FAPAIRIX == 0) return;
-    g_blocks.push_back({FAC.FADIAGIX, FAC.FAPAIRIX, FAC.FANPAIRS});
+    FAC.run.blocks.push_back({FAC.FADIAGIX, FAC.FAPAIRIX, FAC.FANPAIRS});
 }
 
 void FACSPEC2(double* values, std::int32_t /*count*/) {
@@ -216,11 +206,11 @@ void FACFREAL(Workspace& ws, const std::int32_t* /*pointer_vector*/, std::int32_
 
     // The DIAGONAL values and PLOT pairs of every block parsed, whether or
     // not its option block reached the work file.
-    for (BlockStorage& b : g_blocks) {
+    for (FactorRunState::BlockStorage& b : FAC.run.blocks) {
         FREMEM(b.diagonal, 4, 8, 0, ws);
         FREMEM(b.pairs, 4, 4, 2 * b.npairs, ws);
     }
-    g_blocks.clear();
+    FAC.run.blocks.clear();
     FAC.FADIAGIX = 0;
     FAC.FAPAIRIX = 0;
     FAC.FANPAIRS = 0;

@@ -41,45 +41,26 @@ void FACREPR(const char* names, double* work, const double* loadings, const doub
     }
 
     const std::int32_t width = out_width();
-    title_if_fewer(8);
-    {
-        Line title;
-        title.put(1, "Reproduced Correlation Matrix:");
-        title.show(3, width);
-        empty_line();
-        reserve(4);
-    }
+    quav::print_table_title("Reproduced Correlation Matrix:", width, pager());
 
     // Columns of 11 with 2 blanks between them; the diagonal's "*" follows
     // its value, so a block takes only as many columns as leave room for it.
-    const std::int32_t per_block = (width - 9) / 13;
-    for (std::int32_t first = 1; first <= p; first += per_block) {
-        const std::int32_t last = first + per_block - 1 < p ? first + per_block - 1 : p;
-        Line header;
-        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) header.name_right(13 * k + 8, names, j);
-        auto show_header = [&]() {
-            header.show(2, width);
-            empty_line();
-            return reserve(3);
-        };
-        title_if_fewer(4);
-        const bool header_paged = show_header();
-
-        bool repeat_header = header_paged;
-        for (std::int32_t i = 1; i <= p; ++i) {
-            if (repeat_header) repeat_header = show_header();
-            Line row;
-            row.name(1, names, i);
-            for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
-                row.real(13 * k - 2, W(j, i), 11, 5);
-                if (j == i) row.put(13 * k + 9, "*");
-            }
-            row.show(1, width);
-            repeat_header = reserve(1);
+    quav::ColumnBlocks t;
+    t.rows = p;
+    t.columns = p;
+    t.per_block = (width - 9) / 13;
+    t.width = width;
+    t.header = [&](Line& h, std::int32_t first, std::int32_t last) {
+        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) h.name_right(13 * k + 8, names, j);
+    };
+    t.row = [&](Line& row, std::int32_t i, std::int32_t first, std::int32_t last) {
+        row.name(1, names, i);
+        for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
+            row.real(13 * k - 2, W(j, i), 11, 5);
+            if (j == i) row.put(13 * k + 9, "*");
         }
-        empty_line();
-        reserve(1);
-    }
+    };
+    quav::print_column_blocks(t, pager());
 
     DSPLST(1, 2, "The lower left triangle contains the reproduced correlation matrix;  the", 72);
     DSPLST(1, 1, "diagonal, reproduced communalities; and the upper right triangle residuals ", 75);

@@ -25,9 +25,6 @@ constexpr i32 kLineLength = 131;
 constexpr char kLabelTemplate[] = "     factor score     for analysis      ";
 static_assert(sizeof kLabelTemplate == 41, "the label template is 40 characters");
 
-// Whether the heading of the list has been printed in this command.
-bool g_heading_shown = false;
-
 void show(std::string_view text, i32 spacing) {
     char line[kLineLength];
     LNBEGIN(line, kLineLength);
@@ -51,7 +48,7 @@ std::string name_text(const char* name) {
 }  // namespace
 
 void FACSAVE(Workspace& ws) {
-    g_heading_shown = false;
+    FAC.run.score_heading_shown = false;
     if (FAC.FAVARHDR == 0 || FAC.FAWSIDX[11] == 0 || FAC.FANSAVES < 1) return;
     const i32* largest = ws.cells_at(FAC.FAWSIDX[11], FAC.FANSAVES);
     fac_for_each_save(ws, [&](i32 rec, i32, i32 analysis) {
@@ -77,9 +74,9 @@ void FACNEWVR(Workspace& ws, i32 s, const char* rootname, i32 root_length, i32 m
     fac_print::title_if_fewer(8);
     // The list begins with its heading; the variables of a later analysis
     // follow after an empty line.
-    if (analysis <= 1 || !g_heading_shown) {
+    if (analysis <= 1 || !FAC.run.score_heading_shown) {
         heading(false);
-        g_heading_shown = true;
+        FAC.run.score_heading_shown = true;
     }
     DSPLST(1, 1, " ", 1);
 

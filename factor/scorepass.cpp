@@ -23,15 +23,7 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-// What the scoring pass holds for the group in hand.
-struct Group {
-    double* means = nullptr;
-    double* sds = nullptr;
-    i32* counts = nullptr;  // scores kept per SAVE ordinal
-    double* coefs = nullptr;
-    i64 capacity = 0;       // coefficients the block holds
-    i32 ncoef = 0;
-};
+using Group = FactorRunState::ScoreGroup;
 
 // The records of a group are written by the analysis driver of the same run;
 // one that is missing or of the wrong size means the files were damaged.
@@ -59,7 +51,6 @@ bool read_data(Group& g, i32 position) {
     return true;
 }
 
-Group g_group;  // the group in hand, for FACSCCAS
 
 }  // namespace
 
@@ -92,7 +83,7 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
         OBPINI(ws);
         const i64 slots = static_cast<i64>(CMNDIC.DICNVARS) + std::max(CMNGLB.GLBCVSIZ, 0);
         double* case_vector = ws.r8_at(CMNGLB.GLBCASIX, std::max<i64>(slots, 1));
-        g_group = g;
+        FAC.run.score_group = g;
         while (!CMNGLB.GLBERRFL) {
             ATNJMP(ws);
             if (CMNGLB.GLBERRFL) break;
@@ -106,16 +97,16 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
             if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL || number >= group_counter) break;
             ++number;
             if (!read_records(g, position, number) || !read_data(g, position)) break;
-            g_group = g;
+            FAC.run.score_group = g;
         }
         if (!CMNGLB.GLBERRFL) OBPEND(ws);
-        g_group = Group{};
+        FAC.run.score_group = Group{};
     }
     FREMEM(block, 8, 8, g.capacity, ws);
 }
 
 void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector) {
-    const Group& g = g_group;
+    const Group& g = FAC.run.score_group;
     const i32 base = CMNDIC.DICNVARS;
     const i64 limit = static_cast<i64>(base) + std::max(CMNGLB.GLBCVSIZ, 0);
     const i32* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), FAC.FANVARS);

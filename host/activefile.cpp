@@ -7,11 +7,10 @@
 
 #include "host/dictionary.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 
 namespace quav {
 namespace {
-
-constexpr double kSysmis = -1.7976931348623157e308;
 
 struct ActiveState {
     bool present = false;
@@ -25,12 +24,6 @@ struct ActiveState {
 ActiveState& st() {
     static ActiveState s;
     return s;
-}
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
 }
 
 // The variable at a position of the working dictionary, nullptr when the

@@ -12,17 +12,10 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 
 namespace quav {
 namespace {
-
-constexpr double kSysmis = -1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 enum class PassState { Before, InCase, GroupEnd, End };
 
@@ -249,6 +242,7 @@ void OBINIT(Workspace& ws) {
 }
 
 void OBPINI(Workspace& ws) {
+    quav::end_of_parse();  // the work on the data begins
     CaseReader& r = rd();
     if (r.vec_cell == 0 || !ws.block_at(r.vec_cell)) OBINIT(ws);
     if (r.vec_cell == 0) {  // no room: the pass has no cases

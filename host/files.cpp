@@ -19,6 +19,7 @@
 #include "host/diag.h"
 #include "host/matrix.h"
 #include "host/messages.h"
+#include "host/runfiles.h"
 #include "host/tokenizer.h"
 #include "host/workfile.h"
 
@@ -362,6 +363,8 @@ bool files_end_command(bool failed, bool check_only) {
         if (!failed && !check_only && o.rows > 0 && !o.failed && !o.temp.empty()) {
             if (!commit_output(u)) commit_failed = true;
         } else {
+            // The listing may already say the file was written.
+            if (failed && !check_only && o.rows > 0 && !o.failed) report(115, 1, 1, u.path);
             discard_output(o);
         }
     }
@@ -503,6 +506,12 @@ void FILREF(std::int32_t& unit, std::int32_t direction, std::int32_t, std::int32
         }
     }
     if (dir == 2 && names_active_file(ids)) {
+        status = 104;
+        return;
+    }
+    // The run's own files (command files, the listing, the active file's
+    // future dictionary file) may not be written; the listing may not be read.
+    if (dir == 2 ? !output_refusal(path).empty() : !input_refusal(path).empty()) {
         status = 104;
         return;
     }

@@ -13,17 +13,10 @@
 #include "host/dictionary.h"
 #include "host/files.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 
 namespace quav {
 namespace {
-
-constexpr double kSysmis = -1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 double text_cell(std::string_view t) {
     if (t.empty()) return blank_cell();
@@ -340,6 +333,9 @@ void matrix_end_command(bool failed, bool check_only) {
     if (w.replace && w.kind != OutKind::None && !failed && !check_only) {
         if (w.rows > 0 && w.table_begun) replace_working_file(w);
         else report(114, 1, 2);
+    } else if (w.replace && w.kind != OutKind::None && failed && !check_only && w.rows > 0) {
+        // The listing may already say the materials were written.
+        report(116, 1, 1);
     }
     rdr() = Reader{};
     wtr() = Writer{};
@@ -386,6 +382,7 @@ void MTXINI(Workspace& ws) {
 }
 
 void MTXOPN(Workspace& ws, std::int32_t& flag) {
+    quav::end_of_parse();  // the work on the data begins
     Reader& r = rdr();
     flag = 0;
     if (r.open) return;

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <map>
 
 #include "host/blocks.h"
 #include "host/catalogue.h"
 #include "host/listing.h"
+#include "host/tokenizer.h"
 
 namespace quav {
 namespace {
@@ -17,6 +19,38 @@ std::vector<LoggedMessage> g_log;
 std::string g_command;
 bool g_failed = false;
 std::ostream* g_echo = nullptr;
+bool g_parse_open = false;
+std::map<std::int32_t, int> g_repeats;  // messages printed in this command, by number
+
+// How a token is shown in a message detail: a name as written, a string in
+// quotes.
+std::string shown_token(const Token& t) {
+    if (t.type == 4) {
+        std::string q = "'";
+        for (char c : t.text) {
+            q += c;
+            if (c == '\'') q += '\'';
+        }
+        return q + "'";
+    }
+    return t.written.empty() ? t.text : t.written;
+}
+
+// Where the current token is, for a message with this detail: the token (when
+// the detail does not name anything itself) and its line.
+std::string position(std::string_view detail) {
+    const std::vector<Token>& toks = current_command_tokens();
+    std::string d;
+    if (toks.empty()) return d;
+    // Before the first read the current token is the command name.
+    const std::int32_t pos = CMNSYM.SYMPOS < 1 ? 1 : CMNSYM.SYMPOS;
+    if (pos >= 1 && pos <= static_cast<std::int32_t>(toks.size())) {
+        const Token& t = toks[static_cast<std::size_t>(pos - 1)];
+        if (detail.empty()) d = shown_token(t) + " ";
+        return d + "(line " + std::to_string(t.line) + ")";
+    }
+    return "(end of the command, line " + std::to_string(toks.back().line) + ")";
+}
 
 // Notes (1) and warnings (2) leave the error flag alone; every other value
 // is an error, 4 and -4 a severe one.
@@ -40,6 +74,8 @@ std::ostream* echo_stream() {
     if (&listing_output() == &std::cout && ::isatty(1)) return nullptr;
     return &std::cerr;
 }
+
+void print_message(std::int32_t number, std::int32_t severity, std::string_view detail);
 
 }  // namespace
 
@@ -93,23 +129,50 @@ std::vector<std::string> wrap_message(std::string_view line, std::int32_t width)
 
 void set_message_echo(std::ostream* os) { g_echo = os; }
 
+void begin_parse() { g_parse_open = true; }
+void end_of_parse() { g_parse_open = false; }
+bool parse_open() { return g_parse_open; }
+
 void report(std::int32_t number, std::int32_t cls, std::int32_t severity, std::string_view detail) {
-    g_log.push_back({number, cls, severity, g_command, std::string(detail)});
+    const std::string where = g_parse_open ? position(detail) : std::string();
+    std::string full(detail);
+    if (!where.empty()) full += (full.empty() ? "" : " ") + where;
+    g_log.push_back({number, cls, severity, g_command, std::string(detail), where});
+    if (is_error(severity)) {
+        CMNGLB.GLBERRFL = 1;
+        g_failed = true;
+    }
+    // A flood of one message (a list of unknown words) is cut short.
+    const int shown = ++g_repeats[number];
+    if (shown > kRepeatedMessageLimit + 1) return;
+    if (shown == kRepeatedMessageLimit + 1) {
+        g_log.push_back({11, cls, 1, g_command, std::to_string(number), {}});
+        print_message(11, 1, std::to_string(number));
+        return;
+    }
+    print_message(number, severity, full);
+}
+
+namespace {
+
+// The message in the listing and, when there is one, on the echo stream.
+void print_message(std::int32_t number, std::int32_t severity, std::string_view detail) {
     std::vector<std::string> lines = wrap_message(message_line(number, severity, detail), CMNGLB.GLBPGWID);
     for (const auto& l : lines) listing_write_line(l);
     if (std::ostream* e = echo_stream()) {
         for (const auto& l : lines) *e << l << '\n';
         e->flush();
     }
-    if (is_error(severity)) {
-        CMNGLB.GLBERRFL = 1;
-        g_failed = true;
-    }
 }
+
+}  // namespace
 
 const std::vector<LoggedMessage>& message_log() { return g_log; }
 void clear_message_log() { g_log.clear(); }
-void set_message_command(std::string_view name) { g_command = std::string(name); }
+void set_message_command(std::string_view name) {
+    g_command = std::string(name);
+    g_repeats.clear();
+}
 bool command_failed() { return g_failed; }
 void reset_command_failure() { g_failed = false; }
 

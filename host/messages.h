@@ -18,6 +18,7 @@ struct LoggedMessage {
     std::int32_t severity;  // as passed
     std::string command;    // name of the command that raised it
     std::string detail;     // the host's own detail (name, row, path), or empty
+    std::string where;      // raised during a parse: the token and its line, "FOO (line 3)"
 };
 
 // Reports a message with a detail appended after its text (the host's own
@@ -29,6 +30,22 @@ void clear_message_log();
 
 // The command whose messages are being logged (set by the command loop).
 void set_message_command(std::string_view name);
+
+// Where a message was raised.  While a procedure parses its command (from
+// set_current_command until end_of_parse(), which the first case pass and
+// the first read of matrix materials also call) every message carries, after
+// its detail, the current token and the line of the command file it is on:
+// "FOO (line 3)", or "(end of the command, line 4)" past the last token.  The
+// host's own commands are not parsed through the token cursors: the command
+// loop ends the parse before running one.
+void begin_parse();
+void end_of_parse();
+bool parse_open();
+
+// At most this many messages of one number are printed in one command; the
+// next one is replaced by message 11 (a note naming the number) and the rest
+// are only logged.
+constexpr int kRepeatedMessageLimit = 10;
 
 // True when a message of severity 3 or more (absolute value; other values
 // count as 3) was reported since the last reset_command_failure().

@@ -17,6 +17,7 @@
 #include "host/regression.h"
 #include "host/runtime.h"
 #include "host/tokenizer.h"
+#include "host/valuelabels.h"
 #include "host/workfile.h"
 
 namespace quav {
@@ -55,6 +56,7 @@ void begin_command(Workspace& ws) {
     charts_begin_command();
     files_begin_command();
     matrix_begin_command();
+    valuelabels_begin_command();
     regression_begin_command();
     modelstore_begin_command();
 }

@@ -157,6 +157,7 @@ std::vector<Token> g_tokens;
 std::vector<Cursor> g_cursors;  // handle h is g_cursors[h - 1]
 Cursor g_engine;
 bool g_fail_next_stack = false;
+std::int32_t g_unclosed_line = 0;
 
 std::int32_t end_pos() { return static_cast<std::int32_t>(g_tokens.size()) + 1; }
 
@@ -189,6 +190,8 @@ void read_next(Cursor& c) {
 
 }  // namespace
 
+std::int32_t unclosed_string_line() { return g_unclosed_line; }
+
 bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32_t& msg) {
     return tokenize_command(text, out, msg, {});
 }
@@ -217,10 +220,16 @@ bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32
     text = text.substr(0, limit);
     const std::size_t m = text.size();
     std::size_t i = 0;
+    std::int32_t line = 1;
     while (i < m) {
         char c = text[i];
-        if (is_separator(c)) { ++i; continue; }
+        if (is_separator(c)) {
+            if (c == '\n') ++line;
+            ++i;
+            continue;
+        }
         Token t;
+        t.line = line;
         if (toks.empty() && (is_name_start(c) || is_digit(c))) {
             // The command name is the first word, whatever its first character.
             std::size_t j = i;
@@ -239,10 +248,12 @@ bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32
                     ++j;
                     break;
                 }
+                if (text[j] == '\n') ++line;
                 t.text += text[j++];
             }
             if (!closed) {
                 msg = 4;
+                g_unclosed_line = t.line;
                 return false;
             }
             t.type = kTypeString;
@@ -282,6 +293,7 @@ void set_current_command(std::vector<Token> tokens) {
     g_tokens = std::move(tokens);
     for (std::size_t i = 0; i < g_tokens.size(); ++i) g_tokens[i].pos = static_cast<std::int32_t>(i + 1);
     tokenizer_begin_command();
+    begin_parse();  // messages carry the current token's position from now on
 }
 
 const std::vector<Token>& current_command_tokens() { return g_tokens; }

@@ -1,7 +1,7 @@
 // The tokenizer: one command's text becomes a list of tokens, and cursors over
 // that list publish one token at a time in CMNSYM / CMASYM.
 //
-// Token types (SYMTYPE): 1 end of the command, 2 name, 3 number, 4 quoted
+// Token types (SYMTYPE, named in quav::tok below): 1 end of the command, 2 name, 3 number, 4 quoted
 // string, 5 delimiter.  Codes (SYMCODE): 3 '=', 10 '*', 11 '/', 13 '(',
 // 14 ')', 21 '%', 99 any other character; the names TO 30, WITH 31, BY 34 and
 // ALL 35 (type 2) carry their code; everything else has code 0.
@@ -31,9 +31,34 @@
 #include <string_view>
 #include <vector>
 
+#include "host/blocks.h"
 #include "host/workspace.h"
 
 namespace quav {
+
+// Token types (SYMTYPE) and codes (SYMCODE) by name.
+namespace tok {
+inline constexpr std::int32_t kEnd = 1;
+inline constexpr std::int32_t kName = 2;
+inline constexpr std::int32_t kNumber = 3;
+inline constexpr std::int32_t kString = 4;
+inline constexpr std::int32_t kDelimiter = 5;
+
+// Delimiter codes (type kDelimiter).
+inline constexpr std::int32_t kEquals = 3;
+inline constexpr std::int32_t kStar = 10;
+inline constexpr std::int32_t kSlash = 11;
+inline constexpr std::int32_t kOpen = 13;    // (
+inline constexpr std::int32_t kClose = 14;   // )
+inline constexpr std::int32_t kPercent = 21;
+inline constexpr std::int32_t kOtherChar = 99;
+
+// Codes of the names that carry one (type kName).
+inline constexpr std::int32_t kTo = 30;
+inline constexpr std::int32_t kWith = 31;
+inline constexpr std::int32_t kBy = 34;
+inline constexpr std::int32_t kAll = 35;
+}  // namespace tok
 
 struct Token {
     std::int32_t type = 1;   // SYMTYPE
@@ -42,7 +67,44 @@ struct Token {
     std::string text;        // names upper-cased, strings without quotes
     std::string written;     // a name as written in the command (letter case kept)
     std::int32_t pos = 0;    // ordinal in the command, the name being 1
+    std::int32_t line = 0;   // line where it starts: of the command text, then of the command file
 };
+
+// Named tests of a token's type and code.
+constexpr bool is_end(std::int32_t type) { return type == tok::kEnd; }
+constexpr bool is_delimiter(std::int32_t type, std::int32_t code, std::int32_t which) {
+    return type == tok::kDelimiter && code == which;
+}
+
+inline bool is_end(const Token& t) { return t.type == tok::kEnd; }
+inline bool is_name(const Token& t) { return t.type == tok::kName; }
+inline bool is_number(const Token& t) { return t.type == tok::kNumber; }
+inline bool is_string(const Token& t) { return t.type == tok::kString; }
+inline bool is_delimiter(const Token& t, std::int32_t code) { return t.type == tok::kDelimiter && t.code == code; }
+inline bool is_slash(const Token& t) { return is_delimiter(t, tok::kSlash); }
+inline bool is_equals(const Token& t) { return is_delimiter(t, tok::kEquals); }
+inline bool is_open(const Token& t) { return is_delimiter(t, tok::kOpen); }
+inline bool is_close(const Token& t) { return is_delimiter(t, tok::kClose); }
+inline bool is_star(const Token& t) { return is_delimiter(t, tok::kStar); }
+// The end of the command or of a subcommand.
+inline bool is_end_or_slash(const Token& t) { return is_end(t) || is_slash(t); }
+// A name carrying a code (TO, WITH, BY, ALL).
+inline bool is_keyword_code(const Token& t, std::int32_t code) { return t.type == tok::kName && t.code == code; }
+
+// The same tests of the published token (CMNSYM), for procedures that read
+// with SSNXT1 / SSNXT3.
+inline bool at_end() { return CMNSYM.SYMTYPE == tok::kEnd; }
+inline bool at_name() { return CMNSYM.SYMTYPE == tok::kName; }
+inline bool at_number() { return CMNSYM.SYMTYPE == tok::kNumber; }
+inline bool at_string() { return CMNSYM.SYMTYPE == tok::kString; }
+inline bool at_delimiter(std::int32_t code) { return CMNSYM.SYMTYPE == tok::kDelimiter && CMNSYM.SYMCODE == code; }
+inline bool at_slash() { return at_delimiter(tok::kSlash); }
+inline bool at_equals() { return at_delimiter(tok::kEquals); }
+inline bool at_open() { return at_delimiter(tok::kOpen); }
+inline bool at_close() { return at_delimiter(tok::kClose); }
+inline bool at_star() { return at_delimiter(tok::kStar); }
+inline bool at_end_or_slash() { return at_end() || at_slash(); }
+inline bool at_keyword_code(std::int32_t code) { return CMNSYM.SYMTYPE == tok::kName && CMNSYM.SYMCODE == code; }
 
 // Splits one command's text (without the command terminator; a final period
 // outside quotes is dropped) into tokens numbered from 1.  False, with msg 4,
@@ -52,6 +114,10 @@ bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32
 // The same, with more two-word command names ("FIRST SECOND", any case).
 bool tokenize_command(std::string_view text, std::vector<Token>& out, std::int32_t& msg,
                       const std::vector<std::string>& two_word_names);
+
+// The line (of the command text, from 1) where the string opened that made
+// the last tokenize_command fail with message 4.
+std::int32_t unclosed_string_line();
 
 // Makes the tokens the current command: what SSTACK reads.  Releases every
 // cursor of the previous command and places the engine cursor before token 2.

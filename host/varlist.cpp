@@ -19,7 +19,6 @@ namespace {
 constexpr std::int32_t kEnd = 1, kName = 2, kNumber = 3, kDelim = 5;
 constexpr std::int32_t kSlash = 11, kTo = 30, kAll = 35;
 
-bool is_slash(const Token& t) { return t.type == kDelim && t.code == kSlash; }
 
 // One token stream: the current token of a cursor and reading on.
 class Stream {

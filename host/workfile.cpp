@@ -37,6 +37,7 @@ CellFile g_models;
 RecordFile g_scratch;
 bool g_work_open = false;
 RecordUnitHandler* g_handler = nullptr;
+std::int32_t g_fail_read_in = -1;  // scratch reads to let pass before one fails; -1 none
 ModelStoreWriteObserver g_store_observer = nullptr;
 
 CellFile* cell_file(std::int32_t unit, const char* routine) {
@@ -66,7 +67,10 @@ void workfile_begin_command() {
     g_work.clear();
     g_scratch.clear();
     g_work_open = false;
+    g_fail_read_in = -1;
 }
+
+void scratch_fail_read(std::int32_t skip) { g_fail_read_in = skip < 0 ? 0 : skip; }
 
 void workfile_reset_session() {
     workfile_begin_command();
@@ -184,6 +188,10 @@ void FBREAD(std::int32_t unit, void* dest, std::int32_t n, std::int32_t w, std::
             status = 1;
             quav::host_diag("FBREAD on unknown unit " + std::to_string(unit));
         }
+        return;
+    }
+    if (quav::g_fail_read_in >= 0 && quav::g_fail_read_in-- == 0) {
+        status = 1;
         return;
     }
     std::int64_t bytes = 0;

@@ -26,6 +26,10 @@ void workfile_begin_command();
 // Empties the model store as well (a new session).
 void workfile_reset_session();
 
+// Test hook: after skip more successful reads, the next FBREAD of the
+// scratch file fails (status 1, nothing copied).  Cleared at each command.
+void scratch_fail_read(std::int32_t skip);
+
 // Whether WOPEN2 was called and WCLOS2 not since (informational).
 bool work_file_open();
 

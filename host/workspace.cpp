@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,9 +12,17 @@
 namespace quav {
 namespace {
 
+// QUAV_CHECK=1 turns checking on, QUAV_CHECK=0 off; unset, it is on in
+// Debug builds and off otherwise.
 bool check_default() {
     const char* v = std::getenv("QUAV_CHECK");
-    return v != nullptr && v[0] == '1';
+    if (v != nullptr && v[0] == '1') return true;
+    if (v != nullptr && v[0] == '0') return false;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::int64_t round_even(std::int64_t n) { return (n + 1) & ~std::int64_t{1}; }
@@ -161,13 +170,17 @@ void Workspace::check_slow(std::int64_t i, std::int64_t n) const {
               " lies outside every reserved block");
 }
 
+void view_out_of_range(std::int64_t i, std::int64_t n) {
+    host_diag("view element " + std::to_string(i) + " lies outside its elements 1.." + std::to_string(n));
+}
+
 std::int64_t parse_workspace_size(const std::string& text) {
     if (text.empty()) return -1;
     std::size_t pos = 0;
     std::int64_t value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos] - '0');
-        if (value > (std::int64_t{1} << 40)) return -1;
+        // Beyond 2^40 only the digits are checked: the size is out of range.
+        if (value <= (std::int64_t{1} << 40)) value = value * 10 + (text[pos] - '0');
         ++pos;
     }
     if (pos == 0) return -1;
@@ -180,6 +193,8 @@ std::int64_t parse_workspace_size(const std::string& text) {
         else return -1;
         if (pos + 1 != text.size()) return -1;
     }
+    // Checked before multiplying: a size that does not fit is the largest one.
+    if (value > INT64_MAX / mult) return INT64_MAX;
     return value * mult;
 }
 

@@ -9,8 +9,23 @@
 //   ws.r8c(i)   64-bit real starting at (odd) cell i
 //   ws.r8(e)    64-bit element e (cells 2e-1 and 2e)
 //   ws.bytes(i, n)  n characters held in cells from cell i
-// With checking on (tests, QUAV_CHECK=1) every access must lie inside a live
-// block; a stray access is a host diagnostic.
+// With checking on every access must lie inside a live block; a stray access
+// is a host diagnostic.  Checking is on when QUAV_CHECK=1 (CTest sets it for
+// every test, so the end-to-end runs of quav are checked too) and by default
+// in Debug builds (QUAV_CHECK=0 turns it off there).
+//
+// Block-bounded views (host/view.h) are what procedures use: n elements of
+// one type, numbered 1..n, that must lie inside ONE live block, each access
+// checked against 1..n when checking is on.  Two ways to address them:
+//   ws.view<T>(cell, n)      T = std::int32_t, float, double or char, starting
+//                            at cell `cell` (the index of a block reserved
+//                            with unit 4); view_i4 / view_r4 / view_r8c /
+//                            view_text are the same by name;
+//   ws.view_r8(element, n)   64-bit reals starting at 8-byte element
+//                            `element` (the index of a block reserved with
+//                            unit 8), i.e. at cell 2 * element - 1;
+//   ws.view_i4_r8(element, n) 32-bit integers held in a block reserved with
+//                            unit 8, starting at its first cell.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +33,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "host/view.h"
 
 namespace quav {
 
@@ -55,6 +72,26 @@ public:
     std::int32_t* cells_at(std::int64_t i, std::int64_t n) { check(i, n); return reinterpret_cast<std::int32_t*>(at(i)); }
     double* r8_at(std::int64_t e, std::int64_t n) { check(2 * e - 1, 2 * n); return reinterpret_cast<double*>(at(2 * e - 1)); }
     double* r8c_at(std::int64_t i, std::int64_t n) { check(i, 2 * n); return reinterpret_cast<double*>(at(i)); }
+
+    // Block-bounded views (see above and host/view.h).  n <= 0 gives an empty view.
+    template <class T>
+    View<T> view(std::int64_t cell, std::int64_t n) {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "a view holds 1, 4 or 8-byte elements");
+        if (n <= 0) return View<T>();
+        const std::int64_t cells = sizeof(T) == 1 ? (n + 3) / 4 : n * static_cast<std::int64_t>(sizeof(T) / 4);
+        check(cell, cells);
+        return View<T>(reinterpret_cast<T*>(at(cell)), n, checked_);
+    }
+    View<std::int32_t> view_i4(std::int64_t cell, std::int64_t n) { return view<std::int32_t>(cell, n); }
+    View<float> view_r4(std::int64_t cell, std::int64_t n) { return view<float>(cell, n); }
+    View<double> view_r8c(std::int64_t cell, std::int64_t n) { return view<double>(cell, n); }
+    View<char> view_text(std::int64_t cell, std::int64_t nchars) { return view<char>(cell, nchars); }
+    View<double> view_r8(std::int64_t element, std::int64_t n) { return view<double>(cell_of_element(element), n); }
+    View<std::int32_t> view_i4_r8(std::int64_t element, std::int64_t n) {
+        return view<std::int32_t>(cell_of_element(element), n);
+    }
+    // The first cell of 8-byte element e.
+    static constexpr std::int64_t cell_of_element(std::int64_t e) { return 2 * e - 1; }
 
     // Block management in cells.  reserve() is all or nothing: false when no
     // free run of that many cells exists.  The first cell is odd.
@@ -99,7 +136,8 @@ private:
 void fail_nth_reservation(std::int64_t n);
 
 // Parses a size such as "512M", "2G", "65536K" or a plain number of bytes;
-// -1 when it does not read.
+// -1 when it does not read; a size beyond the 64-bit range gives INT64_MAX
+// (so that the caller reports it as out of range).
 std::int64_t parse_workspace_size(const std::string& text);
 
 }  // namespace quav

@@ -112,6 +112,8 @@ inline Result run_program(const fs::path& dir, const std::vector<std::string>& a
     r.listing = read_text(out_name);
     r.lines = split_lines(r.listing);
     r.err = read_text(err_name);
+    // The runs are checked (QUAV_CHECK=1): a host diagnostic is a fault.
+    if (r.err.find("quav: internal:") != std::string::npos) ADD_FAILURE() << "host diagnostic in the run:\n" << r.err;
     std::error_code ec;
     fs::remove(out_name, ec);
     fs::remove(err_name, ec);

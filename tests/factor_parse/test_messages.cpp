@@ -2,6 +2,8 @@
 // can reach, one command per message; plus the messages that only a short
 // workspace reaches.
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "fixture.h"
 
@@ -126,6 +128,51 @@ TEST_P(ParseMessages, ReportsExactlyTheExpectedNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ParseMessages, ::testing::ValuesIn(kCases));
+
+// The same commands with each subcommand on a line of its own: every message
+// of the parse says where it was raised, and the token it names is on the
+// line it gives.
+class ParsePositions : public FactorFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ParsePositions, EveryMessageNamesItsLineAndToken) {
+    const Case& c = GetParam();
+    std::string text = c.text;
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '/') {
+            text.insert(i, "\n");
+            ++i;
+            lines.emplace_back();
+        }
+        lines.back() += text[i];
+    }
+    parse(text);
+    const auto log = quav::message_log();
+    release();
+    ASSERT_EQ(log.size(), c.expected.size()) << text;
+    for (const auto& m : log) {
+        SCOPED_TRACE(std::to_string(m.number) + " in " + text);
+        const std::size_t open = m.where.rfind("(");
+        ASSERT_NE(open, std::string::npos) << "no position: " << m.where;
+        const std::size_t at = m.where.find("line ", open);
+        ASSERT_NE(at, std::string::npos) << m.where;
+        const int line = std::stoi(m.where.substr(at + 5));
+        ASSERT_GE(line, 1);
+        ASSERT_LE(line, static_cast<int>(lines.size()));
+        const std::string token = m.where.substr(0, open == 0 ? 0 : open - 1);
+        if (m.where.rfind("(end of the command", 0) == 0) {
+            EXPECT_EQ(line, static_cast<int>(lines.size())) << m.where;
+        } else if (!token.empty()) {
+            std::string upper_line;
+            for (char ch : lines[static_cast<std::size_t>(line - 1)]) upper_line += static_cast<char>(std::toupper(ch));
+            std::string upper_token;
+            for (char ch : token) upper_token += static_cast<char>(std::toupper(ch));
+            EXPECT_NE(upper_line.find(upper_token), std::string::npos) << token << " is not on line " << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ParsePositions, ::testing::ValuesIn(kCases));
 
 // Messages that only a short workspace reaches.  The free room is raised
 // cell by cell until the message shows; every size on the way must parse,

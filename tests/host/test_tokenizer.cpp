@@ -75,6 +75,33 @@ TEST(Tokenizer, TokenTable) {
     for (const LexCase& c : cases) EXPECT_EQ(shown(c.text), c.tokens) << c.text;
 }
 
+// The named predicates agree with the codes the tokenizer gives, on a token
+// and on the published token.
+TEST(Tokenizer, NamedPredicates) {
+    const auto t = lex("CMD A = (B) / C TO D * 'S' 1.5");
+    ASSERT_EQ(t.size(), 13u);
+    EXPECT_TRUE(quav::is_name(t[1]));
+    EXPECT_TRUE(quav::is_equals(t[2]));
+    EXPECT_TRUE(quav::is_open(t[3]));
+    EXPECT_TRUE(quav::is_close(t[5]));
+    EXPECT_TRUE(quav::is_slash(t[6]) && quav::is_end_or_slash(t[6]));
+    EXPECT_TRUE(quav::is_keyword_code(t[8], quav::tok::kTo));
+    EXPECT_TRUE(quav::is_star(t[10]));
+    EXPECT_TRUE(quav::is_string(t[11]));
+    EXPECT_TRUE(quav::is_number(t[12]));
+    EXPECT_FALSE(quav::is_slash(t[2]));
+    EXPECT_TRUE(quav::is_end(quav::end_token()));
+
+    quav::publish_token(t[6]);
+    EXPECT_TRUE(quav::at_slash() && quav::at_end_or_slash() && !quav::at_end());
+    quav::publish_token(t[8]);
+    EXPECT_TRUE(quav::at_name() && quav::at_keyword_code(quav::tok::kTo));
+    quav::publish_token(t[3]);
+    EXPECT_TRUE(quav::at_open() && quav::at_delimiter(quav::tok::kOpen));
+    quav::publish_token(quav::end_token());
+    EXPECT_TRUE(quav::at_end() && quav::at_end_or_slash());
+}
+
 TEST(Tokenizer, PositionsCountFromTheCommandName) {
     auto t = lex("QUICK CLUSTER A B");
     ASSERT_EQ(t.size(), 3u);

@@ -223,3 +223,29 @@ TEST_F(WorkFile, OtherUnitsGoToTheHandler) {
 }
 
 }  // namespace
+
+TEST(ScratchHook, FailsTheReadAfterTheOnesLetThroughAndOnlyOnce) {
+    const std::int32_t SCR = CMNGLB.GLBSCRFL;
+    quav::workfile_begin_command();
+    std::int32_t a[3] = {1, 2, 3};
+    for (std::int32_t& v : a) FBWRIT(SCR, &v, 1, 4, 0);
+    FRWIND(SCR);
+    quav::scratch_fail_read(1);
+    std::int32_t got = 0, st = -1;
+    FBREAD(SCR, &got, 1, 4, 0, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(got, 1);
+    got = 0;
+    FBREAD(SCR, &got, 1, 4, 0, st);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(got, 0);
+    FBREAD(SCR, &got, 1, 4, 0, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(got, 2);  // the failed read consumed nothing
+    quav::scratch_fail_read(0);
+    quav::workfile_begin_command();  // a new command clears the hook
+    FBWRIT(SCR, a, 1, 4, 0);
+    FRWIND(SCR);
+    FBREAD(SCR, &got, 1, 4, 0, st);
+    EXPECT_EQ(st, 0);
+}

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/diag.h"
+#include "host/primitives.h"
 #include "host/workspace.h"
 
 namespace {
@@ -257,6 +259,79 @@ TEST(Workspace, DoubleFreeAndStrayAccessAreHostDiagnostics) {
     EXPECT_NO_THROW(ws.r8_at(b, 2));
     EXPECT_THROW(ws.bytes(2 * b - 1, 17), quav::HostDiagnostic);
     EXPECT_NO_THROW(ws.bytes(2 * b - 1, 16));
+}
+
+// A view is bound to its own elements: the cell just past them fails even
+// where the block (rounded up to an even number of cells) still has room, and
+// a view reaching into the next block fails when it is made.
+TEST(WorkspaceView, OnePastTheEndWithinOneBlockFails) {
+    quav::set_diag_mode(quav::DiagMode::Throw);
+    Workspace ws(4096);
+    ws.set_checked(true);
+    std::int32_t a = 0, b = 0, e = 0;
+    ASSERT_FALSE(QNOMEM(a, 4, 3, 4, ws));  // 3 integers, a block of 4 cells
+    ASSERT_FALSE(QNOMEM(b, 4, 4, 4, ws));  // the next block
+    ASSERT_FALSE(QNOMEM(e, 8, 3, 8, ws));  // 3 reals, addressed in 8-byte units
+    ASSERT_EQ(b, a + 4);
+
+    auto v = ws.view_i4(a, 3);
+    for (int i = 1; i <= 3; ++i) v(i) = 10 * i;
+    EXPECT_EQ(ws.cell(a + 2), 30);
+    EXPECT_NO_THROW(ws.cell(a + 3));           // the block's checker lets this by ...
+    EXPECT_THROW(v(4), quav::HostDiagnostic);  // ... the view does not
+    EXPECT_THROW(v(0), quav::HostDiagnostic);
+    EXPECT_THROW(ws.view_i4(a, 5), quav::HostDiagnostic);  // runs into block b
+    EXPECT_THROW(ws.view_i4(2 * e - 1 + 6, 1), quav::HostDiagnostic);  // past the last block
+    auto r = ws.view_r8(e, 3);
+    r(3) = 2.5;
+    EXPECT_EQ(ws.r8(e + 2), 2.5);
+    EXPECT_EQ(ws.view_r8c(2 * e - 1, 3)(3), 2.5);  // the same element by cell
+    EXPECT_THROW(r(4), quav::HostDiagnostic);
+    EXPECT_THROW(ws.view_r8(e, 4), quav::HostDiagnostic);
+
+    // Sub-views and matrix columns stay inside their parent.
+    auto m = ws.view_r8(e, 3);
+    EXPECT_EQ(m.sub(3, 1)(1), 2.5);
+    EXPECT_THROW(m.sub(3, 2), quav::HostDiagnostic);
+    EXPECT_THROW(m(2, 1, 1), quav::HostDiagnostic);  // row 2 of a 1-row matrix
+    EXPECT_EQ(m(1, 3, 1), 2.5);
+
+    // Unchecked, a view is a pointer and a bound with no test.
+    ws.set_checked(false);
+    auto u = ws.view_i4(a, 3);
+    EXPECT_FALSE(u.checked());
+    EXPECT_EQ(u.span().size(), 3u);
+    EXPECT_EQ(u.data(), v.data());
+}
+
+TEST(WorkspaceView, OutsideAViewTheProgramReachesAScratchElement) {
+    Workspace ws(4096);
+    ws.set_checked(true);
+    std::int32_t a = 0, b = 0;
+    ASSERT_FALSE(QNOMEM(a, 4, 2, 4, ws));
+    ASSERT_FALSE(QNOMEM(b, 4, 2, 4, ws));
+    ws.cell(b) = 7;
+    quav::set_diag_mode(quav::DiagMode::Record);
+    quav::clear_recorded_diags();
+    auto v = ws.view_i4(a, 2);
+    v(3) = 99;  // would be cell b without the bound
+    EXPECT_EQ(quav::recorded_diags().size(), 1u);
+    EXPECT_EQ(ws.cell(b), 7);
+    quav::set_diag_mode(quav::DiagMode::Throw);
+}
+
+TEST(Primitives, IndexHelpers) {
+    EXPECT_EQ(quav::colmajor(1, 1, 4), 0);
+    EXPECT_EQ(quav::colmajor(3, 2, 4), 6);
+    // (1,1) (2,1) (2,2) (3,1) (3,2) (3,3)
+    EXPECT_EQ(quav::packed_lower(1, 1), 0);
+    EXPECT_EQ(quav::packed_lower(2, 2), 2);
+    EXPECT_EQ(quav::packed_lower(3, 1), 3);
+    EXPECT_EQ(quav::packed_sym(1, 3), 3);
+    EXPECT_EQ(quav::packed_size(3), 6);
+    EXPECT_TRUE(quav::is_sysmis(quav::kSysmis));
+    double b = quav::blank_cell();
+    EXPECT_EQ(std::memcmp(&b, "        ", 8), 0);
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(WriterTest, OutputReplacesTheWorkingFileOnlyWhenRowsWereWrittenAndNothing
     const Case cases[] = {
         {"no rows", false, false, false, false, {114}},
         {"check-only run", true, true, false, false, {}},
-        {"an error after the rows", false, true, true, false, {}},
+        {"an error after the rows", false, true, true, false, {116}},  // said not replaced
         {"rows and success", false, true, false, true, {}},
     };
     for (const Case& c : cases) {

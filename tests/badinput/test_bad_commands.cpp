@@ -1,0 +1,51 @@
+// Bad command text: the message says where it was raised, a flood of one
+// message is cut short, and nothing is written by a command that failed.
+#include "tests/badinput/bad_input.h"
+
+namespace {
+
+using badinput::Case;
+
+const std::string kGet = "GET CSV='d.csv'.\n";
+
+std::string many_words(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += " W" + std::to_string(i);
+    return s;
+}
+
+const Case kCases[] = {
+    {.name = "a parse message names its token and line",
+     .commands = kGet + "FACTOR VARIABLES=V1 TO V7\n  /FOO\n  /CRITERIA=FACTORS(9).\n", .status = 1,
+     .messages = {11289, 11234}, .listing_has = {"FOO (line 3)", "9 (line 4)"}},
+    {.name = "a host message raised in a procedure's parse gets the line",
+     .commands = kGet + "\nFACTOR VARIABLES=V1 NOPE.\n", .status = 1, .messages = {701},
+     .listing_has = {"NOPE (line 3)", "(end of the command, line 3)"}},
+    {.name = "an unknown command names its line",
+     .commands = kGet + "FROBNICATE.\n", .status = 1, .messages = {1}, .listing_has = {"FROBNICATE (line 2)"}},
+    {.name = "an unclosed string names the line where it opened",
+     .commands = kGet + "VARIABLE LABELS V1 'abc\n  def.\n", .status = 1, .messages = {4},
+     .listing_has = {"(opened on line 2)"}},
+    {.name = "a flood of one message is cut short",
+     .commands = kGet + "FACTOR VARIABLES=V1 TO V7 /CRITERIA=" + many_words(2000) + ".\n", .status = 1,
+     .messages = {11233, 11}, .listing_has = {"not shown for this command: 11233"}},
+};
+
+class BadCommands : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadCommands, GiveTheirMessage) { badinput::run_case(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadCommands, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(BadCommandsFlood, TheListingStaysShort) {
+    const quavtest::TempFolder dir("quav-bad");
+    dir.write("d.csv", badinput::kData);
+    quavtest::Result r =
+        quavtest::run_commands(dir.path(), kGet + "FACTOR VARIABLES=V1 TO V7 /CRITERIA=" + many_words(5000) + ".\n");
+    int shown = 0;
+    for (const auto& l : r.lines) shown += l.rfind(">Error 11233:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(shown, 10);
+}
+
+}  // namespace
