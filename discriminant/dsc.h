@@ -110,7 +110,12 @@ void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
 void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
              const DscGroupData& g, double* wcopy, double* work, double* vec, std::int32_t a);
 void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int32_t m, std::int32_t r);
-// Orders rows by their largest function (Part of the rotation family).
+// Varimax of the rows x k matrix m (leading dimension ld) with row weights;
+// t := the k x k transformation, eig := the variance of each rotated
+// function, functions in decreasing order of it.
+void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, double* weights, std::int32_t ld,
+              std::int32_t rows, std::int32_t k, Workspace& ws);
+// Orders rows by their largest function, each group by decreasing size.
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);
 // Keeps an analysis's results for the classification pass; pos := the

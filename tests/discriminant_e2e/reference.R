@@ -135,3 +135,26 @@ inc <- file("reference_values.inc", "a")
 usable <- mt[mt$carb %in% c(1, 2, 4), ]
 show("mtcars_boxm_usable", boxm(as.matrix(usable[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]), usable$carb))
 close(inc)
+
+# Varimax of the mtcars functions: the structure matrix with Kaiser's
+# normalization, and the standardized coefficients with rows divided by the
+# square root of their squared multiple within-groups correlation.
+inc <- file("reference_values.inc", "a")
+sub <- mt[mt$carb >= 1 & mt$carb <= 4, ]
+Xm <- as.matrix(sub[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]); gm <- factor(sub$carb)
+Wmt <- Reduce(`+`, lapply(split(as.data.frame(Xm), gm), function(z) crossprod(scale(as.matrix(z), scale = FALSE))))
+fit <- lda(Xm, gm)
+raw <- fit$scaling
+sdw <- sqrt(diag(Wmt) / (nrow(Xm) - nlevels(gm)))
+std <- raw * sdw
+std <- std %*% diag(sign(colSums(std)))
+resX <- Xm - apply(Xm, 2, function(col) ave(col, gm))
+sc <- Xm %*% (std / sdw)
+resS <- sc - apply(sc, 2, function(col) ave(col, gm))
+struct <- t(resX) %*% resS / sqrt(outer(colSums(resX^2), colSums(resS^2)))
+show("mtcars_rot_structure", unclass(varimax(struct, normalize = TRUE, eps = 1e-12)$loadings))
+Rw <- cov2cor(Wmt)
+w <- 1 - 1 / diag(solve(Rw))
+v <- varimax(std / sqrt(w), normalize = FALSE, eps = 1e-12)
+show("mtcars_rot_coeff", std %*% v$rotmat)
+close(inc)

@@ -91,3 +91,71 @@ TEST(DiscriminantTables, SingularGroupsAndNoTest) {
     EXPECT_GE(find_line(n, "   No test can be performed without at least two non-singular group"), 0) << n.listing;
     EXPECT_EQ(find_line(n, "Box's M  Approx"), -1);
 }
+
+namespace {
+
+// Columns of a printed variables x functions table against reference
+// columns (variable by variable within a column), up to column order and sign.
+void expect_same_columns(const std::map<std::string, std::vector<double>>& got, const std::vector<std::string>& names,
+                         const std::vector<double>& ref, int k, double tol, const std::string& what) {
+    const int p = static_cast<int>(names.size());
+    std::vector<bool> used(static_cast<std::size_t>(k), false);
+    for (int c = 0; c < k; ++c) {
+        int best = -1;
+        double best_dot = 0.0;
+        for (int rc = 0; rc < k; ++rc) {
+            if (used[static_cast<std::size_t>(rc)]) continue;
+            double dot = 0.0;
+            for (int i = 0; i < p; ++i) dot += got.at(names[static_cast<std::size_t>(i)]).at(c) * ref[rc * p + i];
+            if (best < 0 || std::fabs(dot) > std::fabs(best_dot)) {
+                best = rc;
+                best_dot = dot;
+            }
+        }
+        used[static_cast<std::size_t>(best)] = true;
+        const double sign = best_dot < 0 ? -1.0 : 1.0;
+        for (int i = 0; i < p; ++i)
+            EXPECT_NEAR(got.at(names[static_cast<std::size_t>(i)]).at(c), sign * ref[best * p + i], tol)
+                << what << " column " << c + 1 << " " << names[static_cast<std::size_t>(i)];
+    }
+}
+
+const std::vector<std::string> kMt = {"MPG", "DISP", "HP", "DRAT", "WT", "QSEC"};
+const std::string kMtCmd = "DISCRIMINANT GROUPS=carb(1,4) /VARIABLES=mpg disp hp drat wt qsec /STATISTICS=RAW ";
+
+}  // namespace
+
+TEST(DiscriminantTables, RotationOfTheStructureMatrix) {
+    Listing r = run(get("mtcars.csv") + kMtCmd + "/ROTATE=STRUCTURE.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_GE(find_line(r, "Varimax rotation transformation matrix"), 0);
+    const int pv = find_line(r, "% Variance");
+    ASSERT_GE(pv, 0);
+    auto pct = numbers(r.lines[pv], 2);
+    EXPECT_NEAR(pct.at(0) + pct.at(1) + pct.at(2), 100.0, 0.02);
+    EXPECT_GE(pct.at(0), pct.at(1));
+    EXPECT_GE(pct.at(1), pct.at(2));
+    auto rot = rows(r, "Rotated correlations between discriminating variables", 6);
+    expect_same_columns(rot, kMt, ref_mtcars_rot_structure, 3, 6e-6, "rotated structure");
+    EXPECT_GE(find_line(r, "* denotes largest absolute correlation between each variable and any"), 0);
+    EXPECT_GE(find_line(r, "                  Based on rotation of structure matrix"), 0);
+}
+
+TEST(DiscriminantTables, RotationOfTheCoefficientsCarriesIntoRawCoefficientsAndCentroids) {
+    Listing r = run(get("mtcars.csv") + kMtCmd + "/ROTATE=COEFF.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    auto rot = rows(r, "Rotated standardized discriminant function coefficients", 6);
+    expect_same_columns(rot, kMt, ref_mtcars_rot_coeff, 3, 6e-6, "rotated coefficients");
+    // The raw coefficients are the rotated standardized ones over the pooled
+    // within-groups standard deviations: the centroid of each group is the
+    // constant plus the raw coefficients at the group means, and the
+    // weighted centroids sum to zero.
+    auto cen = rows(r, "evaluated at group means (group centroids)", 4);
+    const double n[] = {7, 10, 3, 10};
+    for (int f = 0; f < 3; ++f) {
+        double s = 0.0;
+        for (int gi = 0; gi < 4; ++gi) s += n[gi] * cen[std::to_string(gi + 1)].at(f);
+        EXPECT_NEAR(s, 0.0, 1e-3);
+    }
+    EXPECT_GE(find_line(r, "Correlations between rotated canonical discriminant functions"), 0);
+}
