@@ -234,6 +234,27 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     c.t = B7 + e * e - 1;
                 }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+                if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
+                    const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
+                    const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
+                                       S4 = c.back(kf * (kf + 1) / 2);
+                    (void)S3;
+                    (void)S4;
+                    if (c.overflow) {
+                        ERROR(10806, 1, 3);
+                        return false;
+                    }
+                    std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
+                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
+                             static_cast<std::int32_t>(p));
+                    c.t = S2 + (G + 1) / 2 - 1;
+                    if (DSC.DACLASS) {
+                        std::int32_t pos = 0;
+                        DSCFVLD(ws, c.at(S1), G, 8, pos);
+                        DSCFVLD(ws, ranks, G, 4, pos);
+                        DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
+                    }
+                }
                 if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2) ERROR(10814, 1, 1);
             }
         }

@@ -115,6 +115,11 @@ void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int
 // function, functions in decreasing order of it.
 void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, double* weights, std::int32_t ld,
               std::int32_t rows, std::int32_t k, Workspace& ws);
+// The separate-groups preparation: ranks, half log terms and packed
+// inverses of the groups' function covariance matrices (the inverses over
+// the group blocks), and the test of their equality.
+void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
+              std::int32_t* ranks, double* halflog, const double* z, double* blocks, std::int32_t a);
 // Orders rows by their largest function, each group by decreasing size.
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);

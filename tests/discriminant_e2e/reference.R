@@ -158,3 +158,11 @@ w <- 1 - 1 / diag(solve(Rw))
 v <- varimax(std / sqrt(w), normalize = FALSE, eps = 1e-12)
 show("mtcars_rot_coeff", std %*% v$rotmat)
 close(inc)
+# Box's M on the lda scores of iris (the test of the function covariances).
+inc <- file("reference_values.inc", "a")
+fit <- lda(X, grp)
+scores <- X %*% fit$scaling
+show("iris_boxm_functions", boxm(scores, grp))
+fit2 <- lda(X[, c("pl", "pw")], grp)
+show("iris_boxm_functions_plpw", boxm(X[, c("pl", "pw")] %*% fit2$scaling, grp))
+close(inc)

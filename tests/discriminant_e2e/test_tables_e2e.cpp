@@ -159,3 +159,67 @@ TEST(DiscriminantTables, RotationOfTheCoefficientsCarriesIntoRawCoefficientsAndC
     }
     EXPECT_GE(find_line(r, "Correlations between rotated canonical discriminant functions"), 0);
 }
+
+TEST(DiscriminantTables, SeparateGroupsCovarianceOfTheFunctions) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /CLASSIFY=SEPARATE "
+                            "/STATISTICS=GCOV BOXM TABLE.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_GE(find_line(r, "Group covariance matrices of the canonical discriminant functions"), 0);
+    const int t = find_line(r, "Test of equality of covariance of the canonical discriminant functions");
+    ASSERT_GE(t, 0) << r.listing;
+    const char* rowsText[] = {"       1 setosa", "       2 versicolor", "       3 virginica"};
+    for (int k = 0; k < 3; ++k) {
+        const int i = find_line(r, rowsText[k], t);
+        ASSERT_GE(i, 0);
+        auto v = numbers(r.lines[i], 2);
+        EXPECT_EQ(v.at(0), 2);
+        expect_printed(v.at(1), ref_iris_boxm_functions[5 + k], 6, "log determinant of the function covariance");
+    }
+    const int f = find_line(r, "Approximate F  Degrees of freedom", t);
+    auto v = numbers(r.lines[f + 1], 0);
+    expect_printed(v.at(0), ref_iris_boxm_functions[0], 5, "M on the functions");
+    expect_printed(v.at(1), ref_iris_boxm_functions[1], 5, "F");
+    // Functions as many as variables: the note replaces Box's M on the variables.
+    Listing n = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=pl pw /CLASSIFY=SEPARATE /STATISTICS=BOXM TABLE.\n");
+    EXPECT_GE(find_line(n, "Since the number of variables in the analysis equals the number of canonical"), 0) << n.listing;
+    EXPECT_EQ(find_line(n, "Test of Equality of Group Covariance Matrices Using Box's M"), -1);
+    const int fb = find_line(n, "Approximate F  Degrees of freedom");
+    expect_printed(numbers(n.lines[fb + 1], 0).at(0), ref_iris_boxm_functions_plpw[0], 5, "M on the functions");
+}
+
+TEST(DiscriminantTables, RankDeficientAndConstantGroupsOfTheFunctions) {
+    // Group 1 on a line (rank 1 of 2 functions), group 4 at one point.
+    const std::string data =
+        "g,x1,x2\n"
+        "1,1,2\n1,2,4\n1,3,6\n1,4,8\n1,2.5,5\n"
+        "2,4,1\n2,5,3\n2,6,2\n2,4.5,2.5\n2,5.5,1.2\n"
+        "3,8,5\n3,9,7\n3,7,6\n3,8.5,4\n3,7.2,6.6\n"
+        "4,3,3\n4,3,3\n4,3,3\n";
+    Listing r = run("GET CSV='s.csv'.\nDISCRIMINANT GROUPS=g(1,4) /VARIABLES=x1 x2 /CLASSIFY=SEPARATE /STATISTICS=TABLE.\n",
+                    {{"s.csv", data}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    auto row_of = [&](const std::string& code, const std::string& rank) {
+        const int t = find_line(r, "Test of equality of covariance of the canonical discriminant functions");
+        for (int i = t; t >= 0 && i < static_cast<int>(r.lines.size()); ++i) {
+            auto w = words(r.lines[i]);
+            if (w.size() >= 2 && w[0] == code && w[1] == rank) return i;
+        }
+        return -1;
+    };
+    const int one = row_of("1", "1*");
+    ASSERT_GE(one, 0) << r.listing;
+    EXPECT_EQ(r.lines[one].find("        1 "), 0u);  // one blank more than a row of full rank
+    EXPECT_GE(find_line(r, "          Functions dropped:    2", one), 0);
+    EXPECT_GE(row_of("4", "0**"), 0);
+    EXPECT_EQ(r.lines[row_of("2", "2")].find("       2 "), 0u);
+    EXPECT_GE(find_line(r, "Notes:"), 0);
+    EXPECT_GE(find_line(r, "    ** Indicates groups in which the canonical discriminant functions"), 0);
+    EXPECT_GE(find_line(r, "     * Indicates groups in which the covariance of the canonical"), 0);
+    EXPECT_GE(find_line(r, "   Since some covariance matrices are singular, the usual procedure will"), 0);
+    // Two groups, one of them constant: no test, classification with the pooled matrix.
+    Listing two = run("GET CSV='s.csv'.\nDISCRIMINANT GROUPS=g(3,4) /VARIABLES=x1 x2 /CLASSIFY=SEPARATE /STATISTICS=TABLE.\n",
+                      {{"s.csv", data}});
+    ASSERT_EQ(two.status, 0) << two.listing;
+    EXPECT_GE(find_line(two, "   No test can be performed with fewer than two non-singular groups."), 0) << two.listing;
+    EXPECT_GE(find_line(two, "       Since only one group has variance in the discriminant functions"), 0);
+}
