@@ -1,6 +1,6 @@
 // The data pass of one split group: weighted sums, sums of squared deviations
-// and cross-products of deviations by updating formulas (one pass, deviations
-// from running means), then means, standard deviations, numbers of cases and
+// and cross-products of deviations by updating formulas (one pass; listwise
+// a block of cases at a time, merged with the pairwise formulas), then means, standard deviations, numbers of cases and
 // the correlation matrix under listwise deletion, pairwise deletion or mean
 // substitution.
 //
@@ -15,7 +15,10 @@
 //   5, 6  pairwise and mean substitution, pair (i, j), i > j: element (j, i)
 //      of 5 and 6 the pair's weighted sums of variables i and j, element
 //      (i, j) of 5 and 6 its sums of squared deviations of i and of j.
-//      Listwise, column 1 of 5 holds the case's scaled deviations.
+//      Listwise, a block of cases at a time (crossprod.cpp): the first n
+//      elements of 5 hold the running means, 6 the block's cross-products;
+//      case by case (when the workspace has no room for a block): column 1
+//      of 5 holds the case's scaled deviations.
 //   12 the case's values with missing ones as GLBSYSMS
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
 // A correlation that cannot be computed is stored as 99.0.
