@@ -1,7 +1,8 @@
-// The data pass of one split group: weighted sums, sums of squared deviations
-// and cross-products of deviations by updating formulas (one pass; listwise
-// a block of cases at a time, merged with the pairwise formulas), then means, standard deviations, numbers of cases and
-// the correlation matrix under listwise deletion, pairwise deletion or mean
+// The data pass of one split group: weighted sums, sums of squared
+// deviations and cross-products of deviations by updating formulas (one
+// pass; listwise a block of cases at a time, merged with the pairwise
+// formulas), then means, standard deviations, numbers of cases and the
+// correlation matrix under listwise deletion, pairwise deletion or mean
 // substitution.
 //
 // Layout of the procedure-wide arrays (n = FANVARS, matrices n x n by column):
