@@ -149,6 +149,11 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
     const bool include = FAC.FAINCLUD != 0;
     const double sysmis = CMNGLB.GLBSYSMS;
     const quav::MissingScreen screen(varlist, n, include);
+    // The pass reads the VARIABLES list only.
+    quav::cases_deliver_only(varlist, n);
+    struct DeliverAll {
+        ~DeliverAll() { quav::cases_deliver_only(nullptr, 0); }
+    } deliver_all;
 
     if (FAC.FAMISSNG < 2 && listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen)) return;
 
