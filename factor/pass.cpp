@@ -33,6 +33,7 @@
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
+#include "host/messages.h"
 #include "host/cases.h"
 #include "host/missing.h"
 
@@ -308,6 +309,16 @@ void FACPASS(Workspace& ws) {
     double* a5 = arr(5);
     double* a6 = arr(6);
     FACCASE(ws, a1, a2, a3, a4, a5, a6, n, varlist, arr(12));
+    // Weights or values so large that their sums leave the range of reals
+    // would be carried on as infinities: the analysis is refused instead.
+    bool finite = std::isfinite(FAC.FASUMWT);
+    for (std::int32_t i = 0; i < n && finite; ++i) finite = std::isfinite(a1[i]) && std::isfinite(a2[i]);
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(n) * n && finite; ++k)
+        finite = std::isfinite(a4[k]) && std::isfinite(a5[k]) && std::isfinite(a6[k]);
+    if (!finite) {
+        quav::report(119, 1, 3, std::isfinite(FAC.FASUMWT) ? "the sums of the values" : "the sum of the weights");
+        return;
+    }
     if (FAC.FAMISSNG == 2)
         FACCORP(a1, a2, a3, a4, arr(13), a5, a6, n);
     else if (FAC.FAMISSNG == 3)

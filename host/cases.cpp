@@ -13,6 +13,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/newvalues.h"
+#include "host/runtime.h"
 #include "host/primitives.h"
 
 namespace quav {
@@ -117,6 +118,8 @@ void deliver(CaseReader& r, Workspace& ws, std::int64_t i) {
     CMNGLB.GLBCASNO = static_cast<std::int32_t>(i + 1);
     CMNGLB.GLBEOCAS = 0;
     CMNGLB.GLBEOGRP = 0;
+    // Progress of a long pass (shown only on a terminal).
+    if ((i & 0xFFFF) == 0xFFFF) ODOMTR("Case", 4, CMNGLB.GLBCASNO);
     r.cur = i;
     r.next = i + 1;
     r.state = PassState::InCase;
@@ -326,7 +329,11 @@ void OBSERV(Workspace& ws) {
     store_current(r, ws);
     switch (r.state) {
     case PassState::Before:
-        if (r.ncases == 0) break;
+        if (r.ncases == 0) {
+            // Said once, whatever the procedure then prints (or does not).
+            quav::report(118, 1, 1);
+            break;
+        }
         deliver(r, ws, 0);
         return;
     case PassState::InCase:
@@ -359,11 +366,13 @@ void OBSERV(Workspace& ws) {
     r.state = PassState::End;
     CMNGLB.GLBEOCAS = 1;
     CMNGLB.GLBEOGRP = 1;
+    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
 }
 
 void OBPEND(Workspace& ws) {
     CaseReader& r = rd();
     if (!r.active) return;
+    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
     store_current(r, ws);
     r.active = false;
 }
