@@ -190,8 +190,7 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
             continue;
         }
 
-        std::int32_t nmiss = 0;
-        MSCOPY(cv, a12, n, varlist, include, nmiss, ws);
+        for (std::int32_t i = 0; i < n; ++i) a12[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
         for (std::int32_t i = 1; i <= n; ++i) {
             const double xi = a12[i - 1];
             if (xi == sysmis) continue;
