@@ -42,6 +42,7 @@ bool in_command() { return g_in_command; }
 
 void begin_command(Workspace& ws) {
     g_in_command = true;
+    end_of_parse();  // until the command's tokens are made current
     reset_blocks_for_command();
     CMNGLB.GLBSTOP = g_options.check_only ? 1 : 0;
     reset_command_failure();
