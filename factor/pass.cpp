@@ -22,12 +22,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
 #include "host/messages.h"
 #include "host/cases.h"
+
+using namespace fac;
 
 namespace {
 
@@ -241,11 +244,11 @@ void FACPASS(Workspace& ws) {
     const std::int32_t n = FAC.FANVARS;
     auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
     if (FAC.FACORIN) {
-        if (FAC.FAVARHDR != 0) FAC.FACURAN = ws.cell(FAC.FAVARHDR + 2);
+        if (FAC.FAVARHDR != 0) FAC.FACURAN = var_header(ws, FAC.FAVARHDR).first_analysis();
         FACRDCOR(ws, arr(4), arr(13), arr(1), arr(2), arr(3), n);
         return;
     }
-    const std::int32_t* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    const std::int32_t* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     double* a1 = arr(1);
     double* a2 = arr(2);
     double* a3 = arr(3);

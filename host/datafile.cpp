@@ -21,19 +21,13 @@
 #include <vector>
 
 #include "host/messages.h"
+#include "host/primitives.h"
 #include "host/runtime.h"
 
 namespace quav {
 namespace {
 
-constexpr double kSysmis = -1.7976931348623157e308;
 constexpr double kBig = 1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upper(std::string_view s) {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "host/activefile.h"
-#include "host/cases.h"
 #include "host/diag.h"
 #include "host/encode.h"
 #include "host/messages.h"
+#include "host/newvalues.h"
 
 namespace quav {
 namespace {

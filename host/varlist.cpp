@@ -17,8 +17,11 @@
 namespace quav {
 namespace {
 
-constexpr std::int32_t kEnd = 1, kName = 2, kNumber = 3, kDelim = 5;
-constexpr std::int32_t kSlash = 11, kTo = 30, kAll = 35;
+using tok::kAll;
+using tok::kEnd;
+using tok::kName;
+using tok::kNumber;
+using tok::kTo;
 
 
 // One token stream: the current token of a cursor and reading on.
@@ -139,7 +142,7 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
     auto skip = [&](std::int32_t p) {
         if (std::string name = r.string_name(p); !name.empty()) skipped.push_back(std::move(name));
     };
-    if (in.current().type == kDelim && in.current().code == 3) in.next();  // an equals sign
+    if (is_equals(in.current())) in.next();  // an equals sign
     while (!res.error && !at_end(in.current())) {
         const Token t = in.current();
         if (t.type == kName && t.code == kAll) {
@@ -301,17 +304,17 @@ void PRVALT(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, std:
     Stream in(ws, cursor);
     nread = 0;
     error.set(false);
-    auto at_end = [&] { return in.current().type == kEnd || is_slash(in.current()); };
+    auto at_end = [&] { return is_end_or_slash(in.current()); };
     // Stores v `times` times (as far as there is room) and counts them all.
     auto put = [&](double v, double times) {
         for (std::int32_t k = 0; nread + k < count && k < times; ++k) values[nread + k] = v;
         double total = static_cast<double>(nread) + times;
         nread = total >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(total);
     };
-    if (in.current().type == kDelim && in.current().code == 3) in.next();
+    if (is_equals(in.current())) in.next();
     while (!at_end()) {
         const Token t = in.current();
-        bool repeat = t.type == kNumber && in.ahead(1).type == kDelim && in.ahead(1).code == 10;
+        bool repeat = t.type == kNumber && is_star(in.ahead(1));
         if (t.type != kNumber || (repeat && (!QDINT(t.value) || t.value < 1.0 || in.ahead(2).type != kNumber))) {
             error.set(true);
             while (!at_end()) in.next();
@@ -401,7 +404,7 @@ void PRKYVR(Workspace& ws, std::int32_t, std::int32_t, std::int32_t one, const s
     k = entry;
     kind = 1;
     in.next();
-    if (in.current().type == kDelim && in.current().code == 3) in.next();
+    if (is_equals(in.current())) in.next();
     in.publish();
 }
 
@@ -415,7 +418,7 @@ void UTRNGE(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, doub
             std::int32_t& status) {
     Stream in(ws, cursor);
     status = 1;
-    if (!(in.current().type == kDelim && in.current().code == 13)) {
+    if (!is_open(in.current())) {
         in.publish();
         return;
     }
@@ -437,7 +440,7 @@ void UTRNGE(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, doub
         return;
     }
     in.next();
-    if (!(in.current().type == kDelim && in.current().code == 14)) {
+    if (!is_close(in.current())) {
         in.publish();
         return;
     }
