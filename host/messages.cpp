@@ -26,7 +26,7 @@ std::map<std::int32_t, int> g_repeats;  // messages printed in this command, by 
 // How a token is shown in a message detail: a name as written, a string in
 // quotes.
 std::string shown_token(const Token& t) {
-    if (t.type == 4) {
+    if (is_string(t)) {
         std::string q = "'";
         for (char c : t.text) {
             q += c;
