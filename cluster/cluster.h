@@ -40,6 +40,13 @@ void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::in
              std::int32_t pmax, std::int32_t method, Workspace& ws);
 void CLUPRMAT(const float* prox, Workspace& ws);
 
+// Saved memberships (save.cpp).
+void CLUSAVEV(Workspace& ws);
+namespace clu {
+void save_reset();
+void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
+}  // namespace clu
+
 // Matrix materials (matrix.cpp).
 void CLUMXDIC(Workspace& ws, std::int32_t& status);
 void CLUMODIC(std::int32_t n, Workspace& ws);

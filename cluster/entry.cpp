@@ -34,19 +34,28 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
                       std::int32_t& pmax) {
     pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][0], n - 1) : 0;
     pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][1], n - 1) : 0;
-    if (pmax <= 0) {
+    const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
+    const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
+    if (pmax <= 0 && smax <= 0) {
         lo = hi = 0;
-    } else {
+    } else if (pmax <= 0) {
+        lo = smin;
+        hi = smax;
+    } else if (smax <= 0) {
         lo = pmin;
         hi = pmax;
+    } else {
+        lo = std::min(pmin, smin);
+        hi = std::max(pmax, smax);
     }
-    t = hi > 0 ? hi - lo + 1 : 0;
+    t = hi > 0 && hi >= lo ? hi - lo + 1 : 0;
 }
 
 }  // namespace
 
 void CLUINIT(Workspace& ws) {
     CLU = clu::CLUDATA{};
+    clu::save_reset();
     CLU.CLUPGWID = CMNGLB.GLBPGWID;
     CLU.CLULSTUN = CMNGLB.GLBLSTUN;
     CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
@@ -93,13 +102,62 @@ void CLUREAD(Workspace& ws) {
             DICGNV(ws);
         }
     };
+    // Root names and SAVE.
+    int roots = 0;
+    for (int m = 1; m <= 7; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
+    if (!CLU.CLUSAVFL && roots > 0) ERROR(14226, 1, 2);
+    std::int32_t saving = 0;
+    if (CLU.CLUSAVFL) {
+        for (int m = 1; m <= 7; ++m) {
+            if (CLU.CLUMETHF[m]) CLU.CLUROOTF[m] = true;
+            else CLU.CLUROOTF[m] = false;
+            saving += CLU.CLUROOTF[m] ? 1 : 0;
+        }
+        CLU.CLUSAVFL = saving > 0;
+    } else {
+        for (auto& f : CLU.CLUROOTF) f = false;
+    }
     if (CMNGLB.GLBSTOP) return done();
+    if (!CLU.CLUSAVFL) CLU.CLUSVMAX = 0;
+    else CMNGLB.GLBCVSIZ = saving * (CLU.CLUSVMAX - CLU.CLUSVMIN + 1);
     CMNGLB.GLBREPAS = 1;
     OBINIT(ws);
     if (CMNGLB.GLBERRFL) return done();
     const std::int64_t k = CLU.CLUNVARS;
     if (CLU.CLUMXIN) {
         CLU.CLUMAXN = CLU.CLUNCASE = CLU.CLUNVARS;
+        if (CLU.CLUSAVFL) {
+            // The working file's groups, by its own split list, must each
+            // hold as many cases as the matrix has items.
+            const std::int32_t nsp = CMNGLB.GLBNSPLT;
+            std::int32_t spl[9];
+            std::memcpy(spl, CMNGLB.GLBSPLVR, sizeof spl);
+            if (swapped || CLU.CLUSVDIC > 0) {
+                CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
+                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CLU.CLUSVNSP ? CLU.CLUSVSPL[i] : 0;
+            }
+            CMNGLB.GLBNEWVL = 0;
+            OBPINI(ws);
+            std::int64_t count = 0;
+            bool differs = false;
+            while (!CMNGLB.GLBERRFL) {
+                OBSERV(ws);
+                if (CMNGLB.GLBEOCAS) break;
+                if (CMNGLB.GLBEOGRP) {
+                    differs = differs || count != CLU.CLUNVARS;
+                    count = 0;
+                    continue;
+                }
+                ++count;
+            }
+            if (!CMNGLB.GLBERRFL) OBPEND(ws);
+            CMNGLB.GLBNSPLT = nsp;
+            std::memcpy(CMNGLB.GLBSPLVR, spl, sizeof spl);
+            if (differs) {
+                CLU.CLUSAVFL = false;
+                ERROR(14279, 1, 2);
+            }
+        }
     } else {
         CMNGLB.GLBNEWVL = 0;
         OBPINI(ws);
@@ -150,7 +208,16 @@ void CLUREAD(Workspace& ws) {
         CLU.CLUPRRNG[0][0] = std::min<std::int64_t>(CLU.CLUPRRNG[0][0], m - 1);
         CLU.CLUPRRNG[0][1] = std::min<std::int64_t>(CLU.CLUPRRNG[0][1], m - 1);
     }
-    const std::int64_t t = CLU.CLUPRCLU ? CLU.CLUPRRNG[0][1] - CLU.CLUPRRNG[0][0] + 1 : 0;
+    if (CLU.CLUSAVFL) {
+        CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
+        CLU.CLUSVMAX = std::min<std::int64_t>(CLU.CLUSVMAX, m - 1);
+    }
+    std::int64_t t = 0;
+    if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        t = std::max<std::int64_t>(0, hi - lo + 1);
+    }
     const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);
     const std::int64_t w = MEMALU(9 * m, 4) + MEMALU(3 * m, 4) + MEMALU(std::max<std::int64_t>(t, 0) * m, 4);
     total += std::max(d, w);
@@ -241,6 +308,7 @@ void CLUDRIVE(Workspace& ws) {
         memtab = 0;
         ERROR(14219, 1, 2);
         CLU.CLUPRCLU = false;
+        CLU.CLUSAVFL = false;
         t = 0;
     }
     bool first = true;
@@ -254,6 +322,7 @@ void CLUDRIVE(Workspace& ws) {
         CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, memtab != 0, ws);
         if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
         if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.cells_at(memtab, memcells), n, t, hi, pmin, pmax, m, ws);
+        if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.cells_at(memtab, memcells), n, hi, m, ws);
     }
     if (memtab != 0) FREMEM(memtab, 4, 4, memcells, ws);
 }
@@ -288,11 +357,7 @@ void CLUSTR(Workspace& ws) {
         if (CLU.CLUIDVAR != 0) CLU.CLUIDFLG = true;
     }
     if (run) {
-        // Pieces not built yet: the saved memberships and the plots.
-        if (CLU.CLUSAVFL) {
-            ERROR(14223, 1, 1);
-            CLU.CLUSAVFL = false;
-        }
+        // Pieces not built yet: the plots.
         if (CLU.CLUPLVIC || CLU.CLUPLHIC || CLU.CLUPLDEN) ERROR(14225, 1, 1);
         CLUVARS(ws);
         run = !stopped();
@@ -363,6 +428,8 @@ void CLUSTR(Workspace& ws) {
         }
         MTXCLI(ws);
     }
+    if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
+    clu::save_reset();
     if (CLU.CLUMXOUT) {
         if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
         MTXCLS(ws);

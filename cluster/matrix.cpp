@@ -211,6 +211,15 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         if (QCMPNC(&text, "PROX    ", 8)) {
             MTXOBV(ws, CLU.CLUVNAMX, 1, &text, 0, error);
             if (error) return ERROR(14249, 2, 3);
+            if (CLU.CLUSAVFL) {
+                char word[8];
+                std::int32_t number = 0, kind = 0;
+                SPLIT(reinterpret_cast<const char*>(&text), word, number, kind);
+                if (!(kind == 4 && std::memcmp(word, "VAR     ", 8) == 0 && number == CLU.CLUNCASE + 1)) {
+                    ERROR(14278, 1, 2);
+                    CLU.CLUSAVFL = false;
+                }
+            }
             const std::int32_t k = MTXMCH(&text, n, vlist, ws);
             if (k != 0) {
                 if (CLU.CLUIDVAR != 0) {

@@ -22,3 +22,8 @@ for (m in list(c("Average", "average"), c("Single", "single"), c("Complete", "co
   cat(sprintf("const double k%sCoef[] = {%s};\n", m[1], paste(sprintf("%.17g", coef), collapse = ", ")))
   for (k in 2:5) cat(sprintf("const int k%sCut%d[] = {%s};\n", m[1], k, paste(cutree(h, k), collapse = ", ")))
 }
+# Without case 2 (a user-missing value): single and complete linkage cut
+# into 5, 4 and 3 clusters, for the saved variables.
+d11 <- dist(x[-2, ])^2
+for (m in c("single", "complete")) for (k in 5:3)
+  cat(sprintf("const int kSave_%s%d[] = {%s};\n", m, k, paste(cutree(hclust(d11, m), k), collapse = ", ")))

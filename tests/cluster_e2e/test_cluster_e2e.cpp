@@ -231,3 +231,38 @@ TEST_F(ClusterE2E, CheckOnlyRunMakesNoCasePass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, SavedMembershipsEqualCutree) {
+    Result r = go("MISSING VALUES Rape (44.5).\n"
+                  "CLUSTER Murder Assault UrbanPop Rape /METHOD=SINGLE COMPLETE(CPL) /SAVE=CLUSTER(3,5) /PLOT=NONE.\n"
+                  "SAVE CSV='saved.csv'.\n"
+                  "CLUSTER Murder Assault /METHOD=SINGLE /SAVE=CLUSTER(2) /PLOT=NONE /FOO.\n"
+                  "SAVE CSV='after.csv'.\n");
+    EXPECT_EQ(r.status, 1);  // the last CLUSTER fails
+    EXPECT_GE(find_line(r, " Variables (Cluster Membership) Saved into Working File"), 0) << r.listing;
+    EXPECT_GE(find_line(r, " CLU1 to CLU3 for Single Linkage"), 0);
+    EXPECT_GE(find_line(r, " CPL5 to CPL3 for Complete Linkage"), 0);
+    const auto lines = quavtest::split_lines(read("saved.csv"));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "STATE,MURDER,ASSAULT,URBANPOP,RAPE,CLU1,CLU2,CLU3,CPL5,CPL4,CPL3");
+    // Case 2 (Alaska) has the missing value: no memberships.
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 6), ",,,,,,");
+    EXPECT_EQ(read("after.csv"), read("saved.csv"));  // the failed command added nothing
+    const int* want[6] = {kSave_single5, kSave_single4, kSave_single3, kSave_complete5, kSave_complete4, kSave_complete3};
+    int item = 0;
+    for (int c = 1; c <= 12; ++c) {
+        if (c == 2) continue;
+        std::vector<std::string> f;
+        std::string cell;
+        for (char ch : lines[static_cast<std::size_t>(c)] + ",") {
+            if (ch == ',') { f.push_back(cell); cell.clear(); } else cell += ch;
+        }
+        ASSERT_EQ(f.size(), 11u);
+        for (int v = 0; v < 6; ++v) EXPECT_EQ(std::stoi(f[5 + v]), want[v][item]) << "case " << c << " variable " << v;
+        ++item;
+    }
+}
+
+}  // namespace
