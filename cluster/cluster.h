@@ -47,6 +47,20 @@ void save_reset();
 void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
 }  // namespace clu
 
+// Character plots (plots.cpp).
+#include <string>
+#include <vector>
+namespace clu {
+void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, std::vector<std::int32_t>& order,
+              std::vector<std::string>& table, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n);
+void CLUVICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+              std::int32_t inc, std::int32_t method, Workspace& ws);
+void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+              std::int32_t inc, std::int32_t method, Workspace& ws);
+void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
+               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, Workspace& ws);
+}  // namespace clu
+
 // Matrix materials (matrix.cpp).
 void CLUMXDIC(Workspace& ws, std::int32_t& status);
 void CLUMODIC(std::int32_t n, Workspace& ws);

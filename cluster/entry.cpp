@@ -323,6 +323,16 @@ void CLUDRIVE(Workspace& ws) {
         if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
         if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.cells_at(memtab, memcells), n, t, hi, pmin, pmax, m, ws);
         if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.cells_at(memtab, memcells), n, hi, m, ws);
+        if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
+            std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
+            std::int32_t pmin2 = std::min(CLU.CLUPLMIN, pmax2);
+            std::vector<std::int32_t> order;
+            std::vector<std::string> table;
+            clu::CLUICDAT(cl1.data(), cl2.data(), order, table, pmin2, pmax2, std::max(CLU.CLUPLINC, 1), n);
+            if (CLU.CLUPLHIC) clu::CLUHICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
+            if (CLU.CLUPLVIC) clu::CLUVICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
+        }
+        if (CLU.CLUPLDEN) clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, ws);
     }
     if (memtab != 0) FREMEM(memtab, 4, 4, memcells, ws);
 }
@@ -357,8 +367,6 @@ void CLUSTR(Workspace& ws) {
         if (CLU.CLUIDVAR != 0) CLU.CLUIDFLG = true;
     }
     if (run) {
-        // Pieces not built yet: the plots.
-        if (CLU.CLUPLVIC || CLU.CLUPLHIC || CLU.CLUPLDEN) ERROR(14225, 1, 1);
         CLUVARS(ws);
         run = !stopped();
     }

@@ -266,3 +266,47 @@ TEST_F(ClusterE2E, SavedMembershipsEqualCutree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Icicle plots: the row of k clusters breaks the bar into k runs, each run
+// one cluster of cutree; the dendrogram starts with the first stage's items.
+TEST_F(ClusterE2E, IciclePlotsAndDendrogram) {
+    Result r = go("CLUSTER Murder Assault UrbanPop Rape /ID=state /PRINT=NONE /PLOT=VICICLE HICICLE DENDROGRAM.\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    const int v = find_line(r, " Vertical Icicle Plot using Average Linkage (Between Groups)");
+    ASSERT_GE(v, 0) << r.listing;
+    EXPECT_GE(find_line(r, "      (Down) Number of Clusters  (Across) Case Label and number", v), v);
+    // The units line of the case numbers, then one row per number of clusters.
+    const int units = find_line(r, "        1  2  7  9  5  3  2  0  6  4  8  1", v);
+    ASSERT_GT(units, v) << r.listing;
+    const int order[12] = {11, 12, 7, 9, 5, 3, 2, 10, 6, 4, 8, 1};
+    const int* cuts[4] = {kAverageCut5, kAverageCut4, kAverageCut3, kAverageCut2};
+    for (int k = 1; k <= 11; ++k) {
+        const std::string& row = r.lines[units + k];
+        ASSERT_EQ(row.substr(0, 8), quavtest::words(row)[0].size() == 1 ? "     " + std::to_string(k) + " +" : "    " + std::to_string(k) + " +");
+        const std::string bars = row.substr(8);
+        int runs = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (bars[i] == 'X' && (i == 0 || bars[i - 1] == ' ')) ++runs;
+        EXPECT_EQ(runs, k) << "row " << k;
+        if (k >= 2 && k <= 5) {
+            // Neighbours share a gap bar exactly when cutree puts them together.
+            for (int j = 0; j + 1 < 12; ++j) {
+                const bool joined = bars[static_cast<std::size_t>(3 * j + 1)] == 'X';
+                EXPECT_EQ(joined, cuts[5 - k][order[j] - 1] == cuts[5 - k][order[j + 1] - 1]) << k << " clusters, position " << j + 1;
+            }
+        }
+    }
+    EXPECT_GE(find_line(r, " Horizontal Icicle Plot Using Average Linkage (Between Groups)"), 0);
+    const int d = find_line(r, " Dendrogram using Average Linkage (Between Groups)");
+    ASSERT_GE(d, 0);
+    const int axis = find_line(r, "Rescaled Distance Cluster Combine", d);
+    ASSERT_GT(axis, d);
+    const int rule = find_line(r, "  Label        Num  +---------+---------+---------+---------+---------+", axis);
+    ASSERT_GT(rule, axis);
+    EXPECT_EQ(r.lines[rule + 2].substr(0, 19), "  Alabama        1 ");
+    EXPECT_EQ(r.lines[rule + 3].substr(0, 19), "  Delaware       8 ");
+}
+
+}  // namespace
