@@ -153,13 +153,23 @@ TEST_F(Messages, EachCommandGetsItsNumbers) {
 
 TEST_F(Messages, CheckOnlyRunPrintsTheMemoryReportAndReadsNoCase) {
     write("d.csv", kData);
-    auto r = quav({"--check", "run.sps"});
     write("run.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b c /CRITERIA=CLUSTER(3) /PRINT ANOVA.\n");
-    r = quav({"--check", "run.sps"});
+    auto r = quav({"--check", "run.sps"});
     EXPECT_EQ(r.status, 0) << r.listing;
     EXPECT_GE(find_line(r, "This QUICK CLUSTER analysis requires"), 0) << r.listing;
     EXPECT_LT(find_line(r, "Cluster Centers"), 0) << r.listing;
     EXPECT_LT(find_line(r, "Q U I C K"), 0) << r.listing;
+}
+
+TEST_F(Messages, ASmallWorkspaceIs14018) {
+    write("d.csv", kData);
+    write("run.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(5000).\n");
+    auto r = quav({"--workspace", "256K", "run.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    // The default workspace holds the same command (which then has too few cases).
+    r = quav({"run.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14019})) << r.listing;
 }
 
 TEST_F(Messages, AFailingRunLeavesTheCentreFileAndAddsNoVariable) {
