@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include "host/messages.h"
 
@@ -910,17 +911,18 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
             info[c].width = v.vtype;
         }
     } else {
+        // Names seen so far, so that a wide file is checked in linear time.
+        std::unordered_set<std::string> seen;
         for (std::size_t c = 0; c < ncols; ++c) {
             std::string name = upper(heads[c]);
             if (!valid_variable_name(name)) {
                 report(108, 1, 3, csv_path + ": " + (heads[c].empty() ? std::string("(empty name)") : heads[c]));
                 return false;
             }
-            for (std::size_t k = 0; k < c; ++k)
-                if (upper(heads[k]) == name) {
-                    report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)");
-                    return false;
-                }
+            if (!seen.insert(name).second) {
+                report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)");
+                return false;
+            }
         }
     }
 
