@@ -203,6 +203,13 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                 weight[nearest - 1] += w;
                 double* b = B + static_cast<std::int64_t>(nearest - 1) * n;
                 double* v = vw + static_cast<std::int64_t>(nearest - 1) * pw;
+                if (plain && !q && !KME.KMEPAIRW) {
+                    // Means after the pass of a case without missing values.
+                    for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
+                    v[0] += w;
+                    if (pass.final) KMECLCAS(ws, cluster, distance);
+                    continue;
+                }
                 for (std::int32_t j = 0; j < n; ++j) {
                     const std::int32_t i = KME.KMEPAIRW ? j : 0;
                     if (marks[i]) continue;
