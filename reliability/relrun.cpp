@@ -93,7 +93,7 @@ void run_covariance_method(Workspace& ws, bool share) {
         } else {
             bool skip = false;
             rel_matrix_read_group(ws, mx, base, ++g, skip);
-            if (skip && CMNGLB.GLBEOMAT) break;
+            if (CMNGLB.GLBERRFL || (skip && CMNGLB.GLBEOMAT)) break;
             if (skip) continue;
         }
         if (CMNGLB.GLBERRFL) break;
