@@ -39,12 +39,12 @@ void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std:
     bool duplicate_warned = false;
     QMXSSF(ws);
     const std::int32_t nv = ALS.NVARS;
-    std::int32_t* seen = ws.cells_at(ALS.MXBLK3, std::max(1, nv * nv));
+    std::int32_t* seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv)).data();
     std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
     const float mark = ALS.OPTCUTOF - 1.0f;
     std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
-    double* values = ws.r8c_at(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS));
-    const std::int32_t* colpos = ws.cells_at(ALS.MXBLK1, std::max(1, nv));
+    double* values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS)).data();
+    const std::int32_t* colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv)).data();
     auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
     while (!CMNGLB.GLBEOMAT) {

@@ -59,7 +59,7 @@ void ALSVARKW(Workspace& ws, std::int32_t cursor) {
     ALS.VARSPOS = CMNSYM.SYMPOS;
     ALS.NOVARLST = 0;
     next_skip_eq(ws, cursor);
-    if (at_stop())
+    if (quav::at_end_or_slash())
         ALS.NOVARLST = 1;
     else
         skip_subcommand(ws, cursor);
@@ -81,7 +81,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
     }
     ALS.FILEGIVN = 1;
     next_skip_eq(ws, cursor);
-    while (!at_stop()) {
+    while (!quav::at_end_or_slash()) {
         const std::int32_t k = lookup(kContents, 5);
         if (k == 0) {
             ERROR(14607, 3, 3);
@@ -92,8 +92,8 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
         const std::int32_t form = k == 1 ? 14609 : k <= 3 ? 14610 : k == 4 ? 14611 : 14612;
         if (*cell == 0) *cell = 2;
         next(ws, cursor);
-        if (at_stop()) return;
-        bool ok = at_delim(13);
+        if (quav::at_end_or_slash()) return;
+        bool ok = quav::at_open();
         if (ok) {
             next(ws, cursor);
             const std::int32_t mode = lookup(kModes, 2);
@@ -101,7 +101,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
             ok = mode != 0;
             if (ok) {
                 next(ws, cursor);
-                ok = at_delim(14);
+                ok = quav::at_close();
             }
         }
         if (!ok) {
@@ -115,7 +115,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
 
 void ALSINPUT(Workspace& ws, std::int32_t cursor) {
     next_skip_eq(ws, cursor);
-    if (at_stop()) return;
+    if (quav::at_end_or_slash()) return;
     const std::int32_t k = lookup(kInput, 2);
     std::int32_t message = 0;
     if (k == 0) {
@@ -124,20 +124,20 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
         message = 14614;
     } else {
         next(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
         message = 14616;
-        if (at_delim(13)) {
+        if (quav::at_open()) {
             next(ws, cursor);
             std::int32_t n = 0;
             bool rows_n = false, ok = false;
-            if (at_name() && IABNDX(token(), "ALL     ", 1) == 1) {
+            if (quav::at_name() && IABNDX(token(), "ALL     ", 1) == 1) {
                 ok = true;
             } else if (whole(n) && n > 0) {
                 ok = rows_n = true;
             }
             if (ok) {
                 next(ws, cursor);
-                if (at_delim(14)) {
+                if (quav::at_close()) {
                     if (rows_n) {
                         ALS.OPTROWS = 3;
                         ALS.OPTNROWS = n;
@@ -146,8 +146,8 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
                         ALS.OPTNROWS = 0;
                     }
                     next(ws, cursor);
-                    if (at_stop()) return;
-                    message = (rows_n && at_name() && IABNDX(token(), "ACROSS  ", 1) == 1) ? 14615 : 14616;
+                    if (quav::at_end_or_slash()) return;
+                    message = (rows_n && quav::at_name() && IABNDX(token(), "ACROSS  ", 1) == 1) ? 14615 : 14616;
                 }
             }
         }
@@ -172,7 +172,7 @@ void ALSOUTFL(Workspace& ws, std::int32_t cursor) {
     }
     ALS.OPTOUTFL = 1;
     next(ws, cursor);
-    if (!at_stop()) {
+    if (!quav::at_end_or_slash()) {
         ERROR(14646, 3, 3);
         skip_subcommand(ws, cursor);
     }
@@ -180,14 +180,14 @@ void ALSOUTFL(Workspace& ws, std::int32_t cursor) {
 
 void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
     next_skip_eq(ws, cursor);
-    if (at_stop()) {
+    if (quav::at_end_or_slash()) {
         ALS.MATRIXIN = 0;
         ALS.MATRXOUT = 0;
         return;
     }
     for (;;) {
         std::int32_t k = 0;
-        if (!at_name() || !QABMCH(token(), kMatrix, 3, k)) {
+        if (!quav::at_name() || !QABMCH(token(), kMatrix, 3, k)) {
             ERROR(17204, 3, 3);
             skip_subcommand(ws, cursor);
             return;
@@ -208,14 +208,14 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             }
             st.in_given = true;
             next(ws, cursor);
-            if (!at_delim(13)) {
+            if (!quav::at_open()) {
                 ERROR(17206, 3, 3);
                 skip_subcommand(ws, cursor);
                 return;
             }
             next(ws, cursor);
             std::int32_t status = 0;
-            if (at_delim(10)) {
+            if (quav::at_star()) {
                 CMNMTI.MTIACTIV = 1;
                 CMNMTI.MTIDICID = CMNDIC.DICCURID;
                 DICGNV(ws);
@@ -273,7 +273,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
                 return;
             }
             next(ws, cursor);
-            if (!at_delim(14)) {
+            if (!quav::at_close()) {
                 ERROR(17210, 3, 2);
                 skip_subcommand(ws, cursor);
                 ALS.MATRIXIN = 1;
@@ -287,13 +287,13 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             }
             st.out_given = true;
             next(ws, cursor);
-            if (!at_delim(13)) {
+            if (!quav::at_open()) {
                 ERROR(17299, 3, -4);
                 skip_subcommand(ws, cursor);
                 return;
             }
             next(ws, cursor);
-            if (at_delim(10)) {
+            if (quav::at_star()) {
                 CMNMTX.MTXACTIV = 1;
             } else {
                 std::int32_t status = 0;
@@ -305,7 +305,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
                 }
             }
             next(ws, cursor);
-            if (!at_delim(14)) {
+            if (!quav::at_close()) {
                 ERROR(17299, 3, 2);
                 skip_subcommand(ws, cursor);
                 ALS.MATRXOUT = 1;
@@ -314,7 +314,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             ALS.MATRXOUT = 1;
         }
         next_skip_eq(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
     }
 }
 
