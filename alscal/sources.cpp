@@ -12,7 +12,9 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
+#include "host/valuelabels.h"
 #include "host/varlist.h"
+#include "host/workfile.h"
 
 namespace alsparse {
 
@@ -47,11 +49,21 @@ void drop_matrix_input(Workspace& ws) {
     CMNMTI.MTIACTIV = 0;
 }
 
-// The kind of proximities named by the matrix file's label of ROWTYPE_ value
-// PROX: +1 dissimilarities, -1 similarities, 0 unknown.  Nothing in the run
-// depends on it (only LEVEL=ORDINAL(SIMILAR) declares similarities), so the
-// label is not fetched.
-std::int32_t proximity_kind(Workspace&) { return 0; }
+// The kind of proximities named by the matrix file's first value label of
+// ROWTYPE_ (PROX): +1 dissimilarities, -1 similarities, 0 unknown.  Nothing
+// in the run depends on it: only LEVEL=ORDINAL(SIMILAR) declares similarities.
+std::int32_t proximity_kind(Workspace& ws) {
+    DICGET(CMNMTI.MTIROWTY, ws);
+    VLBGDE(ws);
+    if (CMNDIC.DICNVLAB <= 0) return 0;
+    FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
+    blk::cell8 value = 0;
+    char text[60];
+    std::int32_t length = 0;
+    VLBGNN(value, text, 60, length);
+    const std::int32_t k = IW8NDX(std::string_view(text, 8), "DISSIMILSIMILARI", 2);
+    return k == 1 ? 1 : k == 2 ? -1 : 0;
+}
 
 }  // namespace
 

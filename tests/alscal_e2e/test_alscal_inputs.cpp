@@ -60,6 +60,15 @@ TEST(AlscalMatrixInput, ProximityFileGivesTheCaseDataSolution) {
     ASSERT_EQ(active.status, 0) << active.listing;
     EXPECT_EQ(coordinates(active), expected);
     EXPECT_TRUE(messages(active).empty()) << active.listing;
+    // The kind label of the file is read, but only LEVEL=ORDINAL(SIMILAR)
+    // declares similarities: a file labelled SIMILARITY gives the same run.
+    std::string dict = "QUAV DICTIONARY 1\nVARIABLE ROWTYPE_ A8\nVARIABLE VARNAME_ A8\n";
+    for (int i = 1; i <= 10; ++i) dict += "VARIABLE V" + std::to_string(i) + " F8.2\n";
+    dict += "VALUE ROWTYPE_ \"PROX\" \"SIMILARITY         CORRELATION\"\n";
+    const Result labelled = run_quav(std::string("GET CSV='c.csv'.\n") + kCmd + " /MATRIX=IN('prox.csv').\n",
+                                     {{"c.csv", kCities}, {"prox.csv", prox_file(true)}, {"prox.csv.dict", dict}});
+    ASSERT_EQ(labelled.status, 0) << labelled.listing;
+    EXPECT_EQ(coordinates(labelled), expected);
 }
 
 TEST(AlscalMatrixInput, MissingValueBelowTheDiagonal) {
