@@ -1,0 +1,144 @@
+// 2SLS numbers against AER::ivreg and systemfit (frozen in
+// reference_values.inc): both Kmenta equations, no constant, frequency
+// weights, split groups, the swiss data, saved predicted values and residuals.
+#include "tests/tsls/fixture.h"
+
+namespace tsls_test {
+namespace {
+
+#include "tests/tsls/reference_values.inc"
+
+constexpr const char* kSystem =
+    "2SLS /EQUATION=CONSUMP WITH PRICE INCOME /EQUATION=CONSUMP WITH PRICE FPRICE TREND "
+    "/INSTRUMENTS=INCOME FPRICE TREND /PRINT=COVARIANCE.";
+
+void expect_coefficients(const EquationPart& e, const RefEquation& r, bool constant = true) {
+    ASSERT_EQ(e.status, 0);
+    ASSERT_EQ(e.coef.size(), r.b.size() + 1);
+    if (constant) EXPECT_NEAR(e.coef[0], r.constant[0], 1e-8 * std::fabs(r.constant[0]));
+    else EXPECT_EQ(e.coef[0], 0.0);
+    for (std::size_t j = 0; j < r.b.size(); ++j) EXPECT_NEAR(e.coef[j + 1], r.b[j], 1e-8 * std::fabs(r.b[j])) << j;
+}
+
+TEST_F(Session, KmentaSystemAgainstIvregAndSystemfit) {
+    get("kmenta.csv");
+    const auto ls = lines(run(kSystem));
+    EXPECT_TRUE(numbers().empty());
+    const int e1 = find(ls, "Equation number:    1");
+    const int e2 = find(ls, "Equation number:    2");
+    ASSERT_GE(e1, 0);
+    ASSERT_GT(e2, e1);
+    EXPECT_EQ(ls[e1 + 2], "Dependent variable.. CONSUMP");
+    EXPECT_GE(find(ls, "Listwise Deletion of Missing Data", e1), 0);
+    check_block(ls, e1, kDemand);
+    check_block(ls, e2, kSupply);
+    EXPECT_GE(find(ls, "Model MODEL1 is stored for APPLY."), e2);
+
+    // Coefficients in full precision from the split results record:
+    // union = INCOME FPRICE TREND CONSUMP PRICE.
+    std::vector<std::int32_t> dir;
+    auto recs = split_records(5, 2, &dir);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(dir, (std::vector<std::int32_t>{2, 4}));  // no names record without SAVE
+    EXPECT_EQ(recs[0].N, 20.0);
+    expect_coefficients(recs[0].eqs[0], kDemand);
+    expect_coefficients(recs[0].eqs[1], kSupply);
+    // systemfit: (Intercept, PRICE, INCOME) and (Intercept, PRICE, FPRICE, TREND).
+    EXPECT_NEAR(recs[0].eqs[0].coef[2], kSystemfitDemand[1], 1e-8);
+    EXPECT_NEAR(recs[0].eqs[0].coef[1], kSystemfitDemand[2], 1e-8);
+    EXPECT_NEAR(recs[0].eqs[1].coef[0], kSystemfitSupply[0], 1e-7);
+    EXPECT_NEAR(recs[0].eqs[1].coef[3], kSystemfitSupply[1], 1e-8);
+}
+
+TEST_F(Session, NoConstantWeightsAndSwiss) {
+    get("kmenta.csv");
+    auto ls = lines(run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /NOCONSTANT "
+                        "/PRINT=COVARIANCE."));
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{10572});
+    check_block(ls, find(ls, "Equation number:    1"), kDemandNoConst, false);
+    auto recs = split_records(5, 1);
+    ASSERT_EQ(recs.size(), 1u);
+    expect_coefficients(recs[0].eqs[0], kDemandNoConst, false);
+
+    run("WEIGHT BY W.");
+    ls = lines(run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /PRINT=COVARIANCE."));
+    EXPECT_TRUE(numbers().empty());
+    check_block(ls, find(ls, "Equation number:    1"), kDemandWeighted);
+    recs = split_records(5, 1);
+    EXPECT_EQ(recs[0].N, 35.0);
+    EXPECT_EQ(recs[0].Nu, 20.0);
+    expect_coefficients(recs[0].eqs[0], kDemandWeighted);
+    run("WEIGHT OFF.");
+
+    get("swiss.csv");
+    ls = lines(run("2SLS FERTILIT WITH AGRICULT EDUCATIO /INSTRUMENTS=AGRICULT EXAMINAT CATHOLIC INFANTMO "
+                   "/PRINT=COVARIANCE."));
+    EXPECT_TRUE(numbers().empty());
+    check_block(ls, find(ls, "Equation number:    1"), kSwiss);
+}
+
+TEST_F(Session, SplitGroupsEachAgainstItsSubset) {
+    get("kmenta.csv");
+    run("SPLIT FILE BY GRP.");
+    const auto ls = lines(run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND "
+                              "/PRINT=COVARIANCE /SAVE=PRED RESID."));
+    EXPECT_TRUE(numbers().empty());
+    const int g1 = find(ls, "Split group 1: GRP = 1");
+    const int g2 = find(ls, "Split group 2: GRP = 2");
+    ASSERT_GE(g1, 0);
+    ASSERT_GT(g2, g1);
+    check_block(ls, find(ls, "Equation number:", g1), kDemandGroup1);
+    check_block(ls, find(ls, "Equation number:", g2), kDemandGroup2);
+    std::vector<std::int32_t> dir;
+    auto recs = split_records(5, 1, &dir);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(dir, (std::vector<std::int32_t>{2, 3, 4, 4}));
+    expect_coefficients(recs[0].eqs[0], kDemandGroup1);
+    expect_coefficients(recs[1].eqs[0], kDemandGroup2);
+    // Saved values use each group's coefficients.
+    const auto& d = quav::working_dictionary();
+    const std::int32_t pre = d.find("PRE_1"), res = d.find("RES_1");
+    ASSERT_GT(pre, 0);
+    ASSERT_GT(res, 0);
+    const double* p = quav::active_column(pre);
+    const double* e = quav::active_column(res);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(p[i], kDemandGroup1.fitted[i], 1e-9 * std::fabs(kDemandGroup1.fitted[i])) << i;
+        EXPECT_NEAR(e[i], kDemandGroup1.resid[i], 1e-8) << i;
+        EXPECT_NEAR(p[i + 10], kDemandGroup2.fitted[i], 1e-9 * std::fabs(kDemandGroup2.fitted[i])) << i;
+        EXPECT_NEAR(e[i + 10], kDemandGroup2.resid[i], 1e-8) << i;
+    }
+}
+
+TEST_F(Session, SavePredictedValuesAndResidualsOfTwoEquations) {
+    get("kmenta.csv");
+    const auto ls = lines(run(std::string(kSystem).replace(std::string(kSystem).find(" /PRINT"), 0, " /SAVE=PRED RESID")));
+    EXPECT_TRUE(numbers().empty());
+    const int h = find(ls, "The following new variables are being created:");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(ls[h + 2], "  Name        Label");
+    EXPECT_EQ(ls[h + 4], "  PRE_1       2SLS predicted value of CONSUMP Equation 1");
+    EXPECT_EQ(ls[h + 5], "  RES_1       2SLS residual of CONSUMP Equation 1");
+    EXPECT_EQ(ls[h + 6], "  PRE_2       2SLS predicted value of CONSUMP Equation 2");
+    EXPECT_EQ(ls[h + 7], "  RES_2       2SLS residual of CONSUMP Equation 2");
+    const auto& d = quav::working_dictionary();
+    const RefEquation* refs[2] = {&kDemand, &kSupply};
+    for (int q = 0; q < 2; ++q) {
+        const double* p = quav::active_column(d.find("PRE_" + std::to_string(q + 1)));
+        const double* e = quav::active_column(d.find("RES_" + std::to_string(q + 1)));
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(e, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_NEAR(p[i], refs[q]->fitted[i], 1e-9 * std::fabs(refs[q]->fitted[i]));
+            EXPECT_NEAR(e[i], refs[q]->resid[i], 1e-8);
+        }
+    }
+    // A second SAVE numbers on from the first.
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /SAVE=RESID.");
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_GT(quav::working_dictionary().find("RES_3"), 0);
+    EXPECT_EQ(quav::working_dictionary().find("PRE_3"), 0);
+}
+
+}  // namespace
+}  // namespace tsls_test

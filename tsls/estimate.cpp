@@ -1,0 +1,312 @@
+// Two-stage estimation: one pass over the cases, split group by split
+// group; moments of the union variables; per equation the first stage on
+// the usable instruments, the second stage on the projected predictors, and
+// the residual sum of squares with the observed predictors.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/messages.h"
+#include "host/modelstore.h"
+#include "host/regression.h"
+#include "host/regression_kernels.h"
+#include "host/workfile.h"
+#include "tsls/tsls.h"
+
+namespace {
+
+const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
+
+void put(const void* v, std::int32_t n, std::int32_t w) {
+    std::int32_t pos = 0;
+    FVLODN(unit(), v, n, w, pos);
+}
+void put1(std::int32_t v) { put(&v, 1, 4); }
+
+// The part of an equation that was not estimated: its status, m0 twice and zeros.
+void empty_part(std::int32_t status, std::int32_t m0) {
+    put1(status);
+    put1(m0);
+    put1(m0);
+    const std::vector<std::int32_t> zc(static_cast<std::size_t>(m0), 0);
+    const std::vector<double> zr(static_cast<std::size_t>(m0) * (m0 + 1), 0.0);
+    put(zc.data(), m0, 4);
+    put(zr.data(), m0 * (m0 + 1), 8);
+}
+
+std::int32_t split_length(Workspace& ws) {
+    std::int64_t reals = 3, cells = TSL.nunion + 1;
+    for (std::int32_t i = 1; i <= TSL.neq; ++i) {
+        const std::int64_t m0 = tsl_desc(ws, i, TD_M0);
+        reals += m0 * m0 + m0;
+        cells += m0 + 3;
+    }
+    return TGSPUN(static_cast<std::int32_t>(reals), 8) + TGSPUN(static_cast<std::int32_t>(cells), 4);
+}
+
+void fail_equation(Workspace& ws, std::int32_t i, std::int32_t status) {
+    tsl_desc(ws, i, TD_STATUS) = status;
+    ws.cell(TSL.failix + i - 1) = status;
+    tsl_print_equation_failure(i, status);
+    tsl_free_arrays(ws, i, false);
+    empty_part(status, tsl_desc(ws, i, TD_M0));
+}
+
+// One equation of a usable split group.
+void estimate_equation(Workspace& ws, std::int32_t i, double N) {
+    const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
+    std::int32_t& status = tsl_desc(ws, i, TD_STATUS);
+    if (status == 2) {
+        fail_equation(ws, i, 2);
+        return;
+    }
+    status = 0;
+    tsl_desc(ws, i, TD_MP) = m0;
+    const std::int32_t NI = TSL.nusable;
+    const std::int32_t* order = ws.cells_at(tsl_desc(ws, i, TD_ORDER), m0);
+    std::int32_t* kept = ws.cells_at(tsl_desc(ws, i, TD_KEPT), m0);
+    const std::int32_t* cflag = ws.cells_at(TSL.constix, TSL.nunion);
+    // Ordered positions of the kept variables.
+    std::vector<std::int32_t> kept_pos;
+    for (std::int32_t a = 0; a < m0; ++a)
+        if (!cflag[order[a] - 1]) kept_pos.push_back(a + 1);
+    const std::int32_t mp = static_cast<std::int32_t>(kept_pos.size());
+    if (mp == 0 || kept_pos[0] != 1) {
+        fail_equation(ws, i, 3);
+        return;
+    }
+    if (mp == 1) {
+        fail_equation(ws, i, 4);
+        return;
+    }
+    if (mp - 1 > NI) {
+        fail_equation(ws, i, 5);
+        return;
+    }
+    for (std::int32_t a = 0; a < mp; ++a) kept[a] = order[kept_pos[a] - 1];
+    tsl_desc(ws, i, TD_MP) = mp;
+    if (!tsl_reserve_arrays(ws, i, 1)) {
+        fail_equation(ws, i, 1);
+        return;
+    }
+    const std::int32_t k = mp - 1;
+    double* means = ws.r8_at(tsl_desc(ws, i, TD_MEANS), m0);
+    double* sds = ws.r8_at(tsl_desc(ws, i, TD_SDS), m0);
+    const double* accm = ws.r8_at(TSL.acc[0], TSL.nunion);
+    const double* accs = ws.r8_at(TSL.acc[2], TSL.nunion);
+    for (std::int32_t a = 0; a < mp; ++a) {
+        means[a] = accm[kept[a] - 1];
+        sds[a] = accs[kept[a] - 1];
+    }
+    const double* R = ws.r8_at(TSL.corrix, std::max<std::int64_t>(1, static_cast<std::int64_t>(TSL.nunion) * (TSL.nunion - 1) / 2));
+    const std::int32_t* Z = ws.cells_at(TSL.usableix, std::max(NI, 1));
+    const double* Wm = ws.r8_at(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI));
+    double* work = ws.r8_at(TSL.workix, TSL.nunion);
+    double* A = ws.r8_at(tsl_desc(ws, i, TD_AZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
+    double* B = ws.r8_at(tsl_desc(ws, i, TD_BZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
+    double* XX = ws.r8_at(tsl_desc(ws, i, TD_XX), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1)));
+    double* q = ws.r8_at(tsl_desc(ws, i, TD_IVEC), std::max(NI, 1));
+    double* v = ws.r8_at(tsl_desc(ws, i, TD_PVEC), std::max(m0 - 1, 1));
+    double* M = ws.r8_at(tsl_desc(ws, i, TD_MAT), static_cast<std::int64_t>(m0) * m0);
+    std::int32_t* flags = ws.cells_at(tsl_desc(ws, i, TD_FLAGS), m0);
+    double* coef = ws.r8_at(tsl_desc(ws, i, TD_COEF), m0);
+    const std::int32_t* X = kept + 1;
+    const std::int32_t y = kept[0];
+
+    // First stage: A = R(X, Z), B = A inv(R(Z, Z)); M's predictor block B A'.
+    EXTCSM(TSL.nunion, work, R, k, X, NI, Z, 0, 1, A);
+    YMMUL(A, k, k, NI, Wm, NI, NI, B, k);
+    YMULT2(B, k, k, NI, A, k, k, XX, k);
+    for (std::int32_t c = 0; c < k; ++c)
+        for (std::int32_t r = 0; r < k; ++r) M[(c + 1) * mp + r + 1] = XX[c * k + r];
+    // The projected predictors' cross-products with y.
+    EXTCSM(TSL.nunion, work, R, NI, Z, 1, &y, 0, 1, q);
+    YMMUL(B, k, k, NI, q, NI, 1, v, k);
+    YCOPY(k, v, 1, M + 1, 1);
+    YCOPY(k, v, 1, M + mp, mp);
+    M[0] = 1.0;
+    // Second stage.
+    std::int32_t entered = 0, st = 0;
+    YNRREG(M, flags, mp, entered, TSL.constant, CMNTIM.TIM0010, N, st);
+    if (entered == 0) {
+        fail_equation(ws, i, 6);
+        return;
+    }
+    TSL.nothing = 0;
+    flags[0] = entered;
+    for (std::int32_t a = 0; a < m0; ++a) coef[a] = 0.0;
+    YNRBTB(M + 1, coef + 1, sds + 1, flags + 1, k, sds, 1, work);
+    if (TSL.constant) coef[0] = YNRCON(coef + 1, means + 1, k, means);
+    // The entered predictors: union positions and positions among 2..m'.
+    std::int32_t* elist = ws.cells_at(tsl_desc(ws, i, TD_ENTERED), std::max(m0 - 1, 1));
+    std::int32_t* epos = ws.cells_at(TSL.iststix, TSL.nunion);
+    std::int32_t p = 0;
+    for (std::int32_t a = 2; a <= mp; ++a)
+        if (flags[a - 1]) {
+            elist[p] = kept[a - 1];
+            epos[p] = a;
+            ++p;
+        }
+    // Residual sum of squares with the observed predictors.
+    const double e = TSL.constant ? 1.0 : 0.0;
+    const double sst = sds[0] * sds[0] * (N - e);
+    double* r = v;                                          // R(Xe, y)
+    EXTCSM(TSL.nunion, work, R, p, elist, 1, &y, 0, 1, r);
+    EXTCSM(TSL.nunion, work, R, p, elist, NI, Z, 0, 1, A);  // A' = R(Xe, Z)
+    EXTMAT(M, mp, XX, p, p, epos, p, epos);                 // P
+    double* g = ws.r8_at(TSL.instwkix, std::max(NI, 1));
+    YMMUL(Wm, NI, NI, NI, q, NI, 1, g, NI);
+    double* h = ws.r8_at(tsl_desc(ws, i, TD_SE), m0);
+    YMMUL(A, p, p, NI, g, NI, 1, h, p);
+    double* b = work;
+    YMMUL(XX, p, p, p, h, p, 1, b, p);
+    EXTCSM(TSL.nunion, h + p, R, p, elist, p, elist, 0, 1, B);  // R(Xe, Xe)
+    double rb = 0.0, bRb = 0.0;
+    YMULT1(r, p, b, p, rb, 1);
+    for (std::int32_t c = 0; c < p; ++c)
+        for (std::int32_t a = 0; a < p; ++a) bRb += b[a] * B[c * p + a] * b[c];
+    double rss = (1.0 - 2.0 * rb + bRb) * sst;
+    if (rss <= 1e-14) rss = 0.0;
+    for (std::int32_t a = 0; a < m0; ++a) h[a] = 0.0;
+
+    // The equation's part of the record, by position in the ordered list.
+    std::vector<std::int32_t> oflags(static_cast<std::size_t>(m0), 0);
+    std::vector<double> ocoef(static_cast<std::size_t>(m0), 0.0);
+    std::vector<double> omat(static_cast<std::size_t>(m0) * m0, 0.0);
+    oflags[0] = entered;
+    ocoef[0] = coef[0];
+    for (std::int32_t a = 2; a <= mp; ++a) {
+        oflags[kept_pos[a - 1] - 1] = flags[a - 1];
+        ocoef[kept_pos[a - 1] - 1] = coef[a - 1];
+    }
+    for (std::int32_t c = 1; c <= mp; ++c)
+        for (std::int32_t a = 1; a <= mp; ++a)
+            omat[static_cast<std::size_t>(kept_pos[c - 1] - 1) * m0 + kept_pos[a - 1] - 1] = M[(c - 1) * mp + a - 1];
+    put1(0);
+    put1(m0);
+    put1(mp);
+    put(oflags.data(), m0, 4);
+    put(ocoef.data(), m0, 8);
+    put(omat.data(), m0 * m0, 8);
+
+    TSL.estimated_any[static_cast<std::size_t>(i - 1)] = true;
+    tsl_print_results(ws, i, N, rss);
+    tsl_free_arrays(ws, i, false);
+}
+
+// Processes the split group whose cases were accumulated.
+void process_group(Workspace& ws, std::int32_t L, double W) {
+    const std::int32_t n = TSL.nunion;
+    const double N = CMNTGT.TGTNCASE;
+    std::int32_t* cflag = ws.cells_at(TSL.constix, n);
+    double* disp = ws.r8_at(TSL.acc[2], n);
+    for (std::int32_t j = 0; j < n; ++j) cflag[j] = std::fabs(disp[j]) <= 1e-20 ? 1 : 0;
+    std::int32_t* usable = ws.cells_at(TSL.usableix, std::max(TSL.ninst, 1));
+    bool kept_one = false;
+    TSL.nusable = 0;
+    std::int32_t flagged = 0;
+    for (std::int32_t j = 1; j <= TSL.ninst; ++j) {
+        if (cflag[j - 1] && !TSL.constant && !kept_one) {
+            cflag[j - 1] = 0;  // without a constant term one constant instrument plays the intercept
+            kept_one = true;
+        }
+        if (cflag[j - 1]) ++flagged;
+        else usable[TSL.nusable++] = j;
+    }
+    tsl_print_constants(ws);
+    TSL.splitst = 0;
+    if (N + 0.5 < TSL.mincases) TSL.splitst = 1;
+    else if (flagged == TSL.ninst) TSL.splitst = 2;
+
+    TGWBEG(4, L, CMNTIM.TIMSPLPS);
+    ++CMNMDF.MDFNREC;
+    FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
+    put(&CMNTGT.TGTNCASE, 1, 8);
+    put(&CMNTGT.TGTNUNWT, 1, 8);
+    put(&TSL.mincases, 1, 8);
+    put(cflag, n, 4);
+
+    auto group_failed = [&](std::int32_t status) {
+        TSL.splitst = status;
+        put1(status);
+        tsl_print_split_failure(ws, status);
+        for (std::int32_t i = 1; i <= TSL.neq; ++i) {
+            ws.cell(TSL.failix + i - 1) = -status;
+            empty_part(tsl_desc(ws, i, TD_STATUS) == 2 ? 2 : 0, tsl_desc(ws, i, TD_M0));
+        }
+    };
+    if (TSL.splitst != 0) {
+        group_failed(TSL.splitst);
+        return;
+    }
+    std::int32_t st = 0;
+    YNRTRN(ws.r8_at(TSL.acc[0], n), disp, ws.r8_at(TSL.crossix, std::max(n * (n - 1) / 2, 1)), n, TSL.constant, W,
+           N, ws.r8_at(TSL.corrix, std::max(n * (n - 1) / 2, 1)), CMNGLB.GLBSYSMS, st);
+    const std::int32_t NI = TSL.nusable;
+    double* Wm = ws.r8_at(TSL.imatix, std::max(NI * NI, 1));
+    EXTCSM(n, ws.r8_at(TSL.workix, n), ws.r8_at(TSL.corrix, std::max(n * (n - 1) / 2, 1)), NI, usable, NI, usable, 0,
+           1, Wm);
+    std::int32_t independent = 0, ierr = 0;
+    YNRREI(Wm, ws.cells_at(TSL.iststix, n), NI, independent, CMNTIM.TIM0010, ierr);
+    if (independent != NI) {
+        group_failed(3);
+        return;
+    }
+    put1(0);
+    for (std::int32_t i = 1; i <= TSL.neq; ++i) estimate_equation(ws, i, N);
+}
+
+}  // namespace
+
+void TSLESTIM(Workspace& ws) {
+    const std::int32_t n = TSL.nunion;
+    TSL.mincases = TSL.constant ? 2.0 : 1.0;
+    CMNGLB.GLBREPAS = 1;
+    CMNGLB.GLBNEWVL = 0;
+    TGOBPI(ws);
+    if (CMNGLB.GLBERRFL) return;
+    CMNTGT.TGTSPLCT = 0;
+    FRWIND(CMNGLB.GLBSCRFL);
+    const std::int32_t L = split_length(ws);
+    const std::int32_t* list = ws.cells_at(CMNTGT.TGTLSTIX, n);
+    const std::int32_t maxpos = *std::max_element(list, list + n);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (;;) {
+        ++CMNTGT.TGTSPLCT;
+        TGZERO();
+        for (std::int64_t e = 0; e < 4 * static_cast<std::int64_t>(n); ++e) ws.r8(TSL.accix + e) = 0.0;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * (n - 1); ++e) ws.r8(TSL.crossix + e) = 0.0;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(TSL.ninst) * TSL.ninst; ++e) ws.r8(TSL.imatix + e) = 0.0;
+        double* means = ws.r8_at(TSL.acc[0], n);
+        double* disp = ws.r8_at(TSL.acc[2], n);
+        double* cross = ws.r8_at(TSL.crossix, std::max(n * (n - 1) / 2, 1));
+        double* work = ws.r8_at(TSL.workix, n);
+        double W = 0.0;
+        for (;;) {
+            TGOBSD(ws);
+            if (CMNGLB.GLBEOCAS) break;
+            if (CMNGLB.GLBEOGRP) {
+                TGUNDO();
+                break;
+            }
+            if (!CMNTGT.TGT01D8) continue;
+            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+            if (QLMISS(cv, n, list, CMNTIM.TIMMISS != 0, ws)) continue;
+            const double w = CMNGLB.GLBCASWT;
+            CMNTGT.TGTNUNWT += 1.0;
+            CMNTGT.TGTNCASE += w;
+            for (std::int32_t j = 0; j < n; ++j) x[static_cast<std::size_t>(j)] = cv[list[j] - 1];
+            YNRACC(means, disp, cross, W, work, x.data(), n, w);
+            W += w;
+        }
+        if (CMNGLB.GLBEOCAS) {
+            CMNTGT.TGTNSPLT = CMNTGT.TGTSPLCT - 1;
+            TGOBPX(ws);
+            return;
+        }
+        process_group(ws, L, W);
+    }
+}

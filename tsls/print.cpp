@@ -1,0 +1,324 @@
+// Everything 2SLS prints while it estimates: constant variables, split
+// groups and equations that cannot be analysed, the results of an estimated
+// equation and the matrices of its estimates.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/regression.h"
+#include "host/regression_kernels.h"
+#include "host/stats.h"
+#include "tsls/tsls.h"
+
+namespace {
+
+// One print line of CMNPRL, blanked.
+struct Line {
+    char* text;
+    explicit Line(int k = 0) : text(CMNPRL.PRLLINE[k]) { std::memset(text, ' ', 255); }
+    void put(std::int32_t col, std::string_view s) {
+        const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(255 - (col - 1)));
+        std::memcpy(text + col - 1, s.data(), n);
+    }
+    void put_end(std::int32_t col, std::string_view s) { put(col - static_cast<std::int32_t>(s.size()) + 1, s); }
+    void show(std::int32_t spacing) { PRTLCC(CMNGLB.GLBLSTUN, spacing, text, std::min(CMNGLB.GLBPGWID, 255)); }
+};
+
+void text_line(std::int32_t spacing, std::string_view s, std::int32_t col = 1) {
+    Line l;
+    l.put(col, s);
+    l.show(spacing);
+}
+
+std::string_view union_name(Workspace& ws, std::int32_t j) {
+    return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (j - 1), 8), 8);
+}
+
+bool split_files() { return CMNGLB.GLBNSPLT >= 1; }
+
+void equation_line(std::int32_t eq, std::int32_t spacing) {
+    Line l;
+    l.put(1, "Equation number:");
+    ENCDIC(eq, l.text, 17, 5);
+    l.show(spacing);
+}
+
+void heads(Workspace& ws, std::int32_t eq, std::int32_t y) {
+    equation_line(eq, 2);
+    Line l;
+    l.put(1, "Dependent variable..");
+    l.put(22, union_name(ws, y));
+    l.show(2);
+}
+
+}  // namespace
+
+void tsl_split_line() {
+    if (!split_files()) return;
+    Line l;
+    l.put(1, "Split file:");
+    ENCDIC(CMNTGT.TGTSPLCT, l.text, 12, 4);
+    l.show(1);
+    LINECT(1);
+}
+
+void tsl_print_constants(Workspace& ws) {
+    const std::int32_t* cflag = ws.cells_at(TSL.constix, TSL.nunion);
+    bool split_done = false;
+    for (int part = 0; part < 2; ++part) {
+        const std::int32_t lo = part == 0 ? 1 : TSL.ninst + 1;
+        const std::int32_t hi = part == 0 ? TSL.ninst : TSL.nunion;
+        bool any = false;
+        for (std::int32_t j = lo; j <= hi; ++j) any = any || cflag[j - 1];
+        if (!any) continue;
+        if (!split_done) tsl_split_line();
+        split_done = true;
+        text_line(2, part == 0 ? "The following instrumental variables are constants:"
+                               : "The following non-instrumental variables are constants:");
+        text_line(1, "");
+        for (std::int32_t j = lo; j <= hi; ++j)
+            if (cflag[j - 1]) text_line(1, union_name(ws, j), 3);
+        text_line(2, "They will be deleted from the analysis.");
+    }
+}
+
+void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
+    tsl_split_line();
+    if (status == 1) {
+        Line l;
+        l.put(1, "Number of valid cases:");
+        ENCDCC(CMNTGT.TGTNCASE, l.text, 25, 6, 4, 0.0);
+        l.show(1);
+    }
+    const std::int32_t base = status == 1 ? 15030 : status == 2 ? 15862 : 15865;
+    TERROR(tsl_variant(base), 1, 2);
+    if (status != 3) return;
+    const std::int32_t* ind = ws.cells_at(TSL.iststix, TSL.nunion);
+    const std::int32_t* usable = ws.cells_at(TSL.usableix, std::max(TSL.ninst, 1));
+    text_line(2, "The following variables are linearly independent:");
+    text_line(1, "");
+    for (std::int32_t a = 0; a < TSL.nusable; ++a)
+        if (ind[a] == 1) text_line(1, union_name(ws, usable[a]), 3);
+    Line l;
+    l.put(1, "The following variables are linearly dependent");
+    l.put(47, " on the reported above:");
+    l.show(2);
+    text_line(1, "");
+    for (std::int32_t a = 0; a < TSL.nusable; ++a)
+        if (ind[a] != 1) text_line(1, union_name(ws, usable[a]), 3);
+}
+
+void tsl_print_equation_failure(std::int32_t eq, std::int32_t status) {
+    tsl_split_line();
+    equation_line(eq, 1);
+    static const std::int32_t base[7] = {0, 15870, 15871, 15872, 15875, 15878, 15881};
+    const std::int32_t m = status >= 3 ? tsl_variant(base[status]) : base[status];
+    TERROR(m, 1, 2);
+}
+
+namespace {
+
+// T and Sig T of a coefficient: system-missing for a standard error of at most 1e-8.
+void t_and_sig(double b, double se, double df, double& t, double& sig) {
+    if (se <= 1e-8) {
+        t = sig = CMNGLB.GLBSYSMS;
+        return;
+    }
+    t = b / se;
+    sig = static_cast<double>(SIGT(t, df));
+}
+
+void in_title(bool cont) {
+    Line l;
+    l.put(1, std::string(63, '-'));
+    l.put(19, " Variables in the Equation ");
+    if (cont) l.put(56, " (Cont.)");
+    l.show(2);
+    Line c;
+    c.put(1, "Variable");
+    c.put_end(23, "B");
+    c.put_end(35, "SE B");
+    c.put_end(46, "Beta");
+    c.put(56, "T");
+    c.put_end(63, "Sig T");
+    c.show(1);
+}
+
+void out_title(bool cont) {
+    Line l;
+    l.put(1, std::string(57, '-'));
+    l.put(14, " Variables not in the Equation ");
+    if (cont) l.put(50, " (Cont.)");
+    l.show(2);
+    Line c;
+    c.put(1, "Variable");
+    c.put_end(20, "Beta In");
+    c.put_end(29, "Partial");
+    c.put_end(40, "Min Toler");
+    c.put(50, "T");
+    c.put_end(57, "Sig T");
+    c.show(1);
+}
+
+void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_t* flags, const std::int32_t* kept,
+              const double* sds, double N, double rss, double df, double e) {
+    std::vector<std::int32_t> ent;
+    for (std::int32_t a = 2; a <= mp; ++a)
+        if (flags[a - 1]) ent.push_back(a);
+    const std::int32_t p = static_cast<std::int32_t>(ent.size());
+    if (p <= 0) return;
+    std::int32_t namesix = 0, valix = 0;
+    if (QNOMEM(namesix, 4, 2 * p, 4, ws) || QNOMEM(valix, 8, static_cast<std::int64_t>(p) * p, 8, ws)) {
+        if (namesix != 0) FREMEM(namesix, 4, 4, 2 * p, ws);
+        TERROR(15886, 1, 2);
+        return;
+    }
+    char* names = ws.bytes(namesix, 8 * static_cast<std::int64_t>(p));
+    double* V = ws.r8_at(valix, static_cast<std::int64_t>(p) * p);
+    for (std::int32_t a = 0; a < p; ++a) std::memcpy(names + 8 * a, union_name(ws, kept[ent[a] - 1]).data(), 8);
+    auto Mij = [&](std::int32_t a, std::int32_t b) { return M[(ent[b] - 1) * mp + ent[a] - 1]; };
+    for (std::int32_t b = 0; b < p; ++b)
+        for (std::int32_t a = 0; a < p; ++a) {
+            const double d = std::sqrt(Mij(a, a) * Mij(b, b));
+            V[b * p + a] = a == b ? 1.0 : (d > 0.0 ? Mij(a, b) / d : 0.0);
+        }
+    PUTTAB("Correlation Matrix of Parameter Estimates", 41, V, p, p, names);
+    if (TSL.print == 3 && df > 0.0 && N > 1.0) {
+        const double s2 = rss / df;
+        for (std::int32_t b = 0; b < p; ++b)
+            for (std::int32_t a = 0; a < p; ++a)
+                V[b * p + a] = Mij(a, b) * s2 / (N - e) / (sds[ent[a] - 1] * sds[ent[b] - 1]);
+        PUTTAB("Covariance Matrix of Parameter Estimates", 40, V, p, p, names);
+    }
+    FREMEM(valix, 8, 8, p * p, ws);
+    FREMEM(namesix, 4, 4, 2 * p, ws);
+}
+
+}  // namespace
+
+void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
+    const std::int32_t m0 = tsl_desc(ws, eq, TD_M0);
+    const std::int32_t mp = tsl_desc(ws, eq, TD_MP);
+    double* M = ws.r8_at(tsl_desc(ws, eq, TD_MAT), static_cast<std::int64_t>(m0) * m0);
+    const std::int32_t* flags = ws.cells_at(tsl_desc(ws, eq, TD_FLAGS), m0);
+    const std::int32_t* kept = ws.cells_at(tsl_desc(ws, eq, TD_KEPT), m0);
+    const double* coef = ws.r8_at(tsl_desc(ws, eq, TD_COEF), m0);
+    double* se = ws.r8_at(tsl_desc(ws, eq, TD_SE), m0);
+    const double* sds = ws.r8_at(tsl_desc(ws, eq, TD_SDS), m0);
+    const double* means = ws.r8_at(tsl_desc(ws, eq, TD_MEANS), m0);
+    const std::int32_t p = flags[0];
+    if (p <= 0) return;
+    if (M[0] <= 1e-14) M[0] = 0.0;
+    const double e = TSL.constant ? 1.0 : 0.0;
+    const double df = N - p - e;
+
+    DPHEAD();
+    heads(ws, eq, kept[0]);
+    LINECT(4);
+    text_line(2, "Listwise Deletion of Missing Data");
+    LINECT(2);
+    if (CMNTIM.TIMMISS) text_line(2, "User-defined Missing Data has been included");
+    if (!TSL.constant) TERROR(10572, 1, 1);
+
+    const double ssreg = (1.0 - M[0]) * (N - e) * sds[0] * sds[0];
+    const double sterr = df > 0.0 ? std::sqrt(rss / df) : 0.0;
+    const double r2 = (rss + ssreg) > 0.0 ? ssreg / (rss + ssreg) : 0.0;
+    const double adj = df > 0.0 ? r2 - (1.0 - r2) * p / df : r2;
+    PUTMLR(std::sqrt(std::max(r2, 0.0)), r2, adj, sterr);
+    PUTSSQ(p, df, ssreg, rss);
+    const bool notest = rss <= 1e-14 || df <= 0.0;
+    PUTFTS(ssreg, rss, p, df, notest);
+
+    for (std::int32_t a = 0; a < m0; ++a) se[a] = 0.0;
+    double se_const = 0.0;
+    if (!notest) {
+        for (std::int32_t j = 2; j <= mp; ++j) {
+            if (!flags[j - 1]) continue;
+            const double v = M[(j - 1) * mp + j - 1] * (rss / df) / (N - e);
+            if (v >= 0.0 && sds[j - 1] > 0.0) se[j - 1] = std::sqrt(v) / sds[j - 1];
+        }
+        if (TSL.constant) {
+            const double keep = M[0];
+            M[0] = rss / (N - 1.0);
+            YNRSEC(M, mp, sds, means, flags, N, p, coef, se_const);
+            M[0] = keep;
+        }
+    }
+
+    if (CMNGLB.GLBLNLFT <= 5) {
+        DPHEAD();
+        heads(ws, eq, kept[0]);
+    }
+    in_title(false);
+    for (std::int32_t j = 2; j <= mp; ++j) {
+        if (!flags[j - 1]) continue;
+        if (CMNGLB.GLBLNLFT <= 1) {
+            DPHEAD();
+            heads(ws, eq, kept[0]);
+            in_title(true);
+            LINECT(8);
+        }
+        double t, sig;
+        t_and_sig(coef[j - 1], se[j - 1], df, t, sig);
+        Line l;
+        l.put(1, union_name(ws, kept[j - 1]));
+        ENCDCC(coef[j - 1], l.text, 9, 15, 6, 0.0001);
+        ENCDCC(se[j - 1], l.text, 25, 11, 6, 0.0001);
+        ENCDCC(M[j - 1], l.text, 37, 10, 6, 0.0001);
+        ENCDCC(t, l.text, 48, 9, 3, 0.0);
+        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
+        l.show(1);
+    }
+    if (TSL.constant) {
+        if (CMNGLB.GLBLNLFT <= 1) {
+            DPHEAD();
+            heads(ws, eq, kept[0]);
+            in_title(true);
+            LINECT(8);
+        }
+        double t, sig;
+        t_and_sig(coef[0], se_const, df, t, sig);
+        Line l;
+        const bool big = coef[0] > 1000000.0;
+        l.put(1, big ? "(Const)" : "(Constant)");
+        const std::int32_t from = big ? 8 : 11;
+        ENCDCC(coef[0], l.text, from, 24 - from, 6, 0.0);
+        ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
+        ENCDCC(t, l.text, 48, 9, 3, 0.0);
+        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
+        l.show(1);
+    }
+    if (p < mp - 1) {
+        if (CMNGLB.GLBLNLFT <= 5) {
+            DPHEAD();
+            heads(ws, eq, kept[0]);
+        }
+        out_title(false);
+        for (std::int32_t j = 2; j <= mp; ++j) {
+            if (flags[j - 1]) continue;
+            if (CMNGLB.GLBLNLFT <= 1) {
+                DPHEAD();
+                heads(ws, eq, kept[0]);
+                out_title(true);
+                LINECT(8);
+            }
+            double bin, partial, mintol, t, sig;
+            YNRVNE(mp, M, p, flags, N, TSL.constant, j, bin, partial, mintol, t, sig);
+            Line l;
+            l.put(1, union_name(ws, kept[j - 1]));
+            ENCDCC(bin, l.text, 9, 12, 6, 0.0);
+            ENCDCC(partial, l.text, 22, 8, 6, 0.0);
+            ENCDCC(mintol, l.text, 31, 10, 6, 0.0);
+            ENCDCC(t, l.text, 42, 9, 3, 0.0);
+            ENCDCC(sig, l.text, 52, 6, 4, 0.0);
+            l.show(1);
+        }
+    }
+    matrices(ws, mp, M, flags, kept, sds, N, rss, df, e);
+}
