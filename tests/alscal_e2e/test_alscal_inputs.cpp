@@ -185,3 +185,27 @@ TEST(AlscalCaseInput, DataErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlscalCaseInput, ConstrainedRectangularDataKeepTheirShapeForTheNextGroup) {
+    // Two split groups of the same 6 x 4 table.
+    std::string csv = "G,A,B,C,D\n";
+    for (int g = 1; g <= 2; ++g)
+        for (int i = 0; i < 6; ++i) {
+            csv += std::to_string(g);
+            for (int j = 0; j < 4; ++j) csv += "," + std::to_string(1 + (i * 5 + j * 3) % 7);
+            csv += "\n";
+        }
+    const Result r = run_quav(
+        "GET CSV='r.csv'.\nSPLIT FILE BY G.\nALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /CRITERIA=CONSTRAIN.\n",
+        {{"r.csv", csv}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    // Constrained data are scaled as one square set of 10 stimuli (formula 1),
+    // and the second group is read with the rectangular shape again.
+    EXPECT_EQ(quavtest::count_of(r.listing, "Young's S-stress formula 1 is used."), 2);
+    EXPECT_EQ(coordinates(r, 0).size(), 10u);
+    EXPECT_EQ(coordinates(r, 0), coordinates(r, 1));
+}
+
+}  // namespace
