@@ -134,8 +134,9 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    if (ALS.MODELCD >= 2) {
-        // The asymmetric models' starts come with a later part of ALSCAL.
+    if (ALS.MODELCD >= 2 || ALS.GEMFLAG) {
+        // The asymmetric models and the GEMSCAL analysis come with a later
+        // part of ALSCAL.
         ERROR(ALS_NOT_YET_MODEL, 1, 3);
         return;
     }
