@@ -230,3 +230,33 @@ TEST_F(Wls, Messages) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, ModelsFileReadsBackByteForByte) {
+    load("het.csv");
+    run("WLS Y WITH X /SOURCE=X /POWER=0 TO 3 BY 0.5 /SAVE=WEIGHT.");
+    run("2SLS /EQUATION=Y WITH X /INSTRUMENTS=X.");
+    const std::string text = quav::model_file_text();
+    const std::vector<std::int32_t> cells = quav::model_store_cells();
+    ASSERT_TRUE(quav::read_model_file_text(text));
+    EXPECT_EQ(quav::model_file_text(), text);
+    EXPECT_EQ(quav::model_store_cells(), cells);
+    ASSERT_EQ(quav::stored_models().size(), 2u);
+    // A model of the file is applied by name after the store was read back.
+    const std::string applied = run("WLS /APPLY=MODEL1.");
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_NE(applied.find("Model MODEL3 is stored for APPLY."), std::string::npos);
+    // Damaged forms are refused and leave the store as it was.
+    const std::string damaged[] = {
+        "QUAV MODELS 2\n",
+        text.substr(0, text.size() - 5),
+        std::string(text).replace(text.find("LENGTH "), 8, "LENGTH 9"),
+        std::string(text).replace(text.find("W4 "), 4, "W4 x"),
+    };
+    for (const std::string& d : damaged) EXPECT_FALSE(quav::read_model_file_text(d)) << d.substr(0, 80);
+}
+
+}  // namespace
+}  // namespace tsls_test
