@@ -77,6 +77,7 @@ void cmd_get(const std::vector<Token>& tokens) {
         if (!read_file_spec(cur, "GET", "DICTIONARY", dict)) return;
     }
     if (!expect_end(cur, "GET")) return;
+    end_of_parse();  // messages about the file are not about a token
     // The listing file is written at the end of the run: reading it now
     // would have the run replace the data it read.
     for (const std::string& p : {csv, dict.empty() ? csv + ".dict" : dict}) {
@@ -94,6 +95,7 @@ void cmd_save(const std::vector<Token>& tokens) {
     std::string csv;
     if (!read_file_spec(cur, "SAVE", "CSV", csv)) return;
     if (!expect_end(cur, "SAVE")) return;
+    end_of_parse();
     if (!need_active_file()) return;
     // Refused before anything is written: a file the run reads or writes
     // (SAVE over the active file's own CSV file stays allowed: the file is

@@ -1,5 +1,6 @@
 #include "app/hostparse.h"
 
+#include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/messages.h"
 
@@ -7,6 +8,9 @@ namespace quav {
 
 const Token& TokenCursor::peek(std::size_t ahead) const {
     std::size_t k = i_ + ahead;
+    // The token looked at is the current token for the position that
+    // messages carry.
+    if (ahead == 0) CMNSYM.SYMPOS = static_cast<std::int32_t>(k < tokens_.size() ? k + 1 : tokens_.size() + 1);
     return k < tokens_.size() ? tokens_[k] : end_;
 }
 

@@ -89,7 +89,6 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
 
 void CommandLoop::dispatch(const std::string& name) {
     if (is_host_command(name)) {
-        end_of_parse();  // host commands read their tokens without the cursors
         run_host_command(name, current_command_tokens(), *ws_);
         return;
     }

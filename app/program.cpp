@@ -299,13 +299,7 @@ int run_program(const std::vector<std::string>& args) {
 
     // A fresh session.
     set_diag_mode(DiagMode::Report);
-    reset_blocks_for_session();
-    reset_active_file();
-    workfile_reset_session();
-    modelstore_reset_session();
-    regression_reset_session();
-    clear_message_log();
-    listing_reset();
+    reset_session();
     SessionOptions so;
     so.check_only = opt.check;
     if (opt.workspace != 0) so.workspace_bytes = opt.workspace;

@@ -4,7 +4,8 @@
 // of the specification records (layout in factor/factor.h).
 //
 //   if (ex.method() == fac::Extraction::kPC) ...
-//   double* loadings = fac::analysis_array(ws, fac::kAnLoadings).data();
+//   auto loadings = fac::analysis_array(ws, fac::kAnLoadings);   // a view
+//   FACLOAD(fac::an_array(ws, fac::kAnLoadings), ...);            // a pointer for a kernel
 #pragma once
 
 #include <cstdint>
@@ -83,10 +84,22 @@ inline quav::View<double> extraction_array(Workspace& ws, int k) {
     return ws.view_r8(FAC.FAEXIDX[k], FAC.FAEXCNT[k]);
 }
 // A procedure-wide array of reals (empty when not reserved).
-inline quav::View<double> proc_array(Workspace& ws, int k) {
+inline quav::View<double> proc_view(Workspace& ws, int k) {
     if (FAC.FAWSIDX[k] == 0) return {};
     return ws.view_r8c(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
 }
+
+// Pointers for the routines that take arrays, made through the views above
+// (so a checked run tests that the whole array lies inside its block).
+inline double* an_array(Workspace& ws, int k) { return analysis_array(ws, k).data(); }
+inline double* ex_array(Workspace& ws, int k) { return extraction_array(ws, k).data(); }
+// The table's count of 32-bit integers, or n of them.
+inline std::int32_t* an_cells(Workspace& ws, int k) { return analysis_cells(ws, k).data(); }
+inline std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
+    return ws.view_i4_r8(FAC.FAANIDX[k], n).data();
+}
+// A procedure-wide array of reals; null when not reserved.
+inline double* proc_array(Workspace& ws, int k) { return FAC.FAWSIDX[k] == 0 ? nullptr : proc_view(ws, k).data(); }
 
 // Specification records: cell c of the record at index r is ws.cell(r + c - 1).
 class Record {
@@ -153,5 +166,13 @@ struct SaveRecord : Record {
     std::int32_t& ordinal() const { return cell(7); }
     std::int32_t& largest_saved() const { return cell(8); }
 };
+
+// The records by kind, and cell c of any record (the chains' links).
+inline VarListHeader var_header(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline AnalysisRecord analysis_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline ExtractionRecord extraction_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline RotationRecord rotation_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline SaveRecord save_rec(Workspace& ws, std::int32_t r) { return {ws, r}; }
+inline std::int32_t& record_cell(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
 
 }  // namespace fac

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/plots.h"
 #include "factor/facdata.h"
@@ -21,31 +22,15 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/workfile.h"
+#include "support/printline.h"
+
+using namespace fac;
 
 namespace {
 
-// Extraction method codes.
-enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
-
 bool print_switch(int k) { return FAC.FAPRINT[k - 1] != 0; }
 
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
-}
-
-// A 255-character print line, blank-filled, with 1-based column placement.
-struct Line {
-    char text[256];
-    Line() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
-    }
-};
+using Line = quav::PrintLine;
 
 void show_with_blank(const Line& line) {
     DSPLST(1, 2, line.text, FAC.FAWIDTH);
@@ -85,12 +70,12 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
         FAC.FACURROT = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
-        const std::int32_t next = ws.cell(rec + 5);
-        FAC.FAKAISER = ws.cell(rec + 1);
+        const std::int32_t next = rotation_rec(ws, rec).next();
+        FAC.FAKAISER = rotation_rec(ws, rec).kaiser();
         ++rotation;
-        FACROTHD(a.number, extraction, rotation, ws.cell(rec), FAC.FAKAISER);
-        const std::int32_t nvalues = ws.cell(rec + 3);
-        FACSETCV(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+        FACROTHD(a.number, extraction, rotation, rotation_rec(ws, rec).method(), FAC.FAKAISER);
+        const std::int32_t nvalues = rotation_rec(ws, rec).nvalues();
+        FACSETCV(ws.r8c_at(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
         blk::flag failed = 0;
         FACROTAT(ws, a.m, failed, a.number);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
@@ -107,11 +92,11 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
 Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_t number,
                        std::int32_t& coef_total) {
     const std::int32_t m = a.m;
-    const std::int32_t method = ws.cell(rec);
+    const std::int32_t method = extraction_rec(ws, rec).method();
     std::int32_t pending = 0;
     Outcome outcome = Outcome::Next;
 
-    FAC.FANFACT = ws.cell(rec + 1);
+    FAC.FANFACT = extraction_rec(ws, rec).factors();
     // No more components than variables: the loadings array has m columns.
     if (FAC.FANFACT > m) {
         ERROR(11308, 1, 2);
@@ -144,20 +129,21 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     }
 
     {
-        const std::int32_t nvalues = ws.cell(rec + 3);
-        FACSETMN(ws.r8c_at(ws.cell(rec + 4), nvalues), nvalues);
+        const std::int32_t nvalues = extraction_rec(ws, rec).nvalues();
+        FACSETMN(ws.r8c_at(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
     }
 
     {
         double* work = an_array(ws, 1);
         double* ev = an_array(ws, 2);
         FACCOPY(a.R, work, a.packed);
-        const std::int32_t nvec = (method == kPC || method == kPAF) ? m : 0;
+        // The eigenvalues first: they decide the number of factors, and PC
+        // and PAF then need the eigenvectors of those factors only (arrays
+        // 1 and 8 to 12 keep the reduction until then).
         std::int32_t ierr = 0;
         std::int32_t nsmall = 0;
-        FACEIGEN(m, a.packed, 1, nvec, work, ev, an_array(ws, 3), an_array(ws, 4), an_array(ws, 5),
-                 an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9), an_array(ws, 10),
-                 an_array(ws, 11), an_cells(ws, 12), ierr, nsmall);
+        FACEIGVL(m, a.packed, 1, work, ev, an_array(ws, 4), an_array(ws, 9), an_array(ws, 10), an_array(ws, 11),
+                 an_cells(ws, 12), ierr, nsmall);
         if (ierr != 0) {
             pending = 11287;
             goto end;
@@ -187,6 +173,15 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             ERROR(11283, 1, 2);
             outcome = Outcome::NextAnalysis;
             goto end;
+        }
+        if (method == kPC || method == kPAF) {
+            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, an_array(ws, 3), an_array(ws, 4),
+                     an_array(ws, 5), an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9),
+                     an_array(ws, 10), an_array(ws, 11), an_cells(ws, 12), ierr);
+            if (ierr != 0) {
+                pending = 11287;
+                goto end;
+            }
         }
 
         if (method == kGLS || method == kML) {
@@ -220,7 +215,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
         outcome = Outcome::Stop;
         goto end;
     }
-    if (!failed) outcome = run_rotations(ws, a, number, ws.cell(rec + 6), coef_total);
+    if (!failed) outcome = run_rotations(ws, a, number, extraction_rec(ws, rec).first_rotation(), coef_total);
 
 end:
     if (pending != 0) ERROR(pending, 1, 2);
@@ -233,9 +228,9 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
                      std::int32_t number, std::int32_t& coef_total) {
     Analysis a;
     a.number = number;
-    a.m = ws.cell(rec);
+    a.m = analysis_rec(ws, rec).nvars();
     a.packed = a.m * (a.m + 1) / 2;
-    const std::int32_t first_extraction = ws.cell(rec + 3);
+    const std::int32_t first_extraction = analysis_rec(ws, rec).first_extraction();
     const std::int32_t n = FAC.FANVARS;
 
     blk::flag failed = 0;
@@ -248,8 +243,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-    a.list = ws.cells_at(ws.cell(rec + 1), a.m);
-    a.varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    a.list = ws.cells_at(analysis_rec(ws, rec).list_index(), a.m);
+    a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
     a.R = proc_array(ws, 8);
@@ -339,7 +334,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             outcome = Outcome::Stop;
             break;
         }
-        const std::int32_t next = ws.cell(ex + 5);
+        const std::int32_t next = extraction_rec(ws, ex).next();
         ++extraction;
         const Outcome o = run_extraction(ws, a, ex, extraction, coef_total);
         if (o == Outcome::Stop) {
@@ -432,11 +427,11 @@ void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& co
     FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 2), n, 8, pos);
 
     std::int32_t number = 0;
-    for (std::int32_t rec = ws.cell(FAC.FAVARHDR + 2); rec != 0;) {
+    for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0;) {
         FAC.FACURAN = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) break;
-        const std::int32_t next = ws.cell(rec + 2);
+        const std::int32_t next = analysis_rec(ws, rec).next();
         ++number;
         if (run_analysis(ws, pointer_vector, rec, number, coef_total) == Outcome::Stop) break;
         rec = next;

@@ -4,8 +4,8 @@
 // rotation driver with its printed output.
 //
 // Conventions:
-//   - the workspace is passed once (the system passes it twice, once in
-//     cells and once in 64-bit elements; both views are the same Workspace);
+//   - the workspace is one argument: the same Workspace serves cell-indexed
+//     and 8-byte-element-indexed access (see host/workspace.h);
 //   - procedure-wide arrays are addressed through FAC.FAWSIDX (cell indices),
 //     the analysis and extraction arrays through FAC.FAANIDX and FAC.FAEXIDX
 //     (64-bit element indices);
@@ -78,9 +78,6 @@ void FACSETMN(const double* values, std::int32_t count);
 // Extracts and prints the factors of the current extraction (FACUREX) of an
 // analysis of m variables; failed is set when the extraction failed.
 void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed);
-// Principal-components loadings: V (N x N, column j eigenvector j) becomes
-// the loadings of the first F factors, H (N) the communalities.
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
 // Sign rule on the F columns of the m x m loadings A, then the outcome lines
 // of the extraction.
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,

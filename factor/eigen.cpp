@@ -367,9 +367,8 @@ void FACEBACK(i32 NM, i32 N, i32 /*NV*/, const double* Ap, i32 M, double* Zp) {
     }
 }
 
-void FACEIGEN(i32 N, i32 NV, i32 ORDER, i32 NVEC, double* A, double* Wp, double* Z, double* RV1,
-              double* RV2, double* RV3, double* RV4, double* RV6, double* D, double* E,
-              double* E2p, i32* INDp, i32& IERR, i32& NSMALL) {
+void FACEIGVL(i32 N, i32 NV, i32 ORDER, double* A, double* Wp, double* RV1, double* D, double* E, double* E2p,
+              i32* INDp, i32& IERR, i32& NSMALL) {
     One<double> W{Wp}, E2{E2p};
     One<i32> IND{INDp};
     NSMALL = 0;
@@ -396,12 +395,31 @@ void FACEIGEN(i32 N, i32 NV, i32 ORDER, i32 NVEC, double* A, double* Wp, double*
         }
         E2(1) = 2.0;  // tells the vector step that W is descending
     }
-    if (NVEC == 0) return;
-    const i32 M = NVEC + NSMALL < N ? NVEC + NSMALL : N;
-    FACEVECS(N, N, D, E, E2p, M, Wp, INDp, Z, ierr, RV1, RV2, RV3, RV4, RV6);
+}
+
+void FACEIGVC(i32 N, i32 NV, i32 M, const double* A, const double* W, double* Z, double* RV1, double* RV2,
+              double* RV3, double* RV4, double* RV6, const double* D, const double* E, const double* E2,
+              const i32* IND, i32& IERR) {
+    if (N < 1 || M < 1) return;
+    if (M > N) M = N;
+    i32 ierr = 0;
+    FACEVECS(N, N, D, E, E2, M, W, IND, Z, ierr, RV1, RV2, RV3, RV4, RV6);
     if (ierr != 0) {
         IERR = 5;
         return;
     }
     FACEBACK(N, N, NV, A, M, Z);
+}
+
+void FACEIGEN(i32 N, i32 NV, i32 ORDER, i32 NVEC, double* A, double* Wp, double* Z, double* RV1,
+              double* RV2, double* RV3, double* RV4, double* RV6, double* D, double* E,
+              double* E2p, i32* INDp, i32& IERR, i32& NSMALL) {
+    i32 ierr = 0;
+    FACEIGVL(N, NV, ORDER, A, Wp, RV1, D, E, E2p, INDp, ierr, NSMALL);
+    if (ierr != 0) {
+        IERR = ierr;
+        return;
+    }
+    if (N < 1 || NVEC == 0) return;
+    FACEIGVC(N, NV, NVEC + NSMALL, A, Wp, Z, RV1, RV2, RV3, RV4, RV6, D, E, E2p, INDp, IERR);
 }

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/mlext.h"
+#include "factor/numerics.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/encode.h"
@@ -20,22 +22,14 @@
 #include "host/stats.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 // Method codes and short names.
-enum : std::int32_t { kPC = 1, kPAF = 2, kALPHA = 3, kIMAGE = 4, kULS = 5, kGLS = 6, kML = 7 };
 constexpr std::string_view kShortName[8] = {"     ", "PC   ", "PAF  ", "ALPHA", "IMAGE",
                                             "ULS  ", "GLS  ", "ML   "};
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
-// A procedure-wide array (addressed in cells), or null when not reserved.
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
 
 // The method's own routine.  Leaves the loadings in analysis array 3, the
 // eigenvalues or sums of squared loadings in array 2 and the communalities
@@ -115,13 +109,9 @@ void test_of_fit(std::int32_t m, double chisq) {
     FACLINES(3);
 }
 
-struct Line72 {
-    char text[73];
-    Line72() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 73 - column));
-    }
-    void show() {
+// An outcome line: 72 characters at spacing 2.
+struct Line72 : quav::PrintLine {
+    void show() const {
         DSPLST(1, 2, text, 72);
         FACLINES(2);
     }
@@ -132,22 +122,6 @@ struct Line72 {
 void FACSETMN(const double* values, std::int32_t) {
     FAC.FAMINEIG = values[0];
     FAC.FAECONV = values[1];
-}
-
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F) {
-    for (std::int32_t j = 0; j < F; ++j) H[j] = std::sqrt(std::fabs(EV[j]));
-    for (std::int32_t j = 0; j < F; ++j) {
-        double* col = V + static_cast<std::int64_t>(j) * N;
-        for (std::int32_t i = 0; i < N; ++i) col[i] *= H[j];
-    }
-    for (std::int32_t i = 0; i < N; ++i) {
-        double h = 0.0;
-        for (std::int32_t j = 0; j < F; ++j) {
-            const double v = V[static_cast<std::int64_t>(j) * N + i];
-            h += v * v;
-        }
-        H[i] = h;
-    }
 }
 
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,
@@ -208,8 +182,8 @@ void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int
 void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     failed = 0;
     const std::int32_t rec = FAC.FACUREX;
-    const std::int32_t method = ws.cell(rec);
-    const std::int32_t iterate = ws.cell(rec + 2);
+    const std::int32_t method = extraction_rec(ws, rec).method();
+    const std::int32_t iterate = extraction_rec(ws, rec).iterate();
     double* loadings = an_array(ws, 3);
     const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
 
@@ -232,8 +206,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
 
     if (FAC.FAWRFAC) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, ws.cells_at(ws.cell(FAC.FACURAN + 1), m),
-                     ws.cells_at(ws.cell(FAC.FAVARHDR + 1), FAC.FANVARS), m);
+            FACMXOPN(ws, ws.cells_at(analysis_rec(ws, FAC.FACURAN).list_index(), m),
+                     ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }

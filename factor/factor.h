@@ -67,8 +67,6 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index);
 // One analysis block, from its first token to the token that ends it.
 // variable_list is the cell index of the VARIABLES list (or of a placeholder).
 void FACANSUB(Workspace& ws, std::int32_t cursor, std::int32_t variable_list, blk::flag& valid);
-// Reads tokens until the current one is a slash or the end (at least one).
-void FACSKIP(Workspace& ws, std::int32_t cursor);
 // The WIDTH subcommand, entered on the token after WIDTH.
 void FACWIDTH(Workspace& ws, std::int32_t cursor);
 // list[i - 1] := i for i = 1..n.
@@ -82,6 +80,8 @@ void FACMATRX(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen);
 // after the subcommand keyword (or its equals sign) and returns on the slash
 // or the end that ends the subcommand, unless said otherwise.
 
+// Reads tokens until the current one is a slash or the end (at least one).
+void FACSKIP(Workspace& ws, std::int32_t cursor);
 void FACREAD(Workspace& ws, std::int32_t cursor);
 void FACWRITE(Workspace& ws, std::int32_t cursor);
 void FACMISS(Workspace& ws, std::int32_t cursor);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
@@ -30,6 +31,8 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 // Row types, 8 characters each.
@@ -38,8 +41,9 @@ constexpr std::string_view kN = "N       ";
 constexpr std::string_view kMean = "MEAN    ";
 constexpr std::string_view kStddev = "STDDEV  ";
 constexpr std::string_view kFactor = "FACTOR  ";
-// Every row type the system writes; a COR file's rows of other known types
-// are passed over silently, rows of an unknown type with a warning.
+// Every row type that quav writes to a matrix file; a COR file's rows of
+// other known types are passed over silently, rows of an unknown type with a
+// warning.
 constexpr std::string_view kKnownTypes[] = {"N       ", "COUNT   ", "MEAN    ", "STDDEV  ",
                                             "CORR    ", "PROX    ", "FACTOR  "};
 
@@ -414,10 +418,6 @@ void FACFMHLP(double* communalities, const double* loadings, std::int32_t m, std
 
 namespace {
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
 
 // The analysis list names each of the m matrix variables exactly once.
 bool is_permutation(const std::int32_t* list, std::int32_t m) {
@@ -442,15 +442,15 @@ struct FactorInput {
     // Every rotation of the extraction record ex; false to stop the run.
     bool rotations(std::int32_t analysis, std::int32_t extraction, std::int32_t ex) {
         std::int32_t number = 0;
-        for (std::int32_t r = ws.cell(ex + 6); r != 0; r = ws.cell(r + 5)) {
+        for (std::int32_t r = extraction_rec(ws, ex).first_rotation(); r != 0; r = rotation_rec(ws, r).next()) {
             ATNJMP(ws);
             if (CMNGLB.GLBERRFL) return false;
             ++number;
             FAC.FACURROT = r;
-            FAC.FAKAISER = ws.cell(r + 1);
-            FACROTHD(analysis, extraction, number, ws.cell(r), FAC.FAKAISER);
-            const std::int32_t nvalues = ws.cell(r + 3);
-            FACSETCV(ws.r8c_at(ws.cell(r + 4), nvalues), nvalues);
+            FAC.FAKAISER = rotation_rec(ws, r).kaiser();
+            FACROTHD(analysis, extraction, number, rotation_rec(ws, r).method(), FAC.FAKAISER);
+            const std::int32_t nvalues = rotation_rec(ws, r).nvalues();
+            FACSETCV(ws.r8c_at(rotation_rec(ws, r).values_index(), nvalues), nvalues);
             blk::flag failed = 0;
             FACROTAT(ws, m, failed, analysis);
             if (CMNGLB.GLBERRFL) return false;
@@ -462,8 +462,8 @@ struct FactorInput {
     bool analysis(std::int32_t rec, std::int32_t number) {
         FAC.FACURAN = rec;
         FACANHDR(number);
-        const std::int32_t count = ws.cell(rec);
-        const std::int32_t* list = count > 0 ? ws.cells_at(ws.cell(rec + 1), count) : nullptr;
+        const std::int32_t count = analysis_rec(ws, rec).nvars();
+        const std::int32_t* list = count > 0 ? ws.cells_at(analysis_rec(ws, rec).list_index(), count) : nullptr;
         // The loadings are taken in the order of the ANALYSIS list, so a
         // list that names every matrix variable once, in any order, prints
         // each row under its own variable.
@@ -483,13 +483,13 @@ struct FactorInput {
         FACFMHLP(an_array(ws, 13), L, m, f);
 
         std::int32_t extraction = 0;
-        for (std::int32_t ex = ws.cell(rec + 3); ex != 0; ex = ws.cell(ex + 5)) {
+        for (std::int32_t ex = analysis_rec(ws, rec).first_extraction(); ex != 0; ex = extraction_rec(ws, ex).next()) {
             ATNJMP(ws);
             if (CMNGLB.GLBERRFL) return false;
             ++extraction;
             FAC.FACUREX = ex;
             FAC.FANFACT = f;  // the FACTORS keyword of the extraction has no effect
-            FACEXHDR(number, extraction, ws.cell(ex));
+            FACEXHDR(number, extraction, extraction_rec(ws, ex).method());
             if (FAC.FAPRINT[FAPR_EXTRACTION - 1]) {
                 std::int32_t* order = an_cells(ws, 11, m);
                 std::int32_t* groups = an_cells(ws, 12, m);
@@ -516,7 +516,7 @@ struct FactorInput {
         FACTITLE();
         if (FAC.FAVARHDR == 0) return;
         std::int32_t number = 0;
-        for (std::int32_t rec = ws.cell(FAC.FAVARHDR + 2); rec != 0; rec = ws.cell(rec + 2)) {
+        for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0; rec = analysis_rec(ws, rec).next()) {
             ATNJMP(ws);
             if (CMNGLB.GLBERRFL) return;
             if (!analysis(rec, ++number)) return;
@@ -546,7 +546,7 @@ void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector) {
     if (!failed) {
         FactorInput in{ws, pointer_vector};
         in.m = m;
-        in.varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), m);
+        in.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), m);
         in.names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
         double* file = ws.r8_at(loadings, static_cast<std::int64_t>(m) * m);
         in.file_loadings = file;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/facdata.h"
 #include "factor/plots.h"
 #include "host/blocks.h"
@@ -18,8 +19,6 @@
 #include "host/messages.h"
 
 namespace {
-
-enum : std::int32_t { kNorotate = 6 };
 
 // Host texts of this chart.
 enum : std::int32_t {
@@ -46,7 +45,7 @@ void fetch_text(std::int32_t number) {
 namespace fac_plots {
 
 bool current_rotation_is_norotate(Workspace& ws) {
-    return FAC.FACURROT > 0 && ws.cell(FAC.FACURROT) == kNorotate;
+    return FAC.FACURROT > 0 && fac::rotation_rec(ws, FAC.FACURROT).method() == fac::kNorotate;
 }
 
 void analysis_title(Workspace& ws, std::int32_t chart, std::int32_t number, std::int32_t analysis) {

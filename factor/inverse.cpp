@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "factor/codes.h"
 #include "factor/facdata.h"
 #include "factor/numerics.h"
 #include "host/blocks.h"
@@ -25,7 +26,6 @@ inline i64 lower(i64 i, i64 j) { return i * (i - 1) / 2 + j; }
 // Element (i, j) of a packed symmetric matrix in either order.
 inline i64 sym(i64 i, i64 j) { return i >= j ? lower(i, j) : lower(j, i); }
 
-enum : i32 { METHOD_PC = 1, METHOD_PAF = 2, METHOD_IMAGE = 4 };
 
 }  // namespace
 
@@ -130,9 +130,9 @@ void FACINCOM(double* Hp, const double* RINVp, const double* Rp, const double* D
     STATUS = 0;
     for (i32 i = 1; i <= N; ++i) H(i) = 1.0;
     const i32 method = EXREC[0];
-    if (method == METHOD_PC) return;
+    if (method == fac::kPC) return;
 
-    if (method == METHOD_IMAGE) {
+    if (method == fac::kIMAGE) {
         for (i32 i = 1; i <= N; ++i) {
             const double rii = RINV(lower(i, i));
             H(i) = rii != 0.0 ? 1.0 / rii : 0.0;
@@ -144,7 +144,7 @@ void FACINCOM(double* Hp, const double* RINVp, const double* Rp, const double* D
         return;
     }
 
-    if (method == METHOD_PAF && FAC.FADIAGON != 0 && DIAGp != nullptr) {
+    if (method == fac::kPAF && FAC.FADIAGON != 0 && DIAGp != nullptr) {
         for (i32 i = 1; i <= N; ++i) H(i) = DIAGp[i - 1];
         return;
     }

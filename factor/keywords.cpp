@@ -27,18 +27,19 @@ constexpr char kPrint[] =
 constexpr char kRotation[] = "DEFAULT VARIMAX EQUAMAX QUARTIMAOBLIMIN MAXPLANENOROTATE";
 constexpr char kSave[] = "DEFAULT REG     BART    AR      ";
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
-bool at_open() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 13; }
-bool at_close() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 14; }
-bool at_number() { return CMNSYM.SYMTYPE == 3; }
+using quav::at_close;
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_number;
+using quav::at_open;
+using quav::at_slash;
 
 // Classes of most keyword parsers: 1 a name, 2 a slash or the end, 3 other.
 enum { kName = 1, kEnd = 2, kOther = 3, kNumber = 4 };
 int token_class() {
     if (at_slash() || at_end()) return kEnd;
-    if (CMNSYM.SYMTYPE == 2) return kName;
+    if (at_name()) return kName;
     return kOther;
 }
 
@@ -206,7 +207,7 @@ void FACCRIT(Workspace& ws, std::int32_t cursor, std::int32_t nvars) {
     bool keyword_seen = false;
     for (;;) {
         int c = kOther;
-        if (CMNSYM.SYMTYPE == 2) c = kName;
+        if (at_name()) c = kName;
         if (at_slash() || at_end()) c = kEnd;
         if (at_number()) c = kNumber;
         bool read_next = true;
@@ -563,7 +564,7 @@ void FACSAVEK(Workspace& ws, std::int32_t cursor, std::int32_t& method, std::int
                 break;
             case 2:  // after the method
                 if (c == kName) {
-                    if (CMNSYM.SYMCODE == 35)
+                    if (CMNSYM.SYMCODE == quav::tok::kAll)
                         state = 3;
                     else
                         report_error(11204);
@@ -628,4 +629,10 @@ void FACSAVEK(Workspace& ws, std::int32_t cursor, std::int32_t& method, std::int
         }
         SSNXT1(ws, cursor);
     }
+}
+
+void FACSKIP(Workspace& ws, std::int32_t cursor) {
+    do {
+        SSNXT1(ws, cursor);
+    } while (!at_end() && !at_slash());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/factor.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
@@ -23,14 +24,15 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 
+using namespace fac;
+
 namespace {
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
-bool at_delimiter(std::int32_t code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
-bool at_working_file_mark() { return at_delimiter(10); }
-bool at_name() { return CMNSYM.SYMTYPE == 2; }
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_slash;
+bool at_working_file_mark() { return quav::at_star(); }
 // The current name begins with the first n characters of word.
 bool name_begins(std::int32_t n, std::string_view word) {
     return at_name() && QCMPCC(CMASYM.ASYMTEXT, word, n);
@@ -43,7 +45,7 @@ std::string_view token_text() {
 
 // A variable of the current dictionary that FACTOR reads as an 8-character
 // text: a string of 1 to 8 characters (files written by hand may have
-// narrower ROWTYPE_ and VARNAME_ columns than the 8 the system writes).
+// narrower ROWTYPE_ and VARNAME_ columns than the 8 that quav writes).
 bool short_string_loaded() { return CMNDIC.DICVTYPE >= 1 && CMNDIC.DICVTYPE <= 8; }
 
 // The 8-character name of the record last loaded, without trailing blanks.
@@ -163,7 +165,7 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
 
     // (COR=file) or (FAC=file): the kind by the three-letter rule
     // (CORRELATION, FACTORS), the equals sign optional.
-    if (!at_delimiter(13)) {
+    if (!quav::at_open()) {
         pending = 11357;
     } else {
         SSNXT1(ws, cursor);
@@ -227,7 +229,7 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
 
     if (pending == 0) {
         SSNXT1(ws, cursor);
-        if (at_delimiter(14))
+        if (quav::at_close())
             SSNXT1(ws, cursor);
         else if (!at_end() && !at_slash())
             pending = 11357;
@@ -261,9 +263,9 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
     if (pending == 0) {
         FAC.FANVARS = m;
         FAC.FAVARHDR = header;
-        ws.cell(header) = m;
-        ws.cell(header + 1) = list;
-        ws.cell(header + 2) = 0;
+        var_header(ws, header).nvars() = m;
+        var_header(ws, header).list_index() = list;
+        var_header(ws, header).first_analysis() = 0;
         FAC.FAMXVARS = 1;
         variables_seen = 1;
         return CMNMTI.MTIROWTY > 1 ? matrix_splits(ws) : true;
@@ -365,7 +367,7 @@ namespace {
 bool matrix_out(Workspace& ws, std::int32_t cursor) {
     std::int32_t pending = 0;
     std::string detail;
-    if (!at_delimiter(13)) {
+    if (!quav::at_open()) {
         pending = 11348;
     } else {
         SSNXT1(ws, cursor);
@@ -404,7 +406,7 @@ bool matrix_out(Workspace& ws, std::int32_t cursor) {
             SSNXT1(ws, cursor);
         }
         if (pending == 0) {
-            if (at_delimiter(14))
+            if (quav::at_close())
                 SSNXT1(ws, cursor);
             else if (!at_end() && !at_slash())
                 pending = 11348;

@@ -98,10 +98,16 @@ void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32
 void FACWRCOR(std::int32_t m, const double* means, const double* sds, const double* cases,
               const std::int32_t* analysis_list, const double* pair_counts, const double* R, Workspace& ws) {
     const std::int32_t* p = analysis_list;
+    double none = 0.0;
     vector_row("MEAN    ", means, p, m, ws);
     vector_row("STDDEV  ", sds, p, m, ws);
-    double none = 0.0;
-    if (FAC.FAMISSNG != 2) {
+    if (FAC.FAMISSNG == 3) {
+        // Mean substitution: the number of cases the analysis used, for every
+        // variable, so that reading the file back gives the same results.
+        MTXREC(kNoName, "N       ", ws, 0, &none);
+        for (std::int32_t k = 1; k <= m; ++k) MTXVOB(FAC.FANCASES, ws);
+        MTXWRT(ws);
+    } else if (FAC.FAMISSNG != 2) {
         vector_row("N       ", cases, p, m, ws);
     } else {
         // A matrix of numbers of cases: each pair's count, and on the

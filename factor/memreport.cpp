@@ -2,14 +2,15 @@
 // will hold at once, printed as one line after a parse without error.
 #include <cstdint>
 
+#include "factor/codes.h"
 #include "factor/factor.h"
 #include "host/blocks.h"
 #include "host/listing.h"
 #include "host/workfile.h"
 
-namespace {
+using namespace fac;
 
-std::int32_t& rc(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
+namespace {
 
 }  // namespace
 
@@ -18,12 +19,12 @@ std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector)
     // Counts of four-byte lists (L), four-byte records (R), eight-byte
     // arrays (E), eight-byte values (V) and pointer-vector cells (P).
     std::int64_t L = 0, R = 0, E = 0, V = 0, P = 0;
-    const std::int64_t n = rc(ws, FAC.FAVARHDR, 1);
+    const std::int64_t n = var_header(ws, FAC.FAVARHDR).nvars();
     const std::int64_t m = FAC.FAMAXAN;
     const std::int64_t s = FAC.FANSAVES;
     const std::int64_t T = m * (m + 1) / 2;
 
-    if (rc(ws, FAC.FAVARHDR, 2) != 0) L += n;
+    if (var_header(ws, FAC.FAVARHDR).list_index() != 0) L += n;
     R += 3;
     if (!FAC.FAFACIN) {
         // The procedure-wide arrays.
@@ -39,11 +40,11 @@ std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector)
     P += FAC.FANANAL;
 
     std::int32_t k = 0;
-    for (std::int32_t an = rc(ws, FAC.FAVARHDR, 3); an != 0; an = rc(ws, an, 3)) {
+    for (std::int32_t an = var_header(ws, FAC.FAVARHDR).first_analysis(); an != 0; an = analysis_rec(ws, an).next()) {
         ++k;
         FAC.FACURAN = an;
-        const std::int32_t nvars = rc(ws, an, 1);
-        if (rc(ws, an, 2) != 0) L += nvars;
+        const std::int32_t nvars = analysis_rec(ws, an).nvars();
+        if (analysis_rec(ws, an).list_index() != 0) L += nvars;
         R += 4;
         if (k <= FAC.FANANAL) {
             FVPNT(CMNGLB.GLBWKFIL, pointer_vector[k - 1]);
@@ -51,15 +52,15 @@ std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector)
         }
         if (FAC.FADIAGON) V += nvars;
         if (FAC.FANPAIRS != 0) R += 2 * static_cast<std::int64_t>(FAC.FANPAIRS);
-        for (std::int32_t ex = rc(ws, an, 4); ex != 0; ex = rc(ws, ex, 6)) {
+        for (std::int32_t ex = analysis_rec(ws, an).first_extraction(); ex != 0; ex = extraction_rec(ws, ex).next()) {
             FAC.FACUREX = ex;
-            if (rc(ws, ex, 5) != 0) E += rc(ws, ex, 4);
+            if (extraction_rec(ws, ex).values_index() != 0) E += extraction_rec(ws, ex).nvalues();
             R += 7;
-            for (std::int32_t ro = rc(ws, ex, 7); ro != 0; ro = rc(ws, ro, 6)) {
+            for (std::int32_t ro = extraction_rec(ws, ex).first_rotation(); ro != 0; ro = rotation_rec(ws, ro).next()) {
                 FAC.FACURROT = ro;
-                if (rc(ws, ro, 5) != 0) E += rc(ws, ro, 4);
+                if (rotation_rec(ws, ro).values_index() != 0) E += rotation_rec(ws, ro).nvalues();
                 R += 7;
-                for (std::int32_t sv = rc(ws, ro, 7); sv != 0; sv = rc(ws, sv, 6)) {
+                for (std::int32_t sv = rotation_rec(ws, ro).first_save(); sv != 0; sv = save_rec(ws, sv).next()) {
                     FAC.FACURSAV = sv;
                     R += 8;
                     E += m * m;

@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "factor/numerics.h"
+#include "host/primitives.h"
 #include "host/blocks.h"
 #include "host/messages.h"
 #include "host/runtime.h"
@@ -27,13 +28,8 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-enum : i32 { ULS = 1, GLS = 2, ML = 3 };
+using namespace fac::ml;
 
-// 0-based offset of element (i, l), l <= i, of a packed matrix (1-based i, l).
-inline i64 pk(i64 i, i64 l) { return i * (i - 1) / 2 + l - 1; }
-
-// 0-based offset of element (i, j) of a p-row matrix held column by column.
-inline i64 col(i64 p, i64 i, i64 j) { return (j - 1) * p + i - 1; }
 
 // The eigen decomposition wants p 32-bit integers for its submatrix tags.
 // The gradient array is not needed while the decomposition runs (it is
@@ -46,7 +42,7 @@ inline i32* tags_in(double* g) { return reinterpret_cast<i32*>(g); }
 void scaled_inverse(i32 p, const double* A, const double* x, double* W, double* d) {
     for (i32 i = 1; i <= p; ++i) d[i - 1] = std::exp(x[i - 1] * 0.5);
     for (i32 i = 1; i <= p; ++i)
-        for (i32 l = 1; l <= i; ++l) W[pk(i, l)] = d[i - 1] * d[l - 1] * A[pk(i, l)];
+        for (i32 l = 1; l <= i; ++l) W[quav::packed_lower(i, l)] = d[i - 1] * d[l - 1] * A[quav::packed_lower(i, l)];
 }
 
 // The ULS reduced matrix R - Psi into W, with d_i = psi_i = x_i^2.
@@ -55,7 +51,7 @@ void reduced_matrix(i32 p, const double* A, const double* x, double* W, double* 
     for (i64 e = 0; e < np; ++e) W[e] = A[e];
     for (i32 i = 1; i <= p; ++i) {
         d[i - 1] = x[i - 1] * x[i - 1];
-        W[pk(i, i)] -= d[i - 1];
+        W[quav::packed_lower(i, i)] -= d[i - 1];
     }
 }
 
@@ -128,7 +124,7 @@ void FACMLEV1(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d
         for (i32 i = 1; i <= p; ++i) {
             double s = 0.0;
             for (i32 j = 1; j <= q; ++j) {
-                const double w = OMEGA[col(p, i, j)];
+                const double w = OMEGA[quav::colmajor(i, j, p)];
                 s += t[j - 1] * w * w;
             }
             g[i - 1] = s;
@@ -164,7 +160,7 @@ void FACMLEV2(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d
         for (i32 i = 1; i <= p; ++i) {
             double s = 0.0;
             for (i32 j = 1; j <= q; ++j) {
-                const double w = OMEGA[col(p, i, j)];
+                const double w = OMEGA[quav::colmajor(i, j, p)];
                 s += gamma[j - 1] * w * w;
             }
             g[i - 1] = -2.0 * x[i - 1] * s;
@@ -194,7 +190,7 @@ void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, const double* A, double* 
     // Start: psi_i = (1 - m/2p) / a_ii, real arithmetic.
     const double s = 1.0 - double(m) / (2.0 * double(p));
     for (i32 i = 1; i <= p; ++i) {
-        const double a = A[pk(i, i)];
+        const double a = A[quav::packed_lower(i, i)];
         xacc[i - 1] = 0.0;
         if (!(a > 0.0)) {
             // A zero diagonal (a negative one cannot come from a matrix that
@@ -264,19 +260,19 @@ void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* 
     if (method == ULS) {
         const i64 n = np;
         for (i64 e = 0; e < n; ++e) W[e] = A[e];
-        for (i32 i = 1; i <= p; ++i) W[pk(i, i)] = A[pk(i, i)] - d[i - 1];
+        for (i32 i = 1; i <= p; ++i) W[quav::packed_lower(i, i)] = A[quav::packed_lower(i, i)] - d[i - 1];
         i32 nsmall = 0;
         FACEIGEN(p, np, 1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g),
                  status, nsmall);
         if (status <= 1) {
             for (i32 j = 1; j <= m; ++j) {
                 const double f = gamma[j - 1] >= 0.0 ? std::sqrt(gamma[j - 1]) : 0.0;
-                for (i32 i = 1; i <= p; ++i) OMEGA[col(p, i, j)] *= f;
+                for (i32 i = 1; i <= p; ++i) OMEGA[quav::colmajor(i, j, p)] *= f;
             }
         }
     } else {
         for (i32 i = 1; i <= p; ++i)
-            for (i32 l = 1; l <= i; ++l) W[pk(i, l)] = d[i - 1] * d[l - 1] * A[pk(i, l)];
+            for (i32 l = 1; l <= i; ++l) W[quav::packed_lower(i, l)] = d[i - 1] * d[l - 1] * A[quav::packed_lower(i, l)];
         i32 nsmall = 0;  // the first m + nsmall vectors are computed; m are used
         FACEIGEN(p, np, -1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g),
                  status, nsmall);
@@ -292,13 +288,13 @@ void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* 
             // matrix is positive definite; should rounding give a value that
             // is not positive, the factor gets no loadings.
             for (i32 j = 1; j <= m; ++j) {
-                double* w = OMEGA + col(p, 1, j);
+                double* w = OMEGA + quav::colmajor(1, j, p);
                 double gj = 0.0;
                 for (i32 i = 1; i <= p; ++i) {
                     const double vi = d[i - 1] * w[i - 1];
                     double row = 0.0;
                     for (i32 l = 1; l <= p; ++l)
-                        row += A[i >= l ? pk(i, l) : pk(l, i)] * d[l - 1] * w[l - 1];
+                        row += A[i >= l ? quav::packed_lower(i, l) : quav::packed_lower(l, i)] * d[l - 1] * w[l - 1];
                     gj += vi * row;
                 }
                 const double f = (gj > 0.0 && gj <= 1.0) ? std::sqrt(1.0 / gj - 1.0) : 0.0;

@@ -27,6 +27,13 @@
 
 #include "host/workspace.h"
 
+// Method codes of these routines (the extraction code less 4).
+namespace fac::ml {
+inline constexpr std::int32_t ULS = 1;
+inline constexpr std::int32_t GLS = 2;
+inline constexpr std::int32_t ML = 3;
+}  // namespace fac::ml
+
 // Iteration driver.
 //   A      packed: the correlation matrix (ULS) or its inverse (GLS, ML)
 //   OMEGA  p x p: eigenvectors of the last evaluation (array 3)

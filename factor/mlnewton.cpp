@@ -21,16 +21,14 @@
 
 #include "factor/mlext.h"
 #include "factor/numerics.h"
+#include "host/primitives.h"
 
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-enum : i32 { ULS = 1, GLS = 2, ML = 3 };
-
-inline i64 pk(i64 i, i64 l) { return i * (i - 1) / 2 + l - 1; }
-inline i64 col(i64 p, i64 i, i64 j) { return (j - 1) * p + i - 1; }
+using namespace fac::ml;
 
 // Tolerance of the factorisation of the Hessian.
 constexpr double kSolveTolerance = 5.0e-13;
@@ -74,31 +72,31 @@ bool exact_hessian(const Step& s) {
                 r[k - 1] = (gj + gk - 2.0) / diff;
         }
         for (i32 i = 1; i <= p; ++i) {
-            const double wij = s.OMEGA[col(p, i, j)];
+            const double wij = s.OMEGA[quav::colmajor(i, j, p)];
             for (i32 l = 1; l <= i; ++l) {
-                const double wlj = s.OMEGA[col(p, l, j)];
+                const double wlj = s.OMEGA[quav::colmajor(l, j, p)];
                 double S = 0.0;
                 for (i32 k = q + 1; k <= p; ++k)
-                    S += s.OMEGA[col(p, i, k)] * s.OMEGA[col(p, l, k)] * r[k - 1];
-                double& h = s.H[pk(i, l)];
+                    S += s.OMEGA[quav::colmajor(i, k, p)] * s.OMEGA[quav::colmajor(l, k, p)] * r[k - 1];
+                double& h = s.H[quav::packed_lower(i, l)];
                 if (s.method == ULS)
                     h += wij * wlj * s.x[i - 1] * s.x[l - 1] * S;
                 else if (s.method == GLS)
-                    h += (s.d[i - 1] * s.d[l - 1] * s.A[pk(i, l)] + S) * wij * wlj;
+                    h += (s.d[i - 1] * s.d[l - 1] * s.A[quav::packed_lower(i, l)] + S) * wij * wlj;
                 else
                     h += wij * wlj * S;
             }
             if (s.method == ULS)
-                s.H[pk(i, i)] += (s.d[i - 1] - gj * 0.5) * wij * wij;
+                s.H[quav::packed_lower(i, i)] += (s.d[i - 1] - gj * 0.5) * wij * wij;
             else if (s.method == ML)
-                s.H[pk(i, i)] += wij * wij;
+                s.H[quav::packed_lower(i, i)] += wij * wij;
         }
     }
     if (s.method == ULS) {
         for (i64 e = 0; e < np; ++e) s.H[e] *= 4.0;
     } else {
         const double sign = s.method == GLS ? 1.0 : -1.0;
-        for (i32 i = 1; i <= p; ++i) s.H[pk(i, i)] += sign * s.g[i - 1];
+        for (i32 i = 1; i <= p; ++i) s.H[quav::packed_lower(i, i)] += sign * s.g[i - 1];
     }
     for (i64 e = 0; e < np; ++e)
         if (!std::isfinite(s.H[e])) return false;
@@ -111,10 +109,10 @@ void approximate_hessian(const Step& s) {
     for (i32 i = 1; i <= p; ++i)
         for (i32 l = 1; l <= i; ++l) {
             double P = 0.0;
-            for (i32 j = 1; j <= q; ++j) P += s.OMEGA[col(p, i, j)] * s.OMEGA[col(p, l, j)];
+            for (i32 j = 1; j <= q; ++j) P += s.OMEGA[quav::colmajor(i, j, p)] * s.OMEGA[quav::colmajor(l, j, p)];
             double h = P * P;
             if (s.method == ULS) h *= 4.0 * s.x[i - 1] * s.x[l - 1];
-            s.H[pk(i, l)] = h;
+            s.H[quav::packed_lower(i, l)] = h;
         }
 }
 
@@ -125,16 +123,16 @@ i32 hold_variables(const Step& s, double hess_threshold, bool& warn) {
     const i32 p = s.p;
     i32 n = 0;
     for (i32 i = 1; i <= p; ++i) {
-        const double hii = s.H[pk(i, i)];
+        const double hii = s.H[quav::packed_lower(i, i)];
         if (!(hii <= hess_threshold)) continue;
         warn = true;
         s.a12[n] = i;
         s.a8[n] = hii;
         s.a9[n] = s.g[i - 1];
         ++n;
-        for (i32 l = 1; l < i; ++l) s.H[pk(i, l)] = 0.0;
-        for (i32 r = i + 1; r <= p; ++r) s.H[pk(r, i)] = 0.0;
-        s.H[pk(i, i)] = 1.0;
+        for (i32 l = 1; l < i; ++l) s.H[quav::packed_lower(i, l)] = 0.0;
+        for (i32 r = i + 1; r <= p; ++r) s.H[quav::packed_lower(r, i)] = 0.0;
+        s.H[quav::packed_lower(i, i)] = 1.0;
     }
     return n;
 }
@@ -154,7 +152,7 @@ void newton_step(i32 method, i32 p, i32 m, double* OMEGA, double* W, const doubl
         for (i32 j = 1; j <= ncols; ++j) {
             const double gj = gamma[j - 1];
             a9[j - 1] = gj > 0.0 ? std::sqrt(gj) : 0.0;
-            for (i32 i = 1; i <= p; ++i) OMEGA[col(p, i, j)] *= a9[j - 1];
+            for (i32 i = 1; i <= p; ++i) OMEGA[quav::colmajor(i, j, p)] *= a9[j - 1];
         }
     }
 
@@ -280,3 +278,4 @@ void FACMLINV(i32 n, double* H, double* g, double tol, i32& status) {
         g[k - 1] = t != 0.0 ? sum / t : 0.0;
     }
 }
+

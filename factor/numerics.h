@@ -34,6 +34,17 @@ void FACEIGEN(std::int32_t N, std::int32_t NV, std::int32_t ORDER, std::int32_t 
               double* RV6, double* D, double* E, double* E2, std::int32_t* IND,
               std::int32_t& IERR, std::int32_t& NSMALL);
 
+// FACEIGEN in two steps, so that a caller can decide from the eigenvalues
+// how many vectors it needs: FACEIGVL leaves the eigenvalues in W and the
+// reduction in A, D, E, E2 and IND (keep them unchanged until FACEIGVC);
+// FACEIGVC then computes the eigenvectors of the first M eigenvalues into
+// columns 1..M of Z (the same columns FACEIGEN computes).
+void FACEIGVL(std::int32_t N, std::int32_t NV, std::int32_t ORDER, double* A, double* W, double* RV1,
+              double* D, double* E, double* E2, std::int32_t* IND, std::int32_t& IERR, std::int32_t& NSMALL);
+void FACEIGVC(std::int32_t N, std::int32_t NV, std::int32_t M, const double* A, const double* W, double* Z,
+              double* RV1, double* RV2, double* RV3, double* RV4, double* RV6, const double* D,
+              const double* E, const double* E2, const std::int32_t* IND, std::int32_t& IERR);
+
 // Householder reduction of the packed matrix A to tridiagonal form: diagonal
 // D, subdiagonal E(2..N), squared subdiagonal E2(2..N); A keeps the
 // transformation for FACEBACK.
@@ -88,6 +99,14 @@ void FACANTIM(double* X, const double* R, std::int32_t N);
 // correlations, 3 an estimate is unusable.
 void FACINCOM(double* H, const double* RINV, const double* R, const double* DIAG, std::int32_t N,
               const std::int32_t* EXREC, std::int32_t& STATUS);
+
+// ---------------------------------------------------------------------------
+// Principal-components loadings (loadings.cpp)
+
+// V (N x N, column j eigenvector j) becomes the loadings of the first F
+// factors (eigenvector j times the root of eigenvalue EV[j - 1]), H (N) the
+// communalities.  Only the first F columns of V are read.
+void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
 
 // ---------------------------------------------------------------------------
 // Orthomax rotation (orthomax.cpp)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "factor/iterative.h"
+#include "host/primitives.h"
 #include "host/blocks.h"
 #include "host/runtime.h"
 
@@ -18,14 +19,7 @@ using i32 = std::int32_t;
 using i64 = std::int64_t;
 
 // Element (i, j) of a packed symmetric matrix of order m.
-inline double& packed(double* A, i32 i, i32 j) {
-    if (i < j) {
-        const i32 t = i;
-        i = j;
-        j = t;
-    }
-    return A[i64(i) * (i - 1) / 2 + j - 1];
-}
+inline double& packed(double* A, i32 i, i32 j) { return A[quav::packed_sym(i, j)]; }
 
 struct Oblimin {
     double* P;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "factor/codes.h"
 #include "factor/numerics.h"
 #include "host/runtime.h"
 #include "host/workspace.h"
@@ -14,7 +15,6 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-enum : i32 { ROT_EQUAMAX = 2, ROT_QUARTIMAX = 3 };
 
 // The orthomax criterion of the loadings L (p x m): per factor the sums of
 // squares and of fourth powers into s2 and s4, and
@@ -33,7 +33,7 @@ double criterion(const double* L, double* s2, double* s4, i32 p, i32 m, double g
         s4[j] = a4;
         v += pr * a4 - gamma * a2 * a2;
     }
-    if (code == ROT_QUARTIMAX) v /= pr;
+    if (code == fac::kQuartimax) v /= pr;
     return v;
 }
 
@@ -42,7 +42,7 @@ double criterion(const double* L, double* s2, double* s4, i32 p, i32 m, double g
 void FACORTHO(quav::Workspace& ws, i32 code, double* T, double* L, double* s2, double* s4,
               const double* h, double* a, const double* L0, i32 p, i32 m, i32 ITERATE,
               i32& ROITER, double RCONV, double& ROCRIT, i32 KAISER, i32& status) {
-    const double gamma = code == ROT_EQUAMAX ? m * 0.5 : code == ROT_QUARTIMAX ? 0.0 : 1.0;
+    const double gamma = code == fac::kEquamax ? m * 0.5 : code == fac::kQuartimax ? 0.0 : 1.0;
     const double pr = p;
     const i64 pm = i64(p) * m;
     auto Lc = [&](i32 i, i32 j) -> double& { return L[i64(j - 1) * p + (i - 1)]; };

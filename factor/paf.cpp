@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "factor/driver.h"
 #include "factor/iterative.h"
 #include "factor/numerics.h"
 #include "host/runtime.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "factor/codes.h"
 #include "factor/factor.h"
 #include "host/blocks.h"
 #include "host/keywords.h"
@@ -16,6 +17,8 @@
 #include "host/tokenizer.h"
 #include "host/varlist.h"
 #include "host/workfile.h"
+
+using namespace fac;
 
 namespace {
 
@@ -39,20 +42,20 @@ constexpr char kAnalysisLevel[] =
     "PLOT    "
     "WIDTH   ";
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_slash() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 11; }
-bool at_equals() { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == 3; }
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_number;
+using quav::at_slash;
 
 // Token class of both levels: 1 a name, 2 a slash, 3 the end, 4 other.
 int token_class() {
     int c = 4;
-    if (CMNSYM.SYMTYPE == 2) c = 1;
-    if (CMNSYM.SYMCODE == 11) c = 2;
-    if (CMNSYM.SYMTYPE == 1) c = 3;
+    if (at_name()) c = 1;
+    if (at_slash()) c = 2;
+    if (at_end()) c = 3;
     return c;
 }
-
-std::int32_t& rc(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
 
 void set_default_print() {
     for (int k = 1; k <= 12; ++k) FAC.FAPRINT[k - 1] = k <= 3 ? 1 : 0;
@@ -62,7 +65,7 @@ bool print_on(int k) { return FAC.FAPRINT[k - 1] != 0; }
 
 // Links a new analysis record after the last one of the variable list.
 void link_analysis(Workspace& ws, std::int32_t rec) {
-    rc(ws, rec, 3) = 0;
+    analysis_rec(ws, rec).next() = 0;
     if (FAC.FAVARHDR != 0) fac_link_record(ws, FAC.FAVARHDR, 3, 3, rec);
 }
 
@@ -89,7 +92,7 @@ struct BlockParse {
     std::int32_t list_flag = 0;
 
     void add_default_rotation_if_needed() {
-        if (FAC.FACURAN != 0 && rc(ws, FAC.FACURAN, 4) == 0) {
+        if (FAC.FACURAN != 0 && analysis_rec(ws, FAC.FACURAN).first_extraction() == 0) {
             std::int32_t err = 0;
             FACSPLST(ws, 1, err);
             if (err != 0) pending = err;
@@ -105,16 +108,16 @@ struct BlockParse {
             pending = 11285;
             return;
         }
-        rc(ws, rec, 1) = FAC.FANVARS;
-        rc(ws, rec, 2) = 0;
-        rc(ws, rec, 4) = 0;
+        analysis_rec(ws, rec).nvars() = FAC.FANVARS;
+        analysis_rec(ws, rec).list_index() = 0;
+        analysis_rec(ws, rec).first_extraction() = 0;
         link_analysis(ws, rec);
         FAC.FACURAN = rec;
         std::int32_t list = 0;
         if (QNOMEM(list, 4, FAC.FANVARS, 4, ws)) {
             pending = 11286;
         } else {
-            rc(ws, rec, 2) = list;
+            analysis_rec(ws, rec).list_index() = list;
             FAC.FAMAXAN = std::max(FAC.FAMAXAN, FAC.FANVARS);
             FACSPEC3(ws.cells_at(list, FAC.FANVARS), FAC.FANVARS);
         }
@@ -140,9 +143,9 @@ struct BlockParse {
             pending = 11285;
             return;
         }
-        rc(ws, rec, 1) = count;
-        rc(ws, rec, 2) = list;
-        rc(ws, rec, 4) = 0;
+        analysis_rec(ws, rec).nvars() = count;
+        analysis_rec(ws, rec).list_index() = list;
+        analysis_rec(ws, rec).first_extraction() = 0;
         link_analysis(ws, rec);
         FAC.FAMAXAN = std::max(FAC.FAMAXAN, count);
         FAC.FACURAN = rec;
@@ -165,13 +168,13 @@ struct BlockParse {
             pending = 11290;
             return;
         }
-        rc(ws, rec, 1) = method;
-        rc(ws, rec, 2) = count;
+        save_rec(ws, rec).method() = method;
+        save_rec(ws, rec).nscores() = count;
         std::memcpy(ws.cells_at(rec + 2, 2), root, 8);
-        rc(ws, rec, 5) = root_length;
-        rc(ws, rec, 6) = 0;
-        rc(ws, rec, 7) = FAC.FANSAVES + 1;
-        rc(ws, rec, 8) = 0;
+        save_rec(ws, rec).rootname_length() = root_length;
+        save_rec(ws, rec).next() = 0;
+        save_rec(ws, rec).ordinal() = FAC.FANSAVES + 1;
+        save_rec(ws, rec).largest_saved() = 0;
         fac_link_record(ws, FAC.FACURROT, 7, 6, rec);
         FAC.FACURSAV = rec;
         if (method == 1) FAC.FANEEDIV = 1;
@@ -395,19 +398,13 @@ void FACSPEC3(std::int32_t* list, std::int32_t n) {
     for (std::int32_t i = 1; i <= n; ++i) list[i - 1] = i;
 }
 
-void FACSKIP(Workspace& ws, std::int32_t cursor) {
-    do {
-        SSNXT1(ws, cursor);
-    } while (!at_end() && !at_slash());
-}
-
 void FACWIDTH(Workspace& ws, std::int32_t cursor) {
     int state = 1;
     for (;;) {
         int c = 4;
-        if (CMNSYM.SYMTYPE == 2) c = 1;
+        if (at_name()) c = 1;
         if (at_slash() || at_end()) c = 2;
-        if (CMNSYM.SYMTYPE == 3) c = 3;
+        if (at_number()) c = 3;
         std::int32_t pending = 0;
         if (c == 2) {
             if (state == 1) FAC.FAWIDTH = 132;
@@ -567,9 +564,9 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
                         break;
                     }
                     FAC.FAVARHDR = header;
-                    rc(ws, header, 1) = FAC.FANVARS;
-                    rc(ws, header, 2) = list_index;
-                    rc(ws, header, 3) = 0;
+                    var_header(ws, header).nvars() = FAC.FANVARS;
+                    var_header(ws, header).list_index() = list_index;
+                    var_header(ws, header).first_analysis() = 0;
                 }
                 break;
             case 9:
@@ -588,7 +585,7 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
                 FAC.FANPAIRS = FAC.FAPAIRIX = 0;
                 FAC.FAPLTEIG = FAC.FAPLTROT = FAC.FADIAGON = 0;
                 set_default_print();
-                std::int32_t list = FAC.FAVARHDR != 0 ? rc(ws, FAC.FAVARHDR, 2) : 0;
+                std::int32_t list = FAC.FAVARHDR != 0 ? var_header(ws, FAC.FAVARHDR).list_index() : 0;
                 std::int32_t placeholder = 0;
                 if (FAC.FAVARHDR == 0) {
                     if (QNOMEM(placeholder, 4, 1, 4, ws)) {

@@ -22,11 +22,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
+#include "host/messages.h"
 #include "host/cases.h"
+
+using namespace fac;
 
 namespace {
 
@@ -240,11 +244,11 @@ void FACPASS(Workspace& ws) {
     const std::int32_t n = FAC.FANVARS;
     auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
     if (FAC.FACORIN) {
-        if (FAC.FAVARHDR != 0) FAC.FACURAN = ws.cell(FAC.FAVARHDR + 2);
+        if (FAC.FAVARHDR != 0) FAC.FACURAN = var_header(ws, FAC.FAVARHDR).first_analysis();
         FACRDCOR(ws, arr(4), arr(13), arr(1), arr(2), arr(3), n);
         return;
     }
-    const std::int32_t* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), n);
+    const std::int32_t* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     double* a1 = arr(1);
     double* a2 = arr(2);
     double* a3 = arr(3);
@@ -252,6 +256,16 @@ void FACPASS(Workspace& ws) {
     double* a5 = arr(5);
     double* a6 = arr(6);
     FACCASE(ws, a1, a2, a3, a4, a5, a6, n, varlist, arr(12));
+    // Weights or values so large that their sums leave the range of reals
+    // would be carried on as infinities: the analysis is refused instead.
+    bool finite = std::isfinite(FAC.FASUMWT);
+    for (std::int32_t i = 0; i < n && finite; ++i) finite = std::isfinite(a1[i]) && std::isfinite(a2[i]);
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(n) * n && finite; ++k)
+        finite = std::isfinite(a4[k]) && std::isfinite(a5[k]) && std::isfinite(a6[k]);
+    if (!finite) {
+        quav::report(119, 1, 3, std::isfinite(FAC.FASUMWT) ? "the sums of the values" : "the sum of the weights");
+        return;
+    }
     if (FAC.FAMISSNG == 2)
         FACCORP(a1, a2, a3, a4, arr(13), a5, a6, n);
     else if (FAC.FAMISSNG == 3)

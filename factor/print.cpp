@@ -6,6 +6,7 @@
 // begins a new page the title is printed again, and a table in progress then
 // repeats its column header before its next row, so that every page of a
 // table carries the title and the header.
+#include "factor/codes.h"
 #include "factor/print.h"
 
 #include <cmath>
@@ -276,8 +277,8 @@ void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, const do
     header.put(1, "Variable     Communality  *  Factor");
     if (code != 3) {
         std::int32_t method = 1;
-        if (code == 2 && FAC.FACUREX > 0) method = ws.cell(FAC.FACUREX);
-        const bool ss = code == 2 && (method == 3 || method == 4 || method == 6 || method == 7);
+        if (code == 2 && FAC.FACUREX > 0) method = fac::extraction_rec(ws, FAC.FACUREX).method();
+        const bool ss = code == 2 && fac::reports_ss_loadings(method);
         header.put(36, ss ? "   SS Loadings  Pct of Var   Cum Pct" : "   Eigenvalue   Pct of Var   Cum Pct");
     }
     title_if_fewer(4);

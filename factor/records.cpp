@@ -3,6 +3,7 @@
 // release of every record.
 #include <vector>
 
+#include "factor/codes.h"
 #include "factor/factor.h"
 #include "host/blocks.h"
 #include "host/listing.h"
@@ -10,23 +11,23 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 // Cell c (1-based) of the record at index r.
-std::int32_t& rc(Workspace& ws, std::int32_t r, int c) { return ws.cell(r + c - 1); }
 
 // Appends rec to the chain whose head is cell head_cell of record owner, the
 // records of the chain linking through their cell next_cell.
 void append_to_chain(Workspace& ws, std::int32_t owner, int head_cell, int next_cell, std::int32_t rec) {
-    std::int32_t last = rc(ws, owner, head_cell);
+    std::int32_t last = record_cell(ws, owner, head_cell);
     if (last == 0) {
-        rc(ws, owner, head_cell) = rec;
+        record_cell(ws, owner, head_cell) = rec;
         return;
     }
-    while (rc(ws, last, next_cell) != 0) last = rc(ws, last, next_cell);
-    rc(ws, last, next_cell) = rec;
+    while (record_cell(ws, last, next_cell) != 0) last = record_cell(ws, last, next_cell);
+    record_cell(ws, last, next_cell) = rec;
 }
-
 
 }  // namespace
 
@@ -69,25 +70,25 @@ void FACSPEC(Workspace& ws, std::int32_t code, std::int32_t& error) {
     }
     FACSPEC2(ws.r8c_at(vals, 2), 2);
 
-    rc(ws, rec, 6) = 0;
+    extraction_rec(ws, rec).next() = 0;
     append_to_chain(ws, FAC.FACURAN, 4, 6, rec);
     FAC.FACUREX = rec;
 
-    rc(ws, rec, 3) = FAC.FAITER;
+    extraction_rec(ws, rec).iterate() = FAC.FAITER;
     if (code > 1) FAC.FANEEDIV = 1;
-    rc(ws, rec, 2) = FAC.FANFACT;
+    extraction_rec(ws, rec).factors() = FAC.FANFACT;
     if (code > 1) {
-        const std::int32_t m = rc(ws, FAC.FACURAN, 1);
+        const std::int32_t m = analysis_rec(ws, FAC.FACURAN).nvars();
         if (FAC.FANFACT > m - 1) {
             ERROR(11311, 1, 2);
-            rc(ws, rec, 2) = m - 1;
+            extraction_rec(ws, rec).factors() = m - 1;
         }
     }
-    rc(ws, rec, 1) = code;
-    rc(ws, rec, 4) = 2;
-    rc(ws, rec, 5) = vals;
-    rc(ws, rec, 6) = 0;
-    rc(ws, rec, 7) = 0;
+    extraction_rec(ws, rec).method() = code;
+    extraction_rec(ws, rec).nvalues() = 2;
+    extraction_rec(ws, rec).values_index() = vals;
+    extraction_rec(ws, rec).next() = 0;
+    extraction_rec(ws, rec).first_rotation() = 0;
     FAC.FACURROT = 0;
     FAC.FACURSAV = 0;
 }
@@ -111,17 +112,17 @@ void FACSPLST(Workspace& ws, std::int32_t code, std::int32_t& error) {
     }
     FACSPLS2(ws.r8c_at(vals, count), count);
 
-    rc(ws, rec, 6) = 0;
+    rotation_rec(ws, rec).next() = 0;
     append_to_chain(ws, FAC.FACUREX, 7, 6, rec);
     FAC.FACURROT = rec;
 
-    rc(ws, rec, 1) = code;
-    rc(ws, rec, 2) = FAC.FAKAISER;
-    rc(ws, rec, 3) = FAC.FAITER;
-    rc(ws, rec, 4) = count;
-    rc(ws, rec, 5) = vals;
-    rc(ws, rec, 6) = 0;
-    rc(ws, rec, 7) = 0;
+    rotation_rec(ws, rec).method() = code;
+    rotation_rec(ws, rec).kaiser() = FAC.FAKAISER;
+    rotation_rec(ws, rec).iterate() = FAC.FAITER;
+    rotation_rec(ws, rec).nvalues() = count;
+    rotation_rec(ws, rec).values_index() = vals;
+    rotation_rec(ws, rec).next() = 0;
+    rotation_rec(ws, rec).first_save() = 0;
     FAC.FACURSAV = 0;
 }
 
@@ -156,42 +157,42 @@ void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& 
 
 void FACFREAL(Workspace& ws, const std::int32_t* /*pointer_vector*/, std::int32_t& pointer_vector_index) {
     if (FAC.FAVARHDR != 0) {
-        std::int32_t list = rc(ws, FAC.FAVARHDR, 2);
-        std::int32_t analysis = rc(ws, FAC.FAVARHDR, 3);
+        std::int32_t list = var_header(ws, FAC.FAVARHDR).list_index();
+        std::int32_t analysis = var_header(ws, FAC.FAVARHDR).first_analysis();
         FREMEM(list, 4, 4, FAC.FANVARS, ws);
         FREMEM(FAC.FAVARHDR, 4, 4, 3, ws);
         FAC.FAVARHDR = 0;
 
         while (analysis != 0) {
             FAC.FACURAN = analysis;
-            std::int32_t alist = rc(ws, analysis, 2);
-            const std::int32_t m = rc(ws, analysis, 1);
-            const std::int32_t next_analysis = rc(ws, analysis, 3);
-            std::int32_t extraction = rc(ws, analysis, 4);
+            std::int32_t alist = analysis_rec(ws, analysis).list_index();
+            const std::int32_t m = analysis_rec(ws, analysis).nvars();
+            const std::int32_t next_analysis = analysis_rec(ws, analysis).next();
+            std::int32_t extraction = analysis_rec(ws, analysis).first_extraction();
             FREMEM(alist, 4, 4, m, ws);
             FREMEM(analysis, 4, 4, 4, ws);
 
             while (extraction != 0) {
                 FAC.FACUREX = extraction;
-                std::int32_t vals = rc(ws, extraction, 5);
-                const std::int32_t nvals = rc(ws, extraction, 4);
-                const std::int32_t next_extraction = rc(ws, extraction, 6);
-                std::int32_t rotation = rc(ws, extraction, 7);
+                std::int32_t vals = extraction_rec(ws, extraction).values_index();
+                const std::int32_t nvals = extraction_rec(ws, extraction).nvalues();
+                const std::int32_t next_extraction = extraction_rec(ws, extraction).next();
+                std::int32_t rotation = extraction_rec(ws, extraction).first_rotation();
                 FREMEM(vals, 4, 8, nvals, ws);
                 FREMEM(extraction, 4, 4, 7, ws);
 
                 while (rotation != 0) {
                     FAC.FACURROT = rotation;
-                    std::int32_t rvals = rc(ws, rotation, 5);
-                    const std::int32_t nrvals = rc(ws, rotation, 4);
-                    const std::int32_t next_rotation = rc(ws, rotation, 6);
-                    std::int32_t save = rc(ws, rotation, 7);
+                    std::int32_t rvals = rotation_rec(ws, rotation).values_index();
+                    const std::int32_t nrvals = rotation_rec(ws, rotation).nvalues();
+                    const std::int32_t next_rotation = rotation_rec(ws, rotation).next();
+                    std::int32_t save = rotation_rec(ws, rotation).first_save();
                     FREMEM(rvals, 4, 8, nrvals, ws);
                     FREMEM(rotation, 4, 4, 7, ws);
 
                     while (save != 0) {
                         FAC.FACURSAV = save;
-                        const std::int32_t next_save = rc(ws, save, 6);
+                        const std::int32_t next_save = save_rec(ws, save).next();
                         FREMEM(save, 4, 4, 8, ws);
                         save = next_save;
                     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/iterative.h"
@@ -18,9 +19,9 @@
 #include "host/listing.h"
 #include "host/messages.h"
 
-namespace {
+using namespace fac;
 
-enum : std::int32_t { kVarimax = 1, kOblimin = 4, kMaxplane = 5, kNorotate = 6 };
+namespace {
 
 constexpr std::string_view kHeaderName[7] = {"VARIMAX", "VARIMAX", "EQUAMAX", "QUARTIMAX",
                                              "OBLIMIN", "MAXPLANE", "Skipping"};
@@ -31,21 +32,9 @@ std::string_view pick(const std::string_view (&names)[7], std::int32_t code) {
     return (code >= 1 && code <= 6) ? names[code] : names[0];
 }
 
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-double* ex_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAEXIDX[k], FAC.FAEXCNT[k]); }
-std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.cells_at(2 * static_cast<std::int64_t>(FAC.FAANIDX[k]) - 1, n);
-}
+using Line = quav::PrintLine;
 
-struct Line {
-    char text[256];
-    Line() { std::memset(text, ' ', sizeof text); }
-    void put(std::int32_t column, std::string_view s) {
-        std::memcpy(text + column - 1, s.data(), std::min<std::size_t>(s.size(), 256 - column));
-    }
-};
-
-void empty_line() { DSPLST(1, 1, " ", 0); }
+using quav::empty_line;
 
 // The plots of the loadings: extraction array 2, or analysis array 3 (the
 // unrotated loadings) under NOROTATE.  PLOT ROTATION without pairs draws the
@@ -212,7 +201,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     const std::int32_t rec = FAC.FACURROT;
     // One factor cannot be rotated.  The record keeps the code asked for, so
     // that a later split group with more factors is still rotated.
-    std::int32_t code = ws.cell(rec);
+    std::int32_t code = rotation_rec(ws, rec).method();
     if (m <= 1 && code != kNorotate) {
         ERROR(11310, 1, 2);
         code = kNorotate;
@@ -232,11 +221,11 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     double* L = ex_array(ws, 2);
     if (code == kOblimin) {
         FACOBLIM(ws, L, ex_array(ws, 3), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
-                 an_array(ws, 7), p, m, an_array(ws, 3), A1, ws.cell(rec + 2), FAC.FAROITER,
+                 an_array(ws, 7), p, m, an_array(ws, 3), A1, rotation_rec(ws, rec).iterate(), FAC.FAROITER,
                  FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
     } else {
         FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
-                 an_array(ws, 3), p, m, ws.cell(rec + 2), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
+                 an_array(ws, 3), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
                  FAC.FAKAISER, status);
     }
     failed = status >= 1;

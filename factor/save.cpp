@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/facdata.h"
 #include "factor/print.h"
 #include "factor/scores.h"
@@ -16,6 +17,8 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "support/linebuilder.h"
+
+using namespace fac;
 
 namespace {
 
@@ -52,13 +55,13 @@ void FACSAVE(Workspace& ws) {
     if (FAC.FAVARHDR == 0 || FAC.FAWSIDX[11] == 0 || FAC.FANSAVES < 1) return;
     const i32* largest = ws.cells_at(FAC.FAWSIDX[11], FAC.FANSAVES);
     fac_for_each_save(ws, [&](i32 rec, i32, i32 analysis) {
-        const i32 slot = ws.cell(rec + 6);
+        const i32 slot = save_rec(ws, rec).ordinal();
         if (slot < 1 || slot > FAC.FANSAVES) return;
         const i32 s = largest[slot - 1];
         if (s == 0) return;
         char root[8];
         std::memcpy(root, ws.bytes(rec + 2, 8), 8);
-        FACNEWVR(ws, s, root, ws.cell(rec + 4), ws.cell(rec), analysis);
+        FACNEWVR(ws, s, root, save_rec(ws, rec).rootname_length(), save_rec(ws, rec).method(), analysis);
     });
 }
 

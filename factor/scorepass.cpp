@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "factor/codes.h"
 #include "factor/facdata.h"
 #include "factor/scores.h"
 #include "host/blocks.h"
@@ -17,6 +18,8 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/workfile.h"
+
+using namespace fac;
 
 namespace {
 
@@ -109,20 +112,20 @@ void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector) {
     const Group& g = FAC.run.score_group;
     const i32 base = CMNDIC.DICNVARS;
     const i64 limit = static_cast<i64>(base) + std::max(CMNGLB.GLBCVSIZ, 0);
-    const i32* varlist = ws.cells_at(ws.cell(FAC.FAVARHDR + 1), FAC.FANVARS);
+    const i32* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS);
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return;
         i64 position = base + 1;
         i64 offset = 0;
         fac_for_each_save(ws, [&](i32 rec, i32 an, i32) {
-            const i32 slot = ws.cell(rec + 6);
+            const i32 slot = save_rec(ws, rec).ordinal();
             const i32 s = (slot >= 1 && slot <= FAC.FANSAVES) ? g.counts[slot - 1] : 0;
-            const i32 kept = ws.cell(rec + 7);  // the variables this SAVE owns
-            const i32 m = ws.cell(an);
+            const i32 kept = save_rec(ws, rec).largest_saved();  // the variables this SAVE owns
+            const i32 m = analysis_rec(ws, an).nvars();
             if (s > 0 && s <= kept && offset + static_cast<i64>(m) * s <= g.ncoef &&
                 position + s - 1 <= limit) {
-                const i32* list = ws.cells_at(ws.cell(an + 1), m);
+                const i32* list = ws.cells_at(analysis_rec(ws, an).list_index(), m);
                 for (i32 k = 1; k <= s; ++k)
                     FACSCMIS(ws, case_vector, g.means, g.sds, coefs + offset, case_vector[position + k - 2], k,
                              list, varlist, m, s);

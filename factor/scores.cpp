@@ -2,6 +2,7 @@
 // matrix by extraction and score method, the covariance matrix of the
 // regression scores, the line announcing the saved scores, and the score
 // steps the analysis driver runs after each rotation.
+#include "factor/codes.h"
 #include "factor/scores.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "factor/facdata.h"
 #include "factor/numerics.h"
 #include "factor/print.h"
+#include "host/primitives.h"
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/encode.h"
@@ -19,23 +21,15 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
+using namespace fac;
+
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-constexpr i32 kPC = 1;
-constexpr i32 kREG = 1, kBART = 2, kAR = 3;
-constexpr i32 kOblimin = 4, kMaxplane = 5, kNorotate = 6;
 constexpr double kPivotTolerance = 1e-08;
 
-// Packed position of element (i, j) of a symmetric matrix, either order.
-inline i64 pk(i64 i, i64 j) {
-    if (j > i) std::swap(i, j);
-    return i * (i - 1) / 2 + j - 1;
-}
-// Element (i, j) of a column-major matrix of r rows.
-inline i64 cm(i64 i, i64 j, i64 r) { return (j - 1) * r + i - 1; }
 
 void score_counts(i32 m, i32 f, i64* counts) {
     const i64 mf = static_cast<i64>(m) * f;
@@ -64,14 +58,6 @@ double* score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i3
     return ws.r8_at(FAC.FAEXIDX[2], FAC.FAEXCNT[2]);
 }
 
-double* proc_array(Workspace& ws, int k) {
-    if (FAC.FAWSIDX[k] == 0) return nullptr;
-    return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
-}
-double* an_array(Workspace& ws, int k) { return ws.r8_at(FAC.FAANIDX[k], FAC.FAANCNT[k]); }
-i32* an_cells(Workspace& ws, int k) {
-    return ws.cells_at(2 * static_cast<i64>(FAC.FAANIDX[k]) - 1, FAC.FAANCNT[k]);
-}
 
 // One coefficient step: reserves the score arrays, computes W (analysis
 // array 19) and prints it with PRINT FSC (with the covariance matrix of the
@@ -79,8 +65,8 @@ i32* an_cells(Workspace& ws, int k) {
 bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 rotrec, i32 method,
                       bool singular) {
     const i32 f = FAC.FANFACT;
-    const i32 extraction_code = ws.cell(exrec);
-    const i32 rotation_code = ws.cell(rotrec);
+    const i32 extraction_code = extraction_rec(ws, exrec).method();
+    const i32 rotation_code = rotation_rec(ws, rotrec).method();
     i32 idx[FAC_NSCARR] = {};
     bool ok = false;
     FACARRSC(ws, m, f, idx);
@@ -159,8 +145,8 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
         for (i32 i = 1; i <= f; ++i)
             for (i32 j = 1; j <= i; ++j) {
                 double s = 0.0;
-                for (i32 k = 1; k <= m; ++k) s += L[cm(k, i, m)] * L[cm(k, j, m)];
-                A[pk(i, j)] = s;
+                for (i32 k = 1; k <= m; ++k) s += L[quav::colmajor(k, i, m)] * L[quav::colmajor(k, j, m)];
+                A[quav::packed_sym(i, j)] = s;
             }
         FACINVSM(f, A, X, det, kPivotTolerance, status);
         if (status != 0) {
@@ -170,16 +156,16 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
         for (i32 i = 1; i <= f; ++i)
             for (i32 k = 1; k <= m; ++k) {
                 double s = 0.0;
-                for (i32 j = 1; j <= f; ++j) s += X[pk(i, j)] * L[cm(k, j, m)];
-                W[cm(k, i, m)] = s;
+                for (i32 j = 1; j <= f; ++j) s += X[quav::packed_sym(i, j)] * L[quav::colmajor(k, j, m)];
+                W[quav::colmajor(k, i, m)] = s;
             }
     } else if (method[0] == kREG) {
         // W = R^-1 L.
         for (i32 i = 1; i <= f; ++i)
             for (i32 k = 1; k <= m; ++k) {
                 double s = 0.0;
-                for (i32 j = 1; j <= m; ++j) s += X[pk(k, j)] * L[cm(j, i, m)];
-                W[cm(k, i, m)] = s;
+                for (i32 j = 1; j <= m; ++j) s += X[quav::packed_sym(k, j)] * L[quav::colmajor(j, i, m)];
+                W[quav::colmajor(k, i, m)] = s;
             }
     } else {
         // T = L' U^-2 and A = L' U^-2 L.  A variable without unique variance
@@ -190,13 +176,13 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
                 fail(failed, 11315);
                 return;
             }
-            for (i32 i = 1; i <= f; ++i) T[cm(i, k, f)] = L[cm(k, i, m)] / u;
+            for (i32 i = 1; i <= f; ++i) T[quav::colmajor(i, k, f)] = L[quav::colmajor(k, i, m)] / u;
         }
         for (i32 i = 1; i <= f; ++i)
             for (i32 j = 1; j <= i; ++j) {
                 double s = 0.0;
-                for (i32 k = 1; k <= m; ++k) s += T[cm(i, k, f)] * L[cm(k, j, m)];
-                A[pk(i, j)] = s;
+                for (i32 k = 1; k <= m; ++k) s += T[quav::colmajor(i, k, f)] * L[quav::colmajor(k, j, m)];
+                A[quav::packed_sym(i, j)] = s;
             }
 
         if (method[0] != kAR) {
@@ -209,8 +195,8 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
             for (i32 i = 1; i <= f; ++i)
                 for (i32 k = 1; k <= m; ++k) {
                     double s = 0.0;
-                    for (i32 j = 1; j <= f; ++j) s += X[pk(i, j)] * T[cm(j, k, f)];
-                    W[cm(k, i, m)] = s;
+                    for (i32 j = 1; j <= f; ++j) s += X[quav::packed_sym(i, j)] * T[quav::colmajor(j, k, f)];
+                    W[quav::colmajor(k, i, m)] = s;
                 }
         } else {
             // Anderson-Rubin: W = U^-2 L (L'U^-2 R U^-2 L)^-1/2.
@@ -222,14 +208,14 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
             for (i32 i = 1; i <= f; ++i)
                 for (i32 k = 1; k <= m; ++k) {
                     double s = 0.0;
-                    for (i32 j = 1; j <= m; ++j) s += T[cm(i, j, f)] * R[pk(j, k)];
-                    TR[cm(i, k, f)] = s;
+                    for (i32 j = 1; j <= m; ++j) s += T[quav::colmajor(i, j, f)] * R[quav::packed_sym(j, k)];
+                    TR[quav::colmajor(i, k, f)] = s;
                 }
             for (i32 i = 1; i <= f; ++i)
                 for (i32 j = i; j <= f; ++j) {
                     double s = 0.0;
-                    for (i32 k = 1; k <= m; ++k) s += TR[cm(j, k, f)] * T[cm(i, k, f)];
-                    M[pk(j, i)] = s;
+                    for (i32 k = 1; k <= m; ++k) s += TR[quav::colmajor(j, k, f)] * T[quav::colmajor(i, k, f)];
+                    M[quav::packed_sym(j, i)] = s;
                 }
             i32 ierr = 0;
             i32 nsmall = 0;
@@ -251,12 +237,12 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
                 ev[i - 1] = std::sqrt(ev[i - 1]);
             }
             for (i32 i = 1; i <= f; ++i)
-                for (i32 k = 1; k <= f; ++k) DV[cm(i, k, f)] = V[cm(k, i, f)] * ev[i - 1];
+                for (i32 k = 1; k <= f; ++k) DV[quav::colmajor(i, k, f)] = V[quav::colmajor(k, i, f)] * ev[i - 1];
             for (i32 i = 1; i <= f; ++i)
                 for (i32 j = 1; j <= f; ++j) {
                     double s = 0.0;
-                    for (i32 k = 1; k <= f; ++k) s += V[cm(j, k, f)] * DV[cm(k, i, f)];
-                    A[pk(j, i)] = s;
+                    for (i32 k = 1; k <= f; ++k) s += V[quav::colmajor(j, k, f)] * DV[quav::colmajor(k, i, f)];
+                    A[quav::packed_sym(j, i)] = s;
                 }
             FACINVSM(f, A, M, det, kPivotTolerance, status);
             if (status != 0) {
@@ -266,8 +252,8 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
             for (i32 i = 1; i <= f; ++i)
                 for (i32 k = 1; k <= m; ++k) {
                     double s = 0.0;
-                    for (i32 j = 1; j <= f; ++j) s += T[cm(j, k, f)] * M[pk(i, j)];
-                    W[cm(k, i, m)] = s;
+                    for (i32 j = 1; j <= f; ++j) s += T[quav::colmajor(j, k, f)] * M[quav::packed_sym(i, j)];
+                    W[quav::colmajor(k, i, m)] = s;
                 }
         }
     }
@@ -284,8 +270,8 @@ void FACSCCOV(const double* W, const double* L, i32 m, i32 f, double* Q) {
     for (i32 i = 1; i <= f; ++i)
         for (i32 j = 1; j <= i; ++j) {
             double s = 0.0;
-            for (i32 k = 1; k <= m; ++k) s += L[cm(k, i, m)] * W[cm(k, j, m)];
-            Q[pk(i, j)] = s;
+            for (i32 k = 1; k <= m; ++k) s += L[quav::colmajor(k, i, m)] * W[quav::colmajor(k, j, m)];
+            Q[quav::packed_sym(i, j)] = s;
         }
 }
 
@@ -321,10 +307,10 @@ void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32
 void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32 rotrec, bool singular,
                          i32& coef_total) {
     const i32 f = FAC.FANFACT;
-    const i32 first_save = ws.cell(rotrec + 6);
+    const i32 first_save = rotation_rec(ws, rotrec).first_save();
     const bool print_fsc = FAC.FAPRINT[FAPR_FSC - 1] != 0;
     if (first_save == 0 && !print_fsc) return;
-    if (ws.cell(rotrec) == kMaxplane && f > 1) ERROR(11243, 1, 1);
+    if (rotation_rec(ws, rotrec).method() == kMaxplane && f > 1) ERROR(11243, 1, 1);
 
     if (first_save == 0) {
         coefficient_step(ws, m, names, exrec, rotrec, kREG, singular);
@@ -337,21 +323,21 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
         FAC.FACURSAV = rec;
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return;
-        const i32 next = ws.cell(rec + 5);
-        const i32 slot = ws.cell(rec + 6);
-        const i32 method = ws.cell(rec);
+        const i32 next = save_rec(ws, rec).next();
+        const i32 slot = save_rec(ws, rec).ordinal();
+        const i32 method = save_rec(ws, rec).method();
 
         const bool ok = coefficient_step(ws, m, names, exrec, rotrec, method, singular);
         if (CMNGLB.GLBERRFL) return;
 
-        const i32 asked = ws.cell(rec + 1);
+        const i32 asked = save_rec(ws, rec).nscores();
         i32 s = f;
         if (asked > 0) {
             s = std::min(asked, f);
             if (asked > f) ERROR(11242, 1, 1);
         }
         if (!ok) s = 0;
-        ws.cell(rec + 7) = std::max(ws.cell(rec + 7), s);
+        save_rec(ws, rec).largest_saved() = std::max(save_rec(ws, rec).largest_saved(), s);
 
         if (s > 0) {
             i32 pos = 0;
@@ -363,7 +349,7 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
             largest[slot - 1] = std::max(largest[slot - 1], s);
             current[slot - 1] = s;
         }
-        FACSVMSG(ws.cells_at(exrec, 7), ws.cell(rec + 4), ws.bytes(rec + 2, 8), ws.cells_at(rec, 8), s);
+        FACSVMSG(ws.cells_at(exrec, 7), save_rec(ws, rec).rootname_length(), ws.bytes(rec + 2, 8), ws.cells_at(rec, 8), s);
         rec = next;
     }
 }

@@ -131,9 +131,15 @@ void FACKMO(const double* r, const double* inverse, double* resid, double* aic, 
     double s = CMNGLB.GLBSYSMS;
     if (FAC.FADETERM > 0.0 && FAC.FANCASES > 0.0) {
         const std::int32_t df = static_cast<std::int32_t>(static_cast<std::int64_t>(p) * (p - 1) / 2);
-        if (!FAC.FACORSIG) {
-            FAC.FABARTLT = -((FAC.FANCASES - 1.0) - (2.0 * p + 5.0) / 6.0) * std::log(FAC.FADETERM);
-            s = static_cast<double>(SIGCHI(FAC.FABARTLT, df));
+        // With too few cases for the number of variables the multiplier is
+        // not positive: the test has no meaning and both show as missing.
+        const double multiplier = (FAC.FANCASES - 1.0) - (2.0 * p + 5.0) / 6.0;
+        if (!FAC.FACORSIG && (multiplier <= 0.0 || df <= 0)) {
+            FAC.FABARTLT = CMNGLB.GLBSYSMS;
+        } else if (!FAC.FACORSIG) {
+            FAC.FABARTLT = -multiplier * std::log(FAC.FADETERM);
+            s = std::isfinite(FAC.FABARTLT) ? static_cast<double>(SIGCHI(FAC.FABARTLT, df)) : CMNGLB.GLBSYSMS;
+            if (!std::isfinite(FAC.FABARTLT)) FAC.FABARTLT = CMNGLB.GLBSYSMS;
         }
     } else {
         // Not computable: the statistic shows as missing, like its significance.

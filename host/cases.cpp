@@ -12,6 +12,8 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/newvalues.h"
+#include "host/runtime.h"
 #include "host/primitives.h"
 
 namespace quav {
@@ -38,8 +40,8 @@ struct CaseReader {
     blk::cell8 key[8] = {};
     std::int32_t weight_pos = 0;
     Variable weight_var;
-    // New values stored per extra slot (one value per case; empty: none).
-    std::vector<std::vector<double>> extra;
+    // Initial values of the extra slots (the stored values themselves are
+    // in host/newvalues.h).
     std::vector<double> extra_init;
     // The heading OBSPHD last built in this command.
     std::string last_heading;
@@ -86,7 +88,7 @@ void store_current(CaseReader& r, Workspace& ws) {
     }
     const double* v = ws.r8_at(CMNGLB.GLBCASIX + r.nbase, r.nextra);
     for (std::int32_t k = 0; k < r.nextra; ++k) {
-        auto& col = r.extra[k];
+        auto& col = new_value_columns()[static_cast<std::size_t>(k)];
         if (static_cast<std::int64_t>(col.size()) != r.ncases) col.assign(static_cast<std::size_t>(r.ncases), r.extra_init[k]);
         col[static_cast<std::size_t>(r.cur)] = v[k];
     }
@@ -98,7 +100,7 @@ void deliver(CaseReader& r, Workspace& ws, std::int64_t i) {
     const std::size_t ii = static_cast<std::size_t>(i);
     for (std::int32_t p = 0; p < r.nbase; ++p) v[p] = r.src[p][ii];
     for (std::int32_t k = 0; k < r.nextra; ++k) {
-        const auto& col = r.extra[k];
+        const auto& col = new_value_columns()[static_cast<std::size_t>(k)];
         v[r.nbase + k] = col.empty() ? r.extra_init[k] : col[ii];
     }
     double w = 1.0;
@@ -110,6 +112,8 @@ void deliver(CaseReader& r, Workspace& ws, std::int64_t i) {
     CMNGLB.GLBCASNO = static_cast<std::int32_t>(i + 1);
     CMNGLB.GLBEOCAS = 0;
     CMNGLB.GLBEOGRP = 0;
+    // Progress of a long pass (shown only on a terminal).
+    if ((i & 0xFFFF) == 0xFFFF) ODOMTR("Case", 4, CMNGLB.GLBCASNO);
     r.cur = i;
     r.next = i + 1;
     r.state = PassState::InCase;
@@ -120,6 +124,12 @@ void compute_extra_init(CaseReader& r) {
     r.extra_init.assign(static_cast<std::size_t>(r.nextra), kSysmis);
     for (const Variable& v : working_dictionary().positions)
         if (v.extra_slot > 0 && v.extra_slot <= r.nextra && v.vtype != 0) r.extra_init[v.extra_slot - 1] = blank_cell();
+}
+
+// A slot bound anew: its initial value follows its new variable's type.
+void slot_rebound(std::int32_t slot) {
+    CaseReader& r = rd();
+    if (slot >= 1 && slot <= static_cast<std::int32_t>(r.extra_init.size())) compute_extra_init(r);
 }
 
 std::string value_text(const Variable& v, blk::cell8 x) {
@@ -150,7 +160,8 @@ void cases_begin_command() {
     r.state = PassState::Before;
     r.cur = -1;
     r.store = false;
-    r.extra.clear();
+    new_value_columns().clear();
+    set_rebind_hook(&slot_rebound);
     r.extra_init.clear();
     r.last_heading.clear();
     restore_session_blocks();
@@ -190,20 +201,6 @@ std::string split_heading_text() {
     return r.last_heading;
 }
 
-const double* stored_extra_values(std::int32_t slot) {
-    const CaseReader& r = rd();
-    if (slot < 1 || slot > static_cast<std::int32_t>(r.extra.size())) return nullptr;
-    const auto& col = r.extra[slot - 1];
-    if (col.empty() || static_cast<std::int64_t>(col.size()) != active_case_count()) return nullptr;
-    return col.data();
-}
-
-void clear_stored_extra_values(std::int32_t slot) {
-    CaseReader& r = rd();
-    if (slot >= 1 && slot <= static_cast<std::int32_t>(r.extra.size())) r.extra[slot - 1] = {};
-    if (slot >= 1 && slot <= static_cast<std::int32_t>(r.extra_init.size())) compute_extra_init(r);
-}
-
 bool case_pass_active() { return rd().active; }
 
 }  // namespace quav
@@ -230,8 +227,10 @@ void OBINIT(Workspace& ws) {
     }
     r.vec_cell = first;
     CMNGLB.GLBCASIX = static_cast<std::int32_t>((first + 1) / 2);
-    if (static_cast<std::int32_t>(r.extra.size()) < r.nextra) r.extra.resize(static_cast<std::size_t>(r.nextra));
+    auto& columns = new_value_columns();
+    if (static_cast<std::int32_t>(columns.size()) < r.nextra) columns.resize(static_cast<std::size_t>(r.nextra));
     compute_extra_init(r);
+    set_rebind_hook(&slot_rebound);
     // Start from missing values (blank strings), never from the block's fill.
     if (n > 0) {
         double* v = ws.r8_at(CMNGLB.GLBCASIX, n);
@@ -275,8 +274,9 @@ void OBPINI(Workspace& ws) {
     compute_extra_init(r);
     if (r.store)
         for (std::int32_t k = 0; k < r.nextra; ++k)
-            if (static_cast<std::int64_t>(r.extra[k].size()) != r.ncases)
-                r.extra[k].assign(static_cast<std::size_t>(r.ncases), r.extra_init[k]);
+            if (auto& col = new_value_columns()[static_cast<std::size_t>(k)];
+                static_cast<std::int64_t>(col.size()) != r.ncases)
+                col.assign(static_cast<std::size_t>(r.ncases), r.extra_init[k]);
     CMNGLB.GLBCASNO = 0;
     CMNGLB.GLBEOCAS = 0;
     CMNGLB.GLBEOGRP = 0;
@@ -299,7 +299,11 @@ void OBSERV(Workspace& ws) {
     store_current(r, ws);
     switch (r.state) {
     case PassState::Before:
-        if (r.ncases == 0) break;
+        if (r.ncases == 0) {
+            // Said once, whatever the procedure then prints (or does not).
+            quav::report(118, 1, 1);
+            break;
+        }
         deliver(r, ws, 0);
         return;
     case PassState::InCase:
@@ -332,11 +336,13 @@ void OBSERV(Workspace& ws) {
     r.state = PassState::End;
     CMNGLB.GLBEOCAS = 1;
     CMNGLB.GLBEOGRP = 1;
+    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
 }
 
 void OBPEND(Workspace& ws) {
     CaseReader& r = rd();
     if (!r.active) return;
+    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
     store_current(r, ws);
     r.active = false;
 }

@@ -53,13 +53,7 @@ std::string split_heading_text();
 std::string build_split_heading(std::int32_t group, const blk::cell8* key, std::int32_t nsplit,
                                 const std::int32_t* positions, std::int32_t dict_id);
 
-// The values of the new variables stored so far for extra slot k (1-based):
-// one value per case of the active file, or nullptr when nothing was stored
-// for that slot in this command.
-const double* stored_extra_values(std::int32_t slot);
-
-// Forgets the values stored for extra slot k (the slot is bound anew).
-void clear_stored_extra_values(std::int32_t slot);
+// The values of the new variables stored per extra slot: host/newvalues.h.
 
 // Whether a case pass is in progress (between OBPINI and OBPEND).
 bool case_pass_active();

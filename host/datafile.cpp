@@ -16,20 +16,18 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "host/messages.h"
+#include "host/primitives.h"
+#include "host/runtime.h"
 
 namespace quav {
 namespace {
 
-constexpr double kSysmis = -1.7976931348623157e308;
 constexpr double kBig = 1.7976931348623157e308;
-
-double blank_cell() {
-    double c;
-    std::memcpy(&c, "        ", 8);
-    return c;
-}
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upper(std::string_view s) {
@@ -116,7 +114,11 @@ public:
         if (p_ < end_) ++p_;
     }
 
+    // Whether the field next() handed out last was quoted.
+    bool quoted() const { return quoted_; }
+
     int next(std::string_view& field) {
+        quoted_ = false;
         if (p_ >= end_) {
             field = {};
             return kEndOfRecord;
@@ -128,6 +130,7 @@ public:
             return finish(s, e, field);
         }
         // Quoted field.
+        quoted_ = true;
         ++p_;
         const char* s = p_;
         bool materialised = false;
@@ -182,6 +185,7 @@ private:
     const char* p_;
     const char* end_;
     std::string buf_;
+    bool quoted_ = false;
 };
 
 // --- numbers -------------------------------------------------------------------
@@ -588,6 +592,7 @@ bool read_dictionary_file(const std::string& path, Dictionary& dict) {
         return false;
     }
     dict = Dictionary{};
+    std::unordered_set<std::string> names;  // of the VARIABLE lines so far
     std::string_view all(f.data(), f.size());
     if (all.size() >= 3 && std::memcmp(all.data(), "\xEF\xBB\xBF", 3) == 0) all.remove_prefix(3);
 
@@ -645,7 +650,7 @@ bool read_dictionary_file(const std::string& path, Dictionary& dict) {
                 report(108, 1, 3, path + ": line " + std::to_string(lineno) + ": " + w[1].text);
                 return false;
             }
-            if (dict.find(v.name) != 0) {
+            if (!names.insert(v.name).second) {
                 report(108, 1, 3, path + ": line " + std::to_string(lineno) + ": " + v.name + " (duplicate)");
                 return false;
             }
@@ -798,11 +803,19 @@ struct ColumnInfo {
     std::size_t max_len = 0;
     int max_dec = 0;
     std::int64_t bad = 0;     // fields that are not numbers (dictionary says numeric)
+    std::string first_text;   // the first field that made the column a string
+    std::int64_t first_text_case = 0;
+    bool any_number = false;  // a string column that holds numbers too
     std::vector<double> values;
 };
 
-// One pass over the data rows.  handle(c, field) is called for every field of
-// columns 0..ncols-1; returns false (after reporting) on a malformed row.
+// An unquoted NA, as R writes a missing value: system-missing in a numeric
+// column, as an empty field is.
+bool is_na(std::string_view s, bool quoted) { return !quoted && s == "NA"; }
+
+// One pass over the data rows.  handle(c, case, field, na) is called for
+// every field of columns 0..ncols-1 (na: the field is an unquoted NA);
+// returns false (after reporting) on a malformed row.
 template <class Handle>
 bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::string& path,
                   std::int64_t& ncases, Handle handle) {
@@ -823,17 +836,21 @@ bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::
                 report(105, 1, 3, path + ": row " + std::to_string(record) + " (a quoted field is not closed)");
                 return false;
             }
-            if (c < ncols) handle(c, ncases, field);
+            if (c < ncols) handle(c, ncases, field, is_na(field, cur.quoted()));
             ++c;
             if (r != kComma) break;
         }
         if (c != ncols) {
+            if (record > 0xFFFF) ODOMTR(" ", 1, -1);
             report(105, 1, 3, path + ": row " + std::to_string(record) + " has " + std::to_string(c) +
                                   " fields, not " + std::to_string(ncols));
             return false;
         }
         ++ncases;
+        // Progress of a long read (shown only on a terminal).
+        if ((record & 0xFFFF) == 0) ODOMTR("Reading row", 11, static_cast<std::int32_t>(record));
     }
+    if (record > 0xFFFF) ODOMTR(" ", 1, -1);
     return true;
 }
 
@@ -910,17 +927,25 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
             info[c].width = v.vtype;
         }
     } else {
+        std::unordered_set<std::string> seen;
+        seen.reserve(ncols);
         for (std::size_t c = 0; c < ncols; ++c) {
             std::string name = upper(heads[c]);
-            if (!valid_variable_name(name)) {
-                report(108, 1, 3, csv_path + ": " + (heads[c].empty() ? std::string("(empty name)") : heads[c]));
+            const std::string column = " (column " + std::to_string(c + 1) + ")";
+            if (name.size() > 8) {
+                report(108, 1, 3, csv_path + ": " + heads[c] + " (longer than 8 characters, the most a variable name may have; " +
+                                      column.substr(2));
                 return false;
             }
-            for (std::size_t k = 0; k < c; ++k)
-                if (upper(heads[k]) == name) {
-                    report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)");
-                    return false;
-                }
+            if (!valid_variable_name(name)) {
+                report(108, 1, 3, csv_path + ": " + (heads[c].empty() ? std::string("(empty name)") : heads[c]) +
+                                      column);
+                return false;
+            }
+            if (!seen.insert(name).second) {
+                report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)" + column);
+                return false;
+            }
         }
     }
 
@@ -951,10 +976,11 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
         std::vector<double*> num(ncols, nullptr);
         for (std::size_t c = 0; c < ncols; ++c)
             if (info[c].numeric) num[c] = cols[info[c].position - 1].data();
-        ok = for_each_row(p, end, ncols, csv_path, ncases, [&](std::size_t c, std::int64_t i, std::string_view s) {
+        ok = for_each_row(p, end, ncols, csv_path, ncases,
+                          [&](std::size_t c, std::int64_t i, std::string_view s, bool na) {
             if (double* col = num[c]) {
                 double x;
-                if (s.empty()) {
+                if (s.empty() || na) {
                     col[i] = kSysmis;
                 } else if (parse_number_fast(s.data(), s.data() + s.size(), x)) {
                     col[i] = x;
@@ -983,17 +1009,19 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
     } else {
         std::vector<double*> num(ncols);
         for (std::size_t c = 0; c < ncols; ++c) num[c] = info[c].values.data();
-        ok = for_each_row(p, end, ncols, csv_path, ncases, [&](std::size_t c, std::int64_t i, std::string_view s) {
+        ok = for_each_row(p, end, ncols, csv_path, ncases,
+                          [&](std::size_t c, std::int64_t i, std::string_view s, bool na) {
             ColumnInfo& ci = info[c];
             if (s.size() > ci.max_len) ci.max_len = s.size();
             if (!ci.numeric) return;
             double x;
-            if (s.empty()) {
+            if (s.empty() || na) {
                 num[c][i] = kSysmis;
                 return;
             }
             int d;
             if (parse_plain_decimal(s.data(), s.data() + s.size(), x, d)) {
+                ci.any_number = true;
                 num[c][i] = x;
                 if (d > ci.max_dec) ci.max_dec = d;
                 return;
@@ -1007,9 +1035,12 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
                 }
                 if (!parse_number(t, x)) {
                     ci.numeric = false;
+                    ci.first_text = std::string(s.substr(0, 40));
+                    ci.first_text_case = i + 1;
                     return;
                 }
             }
+            ci.any_number = true;
             num[c][i] = x;
             d = decimals_written(t);
             if (d > ci.max_dec) ci.max_dec = d;
@@ -1054,13 +1085,23 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
         }
         if (any_string) {
             std::int64_t again = 0;
-            for_each_row(p, end, ncols, csv_path, again, [&](std::size_t c, std::int64_t i, std::string_view s) {
-                if (!info[c].numeric) put_string(cols, info[c].position, info[c].width, i, s);
+            for_each_row(p, end, ncols, csv_path, again, [&](std::size_t c, std::int64_t i, std::string_view s, bool) {
+                ColumnInfo& ci = info[c];
+                if (ci.numeric) return;
+                put_string(cols, ci.position, ci.width, i, s);
+                double x;
+                if (!ci.any_number && !s.empty()) ci.any_number = parse_number(trim_blanks(s), x);
             });
         }
     }
 
     for (auto& col : cols) col.resize(static_cast<std::size_t>(ncases));
+    // A column of numbers read as strings because of a few other values is
+    // named, so that a variable list that skips it does not do so unseen.
+    for (std::size_t c = 0; c < ncols && !have_dict; ++c)
+        if (!info[c].numeric && info[c].any_number && !info[c].first_text.empty())
+            report(117, 1, 1, csv_path + ": " + dict.positions[info[c].position - 1].name + " (\"" +
+                                  info[c].first_text + "\" in case " + std::to_string(info[c].first_text_case) + ")");
     for (std::size_t c = 0; c < ncols; ++c)
         if (info[c].bad > 0)
             report(109, 1, 2, csv_path + ": " + dict.positions[info[c].position - 1].name + ": " +

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "host/activefile.h"
-#include "host/cases.h"
 #include "host/diag.h"
 #include "host/encode.h"
 #include "host/messages.h"
+#include "host/newvalues.h"
 
 namespace quav {
 namespace {
@@ -131,9 +131,27 @@ std::int32_t put_variable(Dictionary& d, std::int32_t index, Variable v, std::in
 
 // --- Dictionary ------------------------------------------------------------
 
+void Dictionary::rebuild_name_index() const {
+    name_index_.clear();
+    name_index_.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (!positions[i].is_continuation()) name_index_.emplace(positions[i].name, static_cast<std::int32_t>(i + 1));
+    indexed_positions_ = positions.size();
+}
+
 std::int32_t Dictionary::find(std::string_view name) const {
     std::string n = normal_name(name);
     if (n.empty()) return 0;
+    // Lists of many names look each one up: a hash keeps that linear.
+    if (indexed_positions_ != positions.size() || name_index_.size() > positions.size()) rebuild_name_index();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = name_index_.find(n);
+        if (it == name_index_.end()) break;
+        const std::size_t i = static_cast<std::size_t>(it->second - 1);
+        if (i < positions.size() && !positions[i].is_continuation() && positions[i].name == n) return it->second;
+        rebuild_name_index();  // positions were edited in place
+    }
+    // Not indexed: a name given to a position in place since the index was made.
     for (std::size_t i = 0; i < positions.size(); ++i)
         if (!positions[i].is_continuation() && positions[i].name == n) return static_cast<std::int32_t>(i + 1);
     return 0;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/blocks.h"
@@ -72,6 +73,14 @@ struct Dictionary {
     // Appends a variable of the given type (0 numeric, w string) with its
     // continuation positions; returns its first position.
     std::int32_t append(const Variable& v);
+
+private:
+    // Names to first positions, for find(): rebuilt when the number of
+    // positions changed, and each hit checked against positions, so that
+    // edits made directly to positions are seen.
+    mutable std::unordered_map<std::string, std::int32_t> name_index_;
+    mutable std::size_t indexed_positions_ = 0;
+    void rebuild_name_index() const;
 };
 
 // --- names -----------------------------------------------------------------

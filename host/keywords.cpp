@@ -118,11 +118,11 @@ void PRKWLT(Workspace& ws, std::int32_t cursor, std::int32_t message, std::int32
             const char* table, std::int32_t* result) {
     using quav::Token;
     auto cur = [&]() -> const Token& { return quav::token_at(quav::cursor_current_pos(cursor)); };
-    auto at_end = [&] { return cur().type == 1 || (cur().type == 5 && cur().code == 11); };
+    auto at_end = [&] { return quav::is_end_or_slash(cur()); };
     if (width < 1) width = 1;
-    if (cur().type == 5 && cur().code == 3) SSNXT1(ws, cursor);
+    if (quav::is_equals(cur())) SSNXT1(ws, cursor);
     while (!at_end()) {
-        std::int32_t k = cur().type == 2 ? IABNDX(cur().text, table, n) : 0;
+        std::int32_t k = quav::is_name(cur()) ? IABNDX(cur().text, table, n) : 0;
         if (k == 0) {
             ERROR(message, 3, 3);
             while (!at_end()) SSNXT1(ws, cursor);

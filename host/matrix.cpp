@@ -665,7 +665,10 @@ void MTXFAC(std::int32_t, Workspace&) {
 void MTXMPD(std::int32_t, Workspace&, std::int32_t idwidth, std::int32_t idvar, std::int32_t,
             std::int32_t bynumber) {
     Dictionary& d = begin_output(OutKind::Prox);
-    const Dictionary& w = working_dictionary();
+    // The ID variable is one of the current dictionary: the working file's,
+    // or a matrix input's label variable while that dictionary is current.
+    const Dictionary* cur = current_dictionary();
+    const Dictionary& w = cur ? *cur : working_dictionary();
     if (bynumber) {
         d.append(string_variable("CASELAB_", 8));
     } else if (idvar >= 1 && idvar <= w.npositions() &&

@@ -136,7 +136,8 @@ void MTXMRD(std::int32_t n, Workspace& ws, std::int32_t nfact, const std::int32_
 void MTXFAC(std::int32_t m, Workspace& ws);
 // Begins a proximity output: split variables, ROWTYPE_, a label variable
 // (bynumber: CASELAB_ A8; else idvar > 0: a string copy of that variable of
-// width min(idwidth, 20); else none), VARNAME_.  The caller DICPUTs the n
+// width min(idwidth, 20), idvar a position of the current dictionary; else
+// none), VARNAME_.  The caller DICPUTs the n
 // item variables into MTXDICID after it.
 void MTXMPD(std::int32_t n, Workspace& ws, std::int32_t idwidth, std::int32_t idvar, std::int32_t mode,
             std::int32_t bynumber);

@@ -36,8 +36,8 @@ void set_message_command(std::string_view name);
 // the first read of matrix materials also call) every message carries, after
 // its detail, the current token and the line of the command file it is on:
 // "FOO (line 3)", or "(end of the command, line 4)" past the last token.  The
-// host's own commands are not parsed through the token cursors: the command
-// loop ends the parse before running one.
+// host's own commands publish the token they look at the same way (GET and
+// SAVE end the parse before they read or write).
 void begin_parse();
 void end_of_parse();
 bool parse_open();

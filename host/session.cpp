@@ -32,7 +32,38 @@ struct FileFields {
 };
 FileFields g_file_fields;
 
+// Every host module's resets, each module once: what it clears before each
+// command and what it clears when a session begins (nullptr: nothing), in
+// the order they run.  A new host module with state adds its line here.
+struct ModuleResets {
+    const char* module;
+    void (*command)();
+    void (*session)();
+};
+const ModuleResets kModuleResets[] = {
+    {"blocks", &reset_blocks_for_command, &reset_blocks_for_session},
+    {"messages", &reset_command_failure, &clear_message_log},
+    {"activefile", nullptr, &reset_active_file},
+    {"workfile", &workfile_begin_command, &workfile_reset_session},
+    {"runtime", &runtime_begin_command, nullptr},
+    {"tokenizer", &tokenizer_begin_command, nullptr},
+    {"dictionary", &dictionary_begin_command, nullptr},
+    {"cases", &cases_begin_command, nullptr},
+    {"listing", &listing_begin_command, &listing_reset},
+    {"charts", &charts_begin_command, &charts_reset_session},
+    {"files", &files_begin_command, nullptr},
+    {"matrix", &matrix_begin_command, nullptr},
+    {"valuelabels", &valuelabels_begin_command, nullptr},
+    {"regression", &regression_begin_command, &regression_reset_session},
+    {"modelstore", &modelstore_begin_command, &modelstore_reset_session},
+};
+
 }  // namespace
+
+void reset_session() {
+    for (const ModuleResets& m : kModuleResets)
+        if (m.session != nullptr) m.session();
+}
 
 void set_session_options(const SessionOptions& options) { g_options = options; }
 const SessionOptions& session_options() { return g_options; }
@@ -42,23 +73,11 @@ bool in_command() { return g_in_command; }
 
 void begin_command(Workspace& ws) {
     g_in_command = true;
-    reset_blocks_for_command();
+    for (const ModuleResets& m : kModuleResets)
+        if (m.command != nullptr) m.command();
     CMNGLB.GLBSTOP = g_options.check_only ? 1 : 0;
-    reset_command_failure();
-    workfile_begin_command();
     ws.reset();
     g_file_fields = {CMNFIL.FIL0000, CMNFIL.FIL0008, CMNFIL.FIL010C};
-    runtime_begin_command();
-    tokenizer_begin_command();
-    dictionary_begin_command();
-    cases_begin_command();
-    listing_begin_command();
-    charts_begin_command();
-    files_begin_command();
-    matrix_begin_command();
-    valuelabels_begin_command();
-    regression_begin_command();
-    modelstore_begin_command();
 }
 
 bool end_command(Workspace& ws, bool procedure) {

@@ -26,6 +26,12 @@ void set_session_options(const SessionOptions& options);
 const SessionOptions& session_options();
 SessionOptions& mutable_session_options();
 
+// A fresh session: every host module's session state (the shared data
+// blocks, the active file, the work file, the message log, the listing's
+// pages, the chart recorder's numbering, the stored models).  The session
+// options are not touched.
+void reset_session();
+
 // Before a command: resets the per-command fields of the shared data blocks,
 // sets GLBSTOP, clears the command's failure, empties the work file and the
 // scratch file, frees and zeroes the workspace, and starts the per-command

@@ -449,18 +449,16 @@ void STATOP(const void*, std::int32_t n1, const void*, std::int32_t n2, Workspac
             if (v < e && g_tokens[v - 1].type == 5 && g_tokens[v - 1].code == 3) ++v;
             bool all_numbers = v < e;
             for (std::int32_t p = v; p < e; ++p) all_numbers = all_numbers && g_tokens[p - 1].type == 3;
-            bool all_word = is_sta && e - v == 1 && g_tokens[v - 1].code == 35;
-            if (all_numbers || all_word) {
+            // A STATISTICS subcommand of keywords (the lone word ALL too) is
+            // the procedure's own: DISCRIMINANT and RELIABILITY read ALL as a
+            // keyword with their own set of statistics.
+            if (all_numbers) {
                 std::int32_t n = is_opt ? n1 : n2;
                 blk::flag* flags = is_opt ? CMNGLB.GLBOPTNS : CMNGLB.GLBSTATS;
-                if (all_word) {
-                    for (std::int32_t k = 1; k <= n; ++k) flags[k] = 1;
-                } else {
-                    for (std::int32_t p = v; p < e; ++p) {
-                        double x = g_tokens[p - 1].value;
-                        if (whole_in_range(x, n)) flags[static_cast<std::int32_t>(x)] = 1;
-                        else report(10, 3, 2, g_tokens[p - 1].text);
-                    }
+                for (std::int32_t p = v; p < e; ++p) {
+                    double x = g_tokens[p - 1].value;
+                    if (whole_in_range(x, n)) flags[static_cast<std::int32_t>(x)] = 1;
+                    else report(10, 3, 2, g_tokens[p - 1].text);
                 }
                 for (std::int32_t p = s; p < e; ++p) drop[p] = true;
                 if (s > 2) drop[s - 1] = true;          // the slash before it

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/blocks.h"
@@ -16,8 +17,11 @@
 namespace quav {
 namespace {
 
-constexpr std::int32_t kEnd = 1, kName = 2, kNumber = 3, kDelim = 5;
-constexpr std::int32_t kSlash = 11, kTo = 30, kAll = 35;
+using tok::kAll;
+using tok::kEnd;
+using tok::kName;
+using tok::kNumber;
+using tok::kTo;
 
 
 // One token stream: the current token of a cursor and reading on.
@@ -54,10 +58,16 @@ struct Resolver {
         if (!d) return 0;
         std::int32_t p = d->find(name);
         if (p == 0 || !base) return p;
-        for (std::int32_t i = 0; i < nbase; ++i)
-            if (base[i] == p) return i + 1;
-        return 0;
+        // Dictionary index to base position, made on first use so that a
+        // long list of names stays linear.
+        if (base_index.empty() && nbase > 0) {
+            base_index.reserve(static_cast<std::size_t>(nbase));
+            for (std::int32_t i = nbase - 1; i >= 0; --i) base_index[base[i]] = i + 1;
+        }
+        auto it = base_index.find(p);
+        return it == base_index.end() ? 0 : it->second;
     }
+    mutable std::unordered_map<std::int32_t, std::int32_t> base_index;
     std::int32_t size() const {
         if (base) return nbase;
         Dictionary* d = current_dictionary();
@@ -70,7 +80,24 @@ struct Resolver {
         Dictionary* d = current_dictionary();
         return d && p >= 1 && p <= d->npositions() && d->positions[p - 1].vtype != 0;
     }
+    // The name of a string variable's first position ("" for any other).
+    std::string string_name(std::int32_t p) const {
+        Dictionary* d = current_dictionary();
+        if (base || !d || p < 1 || p > d->npositions() || !d->positions[p - 1].is_string()) return {};
+        return d->positions[p - 1].name;
+    }
 };
+
+// Warning 709 for the string variables a TO range or ALL left out, named (the
+// first few), once per list.
+void report_skipped_strings(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    constexpr std::size_t kShown = 5;
+    std::string detail;
+    for (std::size_t k = 0; k < names.size() && k < kShown; ++k) detail += (k ? " " : "") + names[k];
+    if (names.size() > kShown) detail += " and " + std::to_string(names.size() - kShown) + " more";
+    report(709, 3, 2, detail);
+}
 
 struct ListResult {
     std::vector<std::int32_t> items;
@@ -111,12 +138,18 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
         return r.find(t.text.substr(0, 8));
     };
 
-    if (in.current().type == kDelim && in.current().code == 3) in.next();  // an equals sign
+    std::vector<std::string> skipped;  // string variables left out by TO and ALL
+    auto skip = [&](std::int32_t p) {
+        if (std::string name = r.string_name(p); !name.empty()) skipped.push_back(std::move(name));
+    };
+    if (is_equals(in.current())) in.next();  // an equals sign
     while (!res.error && !at_end(in.current())) {
         const Token t = in.current();
         if (t.type == kName && t.code == kAll) {
-            for (std::int32_t p = 1; p <= r.size() && !res.error; ++p)
-                if (!r.is_string(p) && !add(p)) break;
+            for (std::int32_t p = 1; p <= r.size() && !res.error; ++p) {
+                if (r.is_string(p)) skip(p);
+                else if (!add(p)) break;
+            }
             if (!res.error) in.next();
             continue;
         }
@@ -147,8 +180,10 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
                 fail(703, t.text + " TO " + t2.text);
                 break;
             }
-            for (std::int32_t k = p; k <= q && !res.error; ++k)
-                if (!r.is_string(k) && !add(k)) break;
+            for (std::int32_t k = p; k <= q && !res.error; ++k) {
+                if (r.is_string(k)) skip(k);
+                else if (!add(k)) break;
+            }
             if (!res.error) in.next();
             continue;
         }
@@ -158,6 +193,7 @@ ListResult read_list(Stream& in, const Resolver& r, const Terminator& ends, std:
         }
         add(p);
     }
+    if (!res.error) report_skipped_strings(skipped);
     in.publish();
     return res;
 }
@@ -251,7 +287,7 @@ void PRUVL2(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t termi
         return;
     }
     static const std::int32_t kNone = 0;
-    Resolver r{base ? base : &kNone, base ? n : 0};
+    Resolver r{base ? base : &kNone, base ? n : 0, {}};
     ListResult res = read_list(in, r, ends, -1);
     finish_block(ws, res, index, count, error);
 }
@@ -268,17 +304,17 @@ void PRVALT(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, std:
     Stream in(ws, cursor);
     nread = 0;
     error.set(false);
-    auto at_end = [&] { return in.current().type == kEnd || is_slash(in.current()); };
+    auto at_end = [&] { return is_end_or_slash(in.current()); };
     // Stores v `times` times (as far as there is room) and counts them all.
     auto put = [&](double v, double times) {
         for (std::int32_t k = 0; nread + k < count && k < times; ++k) values[nread + k] = v;
         double total = static_cast<double>(nread) + times;
         nread = total >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(total);
     };
-    if (in.current().type == kDelim && in.current().code == 3) in.next();
+    if (is_equals(in.current())) in.next();
     while (!at_end()) {
         const Token t = in.current();
-        bool repeat = t.type == kNumber && in.ahead(1).type == kDelim && in.ahead(1).code == 10;
+        bool repeat = t.type == kNumber && is_star(in.ahead(1));
         if (t.type != kNumber || (repeat && (!QDINT(t.value) || t.value < 1.0 || in.ahead(2).type != kNumber))) {
             error.set(true);
             while (!at_end()) in.next();
@@ -323,7 +359,7 @@ void PRVRL2(Workspace& ws, std::int32_t cursor, std::int32_t, const std::int32_t
         return;
     }
     static const std::int32_t kNone = 0;
-    Resolver r{base ? base : &kNone, base ? n : 0};
+    Resolver r{base ? base : &kNone, base ? n : 0, {}};
     ListResult res = read_list(in, r, ends, capacity < 0 ? 0 : capacity);
     for (std::int32_t p : res.items) result[found++] = p;
     error.set(res.error);
@@ -368,7 +404,7 @@ void PRKYVR(Workspace& ws, std::int32_t, std::int32_t, std::int32_t one, const s
     k = entry;
     kind = 1;
     in.next();
-    if (in.current().type == kDelim && in.current().code == 3) in.next();
+    if (is_equals(in.current())) in.next();
     in.publish();
 }
 
@@ -382,7 +418,7 @@ void UTRNGE(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, doub
             std::int32_t& status) {
     Stream in(ws, cursor);
     status = 1;
-    if (!(in.current().type == kDelim && in.current().code == 13)) {
+    if (!is_open(in.current())) {
         in.publish();
         return;
     }
@@ -404,7 +440,7 @@ void UTRNGE(Workspace& ws, std::int32_t cursor, std::int32_t, std::int32_t, doub
         return;
     }
     in.next();
-    if (!(in.current().type == kDelim && in.current().code == 14)) {
+    if (!is_close(in.current())) {
         in.publish();
         return;
     }

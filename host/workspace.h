@@ -73,11 +73,12 @@ public:
     double* r8_at(std::int64_t e, std::int64_t n) { check(2 * e - 1, 2 * n); return reinterpret_cast<double*>(at(2 * e - 1)); }
     double* r8c_at(std::int64_t i, std::int64_t n) { check(i, 2 * n); return reinterpret_cast<double*>(at(i)); }
 
-    // Block-bounded views (see above and host/view.h).  n <= 0 gives an empty view.
+    // Block-bounded views (see above and host/view.h).  n <= 0 gives an empty
+    // view (its data() still the address of the cell).
     template <class T>
     View<T> view(std::int64_t cell, std::int64_t n) {
         static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "a view holds 1, 4 or 8-byte elements");
-        if (n <= 0) return View<T>();
+        if (n <= 0) return View<T>(cell >= 1 && cell <= ncells_ ? reinterpret_cast<T*>(at(cell)) : nullptr, 0, checked_);
         const std::int64_t cells = sizeof(T) == 1 ? (n + 3) / 4 : n * static_cast<std::int64_t>(sizeof(T) / 4);
         check(cell, cells);
         return View<T>(reinterpret_cast<T*>(at(cell)), n, checked_);

@@ -183,9 +183,10 @@ TEST_F(Session, CommandsBeforeGetAndUnknownCommands) {
     EXPECT_EQ(loop_->commands_run(), 4);
     EXPECT_EQ(loop_->commands_failed(), 3);
     get_people();
-    // A procedure that this build does not carry.
-    msgs = run("QUICK CLUSTER age income /CRITERIA=CLUSTER(2).");
-    EXPECT_EQ(numbers(msgs), (std::vector<std::int32_t>{8}));
+    // A two-word procedure name reaches the procedure and names its messages.
+    msgs = run("QUICK CLUSTER age income /CRITERIA=CLUSTER(0).");
+    EXPECT_EQ(numbers(msgs), (std::vector<std::int32_t>{14042}));
+    ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs[0].command, "QUICK CLUSTER");
 }
 

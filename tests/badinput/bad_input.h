@@ -76,8 +76,11 @@ inline void run_case(const Case& c) {
     for (std::size_t i = 0; i < c.unchanged.size(); ++i)
         EXPECT_EQ(dir.read(c.unchanged[i]), before[i]) << c.unchanged[i] << " changed";
     for (const std::string& n : c.absent) EXPECT_FALSE(dir.exists(n)) << n << " was written";
+    // Wrapped messages joined again.
+    std::string joined = listing + r.err;
+    for (std::size_t at; (at = joined.find("\n>  ")) != std::string::npos;) joined.replace(at, 4, " ");
     for (const std::string& t : c.listing_has)
-        EXPECT_NE((listing + r.err).find(t), std::string::npos) << "no \"" << t << "\"\n" << listing << r.err;
+        EXPECT_NE(joined.find(t), std::string::npos) << "no \"" << t << "\"\n" << listing << r.err;
     // No temporary file is left behind.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".", 0), 0u) << e.path().filename();

@@ -28,7 +28,7 @@ anderson_rubin <- function(R, L, u) {
 }
 exact_components <- function(L) L %*% solve(crossprod(L))
 
-# --- Part 1: coefficients on fixed loadings --------------------------------
+# --- Coefficients on fixed loadings ----------------------------------------
 set.seed(4711)
 n <- 200
 f1 <- rnorm(n); f2 <- rnorm(n)
@@ -65,7 +65,7 @@ Lvm <- unclass(varimax(Lpc, normalize = TRUE, eps = 1e-14)$loadings)
 emit("Lvm", Lvm)
 emit("pcvm", exact_components(Lvm))
 
-# --- Part 2: a split file scored end to end ---------------------------------
+# --- A split file scored end to end ----------------------------------------
 set.seed(20260118)
 make_group <- function(n, a, b) {
   f1 <- rnorm(n); f2 <- rnorm(n)

@@ -12,6 +12,7 @@
 #include "host/diag.h"
 #include "host/dictionary.h"
 #include "host/listing.h"
+#include "host/newvalues.h"
 #include "host/messages.h"
 #include "host/workspace.h"
 

@@ -270,18 +270,20 @@ TEST(Statop, RemovesNumberedSubcommands) {
     std::vector<Token> t;
     std::int32_t msg = 0;
     ASSERT_TRUE(quav::tokenize_command(
-        "RELIABILITY VARIABLES=A B/OPTIONS 2 40/STATISTICS=ALL/SCALE(X)=A B/STATISTICS DESCRIPTIVE", t, msg));
+        "RELIABILITY VARIABLES=A B/OPTIONS 2 40/STATISTICS=1 12/SCALE(X)=A B/STATISTICS ALL/STATISTICS DESCRIPTIVE",
+        t, msg));
     quav::set_current_command(t);
     quav::clear_recorded_diags();
     STATOP(nullptr, 17, nullptr, 12, ws);
     EXPECT_EQ(CMNGLB.GLBOPTNS[2], 1);
     EXPECT_EQ(CMNGLB.GLBOPTNS[1], 0);
-    for (int k = 1; k <= 12; ++k) EXPECT_EQ(CMNGLB.GLBSTATS[k], 1) << k;
-    EXPECT_EQ(CMNGLB.GLBSTATS[13], 0);
+    // Numbers are taken; the lone word ALL and other keywords stay for the
+    // procedure.
+    for (int k = 1; k <= 13; ++k) EXPECT_EQ(CMNGLB.GLBSTATS[k], k == 1 || k == 12 ? 1 : 0) << k;
     std::string rest;
     for (const Token& k : quav::current_command_tokens()) rest += k.text + " ";
-    EXPECT_EQ(rest, "RELIABILITY VARIABLES = A B / SCALE ( X ) = A B / STATISTICS DESCRIPTIVE ");
-    EXPECT_EQ(quav::current_command_tokens().back().pos, 16);
+    EXPECT_EQ(rest, "RELIABILITY VARIABLES = A B / SCALE ( X ) = A B / STATISTICS ALL / STATISTICS DESCRIPTIVE ");
+    EXPECT_EQ(quav::current_command_tokens().back().pos, 19);
     ASSERT_FALSE(quav::message_log().empty());
     EXPECT_EQ(quav::message_log().back().number, 10);
     EXPECT_EQ(quav::message_log().back().detail, "40");

@@ -91,10 +91,10 @@ struct ListCase {
 TEST_F(VarList, PruvlTable) {
     const ListCase cases[] = {
         {"A B C", {1, 3, 7}, {}},
-        {"A TO C", {1, 3, 7}, {}},            // the strings inside the range are left out
-        {"S4 TO B X", {3, 10}, {}},           // a string at the start of a range too
-        {"ALL", {1, 3, 7, 8, 9, 10, 11, 12, 13, 14}, {}},
-        {"a to b", {1, 3}, {}},
+        {"A TO C", {1, 3, 7}, {709}},         // the strings inside the range are left out, with a warning
+        {"S4 TO B X", {3, 10}, {709}},        // a string at the start of a range too
+        {"ALL", {1, 3, 7, 8, 9, 10, 11, 12, 13, 14}, {709}},
+        {"a to b", {1, 3}, {709}},
         {"ABCDEFGHIJ", {11}, {708}},          // warning only
         {"", {}, {}},
         {"C TO A", {}, {703}},
@@ -114,7 +114,7 @@ TEST_F(VarList, PruvlTable) {
         bool error = true;
         PRUVL(ws, cursor, flag, 1, 11, 1, index, count, error);
         EXPECT_EQ(numbers(), c.messages) << c.list;
-        bool want_error = !c.messages.empty() && c.messages.back() != 708;
+        bool want_error = !c.messages.empty() && c.messages.back() != 708 && c.messages.back() != 709;
         EXPECT_EQ(error, want_error) << c.list;
         // Either way the current token is the slash that ends the list.
         EXPECT_EQ(CMNSYM.SYMCODE, 11) << c.list;
@@ -258,7 +258,10 @@ TEST_F(VarList, PrvrltStopsAtItsCodesAndAppends) {
     EXPECT_FALSE(error);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(list[0], 7);
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{709}));  // the strings left out are named
+    EXPECT_EQ(quav::message_log().back().detail, "L20");
     SSDELS(ws, cursor);
+    quav::clear_message_log();
     command("CLUSTER A S4", 2);
     PRVRLT(ws, cursor, false, 1, 11, 1, list, 8, count, error);
     EXPECT_TRUE(error);

@@ -294,6 +294,19 @@ TEST_F(Charts, ThreeDimensionalChartShowsTheFirstTwoCoordinates) {
     EXPECT_EQ(count_of(svg, "<circle"), 2u);
 }
 
+// The session reset reaches the chart recorder: a new session numbers its
+// charts from 1 again.
+TEST_F(Charts, ANewSessionNumbersChartsAfresh) {
+    quav::set_charts_dir(dir_.string());
+    std::int32_t a = 0;
+    XYIDNW(a, 9, 1, 4, ws_);
+    XYENDC(a, ws_);
+    XYPROM(a, 1, 0, ws_);
+    ASSERT_EQ(quav::charts_produced(), 1);
+    quav::reset_session();
+    EXPECT_EQ(quav::charts_produced(), 0);
+}
+
 TEST_F(Charts, XyokhiRefusesDroppedUnknownOpenAndUnavailableCharts) {
     quav::set_charts_dir(dir_.string());
     std::int32_t a = 0, b = 0, c = 0;

@@ -1,0 +1,74 @@
+// The ALSCAL command: multidimensional scaling by alternating least squares.
+//
+// Data values (32-bit reals) are kept matrix after matrix; within a matrix
+// the strictly lower triangle row by row for symmetric data, all n x n cells
+// row by row otherwise; a missing cell holds BIGREAL (9.0E20).  Matrices and
+// configurations are stored by columns: element (i, j) of an array with
+// leading dimension L is p[(i - 1) + L * (j - 1)].
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "alscal/alsdata.h"
+#include "host/workspace.h"
+
+// Carries out one ALSCAL command.
+void ALSCAL(Workspace& ws);
+
+// The 31 work arrays of the run, as pointers to their first elements.
+struct AlsArrays {
+    float* r[A_GEMWRKC + 1] = {};        // real arrays 1..26
+    std::int32_t* i[A_COUNT + 1] = {};   // integer arrays 27..31
+    float* operator()(AlsArray a) const { return r[a]; }
+    std::int32_t* ints(AlsArray a) const { return i[a]; }
+};
+
+// Phases (each reports through ERROR and GLBERRFL).
+void ALSPARSE(Workspace& ws);
+void ALSSETUP(Workspace& ws, AlsSizes& sizes);
+void ALSALLOC(Workspace& ws, const AlsSizes& sizes);
+AlsArrays als_arrays(Workspace& ws);
+void ALSDRIVE(Workspace& ws);
+void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group);
+void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
+void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i);
+void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t i, std::int32_t& skip);
+void ALSFITMS(Workspace& ws, const AlsArrays& a);
+void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
+
+// Optimal scaling: squared distances into MATFULL, disparities into
+// DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
+// squared distance and neither rescaling nor S-stress is computed.
+void ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
+// Partition set-up for ordinal and nominal data (first dimensionality).
+void als_partitions(const AlsArrays& a);
+// Partition S-stress of count cells: s2 (term) and u (1 - RSQ).
+void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
+
+// Normalising factor of a matrix's stored part.
+double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);
+
+// Page start of setup and data input; lines := GLBLNLFT.
+void ALSPGHDR(std::int32_t k, std::int32_t& lines);
+
+// A line of the line builder, 131 characters.
+class AlsLine {
+public:
+    AlsLine();
+    AlsLine& text(std::string_view s);
+    AlsLine& blanks(std::int32_t n);
+    AlsLine& integer(std::int64_t v, std::int32_t width);
+    AlsLine& real(double x, std::int32_t width, std::int32_t decimals);
+    void show(std::int32_t spacing);
+    // Upper case unless the mixed-case flag GLB01EC is set.
+    AlsLine& message_case();
+    std::string_view view() const;
+
+private:
+    char b_[131];
+};
+// One line holding one blank.
+void als_blank_line(std::int32_t spacing = 1);
+// The analysis variable's name (8 characters), or blanks for i > NCOLS.
+std::string als_stimulus_name(Workspace& ws, std::int32_t i);

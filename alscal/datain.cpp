@@ -1,0 +1,483 @@
+// ALSCAL data input: the matrices of one split group from cases or matrix
+// materials, missing cells, similarities, normalisation, the packed data
+// values and the initialization matrices, saved in the work file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "alscal/alscal.h"
+#include "host/cases.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/workfile.h"
+
+double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells) {
+    if (n <= 0 || s0 <= 0 || s0 > n || ncells <= 0) return 0.0;
+    auto at = [&](std::int32_t i, std::int32_t j) { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    float A = 0.0f;
+    for (std::int32_t i = s0; i <= n; ++i) {
+        const std::int32_t last = shape <= 1 ? i - 1 : n;
+        for (std::int32_t j = 1; j <= last; ++j) A = std::max(A, std::fabs(at(i, j)));
+    }
+    if (A == 0.0f) return 0.0;
+    const bool scaled = A >= 1.304e19f / std::sqrt(static_cast<float>(ncells));
+    double s = 0.0;
+    for (std::int32_t i = s0; i <= n; ++i) {
+        const std::int32_t last = shape <= 1 ? i - 1 : n;
+        for (std::int32_t j = 1; j <= last; ++j) {
+            const double v = scaled ? at(i, j) / static_cast<double>(A) : at(i, j);
+            s += v * v;
+        }
+    }
+    return scaled ? A * std::sqrt(s / ncells) : std::sqrt(s / ncells);
+}
+
+void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
+    count = 0;
+    bool duplicate_warned = false;
+    QMXSSF(ws);
+    const std::int32_t nv = ALS.NVARS;
+    std::int32_t* seen = ws.cells_at(ALS.MXBLK3, std::max(1, nv * nv));
+    std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
+    const float mark = ALS.OPTCUTOF - 1.0f;
+    std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
+    double* values = ws.r8c_at(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS));
+    const std::int32_t* colpos = ws.cells_at(ALS.MXBLK1, std::max(1, nv));
+    auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
+    while (!CMNGLB.GLBEOMAT) {
+        if (!QMXSSF(ws)) break;
+        if (CMNGLB.GLBERRFL) return;
+        double type = 0.0;
+        std::int32_t err = 0;
+        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
+        if (err) ERROR(17218, 2, 3);
+        if (CMNGLB.GLBERRFL) return;
+        char t8[8];
+        std::memcpy(t8, &type, 8);
+        if (std::memcmp(t8, "PROX    ", 8) == 0) {
+            double name = 0.0;
+            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
+            if (err) ERROR(17219, 2, 3);
+            if (CMNGLB.GLBERRFL) return;
+            const std::int32_t v = MTXMCH(&name, nv, &ALS.VARLIST[1], ws);
+            if (v >= 1 && v <= n) {
+                MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
+                if (err) ERROR(17221, 2, 3);
+                if (CMNGLB.GLBERRFL) return;
+                if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {
+                    if (!duplicate_warned) ERROR(17225, 2, 2);
+                    duplicate_warned = true;
+                } else {
+                    ++count;
+                }
+                auto value_of = [&](std::int32_t l, bool& missing) {
+                    const double x = values[colpos[l - 1] - 1];
+                    missing = x == CMNGLB.GLBSYSMS;
+                    return missing ? mark : static_cast<float>(x);
+                };
+                bool missing = false;
+                cell(v, v) = value_of(v, missing);
+                mark_seen(v, v);
+                for (std::int32_t l = 1; l < v; ++l) {
+                    const float x = value_of(l, missing);
+                    cell(v, l) = cell(l, v) = x;
+                    if (!missing) {
+                        mark_seen(v, l);
+                        mark_seen(l, v);
+                    }
+                }
+            }
+        }
+        double one = 0.0;
+        MTXOBV(ws, 1, 1, &one, 1, err);
+        if (err) ERROR(17222, 2, 3);
+        if (CMNGLB.GLBERRFL) return;
+    }
+    if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, group);
+    bool complete = true;
+    for (std::int32_t k = 1; k <= std::min(count, nv) && complete; ++k)
+        for (std::int32_t l = 1; l <= std::min(count, nv); ++l)
+            if (!seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)]) {
+                complete = false;
+                break;
+            }
+    if (!complete) ERROR(17226, 2, 2);
+}
+
+namespace {
+
+// The group ended while a matrix row was due.
+void early_end(Workspace& ws) {
+    if (ALS.NCASERD > 0) {
+        ERROR(14664, 1, 3);
+        return;
+    }
+    if (ALS.MATRIXIN) return;
+    if (!CMNGLB.GLBEOCAS) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS) return;
+        ERROR(14652, 1, 3);
+    }
+}
+
+}  // namespace
+
+void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
+    ALS.SHAPECD = ALS.READSHAP;
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    const bool sym = ALS.SHAPECD <= 1;
+    const bool rect = ALS.SHAPECD >= 4;
+    const std::int32_t s0 = sym ? 2 : 1;
+    const float cut = ALS.OPTCUTOF, mark = cut - 1.0f;
+    float* W = a(A_WORKB);
+    float* SQ = a(A_SQUARE);
+    float* DV = a(A_DATAVAL);
+    float* MF = a(A_MATFULL);
+    std::int32_t* DO = a.ints(A_DATAORD);
+    std::int32_t* PX = a.ints(A_PARTIX);
+    auto w = [&](std::int32_t i, std::int32_t j) -> float& { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    auto stored_last = [&](std::int32_t i) { return sym ? i - 1 : n; };
+
+    ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
+    std::fill(SQ, SQ + nn, 0.0f);
+    std::int64_t b = 0;
+    bool all_missing = false;
+    std::int32_t highest = 1;
+    for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
+    std::vector<char> miss(static_cast<std::size_t>(nn));
+
+    for (std::int32_t k = 1; k <= m; ++k) {
+        // 1. Read the matrix: WORKB(j, i) is the value of row i in column j.
+        if (ALS.MATRIXIN) {
+            std::int32_t count = 0;
+            ALSRDMTX(ws, W, count, n, group);
+            if (CMNGLB.GLBERRFL) return;
+            ALS.NCASERD += count;
+            for (std::int32_t i = s0; i <= n; ++i) {
+                std::int32_t pos = 0;
+                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
+            }
+        } else {
+            if (sym) {
+                OBSERV(ws);
+                if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
+                    early_end(ws);
+                    return;
+                }
+                ++ALS.NCASERD;
+            }
+            for (std::int32_t i = s0; i <= n; ++i) {
+                if (rect && i <= nc) {
+                    for (std::int32_t j = 1; j <= n; ++j) w(j, i) = mark;
+                } else {
+                    OBSERV(ws);
+                    if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
+                        early_end(ws);
+                        return;
+                    }
+                    ++ALS.NCASERD;
+                    const std::int32_t J = sym ? i - 1 : rect ? nc : n;
+                    const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+                    for (std::int32_t j = 1; j <= J; ++j) {
+                        const std::int32_t var = ALS.VARLIST[j];
+                        const double x = cv[var - 1];
+                        w(j, i) = (QAMISS(x, var, ALS.MISSINCL != 0, ws) || !std::isfinite(x))
+                                      ? mark
+                                      : static_cast<float>(std::clamp(x, -1.0e30, 1.0e30));
+                    }
+                    if (rect)
+                        for (std::int32_t j = nc + 1; j <= n; ++j) w(j, i) = mark;
+                }
+                std::int32_t pos = 0;
+                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
+                if (sym)
+                    for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
+            }
+        }
+        if (!sym)
+            for (std::int32_t i = 2; i <= n; ++i)
+                for (std::int32_t j = 1; j < i; ++j) std::swap(w(i, j), w(j, i));
+
+        // 2. PRINT DATA (the matrix print comes with a later part of ALSCAL).
+        if (ALS.PRDATA == 1 && !ALS.NOTEDONE) {
+            ERROR(ALS_NOT_YET_PRINT, 1, 1);
+            ALS.NOTEDONE = true;
+        }
+
+        // 3-4. Diagonal, presence, row means.
+        if (sym) w(1, 1) = 0.0f;
+        for (std::int32_t i = 1; i <= n; ++i) w(i, i) = 0.0f;
+        std::int64_t P = 0;
+        double S = 0.0;
+        bool empty_row = false;
+        std::int64_t e = b;
+        for (std::int32_t i = s0; i <= n; ++i) {
+            std::int64_t p_i = 0;
+            double s_i = 0.0;
+            const std::int64_t row_start = e;
+            for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                ++e;
+                if (i == j) {
+                    ++p_i;
+                    DO[e - 1] = 0;
+                    continue;
+                }
+                const float y = w(i, j);
+                if (y < cut) {
+                    DO[e - 1] = 1;
+                    if (ALS.OPTCONST == 1 && rect && (i <= nc || j > nc)) DO[e - 1] = 0;
+                } else {
+                    ++p_i;
+                    s_i += y;
+                    DO[e - 1] = 0;
+                }
+            }
+            if (ALS.CONDCD == 2) {
+                PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] = static_cast<std::int32_t>(p_i);
+                if (p_i <= 1) {
+                    empty_row = true;
+                } else {
+                    const float mean = static_cast<float>(s_i / static_cast<double>(p_i - 1));
+                    for (std::int32_t j = 1; j <= n; ++j)
+                        if (DO[row_start + j - 1] == 1) w(i, j) = mean;
+                }
+            }
+            P += p_i;
+            S += s_i;
+        }
+
+        // 5. Missing count.
+        std::int64_t u = ALS.NVALMAT - P;
+        if (rect) u = u - static_cast<std::int64_t>(n - nc) * (n - nc) - static_cast<std::int64_t>(nc) * n + n;
+        if (u > 0) {
+            AlsLine l;
+            l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
+            if (ALS.MATRIXIN)
+                l.text(" missing data elements").text(" below diagonal.");
+            else
+                l.text(" missing observations.");
+            l.show(2);
+        }
+
+        // 6. All data missing.
+        const bool none = P == 0 || (!sym && P == n);
+        if (none) {
+            AlsLine().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
+            all_missing = true;
+        }
+        if (none || all_missing) {
+            b += ALS.NVALMAT;
+            continue;
+        }
+
+        // 7-8. Present count, matrix mean, estimates of missing cells.
+        ALS.NPRESENT += static_cast<std::int32_t>(P);
+        const float mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
+        if (ALS.CONDCD == 2) {
+            if (empty_row) {
+                std::int64_t ee = b;
+                for (std::int32_t i = 1; i <= n; ++i)
+                    for (std::int32_t j = 1; j <= n; ++j) {
+                        ++ee;
+                        if (DO[ee - 1] == 1 && PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] <= 1) w(i, j) = mean;
+                    }
+            }
+        } else {
+            if (ALS.CONDCD == 1) PX[k - 1] = static_cast<std::int32_t>(P);
+            if (u > 0 || rect) {
+                std::int64_t ee = b;
+                for (std::int32_t i = s0; i <= n; ++i)
+                    for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                        ++ee;
+                        if (DO[ee - 1] == 1) {
+                            w(i, j) = mean;
+                            if (sym) w(j, i) = mean;
+                        }
+                    }
+            }
+        }
+
+        // 9. Similarities become dissimilarities.
+        if (ALS.SHAPECD % 2 == 1) {
+            if (ALS.CONDCD == 2) {
+                for (std::int32_t i = 1; i <= n; ++i) {
+                    float r = w(i, 1);
+                    for (std::int32_t j = 1; j <= n; ++j) r = std::max(r, w(i, j));
+                    for (std::int32_t j = 1; j <= n; ++j) w(i, j) = r - w(i, j);
+                    w(i, i) = 0.0f;
+                }
+            } else {
+                float g = w(n, 1);
+                for (std::int32_t i = s0; i <= n; ++i)
+                    for (std::int32_t j = 1; j <= stored_last(i); ++j) g = std::max(g, w(i, j));
+                for (std::int32_t i = s0; i <= n; ++i)
+                    for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                        w(i, j) = g - w(i, j);
+                        if (sym) w(j, i) = w(i, j);
+                    }
+                for (std::int32_t i = s0; i <= n; ++i) w(i, i) = 0.0f;
+                w(1, 1) = 0.0f;
+            }
+        }
+
+        // 10. Normalisation of conditional data.
+        if (ALS.CONDTNL == 1) {
+            const double f = ALSNORM(n, W, s0, ALS.SHAPECD, ALS.NVALMAT);
+            if (f == 0.0) {
+                ERROR(14688, 1, 3);
+                return;
+            }
+            for (std::int32_t i = s0; i <= n; ++i)
+                for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                    w(i, j) = static_cast<float>(w(i, j) / f);
+                    if (sym) w(j, i) = w(i, j);
+                }
+        }
+
+        // 11. Storage.
+        {
+            std::int64_t ee = b;
+            for (std::int32_t i = s0; i <= n; ++i)
+                for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                    SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] += w(i, j);
+                    DV[ee] = DO[ee] == 1 ? ALS.BIGREAL : w(i, j);
+                    ++ee;
+                }
+        }
+
+        // 12. Initialization matrix.  The missing cells are tracked by their
+        // flags (not by comparing transformed values with the cutoff).
+        const float t = cut;
+        std::fill(miss.begin(), miss.end(), 0);
+        auto ms = [&](std::int32_t i, std::int32_t j) -> char& {
+            return miss[static_cast<std::size_t>((i - 1) + static_cast<std::int64_t>(n) * (j - 1))];
+        };
+        if (u <= 0 && !rect) {
+            if (!sym)
+                for (std::int32_t i = 2; i <= n; ++i)
+                    for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i) = (w(i, j) + w(j, i)) / 2.0f;
+        } else {
+            std::int64_t ee = b;
+            for (std::int32_t i = s0; i <= n; ++i)
+                for (std::int32_t j = 1; j <= stored_last(i); ++j) {
+                    ++ee;
+                    const bool constrained = ALS.OPTCONST == 1 && rect && i != j && (i <= nc || j > nc);
+                    if (DO[ee - 1] == 1 || constrained) {
+                        if (constrained) w(i, j) = mean;
+                        ms(i, j) = 1;
+                        if (sym) ms(j, i) = 1;
+                    }
+                }
+            if (rect)
+                for (std::int32_t i = nc + 1; i <= n; ++i)
+                    for (std::int32_t j = 1; j <= nc; ++j) {
+                        w(j, i) = w(i, j);
+                        ms(j, i) = ms(i, j);
+                    }
+            if (!sym) {
+                const std::int32_t i0 = rect ? nc + 2 : 2;
+                for (std::int32_t i = i0; i <= n; ++i)
+                    for (std::int32_t j = rect ? nc + 1 : 1; j < i; ++j) {
+                        const bool p1 = !ms(i, j), p2 = !ms(j, i);
+                        if (p1 == p2) {
+                            w(i, j) = w(j, i) = (w(i, j) + w(j, i)) / 2.0f;
+                        } else if (p1) {
+                            w(j, i) = w(i, j);
+                            ms(j, i) = 0;
+                        } else {
+                            w(i, j) = w(j, i);
+                            ms(i, j) = 0;
+                        }
+                    }
+                // The within-set blocks of rectangular data (and the column
+                // block, which the loop above leaves) are symmetric as marked.
+                if (rect)
+                    for (std::int32_t i = 2; i <= nc; ++i)
+                        for (std::int32_t j = 1; j < i; ++j) {
+                            w(i, j) = w(j, i) = (w(i, j) + w(j, i)) / 2.0f;
+                            ms(i, j) = ms(j, i) = static_cast<char>(ms(i, j) && ms(j, i));
+                        }
+            }
+            if (ALS.OPTNOULB == 0) {
+                for (std::int32_t i = 2; i <= n; ++i)
+                    for (std::int32_t j = 1; j < i; ++j) {
+                        if (!ms(j, i)) continue;
+                        double U = 1.0e11, L = 0.0;
+                        bool any = false;
+                        for (std::int32_t q = 1; q <= n; ++q) {
+                            if (q == i || q == j) continue;
+                            const std::int32_t a1 = std::max(i, q), b1 = std::min(i, q);
+                            const std::int32_t a2 = std::max(j, q), b2 = std::min(j, q);
+                            if (ms(a1, b1) || ms(a2, b2)) continue;
+                            const double d1 = w(a1, b1), d2 = w(a2, b2);
+                            if (!(d1 > t && d2 > t)) continue;
+                            any = true;
+                            U = std::min(U, d1 + d2);
+                            L = std::max(L, std::fabs(d1 - d2));
+                        }
+                        if (any) {
+                            w(j, i) = static_cast<float>((U + L) / 2.0);
+                            ms(j, i) = 2;  // estimated from the bounds
+                        }
+                    }
+            }
+            for (std::int32_t i = 2; i <= n; ++i)
+                for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
+        }
+        float add = 0.0f;
+        if (ALS.LEVELCD != 1) {
+            add = w(2, 1);
+            for (std::int32_t i = 2; i <= n; ++i)
+                for (std::int32_t j = 1; j < i; ++j) add = std::min(add, w(i, j));
+            for (std::int32_t i = 1; i <= n; ++i)
+                for (std::int32_t j = 2; j <= n; ++j) {
+                    if (j == i) continue;
+                    const float wij = w(i, j);
+                    for (std::int32_t q = 1; q < j; ++q) {
+                        if (q == i) continue;
+                        add = std::min(add, wij + w(i, q) - w(j, q));
+                    }
+                }
+        }
+        float* A = MF + nn * (k - 1);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            A[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
+            for (std::int32_t j = 1; j < i; ++j) {
+                const float v = (w(i, j) - add) * (w(i, j) - add);
+                A[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] = v;
+                A[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = v;
+            }
+        }
+        b += ALS.NVALMAT;
+    }
+
+    // 13. Save the data values and the initialization matrices.
+    DPHEAD();
+    if (all_missing) ERROR(14663, 1, 3);
+    FVLODN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4, ALS.DATAPOS);
+    for (std::int32_t k = 1; k <= m; ++k)
+        for (std::int32_t i = 1; i <= n; ++i) {
+            std::int32_t pos = 0;
+            FVLODN(CMNGLB.GLBWKFIL, MF + nn * (k - 1) + static_cast<std::int64_t>(n) * (i - 1), n, 4, pos);
+            if (k == 1 && i == 1) ALS.INITPOS = pos;
+        }
+    if (CMNGLB.GLBERRFL) return;
+
+    // 14. The group must end with its last matrix.
+    if (!ALS.MATRIXIN) {
+        if (!CMNGLB.GLBEOGRP) {
+            OBSERV(ws);
+            if (!CMNGLB.GLBEOGRP) {
+                ERROR(14652, 1, 3);
+                return;
+            }
+        }
+    }
+    if (ALS.OPTCONST == 1 && ALS.SHAPECD >= 4) ALS.SHAPECD -= 2;
+}

@@ -1,0 +1,158 @@
+// ALSCAL initial configuration: classical scaling of the initialization
+// matrices, the head of the iteration history, the partition set-up, the
+// initial disparities and the optional second pass from them.
+#include <algorithm>
+#include <cmath>
+
+#include "alscal/alscal.h"
+#include "alscal/kernels.h"
+#include "host/listing.h"
+#include "host/messages.h"
+
+namespace {
+
+// Scalar products of every matrix, normalised and averaged into P (WORKB);
+// false after 14699.
+bool scalar_products(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    float* P = a(A_WORKB);
+    float* MF = a(A_MATFULL);
+    float* u = a(A_WORKD);
+    auto p = [&](std::int32_t i, std::int32_t j) -> float& { return P[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    for (std::int32_t j = 1; j <= n; ++j)
+        for (std::int32_t i = j; i <= n; ++i) p(i, j) = 0.0f;
+    double total = 0.0;
+    const double rn = 1.0 / n, rnn = 1.0 / static_cast<double>(ALS.NSTIMSQ);
+    auto add_into_p = [&](float* A, double factor) {
+        for (std::int32_t j = 1; j <= n; ++j)
+            for (std::int32_t i = j; i <= n; ++i) {
+                float& v = A[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
+                v = static_cast<float>(v * factor);
+                A[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = v;
+                p(i, j) += v;
+            }
+    };
+    for (std::int32_t k = 1; k <= m; ++k) {
+        float* A = MF + nn * (k - 1);
+        auto at = [&](std::int32_t i, std::int32_t j) -> float& { return A[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+        double grand = 0.0;
+        for (std::int32_t j = 1; j <= n; ++j) {
+            double s = 0.0;
+            for (std::int32_t i = 1; i <= n; ++i) s += at(i, j);
+            u[j - 1] = static_cast<float>(s * rn);
+            grand += s;
+        }
+        const double g = grand * rnn;
+        double q = 0.0;
+        for (std::int32_t j = 2; j <= n; ++j)
+            for (std::int32_t i = 1; i < j; ++i) {
+                const double b = -0.5 * (at(i, j) - u[j - 1] - u[i - 1] + g);
+                at(i, j) = at(j, i) = static_cast<float>(b);
+                q += 2.0 * b * b;
+            }
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const double b = -0.5 * (at(i, i) - 2.0 * u[i - 1] + g);
+            at(i, i) = static_cast<float>(b);
+            q += b * b;
+        }
+        total += q;
+        if (ALS.CONDTNL == 1) {
+            if (!(q > 0.0)) {
+                ERROR(14699, 2, 3);
+                return false;
+            }
+            add_into_p(A, std::sqrt(static_cast<double>(nn) / q));
+        }
+    }
+    if (ALS.CONDTNL == 0) {
+        const double t = total > 0.0 ? std::sqrt(static_cast<double>(ALS.NSQTOT) / total) : 1.0;
+        for (std::int32_t k = 1; k <= m; ++k) add_into_p(MF + nn * (k - 1), t);
+    }
+    for (std::int32_t j = 1; j <= n; ++j)
+        for (std::int32_t i = j; i <= n; ++i) {
+            p(i, j) /= static_cast<float>(m);
+            p(j, i) = p(i, j);
+        }
+    return true;
+}
+
+// The configuration from P for the models without subject weights.
+void euclid_start(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
+    float* X = a(A_STIMCRD);
+    float* e = a(A_WORKD);
+    ALSEIGIT(a(A_WORKB), X, a(A_CONFWORK), n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), e, 1, ALS.MAXDIMP1);
+    for (std::int32_t k = 1; k <= r; ++k) {
+        // A negative leading value (possible only for one dimension) has no
+        // square root: its coordinates stay on the unit vector's scale of 0.
+        e[k - 1] = e[k - 1] > 0.0f ? std::sqrt(e[k - 1]) : 0.0f;
+        for (std::int32_t i = 1; i <= n; ++i) X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] *= e[k - 1];
+        for (std::int32_t i = 1; i <= n; ++i) a(A_STIWGTS)[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] = 1.0f;
+        for (std::int32_t s = 1; s <= m; ++s) a(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
+    }
+}
+
+void history_head(std::int32_t r, std::int32_t f) {
+    LINECK(5);
+    AlsLine()
+        .text("Iteration history for the ")
+        .integer(r, 0)
+        .text(" dimensional solution")
+        .text(" (in squared distances)")
+        .show(1);
+    AlsLine().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
+    AlsLine().blanks(16).text("Iteration     S-stress      Improvement").show(2);
+    DSPLST(1, 1, " ", 1);
+}
+
+}  // namespace
+
+void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
+    const std::int32_t f = ALS.SHAPECD > 3 ? 2 : 1;
+    ALS.SSTRPREV = ALS.BIGREAL;
+    ALS.ITERNO = 0;
+    ALS.NDIM = ALS.MAXDIMP1 - i;
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    if (ALS.MODELCD != 0) {
+        // The weighted and asymmetric models come with a later part of ALSCAL.
+        ERROR(ALS_NOT_YET_MODEL, 1, 3);
+        return;
+    }
+    for (int pass = 1; pass <= 2; ++pass) {
+        if (!scalar_products(a)) return;
+        euclid_start(a);
+        if (pass == 2) return;
+        history_head(ALS.NDIM, f);
+        if (i == 1) {
+            als_partitions(a);
+            if (CMNGLB.GLBERRFL) return;
+        }
+        if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+        ALSOPTSC(ws, a, false);
+        if (CMNGLB.GLBERRFL) return;
+        if (f == 2 || (ALS.MODELCD == 0 && ALS.SSTRESS < 0.5f)) return;
+        if (ALS.CONFSRC >= 2 || ALS.COLCSRC >= 2 || ALS.SUBWSRC >= 2 || ALS.STIWSRC >= 2) return;
+        LINECK(1);
+        AlsLine().blanks(20).text("0").blanks(2).real(ALS.SSTRESS, 15, 5).show(1);
+        // Rebuild the matrices from the disparities for the second pass.
+        const float* DV = a(A_DATAVAL);
+        float* MF = a(A_MATFULL);
+        std::int64_t e = 0;
+        for (std::int32_t k = 1; k <= m; ++k) {
+            float* A = MF + nn * (k - 1);
+            auto at = [&](std::int32_t r, std::int32_t c) -> float& { return A[(r - 1) + static_cast<std::int64_t>(n) * (c - 1)]; };
+            if (ALS.SHAPECD <= 1) {
+                for (std::int32_t r = 1; r <= n; ++r) at(r, r) = 0.0f;
+                for (std::int32_t r = 2; r <= n; ++r)
+                    for (std::int32_t c = 1; c < r; ++c) at(r, c) = at(c, r) = DV[e++];
+            } else {
+                for (std::int32_t r = 1; r <= n; ++r)
+                    for (std::int32_t c = 1; c <= n; ++c) at(r, c) = DV[e++];
+                for (std::int32_t r = 1; r <= n; ++r)
+                    for (std::int32_t c = 1; c <= r; ++c) at(r, c) = at(c, r) = (at(r, c) + at(c, r)) / 2.0f;
+            }
+        }
+    }
+}

@@ -1,0 +1,366 @@
+// The ALSCAL command parser: defaults, the subcommand loop, and the option
+// subcommands SHAPE, LEVEL, CONDITION, MODEL/METHOD, CRITERIA, PRINT, PLOT and
+// COMPUTE.  The data-source subcommands are in sources.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "alscal/alscal.h"
+#include "alscal/alsparse.h"
+#include "host/keywords.h"
+#include "host/messages.h"
+#include "host/tokenizer.h"
+#include "host/varlist.h"
+
+AlscalData ALS;
+
+namespace alsparse {
+
+bool at_end() { return CMNSYM.SYMTYPE == 1; }
+bool at_delim(std::int32_t code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
+bool at_slash() { return at_delim(11); }
+bool at_stop() { return at_end() || at_slash(); }
+bool at_number() { return CMNSYM.SYMTYPE == 3; }
+bool at_name() { return CMNSYM.SYMTYPE == 2; }
+std::string_view token() { return std::string_view(CMASYM.ASYMTEXT, strnlen(CMASYM.ASYMTEXT, 256)); }
+
+void next(Workspace& ws, std::int32_t cursor) { SSNXT1(ws, cursor); }
+void next_skip_eq(Workspace& ws, std::int32_t cursor) {
+    SSNXT1(ws, cursor);
+    while (at_delim(3)) SSNXT1(ws, cursor);
+}
+void skip_subcommand(Workspace& ws, std::int32_t cursor) {
+    while (!at_stop()) SSNXT1(ws, cursor);
+}
+std::int32_t lookup(const char* table, std::int32_t n) {
+    if (!at_name()) return 0;
+    return IABNDX(token(), table, n);
+}
+bool whole(std::int32_t& out) {
+    if (!at_number() || !QDINT(CMNSYM.SYMVALUE) || std::fabs(CMNSYM.SYMVALUE) > 2.0e9) return false;
+    out = static_cast<std::int32_t>(CMNSYM.SYMVALUE);
+    return true;
+}
+
+}  // namespace alsparse
+
+using namespace alsparse;
+
+namespace {
+
+const char kSubcommands[] =
+    "VARIABLEFILE    INPUT   COMPUTE SHAPE   LEVEL   CONDITN MODEL   METHOD  CRITERIAPRINT   PLOT    "
+    "OUTFILE MATRIX  ";
+const char kShape[] = "SYMMETRYASYMMETRRECTANGU";
+const char kLevel[] = "INTERVALRATIO   ORDINAL NOMINAL ";
+const char kOrdinal[] = "UNTIE   SIMILAR ";
+const char kCondition[] = "MATRIX  ROW     UNCONDIT";
+const char kModel[] = "EUCLID  INDSCAL ASCAL   AINDS   GEMSCAL ";
+const char kCriteria[] =
+    "NEGATIVEDIMENS  DIRECTIOCONVERGEITER    STRESSMICUTOFF  NOULB   CONSTRAITIESTORE";
+const char kPrint[] = "DATA    HEADER  INTERMED";
+const char kPlot[] = "DEFAULT ALL     ";
+
+void ALSDEFLT() {
+    ALS.MISSINCL = 0;
+    ALS.NVARS = 0;
+    std::fill(std::begin(ALS.VARLIST), std::end(ALS.VARLIST), 0);
+    ALS.FILEGIVN = 0;
+    ALS.OPTCOLCF = ALS.OPTCONF = ALS.OPTSUBJW = ALS.OPTSTIMW = 0;
+    ALS.OPTROWS = 1;
+    ALS.OPTNROWS = 0;
+    ALS.OPTSHAPE = 1;
+    ALS.OPTLEVEL = 3;
+    ALS.OPTDEGRE = 1;
+    ALS.OPTUNTIE = ALS.OPTSIMIL = 0;
+    ALS.OPTCONDI = 1;
+    ALS.OPTMODEL = 1;
+    ALS.OPTNEGAT = 0;
+    ALS.OPTMINDM = 2;
+    ALS.OPTMAXDM = 2;
+    ALS.OPTDIREC = 0;
+    ALS.OPTITER = 30;
+    ALS.OPTCONVG = 0.001f;
+    ALS.OPTSTRMN = 0.005f;
+    ALS.OPTCUTOF = 0.0f;
+    ALS.OPTNOULB = ALS.OPTCONST = ALS.OPTTIEST = 0;
+    ALS.OPTPRDAT = ALS.OPTPRHDR = ALS.OPTPRINT = ALS.OPTPLOT = ALS.OPTOUTFL = 0;
+}
+
+// SHAPE, CONDITION, MODEL/METHOD, PLOT and PRINT: keywords until the slash.
+void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std::int32_t n,
+                     std::int32_t message, std::int32_t* target, const std::int32_t* codes) {
+    for (;;) {
+        next_skip_eq(ws, cursor);
+        if (at_stop()) return;
+        const std::int32_t k = lookup(table, n);
+        if (k == 0) {
+            ERROR(message, 3, 2);
+            skip_subcommand(ws, cursor);
+            return;
+        }
+        *target = codes[k - 1];
+    }
+}
+
+void ALSPRINT(Workspace& ws, std::int32_t cursor) {
+    for (;;) {
+        next_skip_eq(ws, cursor);
+        if (at_stop()) break;
+        const std::int32_t k = lookup(kPrint, 3);
+        if (k == 1) {
+            ALS.OPTPRDAT = 1;
+        } else if (k == 2) {
+            ALS.OPTPRHDR = 1;
+        } else if (k == 3) {
+            ERROR(14647, 3, 2);
+        } else {
+            ERROR(14644, 3, 2);
+            skip_subcommand(ws, cursor);
+            break;
+        }
+    }
+    if (!ALS.OPTPRHDR && !ALS.OPTPRDAT && ALS.OPTPRINT == 0) ALS.OPTPRDAT = 1;
+}
+
+void ALSPLOT(Workspace& ws, std::int32_t cursor) {
+    static const std::int32_t codes[] = {1, 2};
+    list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, codes);
+    if (ALS.OPTPLOT == 0) ALS.OPTPLOT = 1;
+}
+
+// LEVEL: one keyword with an optional bracketed part.
+void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
+    next_skip_eq(ws, cursor);
+    if (at_stop()) return;
+    std::int32_t message = 0;
+    const std::int32_t k = lookup(kLevel, 4);
+    if (k == 1 || k == 2) {
+        ALS.OPTLEVEL = k;
+        ALS.OPTDEGRE = 1;
+        const std::int32_t form = k == 1 ? 14621 : 14622;
+        next(ws, cursor);
+        if (at_delim(13)) {
+            next(ws, cursor);
+            std::int32_t d = 0;
+            if (!whole(d)) {
+                message = form;
+            } else {
+                next(ws, cursor);
+                if (!at_delim(14)) {
+                    message = form;
+                } else if (d < 1 || d > 4) {
+                    ERROR(14624, 3, 2);
+                    ALS.OPTDEGRE = 1;
+                    skip_subcommand(ws, cursor);
+                    return;
+                } else {
+                    ALS.OPTDEGRE = d;
+                    next(ws, cursor);
+                }
+            }
+        } else if (!at_stop()) {
+            message = form;
+        }
+    } else if (k == 3) {
+        ALS.OPTLEVEL = 3;
+        next(ws, cursor);
+        if (at_delim(13)) {
+            bool any = false;
+            for (;;) {
+                next(ws, cursor);
+                if (any && at_stop()) break;
+                if (any && at_delim(14)) {
+                    next(ws, cursor);
+                    break;
+                }
+                const std::int32_t o = lookup(kOrdinal, 2);
+                if (o == 0) {
+                    message = 14623;
+                    break;
+                }
+                if (o == 1) ALS.OPTUNTIE = 1;
+                if (o == 2) ALS.OPTSIMIL = 1;
+                any = true;
+            }
+        } else if (!at_stop()) {
+            message = 14623;
+        }
+    } else if (k == 4) {
+        ALS.OPTLEVEL = 4;
+        next(ws, cursor);
+    } else {
+        message = 14620;
+    }
+    if (message == 0 && !at_stop()) message = 14625;
+    if (message != 0) {
+        ERROR(message, 3, 2);
+        skip_subcommand(ws, cursor);
+    }
+}
+
+// A bracketed value after a CRITERIA keyword: false (with message) when the
+// form is wrong.  number: any number; else a whole number.
+bool bracket_value(Workspace& ws, std::int32_t cursor, std::int32_t form, bool number, double& value) {
+    next(ws, cursor);
+    if (!at_delim(13)) {
+        ERROR(form, 3, 2);
+        return false;
+    }
+    next(ws, cursor);
+    std::int32_t w = 0;
+    if (!at_number() || (!number && !whole(w))) {
+        ERROR(form, 3, 2);
+        return false;
+    }
+    value = CMNSYM.SYMVALUE;
+    next(ws, cursor);
+    if (!at_delim(14)) {
+        ERROR(14628, 3, 2);
+        return false;
+    }
+    return true;
+}
+
+void ALSCRITR(Workspace& ws, std::int32_t cursor) {
+    for (;;) {
+        next_skip_eq(ws, cursor);
+        if (at_stop()) return;
+        std::int32_t k = lookup(kCriteria, 10);
+        if (k == 4 && QCMPCC(token(), "CONSTRAI", 4)) k = 9;
+        double v = 0.0;
+        bool ok = true;
+        switch (k) {
+            case 1: ALS.OPTNEGAT = 1; break;
+            case 2: {
+                next(ws, cursor);
+                std::int32_t lo = 0, hi = 0;
+                if (!at_delim(13)) { ERROR(14630, 3, 2); ok = false; break; }
+                next(ws, cursor);
+                if (!whole(lo)) { ERROR(14630, 3, 2); ok = false; break; }
+                next(ws, cursor);
+                bool has_max = false;
+                if (at_number()) {
+                    if (!whole(hi)) { ERROR(14630, 3, 2); ok = false; break; }
+                    has_max = true;
+                    next(ws, cursor);
+                }
+                if (!at_delim(14)) { ERROR(14628, 3, 2); ok = false; break; }
+                if (lo < 1 || lo > 6) { ERROR(14636, 3, 2); lo = 2; ok = false; }
+                if (!has_max) {
+                    hi = lo;
+                } else if (hi < 1 || hi > 6) {
+                    if (ok) ERROR(14636, 3, 2);
+                    hi = lo;
+                    ok = false;
+                } else if (hi < lo) {
+                    if (ok) ERROR(14638, 3, 2);
+                    hi = lo;
+                    ok = false;
+                }
+                ALS.OPTMINDM = lo;
+                ALS.OPTMAXDM = hi;
+                break;
+            }
+            case 3:
+                if (!(ok = bracket_value(ws, cursor, 14631, false, v))) break;
+                if (v < 0 || v > 6) { ERROR(14637, 3, 2); v = 0; ok = false; }
+                ALS.OPTDIREC = static_cast<std::int32_t>(v);
+                break;
+            case 4:
+                if (!(ok = bracket_value(ws, cursor, 14632, true, v))) break;
+                if (v < 0) { ERROR(14639, 3, 2); v = 0.0; ok = false; }
+                ALS.OPTCONVG = static_cast<float>(v);
+                break;
+            case 5:
+                if (!(ok = bracket_value(ws, cursor, 14633, false, v))) break;
+                if (v < 0) { ERROR(14640, 3, 2); v = 30; ok = false; }
+                ALS.OPTITER = static_cast<std::int32_t>(std::min(v, 2.0e9));
+                break;
+            case 6:
+                if (!(ok = bracket_value(ws, cursor, 14634, true, v))) break;
+                if (v < 0 || v > 1) { ERROR(14641, 3, 2); v = 0.005; ok = false; }
+                ALS.OPTSTRMN = static_cast<float>(v);
+                break;
+            case 7:
+                if (!(ok = bracket_value(ws, cursor, 14635, true, v))) break;
+                ALS.OPTCUTOF = static_cast<float>(std::clamp(v, -1.0e30, 1.0e30));
+                break;
+            case 8: ALS.OPTNOULB = 1; break;
+            case 9: ALS.OPTCONST = 1; break;
+            case 10:
+                if (!(ok = bracket_value(ws, cursor, 14642, false, v))) break;
+                if (v <= 0) { ERROR(14643, 3, 2); v = 0; ok = false; }
+                ALS.OPTTIEST = static_cast<std::int32_t>(std::min(v, 2.0e9));
+                break;
+            default:
+                ERROR(14629, 3, 2);
+                ok = false;
+        }
+        if (!ok) {
+            skip_subcommand(ws, cursor);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ALSPARSE(Workspace& ws) {
+    ALSDEFLT();
+    ParseState st;
+    std::int32_t cursor = 0, status = 0;
+    SSTACK(ws, cursor, 1, status);
+    if (status != 0) {
+        ERROR(14602, 1, 3);
+    } else {
+        SSETPT(ws, cursor, 1);
+        bool stop = false;
+        next(ws, cursor);
+        while (!stop) {
+            while (at_slash()) next(ws, cursor);
+            if (at_end()) break;
+            const std::int32_t k = lookup(kSubcommands, 14);
+            static const std::int32_t shape_codes[] = {1, 2, 3};
+            static const std::int32_t model_codes[] = {1, 2, 3, 4, 5};
+            switch (k) {
+                case 0:
+                    ERROR(14605, 3, 2);
+                    skip_subcommand(ws, cursor);
+                    break;
+                case 1: ALSVARKW(ws, cursor); break;
+                case 2: ALSFILE(ws, cursor); break;
+                case 3: ALSINPUT(ws, cursor); break;
+                case 4:
+                    ERROR(14618, 3, 2);
+                    next(ws, cursor);
+                    skip_subcommand(ws, cursor);
+                    break;
+                case 5: list_subcommand(ws, cursor, kShape, 3, 14619, &ALS.OPTSHAPE, shape_codes); break;
+                case 6: ALSLEVEL(ws, cursor); break;
+                case 7: list_subcommand(ws, cursor, kCondition, 3, 14626, &ALS.OPTCONDI, shape_codes); break;
+                case 8:
+                case 9: list_subcommand(ws, cursor, kModel, 5, 14627, &ALS.OPTMODEL, model_codes); break;
+                case 10: ALSCRITR(ws, cursor); break;
+                case 11: ALSPRINT(ws, cursor); break;
+                case 12: ALSPLOT(ws, cursor); break;
+                case 13: ALSOUTFL(ws, cursor); break;
+                case 14:
+                    ALSMATRX(ws, cursor, st);
+                    if (CMNGLB.GLBERRFL) stop = true;
+                    break;
+            }
+            if (!stop && !at_stop()) skip_subcommand(ws, cursor);
+        }
+        if (!stop) {
+            ALSMXACT(ws);
+            ALSVARLS(ws, cursor, st);
+            if (!CMNGLB.GLBERRFL && (st.list_error || ALS.NVARS == 0)) ERROR(14604, 3, 3);
+        }
+        SSDELS(ws, cursor);
+    }
+    if (ALS.OPTSHAPE > 1 && ALS.MATRIXIN) {
+        ERROR(17231, 2, 2);
+        ALS.OPTSHAPE = 1;
+    }
+}

@@ -1,0 +1,147 @@
+// ALSCAL printed results of one solution: dimension order, the stimulus
+// coordinates, and the restoring of the data arrays for the next
+// dimensionality.
+#include <algorithm>
+#include <cmath>
+
+#include "alscal/alscal.h"
+#include "host/chars.h"
+#include "host/charts.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/workfile.h"
+
+namespace {
+
+const char kSymbols[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+void ALSPGHD2(std::int32_t, std::int32_t& lines) {
+    if (ALS.PAGEUSED) {
+        LINECT(CMNGLB.GLBPGLEN);
+        DPHEAD();
+    } else {
+        ALS.PAGEUSED = 1;
+    }
+    lines = CMNGLB.GLBLNLFT;
+}
+
+void swap_columns(float* A, std::int32_t rows, std::int32_t c1, std::int32_t c2) {
+    for (std::int32_t i = 0; i < rows; ++i)
+        std::swap(A[i + static_cast<std::int64_t>(rows) * (c1 - 1)], A[i + static_cast<std::int64_t>(rows) * (c2 - 1)]);
+}
+
+// Orders the dimensions by decreasing importance.
+void ALSORDIM(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, p = ALS.NDIM;
+    float* X = a(A_STIMCRD);
+    float* W = a(A_SUBWGTS);
+    float* V = a(A_STIWGTS);
+    float key[6];
+    std::int32_t dim[6];
+    for (std::int32_t d = 1; d <= p; ++d) {
+        double s = 0.0;
+        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+            for (std::int32_t k = 0; k < m; ++k) s += W[k + static_cast<std::int64_t>(m) * (d - 1)];
+        else if (ALS.MODELCD == 2)
+            for (std::int32_t j = 0; j < n; ++j) s += V[j + static_cast<std::int64_t>(n) * (d - 1)];
+        else
+            for (std::int32_t j = 0; j < n; ++j) {
+                const double x = X[j + static_cast<std::int64_t>(n) * (d - 1)];
+                s += x * x;
+            }
+        key[d - 1] = static_cast<float>(-s);
+        dim[d - 1] = d;
+    }
+    for (std::int32_t d = 2; d <= p; ++d) {
+        const float k = key[d - 1];
+        const std::int32_t id = dim[d - 1];
+        std::int32_t j = d - 1;
+        while (j >= 1 && key[j - 1] > k) {
+            key[j] = key[j - 1];
+            dim[j] = dim[j - 1];
+            --j;
+        }
+        key[j] = k;
+        dim[j] = id;
+    }
+    for (std::int32_t d = 1; d <= p; ++d) {
+        const std::int32_t k = dim[d - 1];
+        if (k == d) continue;
+        swap_columns(X, n, d, k);
+        if (ALS.MODELCD == 1 || ALS.MODELCD == 3) swap_columns(W, m, d, k);
+        if (ALS.MODELCD == 2 || ALS.MODELCD == 3) swap_columns(V, n, d, k);
+        for (std::int32_t e = d + 1; e <= p; ++e)
+            if (dim[e - 1] == d) dim[e - 1] = k;
+    }
+}
+
+void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
+    const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
+    const float* X = a(A_STIMCRD);
+    const bool rect = ALS.SHAPECD >= 4;
+    ALSPGHD2(24, ALS.LINESLFT);
+    LINECK(9);
+    AlsLine().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
+    AlsLine().blanks(19).text("Stimulus Coordinates").show(4);
+    AlsLine().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
+    als_blank_line();
+    AlsLine h;
+    h.text("Stimulus").blanks(3).text("Stimulus");
+    if (symbols) h.blanks(2).text("Plot");
+    for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
+    h.show(1);
+    AlsLine().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
+    als_blank_line();
+    if (rect) AlsLine().text(" ").text("Column").show(1);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        if (rect && i == ALS.NCOLS + 1) AlsLine().text("  ").text("Row").show(1);
+        const std::int32_t number = rect && i > ALS.NCOLS ? i - ALS.NCOLS : i;
+        const std::string name = als_stimulus_name(ws, i);
+        LINECK(1);
+        AlsLine l;
+        l.integer(number, 5).blanks(6).text(name);
+        if (symbols) {
+            char c = ' ';
+            CHFTC(kSymbols, ((i - 1) % 35) + 1, c);
+            l.blanks(4).text(std::string_view(&c, 1));
+        }
+        for (std::int32_t d = 1; d <= p; ++d) l.real(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        l.show(1);
+    }
+}
+
+}  // namespace
+
+void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
+    const bool symbols = QXYLOW(0);
+    ALS.PAGEUSED = 1;
+    const std::int32_t p = ALS.NDIM;
+    std::int32_t r = ALS.OPTDIREC == 0 ? p : ALS.OPTDIREC;
+    if (r > p) {
+        r = p;
+        ERROR(14648, 1, 2);
+    }
+    if (ALS.OPTPLOT == 2) ALS.PLOTS = 1;
+    float* DV = a(A_DATAVAL);
+    float* MF = a(A_MATFULL);
+    for (std::int32_t k = 0; k < ALS.NDATA; ++k) {
+        DV[k] = DV[k] >= 0.0f ? std::sqrt(DV[k]) : -std::sqrt(-DV[k]);
+        MF[k] = MF[k] >= 0.0f ? std::sqrt(MF[k]) : -std::sqrt(-MF[k]);
+    }
+    if (p > 1) ALSORDIM(a);
+    coordinates_table(ws, a, symbols);
+    // Plots, the scaled data and the results file come with a later part of
+    // ALSCAL: a note says they are not produced in this run.
+    if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
+        ERROR(ALS_NOT_YET_PRINT, 1, 1);
+        ALS.NOTEDONE = true;
+    }
+    if (i != ALS.NDIMRUNS) {
+        FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
+        FVRDXN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4);
+        FVPNT(CMNGLB.GLBWKFIL, ALS.INITPOS);
+        const std::int32_t n = ALS.NSTIM;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
+            FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
+    }
+}

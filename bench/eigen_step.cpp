@@ -1,0 +1,86 @@
+// FACTOR's eigen step on its own: the packed correlation matrix of p
+// variables (three common factors and noise) decomposed as FACTOR does it,
+// with every eigenvector (FACEIGEN with NVEC = p) and with the vectors of the
+// kept factors only (FACEIGVL, then FACEIGVC for the eigenvalues >= 1).
+//
+//   bench_eigen_step [p ...]     default p = 100 200 400 800 1600
+//
+// Prints seconds per decomposition; nothing is asserted.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "factor/numerics.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A correlation matrix of p variables loading on three factors, packed.
+std::vector<double> correlations(int p) {
+    std::mt19937_64 rng(20261226);
+    std::normal_distribution<double> z(0.0, 1.0);
+    const int n = 2 * p + 50;
+    std::vector<double> x(static_cast<std::size_t>(n) * p);
+    for (int c = 0; c < n; ++c) {
+        const double f[3] = {z(rng), z(rng), z(rng)};
+        for (int v = 0; v < p; ++v) x[static_cast<std::size_t>(c) * p + v] = 0.7 * f[v % 3] + 0.6 * z(rng);
+    }
+    std::vector<double> mean(p, 0.0), sd(p, 0.0);
+    for (int c = 0; c < n; ++c)
+        for (int v = 0; v < p; ++v) mean[v] += x[static_cast<std::size_t>(c) * p + v] / n;
+    for (int c = 0; c < n; ++c)
+        for (int v = 0; v < p; ++v) x[static_cast<std::size_t>(c) * p + v] -= mean[v];
+    for (int v = 0; v < p; ++v) {
+        double s = 0.0;
+        for (int c = 0; c < n; ++c) s += x[static_cast<std::size_t>(c) * p + v] * x[static_cast<std::size_t>(c) * p + v];
+        sd[v] = std::sqrt(s);
+    }
+    std::vector<double> r(static_cast<std::size_t>(p) * (p + 1) / 2);
+    for (int i = 1; i <= p; ++i)
+        for (int j = 1; j <= i; ++j) {
+            double s = 0.0;
+            for (int c = 0; c < n; ++c)
+                s += x[static_cast<std::size_t>(c) * p + i - 1] * x[static_cast<std::size_t>(c) * p + j - 1];
+            r[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1] = s / (sd[i - 1] * sd[j - 1]);
+        }
+    return r;
+}
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k) sizes.push_back(std::atoi(argv[k]));
+    if (sizes.empty()) sizes = {100, 200, 400, 800, 1600};
+    std::printf("%6s %12s %12s %6s\n", "p", "all vectors", "kept only", "kept");
+    for (int p : sizes) {
+        const std::vector<double> r = correlations(p);
+        const std::int32_t nv = static_cast<std::int32_t>(r.size());
+        std::vector<double> a(r), w(p), z(static_cast<std::size_t>(p) * p), rv(6 * static_cast<std::size_t>(p));
+        std::vector<double> d(p), e(p), e2(p);
+        std::vector<std::int32_t> ind(p);
+        std::int32_t ierr = 0, nsmall = 0;
+        double* v = rv.data();
+        auto t0 = Clock::now();
+        FACEIGEN(p, nv, 1, p, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p, d.data(),
+                 e.data(), e2.data(), ind.data(), ierr, nsmall);
+        const double t_all = seconds(t0);
+
+        a = r;
+        t0 = Clock::now();
+        FACEIGVL(p, nv, 1, a.data(), w.data(), v, d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
+        int kept = 0;
+        while (kept < p && w[kept] >= 1.0) ++kept;
+        FACEIGVC(p, nv, kept, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p, d.data(),
+                 e.data(), e2.data(), ind.data(), ierr);
+        const double t_kept = seconds(t0);
+        std::printf("%6d %12.4f %12.4f %6d%s\n", p, t_all, t_kept, kept, ierr != 0 ? "  (failed)" : "");
+    }
+    return 0;
+}

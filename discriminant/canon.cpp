@@ -1,0 +1,469 @@
+// The canonical discriminant functions of one analysis: output order and
+// compaction of the matrices, the generalized eigenproblem B z = lambda W z
+// with its table, the standardized coefficients and the structure matrix,
+// the unstandardized coefficients with the group centroids, and the results
+// kept for the classification pass.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "discriminant/dsc.h"
+#include "host/blocks.h"
+#include "host/dictionary.h"
+#include "host/eispack.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/stats.h"
+#include "support/linebuilder.h"
+
+using namespace dsc;
+
+namespace {
+
+struct Mat {
+    double* base;
+    std::int64_t ld;
+    double& operator()(std::int64_t i, std::int64_t j) const { return base[(j - 1) * ld + (i - 1)]; }
+};
+
+// A new page before a table of need lines when fewer are left and either the
+// page can hold it or fewer than 15 are left.
+void page_check(std::int32_t need) {
+    if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
+}
+
+void show_text(std::int32_t spacing, std::initializer_list<const char*> pieces) {
+    char line[L];
+    LNBEGIN(line, L);
+    for (const char* p : pieces) LNTEXT(line, L, p);
+    LNSHOW(1, spacing, line, L);
+}
+
+// The rows x functions table: rows in the given order, named by the
+// variable of their output position, with marks of the largest function.
+void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t* order, const std::int32_t* anavars,
+              const std::int32_t* varlist, bool marks, const std::int32_t* largest) {
+    const std::int32_t k = DSC.DANFUNC;
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
+    char line[L], name[8];
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        std::int32_t prev = marks ? largest[order[0] - 1] : 0;
+        for (std::int32_t r = 1; r <= rows; ++r) {
+            if (r == 1 || DSPLRM(1) < 1) {
+                DSPLCK(1, 3);
+                LNBEGIN(line, L);
+                LNREPEAT(line, L, 9, " ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNTEXT(line, L, "    Func");
+                    LNINT(line, L, f, 3);
+                }
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 1, " ", 1);
+            }
+            ATNJMP(ws);
+            const std::int32_t i = order[r - 1];
+            std::int32_t markcol = 0;
+            if (marks) {
+                const std::int32_t gl = largest[i - 1];
+                if (gl != prev) {
+                    DSPLCK(1, 1);
+                    DSPLST(1, 1, " ", 1);
+                    prev = gl;
+                }
+                if (gl >= f0 && gl <= f1) markcol = gl;
+            }
+            name_of(varlist[anavars[i - 1] - 1], ws, name);
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, name, 8);
+            LNTEXT(line, L, "  ");
+            for (std::int32_t f = f0; f <= f1; ++f) {
+                LNREAL(line, L, m(i, f), 10, 5, 0.0);
+                LNTEXT(line, L, f == markcol ? "*" : " ");
+            }
+            LNSHOW(1, 1, line, L);
+        }
+    }
+    if (marks) {
+        show_text(2, {"* denotes largest absolute correlation ", "between each variable and any"});
+        show_text(1, {"discriminant function."});
+    }
+}
+
+}  // namespace
+
+void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
+              std::int32_t* order) {
+    auto M = [&](std::int64_t i, std::int64_t j) { return m[(j - 1) * ld + (i - 1)]; };
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        std::int32_t best = 1;
+        for (std::int32_t f = 2; f <= k; ++f)
+            if (std::fabs(M(i, f)) > std::fabs(M(i, best))) best = f;
+        largest[i - 1] = best;
+        order[i - 1] = i;
+    }
+    std::stable_sort(order, order + rows, [&](std::int32_t x, std::int32_t y) {
+        if (largest[x - 1] != largest[y - 1]) return largest[x - 1] < largest[y - 1];
+        return std::fabs(M(x, largest[x - 1])) > std::fabs(M(y, largest[y - 1]));
+    });
+}
+
+void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* weights, std::int32_t* order,
+              std::int32_t ai) {
+    const std::int64_t a = ai, p = DSC.DANENTER;
+    const Mat W{wv, a}, S{sv, a}, B{bv, a};
+    std::int64_t e = 0, n = p;
+    for (std::int64_t i = 1; i <= a; ++i) {
+        if (list[i - 1] > 0) {
+            order[e++] = static_cast<std::int32_t>(i);
+        } else if (W(i, i) > 0.0) {
+            order[n++] = static_cast<std::int32_t>(i);
+            list[i - 1] = -list[i - 1];
+        }
+    }
+    const std::int64_t q = n;
+    DSC.DANORDER = static_cast<std::int32_t>(q);
+    if (CMNGLB.GLBOPTNS[6])
+        for (std::int64_t k = 1; k <= p; ++k) {
+            const std::int64_t j = order[k - 1];
+            weights[k - 1] = 1.0 / (W(j, j) * S(j, j)) + 1.0;
+        }
+    if (a == p) return;
+    auto o = [&](std::int64_t k) -> std::int64_t { return order[k - 1]; };
+    for (std::int64_t i = 1; i <= p; ++i)
+        for (std::int64_t k = 1; k <= i; ++k) {
+            B(k, i) = B(o(k), o(i));
+            S(i, k) = S(o(i), o(k));
+        }
+    for (std::int64_t i = p + 1; i <= q; ++i)
+        for (std::int64_t k = 1; k <= i; ++k) B(k, i) = W(std::min(o(k), o(i)), std::max(o(k), o(i)));
+    for (std::int64_t i = 1; i <= p; ++i)
+        for (std::int64_t k = 1; k <= i; ++k) W(k, i) = W(o(k), o(i));
+    for (std::int64_t i = p + 1; i <= q; ++i)
+        for (std::int64_t k = 1; k <= i; ++k) W(k, i) = B(k, i);
+    // The list in output order: formed whole before it is copied back, since
+    // a later order entry may name a position already rewritten.
+    for (std::int64_t k = 1; k <= q; ++k) order[k - 1] = list[o(k) - 1];
+    for (std::int64_t k = 1; k <= q; ++k) list[k - 1] = order[k - 1];
+}
+
+void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
+              Workspace& ws) {
+    DSC.DANFUNC = 0;
+    const std::int32_t p = DSC.DANENTER, g = DSC.DANEGRP;
+    const double N = DSC.DASUMWT;
+    const std::int32_t m = std::min(g - 1, p);
+    std::int32_t err = 0;
+    REDUC(a, p, b, w, diag, err, ws);
+    if (err != 0) {
+        DSPLCK(1, 4);
+        show_text(4, {"*** Program Error *** The total ", "covariance matrix is not positive definite."});
+        return;
+    }
+    TRED2D(a, p, b, eig, work, z, ws);
+    TQLREX(a, p, eig, work, z, err, ws);
+    if (err != 0) {
+        DSPLCK(1, 4);
+        show_text(4, {"*** Error *** The eigenvalue", " problem failed to converge."});
+        return;
+    }
+    const bool narrow = DSC.DAWIDTH <= 117;
+    page_check(m + 11);
+    DSPLCK(1, 8);
+    char line[L];
+    if (narrow) {
+        show_text(3, {"                       Canonical Discriminant Functions"});
+        show_text(3, {"                 Pct of   Cum  Canonical  After  Wilks'"});
+        show_text(1, {" Fcn Eigenvalue Variance  Pct     Corr", "      Fcn  Lambda  Chi-square  df  Sig"});
+    } else {
+        show_text(3, {"                                          Canonical Discriminant Functions"});
+        show_text(3, {"                      Percent of  Cumulative    Canonical  :", "   After"});
+        show_text(1, {"Function  Eigenvalue   Variance     Percent", "    Correlation : Function  Wilks' Lambda  ",
+                      "Chi-square      df  Significance"});
+    }
+    DSPLST(1, 1, " ", 1);
+    double sum = 0.0, lambda = 1.0;
+    for (std::int32_t i = 1; i <= m; ++i) {
+        eig[i - 1] = std::max(0.0, eig[i - 1]);
+        sum += eig[i - 1];
+        lambda /= 1.0 + eig[i - 1];
+    }
+    const double factor = (g + p + 2) * 0.5 - N;
+    auto test_row = [&](std::int32_t after, double lam, double chi, std::int32_t df, double sig) {
+        if (narrow) {
+            LNINT(line, L, after, 4);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, lam, 7, 7, 0.0);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, chi, 10, 3, 0.0);
+            LNTEXT(line, L, " ");
+            LNINT(line, L, df, 5);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, sig, 6, 4, 0.0);
+        } else {
+            LNINT(line, L, after, 6);
+            LNREAL(line, L, lam, 16, 7, 0.0);
+            LNREAL(line, L, chi, 15, 5, 0.0);
+            LNINT(line, L, df, 7);
+            LNREAL(line, L, sig, after == 0 ? 9 : 9, 4, 0.0);
+        }
+    };
+    {
+        const double chi = factor * std::log(lambda);
+        const std::int32_t df = p * (g - 1);
+        const double sig = SIGCHI(chi, df);
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        if (narrow) {
+            LNREPEAT(line, L, 40, " ");
+            LNTEXT(line, L, ":");
+            LNREPEAT(line, L, 4, " ");
+            LNTEXT(line, L, "0 ");
+            LNREAL(line, L, lambda, 7, 7, 0.0);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, chi, 10, 3, 0.0);
+            LNTEXT(line, L, " ");
+            LNINT(line, L, df, 5);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, sig, 6, 4, 0.0);
+        } else {
+            LNREPEAT(line, L, 59, " ");
+            LNTEXT(line, L, ":");
+            LNREPEAT(line, L, 5, " ");
+            LNTEXT(line, L, "0");
+            LNREAL(line, L, lambda, 16, 7, 0.0);
+            LNREAL(line, L, chi, 15, 5, 0.0);
+            LNINT(line, L, df, 7);
+            LNREPEAT(line, L, 3, " ");
+            LNREAL(line, L, sig, 6, 4, 0.0);
+        }
+        LNSHOW(1, 1, line, L);
+    }
+    const std::int32_t mfun = std::min(DSC.DAMAXFN, m);
+    double cum = 0.0;
+    bool done = m < 1 || eig[0] == 0.0;
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const double e = eig[i - 1];
+        const double pct = sum == 0.0 ? 0.0 : e * 100.0 / sum;
+        cum += pct;
+        const double r = std::sqrt(e / (e + 1.0));
+        lambda *= 1.0 + e;
+        const double chi = factor * std::log(lambda);
+        const std::int32_t df = (p - i) * (g - i - 1);
+        const double sig = SIGCHI(chi, df);
+        const char* mark = " ";
+        if (!done) {
+            mark = "*";
+            done = i == mfun || DSC.DAFNSIG <= sig || DSC.DACUMPCT <= cum || e == 0.0;
+            if (done) DSC.DANFUNC = i;
+        }
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        if (narrow) {
+            LNINT(line, L, i, 3);
+            LNTEXT(line, L, mark);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, e, 9, 4, 0.0);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, pct, 7, 2, 0.0);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, cum, 7, 2, 0.0);
+            LNTEXT(line, L, " ");
+            LNREAL(line, L, r, 8, 4, 0.0);
+            LNTEXT(line, L, i < m ? " : " : " :");
+        } else {
+            LNINT(line, L, i, 5);
+            LNTEXT(line, L, mark);
+            LNREAL(line, L, e, 14, 5, 0.0);
+            LNREAL(line, L, pct, 9, 2, 0.0);
+            LNREAL(line, L, cum, 13, 2, 0.0);
+            LNREAL(line, L, r, 15, 7, 0.0);
+            LNTEXT(line, L, "  :");
+        }
+        if (i < m) test_row(i, lambda, chi, df, sig);
+        LNSHOW(1, 1, line, L);
+    }
+    DSPLCK(1, 2);
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "   * Marks the ");
+    LNINT(line, L, DSC.DANFUNC, 0);
+    LNTEXT(line, L, " canonical discriminant ");
+    LNTEXT(line, L, "functions remaining in the analysis.");
+    LNSHOW(1, 2, line, L);
+    if (DSC.DANFUNC > 0) REBAK(a, p, w, diag, DSC.DANFUNC, z, ws);
+}
+
+void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* zv, double* sv,
+              const double* wv, double* /*eig*/, double* /*t*/, double* /*weights*/, std::int32_t* order,
+              std::int32_t* largest, double* /*work1*/, double* /*work2*/, std::int32_t a, std::int32_t q,
+              std::int32_t k) {
+    const std::int32_t p = DSC.DANENTER;
+    const Mat Z{zv, a}, S{sv, q};
+    auto W = [&](std::int64_t i, std::int64_t j) { return i <= j ? wv[(j - 1) * a + (i - 1)] : wv[(i - 1) * a + (j - 1)]; };
+    for (std::int32_t i = 1; i <= q; ++i) {
+        const double d = std::sqrt(W(i, i));
+        for (std::int32_t j = 1; j <= k; ++j) {
+            double s = 0.0;
+            for (std::int32_t l = 1; l <= p; ++l) s += W(i, l) * Z(l, j);
+            S(i, j) = s / d;
+        }
+    }
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const double d = std::sqrt(W(i, i));
+        for (std::int32_t j = 1; j <= k; ++j) Z(i, j) *= d;
+    }
+    for (std::int32_t j = 1; j <= k; ++j) {
+        double s = 0.0;
+        for (std::int32_t i = 1; i <= p; ++i) s += Z(i, j);
+        if (s < 0.0) {
+            for (std::int32_t i = 1; i <= p; ++i) Z(i, j) = -Z(i, j);
+            for (std::int32_t i = 1; i <= q; ++i) S(i, j) = -S(i, j);
+        }
+    }
+    page_check(p + 7);
+    DSPLCK(1, 4);
+    show_text(4, {"Standardized canonical discriminant function ", "coefficients"});
+    for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
+    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
+    page_check(q + k + 11);
+    DSPLCK(1, 8);
+    show_text(4, {"Structure matrix:"});
+    show_text(2, {"Pooled within-groups correlations between", " discriminating variables"});
+    show_text(1, {"                                  and canonical discriminant functions"});
+    show_text(1, {"(Variables ordered by size of correlation ", "within function)"});
+    DSCORDER(q, k, q, sv, largest, order);
+    DSCSTRUC(ws, S, q, order, anavars, varlist, k > 1, largest);
+    if ((CMNGLB.GLBOPTNS[6] || CMNGLB.GLBOPTNS[7]) && k > 1) {
+        // The varimax rotation of coefficients or structure comes with a
+        // later stage of the procedure.
+        ERROR(10815, 1, 1);
+    }
+}
+
+void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+    const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
+    const double N = DSC.DASUMWT;
+    const Mat Z{zv, a}, C{centroids, k};
+    for (std::int32_t f = 1; f <= k; ++f) constants[f - 1] = 0.0;
+    for (std::int32_t i = 1; i <= p; ++i) {
+        const std::int32_t v = anavars[i - 1];
+        double total = 0.0;
+        for (std::int32_t j = 1; j <= G; ++j)
+            if (g.weight(j) > 0.0) total += g.sum(j, v);
+        const double mean = total / N;
+        const double s = std::sqrt((N - DSC.DANEGRP) / wv[static_cast<std::int64_t>(i - 1) * a + (i - 1)]);
+        for (std::int32_t f = 1; f <= k; ++f) {
+            Z(i, f) *= s;
+            constants[f - 1] -= Z(i, f) * mean;
+        }
+    }
+    char line[L], name[8];
+    if (CMNGLB.GLBSTATS[11]) {
+        page_check(a + 8);
+        DSPLCK(1, 4);
+        show_text(4, {"Unstandardized canonical discriminant ", "function coefficients"});
+        const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
+        for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+            const std::int32_t f1 = std::min(f0 + cols - 1, k);
+            for (std::int32_t i = 1; i <= p; ++i) {
+                if (i == 1 || DSPLRM(1) < 1) {
+                    DSPLCK(1, 3);
+                    LNBEGIN(line, L);
+                    LNREPEAT(line, L, 10, " ");
+                    for (std::int32_t f = f0; f <= f1; ++f) {
+                        LNREPEAT(line, L, 8, " ");
+                        LNTEXT(line, L, "Func");
+                        LNINT(line, L, f, 3);
+                        LNTEXT(line, L, " ");
+                    }
+                    LNSHOW(1, 2, line, L);
+                    DSPLST(1, 2, " ", 1);
+                }
+                name_of(varlist[anavars[i - 1] - 1], ws, name);
+                DSPLCK(1, 1);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, name, 8);
+                LNTEXT(line, L, "  ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNREAL(line, L, Z(i, f), 15, 7, 0.0);
+                    LNTEXT(line, L, " ");
+                }
+                LNSHOW(1, 1, line, L);
+            }
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, "(Constant)");
+            for (std::int32_t f = f0; f <= f1; ++f) {
+                LNREAL(line, L, constants[f - 1], 15, 7, 0.0);
+                LNTEXT(line, L, " ");
+            }
+            LNSHOW(1, 1, line, L);
+        }
+    }
+    for (std::int32_t j = 1; j <= G; ++j) {
+        const double n = g.weight(j);
+        if (!(n > 0.0)) continue;
+        for (std::int32_t f = 1; f <= k; ++f) {
+            double c = constants[f - 1];
+            for (std::int32_t i = 1; i <= p; ++i) c += g.sum(j, anavars[i - 1]) * Z(i, f) / n;
+            C(f, j) = c;
+        }
+    }
+    page_check(DSC.DANEGRP + 8);
+    DSPLCK(1, 4);
+    show_text(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 12, 1);
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        bool first = true;
+        for (std::int32_t j = 1; j <= G; ++j) {
+            // A group of weight 0 or less has no centroid and no row.
+            if (!(g.weight(j) > 0.0)) continue;
+            if (first || DSPLRM(1) < 1) {
+                DSPLCK(1, 2);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, "   Group  ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNTEXT(line, L, "    Func");
+                    LNINT(line, L, f, 4);
+                }
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 1, " ", 1);
+                first = false;
+            }
+            ATNJMP(ws);
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNINT(line, L, DSC.DAGRPLO + j - 1, 8);
+            LNTEXT(line, L, "  ");
+            for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, C(f, j), 12, 5, 0.0);
+            LNSHOW(1, 1, line, L);
+        }
+    }
+}
+
+void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
+              const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
+              float* means, Workspace& ws) {
+    const std::int32_t e = DSC.DANENTER, a = DSC.DANANVAR, k = DSC.DANFUNC, G = DSC.DANGROUP;
+    std::int32_t p2 = 0;
+    DSCFVLD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4, pos);
+    for (std::int32_t i = 0; i < e; ++i) entries[i] = varlist[anavars[i] - 1];
+    if (e > 0) DSCFVLD(ws, entries, e, 4, p2);
+    DSCFVLD(ws, coef, a * k, 8, p2);
+    DSCFVLD(ws, constants, k, 8, p2);
+    DSCFVLD(ws, centroids, k * G, 8, p2);
+    if (CMNGLB.GLBOPTNS[8] && e > 0) {
+        for (std::int32_t i = 0; i < e; ++i) {
+            double s = 0.0;
+            for (std::int32_t j = 1; j <= G; ++j) s += g.sum(j, anavars[i]);
+            means[i] = static_cast<float>(s / DSC.DASUMWT);
+        }
+        DSCFVLD(ws, means, e, 4, p2);
+    }
+}

@@ -1,0 +1,286 @@
+// The per-split driver: for each split group the case pass, the group
+// statistics, the skip test and every analysis in turn, with all their
+// arrays carved out of the rest block (front arrays from the front up, back
+// arrays from the top down).
+#include <algorithm>
+#include <cstring>
+
+#include "discriminant/dsc.h"
+#include "discriminant/stepwise.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/workfile.h"
+#include "support/linebuilder.h"
+
+using namespace dsc;
+
+double DscGroupData::weight(std::int32_t k) const {
+    if (pathA) return blocks[static_cast<std::int64_t>(k - 1) * DSC.DAGCPLEN + DSC.DAGCPLEN - 1];
+    return weights[k - 1];
+}
+double DscGroupData::sum(std::int32_t k, std::int32_t v) const {
+    const std::int64_t nv = DSC.DANVARS;
+    if (pathA) return blocks[static_cast<std::int64_t>(k - 1) * DSC.DAGCPLEN + nv * (nv + 1) / 2 + v - 1];
+    return sums[static_cast<std::int64_t>(k - 1) * nv + v - 1];
+}
+double DscGroupData::sumsq_of(std::int32_t k, std::int32_t v) const {
+    if (pathA) return blocks[static_cast<std::int64_t>(k - 1) * DSC.DAGCPLEN + std::int64_t{v} * (v + 1) / 2 - 1];
+    return sumsq[static_cast<std::int64_t>(k - 1) * DSC.DANVARS + v - 1];
+}
+
+namespace {
+
+void show_joined(std::int32_t spacing, std::initializer_list<const char*> pieces) {
+    char line[L];
+    LNBEGIN(line, L);
+    for (const char* p : pieces) LNTEXT(line, L, p);
+    LNSHOW(1, spacing, line, L);
+}
+
+// The skip test of a split subfile; true when its analyses are skipped.
+bool skip_subfile(DscArrays& a, std::int32_t subfile) {
+    const bool few_groups = DSC.DANEGRP <= 1;
+    const bool few_cases = DSC.DANCASES <= DSC.DANEGRP || static_cast<double>(DSC.DANEGRP) >= DSC.DASUMWT;
+    if (!few_groups && !few_cases) return false;
+    char line[L];
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "There are ");
+    LNINT(line, L, DSC.DANEGRP, 0);
+    LNTEXT(line, L, " non-empty groups and ");
+    LNREAL(line, L, DSC.DASUMWT, 0, 6, 0.0);
+    LNTEXT(line, L, " ( ");
+    LNINT(line, L, DSC.DANCASES, 0);
+    LNTEXT(line, L, " unweighted) cases.");
+    LNSHOW(1, 2, line, L);
+    LNBEGIN(line, L);
+    if (few_groups) LNTEXT(line, L, "Not enough non-empty groups. ");
+    if (few_cases) LNTEXT(line, L, "Not enough weighted or unweighted cases.");
+    LNSHOW(1, 1, line, L);
+    show_joined(1, {"Skipping all analyses", " for this subfile."});
+    *a.skipcount += 1;
+    if (*a.skipcount <= DSC_SKIP_LIMIT) a.skiplist[*a.skipcount - 1] = subfile;
+    else ERROR(10480, 1, 3);
+    LINECT(4);
+    return true;
+}
+
+struct Carver {
+    DscArrays& a;
+    std::int64_t f = 1;  // next free element at the front
+    std::int64_t t = 0;  // last free element at the top
+    bool overflow = false;
+    // A front array of n elements; 0 (and overflow) when it does not fit.
+    std::int64_t front(std::int64_t n) {
+        const std::int64_t start = f;
+        if (f + n - 1 > t) {
+            overflow = true;
+            return 0;
+        }
+        f += n;
+        return start;
+    }
+    std::int64_t back(std::int64_t n) {
+        if (t - n < f) {
+            overflow = true;
+            return 0;
+        }
+        t -= n;
+        return t + 1;
+    }
+    double* at(std::int64_t e) const { return a.rest + (e - 1); }
+};
+
+void abandoned(std::initializer_list<const char*> pieces) {
+    show_joined(4, pieces);
+    LINECT(4);
+}
+
+// The analyses of one split subfile; false when the driver must stop.
+bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t front, bool& found_functions,
+                  std::int32_t blocks_pos) {
+    const std::int32_t G = DSC.DANGROUP;
+    std::int32_t n = 0;
+    for (std::int32_t k = 1; k <= G + 1; ++k) {
+        if (a.tallies[k - 1] > 0) a.symbols[k - 1] = ++n;
+        else a.symbols[k - 1] = 40;
+    }
+    if (DSC.DACLASS) {
+        std::int32_t pos = 0, p2 = 0;
+        DSCFVLD(ws, a.counts, G, 4, pos);
+        DSCFVLD(ws, a.tallies, G + 2, 4, p2);
+        DSCFVLD(ws, a.symbols, G, 4, p2);
+        FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
+    }
+    for (std::int32_t an = 1; an <= DSC.DANANAL; ++an) {
+        ATNJMP(ws);
+        if (CMNGLB.GLBERRFL) return false;
+        Carver c{a, front, a.restcount};
+        DSCFVPT(ws, a.ptrvec[an - 1]);
+        DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
+        if (DSC.DANENTRY > 0) DSCFVRD(ws, a.entries, 2 * DSC.DANENTRY, 4);
+        const std::int64_t p = DSC.DANANVAR;
+        const std::int64_t P1 = c.front(p), P2 = c.front(p * p), P3 = c.front(p), P4 = c.front(p * p);
+        if (c.overflow || p < 1) {
+            if (p >= 1) {
+                ERROR(10806, 1, 3);
+                return false;
+            }
+            if (DSC.DACLASS) {
+                const std::int32_t zero = 0;
+                FBWRIT(CMNGLB.GLBSCRFL, &zero, 1, 4, 0);
+            }
+            continue;
+        }
+        std::int32_t shortage = 0;
+        DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries, a.anavars, a.varlist, shortage, ws);
+        if (shortage) return false;
+        dsc_pool(c.at(P3), c.at(P1), a.anavars, g, static_cast<std::int32_t>(p));
+        DSC.DAGSTEP = g.pathA ? DSC.DAGCPLEN : 1;
+        DSC.DAMSTEP = g.pathA ? DSC.DAGCPLEN : DSC.DANVARS;
+        DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
+        bool functions = false;
+        if (DSC.DAMETHOD == 1) {
+            DSCTOLER(ws, a.varlist, a.anavars, c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
+        } else {
+            DSC.DACRITW = (DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4) ? 3 : 1;
+            DSC.DASTEPW = DSC.DACRITW;
+            const std::int64_t steps = std::max(DSC.DAMAXSTP, 0);
+            const std::int64_t Q1 = c.front((DSC.DACRITW * p + 1) / 2), Q2 = c.front(4 * p),
+                               Q3 = c.front((DSC.DASTEPW * steps + 1) / 2), Q4 = c.front(2 * steps);
+            const bool triangle = DSC.DACRITW == 3 || DSC.DAMETHOD == 5;
+            const std::int64_t Q5 = triangle ? c.front(p * (p + 1) / 2) : 0;
+            if (c.overflow) {
+                ERROR(10806, 1, 3);
+                return false;
+            }
+            DscStep st{ws,
+                       a.varlist,
+                       a.entries,
+                       a.anavars,
+                       c.at(P3),
+                       c.at(P1),
+                       c.at(P2),
+                       c.at(P4),
+                       g,
+                       a.labels,
+                       reinterpret_cast<std::int32_t*>(c.at(Q1)),
+                       c.at(Q2),
+                       reinterpret_cast<std::int32_t*>(c.at(Q3)),
+                       c.at(Q4),
+                       triangle ? c.at(Q5) : nullptr,
+                       static_cast<std::int32_t>(p)};
+            DSCSTEP(st);
+            c.f = Q1;
+        }
+        if (DSC.DANENTER < 1) {
+            abandoned({"No variables qualified", " for the analysis, so it", " is being abandoned."});
+        }
+        if (DSC.DANENTER >= 1) {
+            const std::int64_t B1 = c.back(p), B2 = c.back(p);
+            if (c.overflow || c.f >= c.t + 1) {
+                ERROR(10806, 1, 3);
+                return false;
+            }
+            DSCFSORT(a.anavars, c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries, static_cast<std::int32_t>(p));
+            if (CMNGLB.GLBSTATS[12]) ERROR(10812, 1, 1);
+            DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
+            if (DSC.DANFUNC < 1) {
+                abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
+            } else {
+                functions = true;
+                found_functions = true;
+                const std::int64_t q = DSC.DANORDER, k = DSC.DANFUNC;
+                const std::int64_t B3 = c.back(q * k), B4 = c.back(k * k), B5 = c.back(q);
+                if (c.overflow) {
+                    ERROR(10806, 1, 3);
+                    return false;
+                }
+                DSCSTDCO(ws, a.varlist, a.anavars, c.at(P2), c.at(B3), c.at(P4), c.at(B1), c.at(B4), c.at(B2),
+                         reinterpret_cast<std::int32_t*>(c.at(B5)), a.entries, c.at(P1), c.at(P3),
+                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(q), static_cast<std::int32_t>(k));
+                c.t = B1 - 1;
+                const std::int64_t B6 = c.back(std::int64_t{G} * k);
+                if (c.overflow) {
+                    ERROR(10806, 1, 3);
+                    return false;
+                }
+                DSCRAWCO(ws, a.anavars, a.varlist, g, c.at(P4), c.at(P2), c.at(P1), c.at(B6),
+                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(k));
+                if (DSC.DACLASS) {
+                    // The means scratch: DANENTER 32-bit cells in the free part.
+                    const std::int64_t cells = (DSC.DANENTER + 1) / 2;
+                    if (c.f + cells - 1 > c.t) {
+                        ERROR(10806, 1, 3);
+                        return false;
+                    }
+                    std::int32_t pos = 0;
+                    DSCSAVAN(pos, a.anavars, a.varlist, a.entries, g, c.at(P2), c.at(P1), c.at(B6),
+                             reinterpret_cast<float*>(c.at(c.f)), ws);
+                    FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
+                }
+                if (CMNGLB.GLBSTATS[7]) ERROR(10813, 1, 1);
+                DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2) ERROR(10814, 1, 1);
+            }
+        }
+        if (DSC.DACLASS && !functions) {
+            const std::int32_t zero = 0;
+            FBWRIT(CMNGLB.GLBSCRFL, &zero, 1, 4, 0);
+        }
+        if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
+            DSCFVPT(ws, blocks_pos);
+            DSCFVRD(ws, g.blocks, DSC.DANGROUP * DSC.DAGCPLEN, 8);
+        }
+        if (CMNGLB.GLBERRFL) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DSCDRIVE(Workspace& ws, DscArrays& a) {
+    const std::int64_t G = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0), len = DSC.DAGCPLEN;
+    DscGroupData g;
+    g.pathA = DSC.DAGRPMAT != 0;
+    std::int64_t front = 0;
+    if (g.pathA) {
+        g.blocks = a.rest;
+        front = G * len + 1;
+    } else {
+        g.weights = a.rest;
+        g.sums = a.rest + G;
+        g.total = a.rest + G * (nv + 1);
+        g.sumsq = g.total + len;
+        front = G * (nv + 1) + len + 1;
+    }
+    const std::int64_t area = g.pathA ? G * len : G * (nv + 1) + len + G * nv;
+    if (area > a.restcount) {
+        ERROR(10806, 1, 3);
+        return;
+    }
+    if (DSC.DACLASS) FRWIND(CMNGLB.GLBSCRFL);
+    CMNGLB.GLBREPAS = DSC.DACLASS;
+    OBPINI(ws);
+    if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
+    std::int32_t split = 0, subfile = 0;
+    bool found_functions = false;
+    while (!CMNGLB.GLBERRFL && !CMNGLB.GLBEOCAS) {
+        ++split;
+        const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
+        dsc_case_pass(ws, casevec, a, g);
+        if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
+        std::int32_t blocks_pos = 0;
+        if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
+            DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);
+        dsc_group_statistics(ws, a, g);
+        ++subfile;
+        if (skip_subfile(a, subfile)) continue;
+        if (!run_analyses(ws, a, g, front, found_functions, blocks_pos)) break;
+    }
+    if (!CMNGLB.GLBERRFL) OBPEND(ws);
+    DSC.DACLASS = DSC.DACLASS && found_functions;
+    if (subfile > 1) DSC.DANSPLIT = subfile;
+}

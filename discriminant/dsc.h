@@ -1,0 +1,133 @@
+// Routines of the DISCRIMINANT procedure shared between its files.
+//
+// Workspace blocks are named by their cell index (4-byte cells); a block of
+// 64-bit elements reserved in 8-byte units is named by its element index.
+// Arrays are handed over as pointers to their first element; positions and
+// counts follow the 1-based numbering of the command's groups and variables.
+#pragma once
+
+#include <cstdint>
+
+#include "discriminant/dscdata.h"
+#include "host/tokenizer.h"
+#include "host/workspace.h"
+
+// --- parse (parse.cpp, analysis.cpp, memreq.cpp) ---------------------------
+
+// Parses the command; varlist := cell index of the VARIABLES list, ptrvec :=
+// cell index of the analysis pointer vector (DANANAL cells), nvars := DANVARS.
+void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::int32_t& nvars);
+// One ANALYSIS block; anallist and priors receive cell indices (0 none).
+void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
+              std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos);
+// The map and plot geometry.
+void DSCPLDEF();
+// The memory need in cells (computed in 64 bits), with the report line
+// printed; the option record is left as the last analysis's.
+void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws);
+
+// --- work file (entry.cpp) ---------------------------------------------------
+void DSCFVLD(Workspace& ws, const void* values, std::int32_t n, std::int32_t width, std::int32_t& pos);
+void DSCFVPT(Workspace& ws, std::int32_t pos);
+void DSCFVRD(Workspace& ws, void* buffer, std::int32_t n, std::int32_t width);
+
+// --- driver and case pass (driver.cpp, casepass.cpp) ------------------------
+// The per-split driver; the arguments as the entry hands them over (cell
+// indices of the work arrays, the rest block in 64-bit elements).
+struct DscArrays {
+    std::int32_t* varlist = nullptr;     // DANVARS dictionary indices
+    const std::int32_t* ptrvec = nullptr;// DANANAL work-file positions
+    std::int32_t* anavars = nullptr;     // analysis variable list (DAMAXVAR)
+    std::int32_t* entries = nullptr;     // entry list (2 x DAMAXENT)
+    std::int32_t* counts = nullptr;      // group case counts (DANGROUP)
+    std::int32_t* tallies = nullptr;     // group tallies (DANGROUP + 2)
+    char* labels = nullptr;              // 24 characters per group
+    float* priors = nullptr;             // log priors (DANGROUP)
+    double* rest = nullptr;              // the rest block, element 1 at rest[0]
+    std::int32_t restcount = 0;
+    std::int32_t restcell = 0;           // cell index of the rest block
+    std::int32_t* skipcount = nullptr;
+    std::int32_t* skiplist = nullptr;    // DSC_SKIP_LIMIT cells
+    double* deviations = nullptr;        // matrix deviation array
+    std::int32_t* symbols = nullptr;     // group symbol indices (DANGROUP + 1)
+};
+void DSCDRIVE(Workspace& ws, DscArrays& a);
+
+// The group heading: a new section, the spaced title and the grouping
+// variable's line.
+void DSCGRHDG(Workspace& ws);
+
+// Group data of one split subfile, by storage path.  Path A: one augmented
+// cross-product block per group (blocks, DAGCPLEN each).  Path B: group
+// weights, group sums (DANVARS per group), the total block and the group
+// sums of squares (DANVARS per group).
+struct DscGroupData {
+    bool pathA = false;
+    double* blocks = nullptr;
+    double* weights = nullptr;
+    double* sums = nullptr;
+    double* total = nullptr;
+    double* sumsq = nullptr;
+    // Weight of group k and sum of variable position v in group k (1-based).
+    double weight(std::int32_t k) const;
+    double sum(std::int32_t k, std::int32_t v) const;
+    // Raw weighted sum of squares of v in group k.
+    double sumsq_of(std::int32_t k, std::int32_t v) const;
+};
+// The first case pass of a split subfile (both paths).
+void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g);
+
+// --- statistics (stats.cpp, matrices.cpp) ------------------------------------
+void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData& g);
+
+// --- analysis (pool.cpp, ahead.cpp, canon.cpp) -------------------------------
+// The analysis variable list from the entry list; the scratch arrays come
+// from the free cells of the workspace from first_cell on (ncells cells).
+void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entries, std::int32_t* anavars,
+              const std::int32_t* varlist, std::int32_t& shortage, Workspace& ws);
+void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entries, std::int32_t* anavars,
+              const std::int32_t* varlist, std::int32_t n);
+// Path A or B, by g.pathA.  p1 is the T/B array (p x (p + 1)), p3 the W array.
+void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGroupData& g, std::int32_t p);
+void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const DscGroupData& g, const char* labels,
+              std::int32_t analysis);
+void DSCTOLER(Workspace& ws, const std::int32_t* varlist, std::int32_t* anavars, double* w, double* w0,
+              std::int32_t p);
+void DSCFSORT(std::int32_t* anavars, double* w, double* s, double* b, double* weights, std::int32_t* order,
+              std::int32_t a);
+void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
+              Workspace& ws);
+void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* z, double* s,
+              const double* w, double* eig, double* t, double* weights, std::int32_t* order, std::int32_t* largest,
+              double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
+void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+              const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
+// Orders rows by their largest function (Part of the rotation family).
+void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
+              std::int32_t* order);
+// Keeps an analysis's results for the classification pass; pos := the
+// position of its first part.
+void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
+              const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
+              float* means, Workspace& ws);
+
+// --- classification pass (classify.cpp) -------------------------------------
+void DSCCLASS(Workspace& ws, const std::int32_t* cptr, std::int32_t stride);
+
+// --- small shared helpers ------------------------------------------------------
+namespace dsc {
+// A 255-character line buffer of the line builder.
+constexpr std::int32_t L = 255;
+// The 8-character name of dictionary variable v (loaded with DICGET).
+void name_of(std::int32_t v, Workspace& ws, char* name8);
+// Skips tokens up to the next slash or the end of the command.
+void skip_to_slash(Workspace& ws, std::int32_t tok);
+using quav::at_close;
+using quav::at_end;
+using quav::at_equals;
+using quav::at_name;
+using quav::at_number;
+using quav::at_open;
+using quav::at_slash;
+using quav::at_star;
+}  // namespace dsc

@@ -1,0 +1,712 @@
+// The DISCRIMINANT command parser: the global subcommands GROUPS, VARIABLES,
+// SELECT and WIDTH (phase 1), the ANALYSIS blocks (phase 2, analysis.cpp),
+// and MISSING, HISTORY, ROTATE, CLASSIFY, STATISTICS, PLOT and MATRIX
+// (phase 3).  Every syntax error is reported and the parse goes on at the
+// next subcommand.  At its end the parse reads the analysis positions back
+// into the pointer vector, prints the memory report and checks the memory.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "discriminant/dsc.h"
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/files.h"
+#include "host/keywords.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/tokenizer.h"
+#include "host/varlist.h"
+#include "host/workfile.h"
+#include "support/linebuilder.h"
+
+DiscriminantData DSC;
+
+void dsc_defaults() { DSC = DiscriminantData{}; }
+
+namespace dsc {
+
+void skip_to_slash(Workspace& ws, std::int32_t tok) {
+    while (!at_end() && !at_slash()) SSNXT1(ws, tok);
+}
+
+void name_of(std::int32_t v, Workspace& ws, char* name8) {
+    DICGET(v, ws);
+    std::memcpy(name8, CMADIC.ADICNAME, 8);
+}
+
+}  // namespace dsc
+
+using namespace dsc;
+
+namespace {
+
+// The subcommand table: phase 1 searches the first 4 entries, phase 3 the
+// last 7; the whole table ends the VARIABLES list.
+constexpr char kSubcommands[] =
+    "GROUPS  VARIABLESELECT  WIDTH   MISSING HISTORY ROTATE  CLASSIFYSTATISTIPLOT    MATRIX  ";
+constexpr const char* kPhase3 = kSubcommands + 4 * 8;
+
+constexpr char kClassify[] = "NONMISSIUNSELECTUNCLASSIPOOLED  SEPARATEMEANSUB ";
+constexpr char kHistory[] = "STEP    NOSTEP  END     NOEND   ";
+constexpr char kMissing[] = "EXCLUDE INCLUDE ";
+constexpr char kPlot[] = "ALL     MAP     SEPARATECOMBINEDCASES   ";
+constexpr char kRotate[] = "NONE    COEFF   STRUCTUR";
+constexpr char kStatistics[] = "ALL     MEAN    STDDEV  CORR    COV     GCOV    TCOV    FPAIR   UNIVF   BOXM    RAW     COEFF   TABLE   ";
+
+// Largest group code magnitude: the group count must stay a 32-bit integer.
+constexpr double kCodeLimit = 1073741823.0;  // (2^31 - 1) / 2
+
+void step_over_slash(Workspace& ws, std::int32_t tok) {
+    if (at_slash()) SSNXT1(ws, tok);
+}
+void step_over_equals(Workspace& ws, std::int32_t tok) {
+    if (at_equals()) SSNXT1(ws, tok);
+}
+
+std::int32_t token_index(const char* table, std::int32_t n) {
+    if (!at_name()) return 0;
+    return IABNDX(std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(CMNSYM.SYMLEN, 0))), table, n);
+}
+
+// GROUPS=var(lo, hi), entered on the word GROUPS.
+void DSCGROUP(Workspace& ws, std::int32_t tok, std::int32_t& err) {
+    err = 0;
+    SSNXT1(ws, tok);
+    if (at_end()) {
+        ERROR(10413, 1, 3);
+        err = 1;
+        return;
+    }
+    step_over_equals(ws, tok);
+    bool fail = false;
+    if (at_end() || !at_name()) {
+        ERROR(10414, 3, 3);
+        fail = true;
+    } else {
+        std::int32_t idx = 0;
+        DICSCH(idx, std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN)), ws);
+        DSC.DAGRPVAR = idx;
+        if (idx == 0) {
+            DSC.DAGRPVAR = -1;
+            ERROR(10411, 3, 3);
+            fail = true;
+            SSNXT1(ws, tok);
+        } else {
+            DICGET(idx, ws);
+            if (CMNDIC.DICVTYPE != 0) {
+                ERROR(10446, 3, 3);
+                fail = true;
+            }
+            SSNXT1(ws, tok);
+        }
+        if (!fail || !at_end()) {
+            if (!at_open()) {
+                ERROR(10414, 3, 3);
+                fail = true;
+            } else {
+                double lo = 0.0, hi = 0.0;
+                std::int32_t status = 0;
+                UTRNGE(ws, tok, 0, 1, lo, hi, status);
+                if (status != 0 && status != 2) {
+                    ERROR(10468, 3, 3);
+                    fail = true;
+                } else if (!(std::fabs(lo) <= kCodeLimit) || !(std::fabs(hi) <= kCodeLimit) ||
+                           lo != std::trunc(lo) || hi != std::trunc(hi)) {
+                    // Codes are range-tested as reals before they become
+                    // 32-bit integers.
+                    ERROR(10468, 3, 3);
+                    fail = true;
+                    if (status == 2) SSNXT1(ws, tok);
+                } else {
+                    DSC.DAGRPLO = static_cast<std::int32_t>(lo);
+                    DSC.DAGRPHI = static_cast<std::int32_t>(hi);
+                    if (status == 2) {
+                        // UTRNGE stops on the second number of a reversed range.
+                        std::swap(DSC.DAGRPLO, DSC.DAGRPHI);
+                        ERROR(10408, 2, 2);
+                        SSNXT1(ws, tok);
+                        if (!at_close()) {
+                            ERROR(10414, 3, 3);
+                            fail = true;
+                        } else {
+                            SSNXT1(ws, tok);
+                        }
+                    } else if (DSC.DAGRPHI == DSC.DAGRPLO) {
+                        ERROR(10412, 2, 3);
+                        fail = true;
+                    }
+                }
+            }
+        }
+    }
+    if (fail) {
+        err = 1;
+        skip_to_slash(ws, tok);
+    }
+    step_over_slash(ws, tok);
+}
+
+// SELECT=var(value), entered on the word SELECT.
+void DSCSELCT(Workspace& ws, std::int32_t tok, std::int32_t& err) {
+    bool have_value = false;
+    SSNXT1(ws, tok);
+    step_over_equals(ws, tok);
+    DSC.DASELVAR = 0;
+    if (!at_end()) {
+        std::int32_t idx = 0;
+        if (at_name()) DICSCH(idx, std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN)), ws);
+        DSC.DASELVAR = idx;
+        if (idx == 0) {
+            ERROR(10411, 3, 3);
+        } else {
+            if (idx == DSC.DAGRPVAR) ERROR(10801, 3, 3);
+            DICGET(idx, ws);  // DICSCH alone leaves no record to test
+            if (CMNDIC.DICVTYPE != 0) ERROR(10448, 3, 3);
+        }
+        SSNXT1(ws, tok);
+        if (at_open()) {
+            SSNXT1(ws, tok);
+            if (at_number()) {
+                DSC.DASELVAL = CMNSYM.SYMVALUE;
+                have_value = true;
+                SSNXT1(ws, tok);
+            } else if (at_name()) {
+                // A name is no value of a numeric variable; its text never
+                // goes into the 64-bit value.
+                SSNXT1(ws, tok);
+            }
+            if (!at_close() && !at_slash() && !at_end()) {
+                if (have_value && (at_number() || at_name())) ERROR(10415, 3, 3);
+                have_value = false;
+            }
+        }
+    }
+    if (!have_value) ERROR(at_end() ? 10416 : 10417, 3, 3);
+    err = (DSC.DASELVAR == 0 || !have_value) ? 1 : 0;
+    if (!at_end() && !at_slash()) SSNXT1(ws, tok);
+    if (!at_end() && !at_slash()) {
+        ERROR(10803, 3, 2);
+        skip_to_slash(ws, tok);
+    }
+    step_over_slash(ws, tok);
+}
+
+// Removes every occurrence of the grouping variable from the VARIABLES list.
+void DSCDROPG(Workspace& ws, std::int32_t* list) {
+    std::int32_t k = 0;
+    const std::int32_t n = DSC.DANVARS;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (list[i] != DSC.DAGRPVAR) list[k++] = list[i];
+    if (k == n) return;
+    DSC.DANVARS = k;
+    DSC.DAGCPORD = k + 1;
+    DSC.DAGCPLEN = (k + 1) * (k + 2) / 2;
+    ERROR(10482, 1, 2);
+    char line[58];
+    std::memset(line, ' ', sizeof line);
+    static constexpr char kText[] = ">The variable removed from the VARIABLES list was ";
+    std::memcpy(line, kText, sizeof kText - 1);
+    DICGET(DSC.DAGRPVAR, ws);
+    std::memcpy(line + 50, CMADIC.ADICNAME, 8);
+    DSPLST(2, 0, line, 58);
+}
+
+// The keyword subcommands.  groups[k] marks the groups given so far; sw is
+// the local switch array (element k at [k]).
+struct KeywordRule {
+    int option;   // switch number
+    int value;    // 0 or 1
+    int group;    // conflict group
+};
+
+void keyword_loop(Workspace& ws, std::int32_t tok, const char* table, std::int32_t n, int repeat_msg,
+                  const KeywordRule* const* rules, const int* nrules, blk::flag* sw) {
+    bool seen[16] = {};
+    while (true) {
+        SSNXT1(ws, tok);
+        if (at_end() || at_slash()) break;
+        if (at_equals()) continue;
+        const std::int32_t k = token_index(table, n);
+        if (k == 0) {
+            ERROR(10402, 3, 2);
+            continue;
+        }
+        bool repeated = false;
+        for (int r = 0; r < nrules[k - 1]; ++r)
+            if (seen[rules[k - 1][r].group]) repeated = true;
+        if (repeated) ERROR(repeat_msg, 3, 2);
+        for (int r = 0; r < nrules[k - 1]; ++r) {
+            seen[rules[k - 1][r].group] = true;
+            sw[rules[k - 1][r].option] = rules[k - 1][r].value;
+        }
+    }
+}
+
+void DSCMISKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
+    opt[1] = 0;
+    static const KeywordRule ex[] = {{1, 0, 0}}, in[] = {{1, 1, 0}};
+    static const KeywordRule* const rules[] = {ex, in};
+    static const int nr[] = {1, 1};
+    keyword_loop(ws, tok, kMissing, 2, 10401, rules, nr, opt);
+}
+
+void DSCHISKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
+    opt[4] = opt[5] = 0;
+    static const KeywordRule st[] = {{4, 0, 0}}, nst[] = {{4, 1, 0}}, en[] = {{5, 0, 1}}, nen[] = {{5, 1, 1}};
+    static const KeywordRule* const rules[] = {st, nst, en, nen};
+    static const int nr[] = {1, 1, 1, 1};
+    keyword_loop(ws, tok, kHistory, 4, 10401, rules, nr, opt);
+}
+
+void DSCROTKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
+    opt[6] = opt[7] = 0;
+    static const KeywordRule none[] = {{6, 0, 0}, {7, 0, 1}}, co[] = {{6, 1, 0}}, stc[] = {{7, 1, 1}};
+    static const KeywordRule* const rules[] = {none, co, stc};
+    static const int nr[] = {2, 1, 1};
+    keyword_loop(ws, tok, kRotate, 3, 10401, rules, nr, opt);
+    if (opt[6] && opt[7]) ERROR(10405, 2, 2);
+}
+
+void DSCCLSKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
+    for (int k = 8; k <= 11; ++k) opt[k] = 0;
+    static const KeywordRule nonm[] = {{9, 0, 0}, {10, 0, 1}}, unsel[] = {{9, 1, 0}}, uncl[] = {{10, 1, 1}},
+                             pooled[] = {{11, 0, 2}}, sep[] = {{11, 1, 2}}, msub[] = {{8, 1, 3}};
+    static const KeywordRule* const rules[] = {nonm, unsel, uncl, pooled, sep, msub};
+    static const int nr[] = {2, 1, 1, 1, 1, 1};
+    keyword_loop(ws, tok, kClassify, 6, 10401, rules, nr, opt);
+}
+
+void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
+    static const int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
+    static KeywordRule all[12], each[12][1];
+    static bool built = false;
+    if (!built) {
+        for (int i = 0; i < 12; ++i) {
+            all[i] = {kNumber[i], 1, i};
+            each[i][0] = {kNumber[i], 1, i};
+        }
+        built = true;
+    }
+    static const KeywordRule* const rules[] = {all,     each[0], each[1], each[2], each[3],  each[4], each[5],
+                                               each[6], each[7], each[8], each[9], each[10], each[11]};
+    static const int nr[] = {12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    blk::flag local[31] = {};
+    keyword_loop(ws, tok, kStatistics, 13, 10403, rules, nr, local);
+    bool any = false;
+    for (int k = 1; k <= 30; ++k) any = any || local[k];
+    if (!any) local[1] = local[2] = local[6] = 1;
+    for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
+}
+
+void DSCPLTKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
+    static const KeywordRule all[] = {{10, 1, 0}, {16, 1, 1}, {15, 1, 2}, {14, 1, 3}}, map[] = {{10, 1, 0}},
+                             sep[] = {{16, 1, 1}}, com[] = {{15, 1, 2}}, cas[] = {{14, 1, 3}};
+    static const KeywordRule* const rules[] = {all, map, sep, com, cas};
+    static const int nr[] = {4, 1, 1, 1, 1};
+    blk::flag local[31] = {};
+    keyword_loop(ws, tok, kPlot, 5, 10403, rules, nr, local);
+    if (!local[10] && !local[14] && !local[15] && !local[16]) local[14] = local[15] = 1;
+    for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
+}
+
+void DSCMTXIN(Workspace& ws, std::int32_t tok) {
+    if (CMNGLB.GLBOPTNS[3]) ERROR(10477, 3, 2);
+    CMNGLB.GLBOPTNS[3] = 1;
+    CMNMTI.MTIUNIT = 0;
+    bool bad = false;
+    SSNXT1(ws, tok);
+    if (!at_open()) bad = true;
+    if (!bad) {
+        SSNXT1(ws, tok);
+        if (at_close()) {
+            SSNXT1(ws, tok);
+            return;
+        }
+        if (at_slash() || at_end()) bad = true;
+    }
+    if (!bad) {
+        CMNMTI.MTIACTIV = at_star() ? 1 : 0;
+        if (!CMNMTI.MTIACTIV) {
+            std::int32_t status = 0;
+            FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+            if (status != 0) bad = true;
+        }
+    }
+    if (!bad) {
+        SSNXT1(ws, tok);
+        if (!at_close()) bad = true;
+        else SSNXT1(ws, tok);
+    }
+    if (bad) {
+        ERROR(10478, 3, 3);
+        skip_to_slash(ws, tok);
+    }
+}
+
+void DSCMTXOU(Workspace& ws, std::int32_t tok) {
+    if (CMNGLB.GLBOPTNS[2]) ERROR(10483, 3, 2);
+    CMNGLB.GLBOPTNS[2] = 0;
+    CMNMTX.MTXACTIV = 0;
+    CMNMTX.MTXUNIT = 0;
+    bool bad = false;
+    SSNXT1(ws, tok);
+    if (!at_open()) bad = true;
+    if (!bad) {
+        SSNXT1(ws, tok);
+        if (at_close()) {
+            CMNGLB.GLBOPTNS[2] = 1;
+            SSNXT1(ws, tok);
+            return;
+        }
+        if (at_slash() || at_end()) bad = true;
+    }
+    if (!bad) {
+        CMNMTX.MTXACTIV = at_star() ? 1 : 0;
+        if (!CMNMTX.MTXACTIV) {
+            std::int32_t status = 0;
+            FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
+            if (status != 0) bad = true;
+        }
+    }
+    if (!bad) {
+        SSNXT1(ws, tok);
+        if (!at_close()) bad = true;
+        else {
+            CMNGLB.GLBOPTNS[2] = 1;
+            SSNXT1(ws, tok);
+        }
+    }
+    if (bad) {
+        ERROR(10484, 3, 3);
+        skip_to_slash(ws, tok);
+    }
+}
+
+void DSCMTXKW(Workspace& ws, std::int32_t tok) {
+    bool any = false;
+    SSNXT1(ws, tok);
+    while (true) {
+        if (at_slash() || at_end()) {
+            if (!any) ERROR(10495, 3, 3);
+            return;
+        }
+        if (at_equals()) {
+            SSNXT1(ws, tok);
+            continue;
+        }
+        const std::string_view t(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(CMNSYM.SYMLEN, 0)));
+        if (at_name() && t.size() == 2 && QCMPCC(t, "IN", 2)) {
+            DSCMTXIN(ws, tok);
+            any = true;
+        } else if (at_name() && t.size() == 3 && QCMPCC(t, "OUT", 3)) {
+            DSCMTXOU(ws, tok);
+            any = true;
+        } else {
+            ERROR(10402, 3, 3);
+            skip_to_slash(ws, tok);
+            return;
+        }
+    }
+}
+
+bool DSCDICCK(Workspace& ws, const std::int32_t* list, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        DICGET(list[i], ws);
+        if (CMNDIC.DICMSCOD != 0) return false;
+    }
+    return true;
+}
+
+// The WIDTH value: a number, clamped to 79..132 in floating point.
+void DSCWIDTH(Workspace& ws, std::int32_t tok) {
+    SSNXT1(ws, tok);
+    step_over_equals(ws, tok);
+    if (!at_number()) {
+        ERROR(10409, 3, 2);
+        DSC.DAWIDTH = CMNGLB.GLBPGWID;
+    } else {
+        const double v = std::trunc(CMNSYM.SYMVALUE);
+        if (v < 79.0 || v > 132.0) {
+            ERROR(10409, 3, 2);
+            DSC.DAWIDTH = v < 79.0 ? 79 : 132;
+        } else {
+            DSC.DAWIDTH = static_cast<std::int32_t>(v);
+        }
+        SSNXT1(ws, tok);
+    }
+    if (!at_end() && !at_slash()) skip_to_slash(ws, tok);
+    step_over_slash(ws, tok);
+}
+
+}  // namespace
+
+void DSCPLDEF() {
+    const bool wide = !(DSC.DAWIDTH < 93 || CMNGLB.GLBPGLEN < 54);
+    DSC.DAMAPW = wide ? 81 : 61;
+    DSC.DAMAPH = wide ? 49 : 37;
+    DSC.DAMAPROW = wide ? 21 : 16;
+    DSC.DANXLAB = DSC.DANYLAB = wide ? 9 : 7;
+    DSC.DAXTICK = 10;
+    DSC.DAYTICK = 6;
+    DSC.DAMAPCOL = 11;
+    DSC.DAYTITLE = 1;
+    DSC.DAMAPMRG = 7.0f;
+    DSC.DAMAPSCL = 0.25f;
+    DSC.DAXUNIT = 1.0f;
+    DSC.DAYUNIT = -1.0f;
+    if (CMNGLB.GLBOPTNS[12]) {
+        DSC.DAXUNIT /= 2.0f;
+        DSC.DAYUNIT /= 2.0f;
+    }
+    const std::int32_t a = (DSC.DAMAPW + 1) / 2, b = DSC.DAMAPW / (2 * DSC.DAXTICK);
+    DSC.DAXTICK1 = a - b * DSC.DAXTICK;
+    DSC.DAXGRID1 = DSC.DAXTICK1 + DSC.DAXTICK;
+    DSC.DAXGRIDN = (2 * b - 1) * DSC.DAXTICK + DSC.DAXTICK1;
+    const std::int32_t c = (DSC.DAMAPH + 1) / 2, d = DSC.DAMAPH / (2 * DSC.DAYTICK);
+    DSC.DAYTICK1 = c - d * DSC.DAYTICK;
+    DSC.DAYGRID1 = DSC.DAYTICK1 + DSC.DAYTICK;
+    DSC.DAYGRIDN = (2 * d - 1) * DSC.DAYTICK + DSC.DAYTICK1;
+}
+
+void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::int32_t& nvars) {
+    const blk::flag kept_error = CMNGLB.GLBERRFL;
+    CMNGLB.GLBERRFL = 0;
+    dsc_defaults();
+    DSC.DAWIDTH = CMNGLB.GLBPGWID;
+    DSC.DADICSAV = CMNDIC.DICCURID;
+    blk::flag opt[31] = {}, stat[31] = {};
+    bool seen_groups = false, seen_vars = false, seen_select = false, seen_missing = false, seen_history = false,
+         seen_rotate = false, seen_classify = false;
+    bool list_trouble = false;
+    bool select_before_groups = false;
+    std::int32_t tok = 0, status = 0;
+
+    SSTACK(ws, tok, 1, status);
+    if (status == 1) ERROR(10445, 2, 3);
+    STATOP(nullptr, 11, nullptr, 16, ws);
+    SHOMEM(ws);
+    const bool stacked = status != 1;
+
+    if (stacked && !CMNGLB.GLBERRFL) {
+        SSETPT(ws, tok, 1);
+        SSNXT1(ws, tok);
+        step_over_slash(ws, tok);
+        // Phase 1.
+        while (!at_end()) {
+            const std::int32_t k = token_index(kSubcommands, 4);
+            if (k == 0) break;
+            if (k == 1) {
+                if (seen_groups) ERROR(10418, 3, 3);
+                std::int32_t err = 0;
+                DSCGROUP(ws, tok, err);
+                if (err) DSC.DAGRPVAR = -1;
+                seen_groups = true;
+                DSC.DANGROUP = DSC.DAGRPVAR != -1 ? DSC.DAGRPHI - DSC.DAGRPLO + 1 : 0;
+            } else if (k == 2) {
+                if (seen_vars) {
+                    DSPLCK(1, 1);
+                    ERROR(10498, 3, 2);
+                    if (varlist != 0) FREMEM(varlist, 4, 4, std::max(DSC.DANVARS, 0), ws);
+                    varlist = 0;
+                }
+                SSNXT1(ws, tok);
+                step_over_equals(ws, tok);
+                std::int32_t count = 0;
+                bool err = false;
+                PRUVL(ws, tok, 0, 1, kSubcommands, 11, varlist, count, err);
+                list_trouble = err;
+                DSC.DANVARS = count;
+                nvars = count;
+                step_over_slash(ws, tok);
+                DSC.DAGCPORD = DSC.DANVARS + 1;
+                DSC.DAGCPLEN = DSC.DAGCPORD * (DSC.DAGCPORD + 1) / 2;
+                seen_vars = true;
+            } else if (k == 3) {
+                if (seen_select) ERROR(10420, 3, 3);
+                select_before_groups = !seen_groups;
+                std::int32_t err = 0;
+                DSCSELCT(ws, tok, err);
+                if (err) ERROR(10421, 3, 3);
+                seen_select = true;
+            } else {
+                DSCWIDTH(ws, tok);
+            }
+        }
+        // A SELECT given before GROUPS is tested against the grouping variable now.
+        if (select_before_groups && DSC.DASELVAR != 0 && DSC.DASELVAR == DSC.DAGRPVAR) ERROR(10801, 3, 3);
+        if (!seen_groups) ERROR(10422, 3, 3);
+        if (!seen_vars) {
+            ERROR(10423, 3, 3);
+        } else {
+            if (DSC.DANVARS > 0 && DSC.DAGRPVAR > 0) {
+                DSCDROPG(ws, ws.cells_at(varlist, DSC.DANVARS));
+                nvars = DSC.DANVARS;
+                if (DSC.DANVARS == 0) ERROR(10808, 3, 3);
+            }
+            DSC.DANANAL = DSC.DAMAXENT = DSC.DAMAXVAR = 0;
+            const bool usable = !list_trouble && DSC.DANVARS > 0;
+            WOPEN2();
+            DSC.DACVSIZE = 0;
+            DSC.DASCRDIC = 0;
+            // Phase 2: at least one analysis.
+            do {
+                DSC.DANANAL += 1;
+                std::int32_t anallist = 0, priors = 0, cp = 0, sp = 0, pp = 0;
+                DSCANALY(ws, tok, varlist, usable, anallist, priors, cp, sp, pp);
+                DSC.DANSAVED = 0;
+                if (!CMNGLB.GLBERRFL && (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB)) {
+                    // The new variables are defined with the classification
+                    // pass; until it is built they are not made.
+                    ERROR(10809, 3, 1);
+                }
+                if (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB) DSC.DACLASS = 1;
+                if (!CMNGLB.GLBERRFL) {
+                    std::int32_t pos = 0;
+                    if (DSC.DAPRIORS == 3 && priors != 0) {
+                        DSCFVLD(ws, ws.cells_at(priors, DSC.DANGROUP), DSC.DANGROUP, 4, pos);
+                        DSC.DAPRIPOS = pos;
+                    }
+                    DSCFVLD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4, pos);
+                    const std::int32_t recpos = pos;
+                    if (DSC.DANENTRY > 0)
+                        DSCFVLD(ws, ws.cells_at(anallist, 2 * DSC.DANENTRY), 2 * DSC.DANENTRY, 4, pos);
+                    FBWRIT(CMNGLB.GLBSCRFL, &recpos, 1, 4, 0);
+                }
+                if (priors != 0) FREMEM(priors, 4, 4, DSC.DANGROUP, ws);
+                if (anallist != 0) FREMEM(anallist, 4, 4, 2 * DSC.DANENTRY, ws);
+                DSC.DAMAXENT = std::max(DSC.DAMAXENT, DSC.DANENTRY);
+                DSC.DAMAXVAR = std::max(DSC.DAMAXVAR, DSC.DANANVAR);
+            } while (!at_end() && token_index(kPhase3, 7) == 0);
+            CMNDIC.DICCURID = DSC.DADICSAV;
+            DICGNV(ws);
+        }
+    }
+    // Phase 3.
+    while (stacked && !at_end()) {
+        const std::int32_t k = token_index(kPhase3, 7);
+        switch (k) {
+            case 1:
+                if (seen_missing) ERROR(10470, 3, 2);
+                seen_missing = true;
+                DSCMISKW(ws, tok, opt);
+                break;
+            case 2:
+                if (seen_history) ERROR(10471, 3, 2);
+                seen_history = true;
+                DSCHISKW(ws, tok, opt);
+                break;
+            case 3:
+                if (seen_rotate) ERROR(10472, 3, 2);
+                seen_rotate = true;
+                DSCROTKW(ws, tok, opt);
+                break;
+            case 4:
+                if (seen_classify) ERROR(10473, 3, 2);
+                seen_classify = true;
+                DSCCLSKW(ws, tok, opt);
+                break;
+            case 5:
+                DSCSTAKW(ws, tok, stat);
+                break;
+            case 6:
+                DSCPLTKW(ws, tok, stat);
+                break;
+            case 7:
+                DSCMTXKW(ws, tok);
+                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
+                    DSPLCK(1, 3);
+                    DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
+                    DSPLST(1, 1, "in the working file and in the matrix file.");
+                }
+                break;
+            default:
+                ERROR(10404, 3, 2);
+                SSNXT1(ws, tok);
+                skip_to_slash(ws, tok);
+                break;
+        }
+        step_over_slash(ws, tok);
+    }
+
+    // Completion.
+    for (int k = 1; k <= 30; ++k) {
+        CMNGLB.GLBOPTNS[k] = CMNGLB.GLBOPTNS[k] || opt[k];
+        CMNGLB.GLBSTATS[k] = CMNGLB.GLBSTATS[k] || stat[k];
+    }
+    if (CMNGLB.GLBOPTNS[3] && seen_missing) ERROR(10406, 1, 2);
+    if (CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV && DSC.DANSAVED > 0) ERROR(10437, 1, 3);
+    if (stacked) SSDELS(ws, tok);
+    if (!stacked) {
+        CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;
+        return;
+    }
+    DSCPLDEF();
+    for (int k = 13; k <= 16; ++k)
+        if (CMNGLB.GLBSTATS[k]) DSC.DACLASS = 1;
+    if (DSC.DACLASS && CMNGLB.GLBOPTNS[2] && CMNMTX.MTXACTIV) {
+        ERROR(10496, 1, 2);
+        DSC.DACLASS = 0;
+    }
+    DSC.DACLSMIS = (CMNGLB.GLBOPTNS[1] || CMNGLB.GLBOPTNS[8]) ? 1 : 0;
+    DSC.DAGRPMAT = (CMNGLB.GLBSTATS[7] || CMNGLB.GLBSTATS[8] || CMNGLB.GLBOPTNS[11]) ? 1 : 0;
+    if (DSC.DAGRPVAR > 0) {
+        DICGET(DSC.DAGRPVAR, ws);
+        if (!CMNGLB.GLBOPTNS[1] && !CMNGLB.GLBERRFL && CMNDIC.DICMSCOD == 0 && varlist != 0 &&
+            DSCDICCK(ws, ws.cells_at(varlist, std::max(DSC.DANVARS, 1)), std::max(DSC.DANVARS, 0)))
+            CMNGLB.GLBOPTNS[1] = 1;
+    }
+    if (CMNGLB.GLBOPTNS[11]) {
+        DSPLCK(1, 6);
+        DSPLST(1, 2, "*NOTE*  Option 'separate' means classification using group covariance matrices");
+        DSPLST(1, 1, "        of the canonical discriminant functions, not those of the original");
+        DSPLST(1, 1, "        variables.");
+        DSPLST(1, 1, "        If there are fewer functions than variables, that makes a difference.");
+        DSPLST(1, 1, " ", 1);
+    }
+    if (!CMNGLB.GLBERRFL && seen_vars && DSC.DANANAL > 0) {
+        std::int32_t got = 0;
+        GETMEM(ptrvec, 4, DSC.DANANAL, 4, got, ws);
+        if (got < DSC.DANANAL) {
+            ERROR(10445, 1, 3);
+        } else {
+            std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
+            FRWIND(CMNGLB.GLBSCRFL);
+            bool damaged = false;
+            for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
+                std::int32_t st = 0;
+                FBREAD(CMNGLB.GLBSCRFL, &pv[i - 1], 1, 4, 0, st);
+                if (st != 0) {
+                    damaged = true;
+                    char line[L];
+                    DSPLCK(1, 2);
+                    LNBEGIN(line, L);
+                    LNTEXT(line, L, " Pointer vector damaged, call QUAV INC.");
+                    LNSHOW(1, 1, line, L);
+                    LNBEGIN(line, L);
+                    LNTEXT(line, L, " Cur. anal. = ");
+                    LNINT(line, L, i, 0);
+                    LNTEXT(line, L, " Number of anal. = ");
+                    LNINT(line, L, DSC.DANANAL, 0);
+                    LNTEXT(line, L, " IOPWF = ");
+                    LNINT(line, L, CMNGLB.GLBSCRFL, 0);
+                    LNSHOW(1, 1, line, L);
+                    CMNGLB.GLBERRFL = 1;
+                }
+            }
+            if (!damaged) {
+                std::int64_t need = 0;
+                DSCMEMRQ(need, pv, ws);
+                if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
+                    std::int32_t probe = 0;
+                    if (need > ws.ncells() || QNOMEM(probe, 4, need, 4, ws))
+                        ERROR(10445, 1, 3);
+                    else
+                        FREMEM(probe, 4, 4, need, ws);
+                }
+            }
+        }
+    }
+    CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;
+}

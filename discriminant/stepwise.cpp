@@ -1,0 +1,442 @@
+// Stepwise variable selection: runs of equal inclusion level, forced entry
+// at even levels, entry (and at level 1 removal) step by step at odd levels
+// by the METHOD's criterion, and the candidate statistics between steps.
+#include "discriminant/stepwise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/dictionary.h"
+#include "host/eispack.h"
+#include "host/listing.h"
+#include "host/runtime.h"
+#include "host/stats.h"
+#include "support/linebuilder.h"
+
+using namespace dsc;
+
+double DscStep::lambda() const { return std::exp(DSC.DALOGDW - DSC.DALOGDT); }
+
+namespace {
+
+bool nostep() { return CMNGLB.GLBOPTNS[4] != 0; }
+bool noend() { return CMNGLB.GLBOPTNS[5] != 0; }
+bool pairs_method() { return DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4; }
+
+void star_line(std::int32_t spacing) {
+    char line[L];
+    LNBEGIN(line, L);
+    LNREPEAT(line, L, DSC.DAWIDTH, " *");
+    LNSHOW(1, spacing, line, L);
+}
+
+void step_line(std::int32_t spacing, const char* name, bool removed) {
+    char line[L];
+    LNBEGIN(line, L);
+    LNTEXT(line, L, spacing == 1 ? " At step " : "At step ");
+    LNINT(line, L, DSC.DANSTEP, 0);
+    LNTEXT(line, L, ", ");
+    LNTEXT(line, L, name, 8);
+    LNTEXT(line, L, removed ? " was removed from the analysis." : " was included in the analysis.");
+    LNSHOW(1, spacing, line, L);
+}
+
+// The criterion of the current entered set (no candidate).
+double current_criterion(DscStep& c, std::int32_t& ka, std::int32_t& kb) {
+    ka = kb = 0;
+    switch (DSC.DAMETHOD) {
+        case 2: return c.lambda();
+        case 6: return DSC.DACRIT;
+        default: return DSCCRIT(c, 0, ka, kb);
+    }
+}
+
+void enter_sweep(DscStep& c, std::int32_t v, float sign) {
+    DSSWP(c.w, c.p, v, sign, c.ws);
+    DSSWP(c.t, c.p, v, sign, c.ws);
+}
+
+void DSCFORCE(DscStep& c) {
+    std::int32_t cnt = 0;
+    double crit = 0.0;
+    std::int32_t ka = 0, kb = 0;
+    for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST; ++j) {
+        ATNJMP(c.ws);
+        const std::int32_t v = c.entry_var(j);
+        if (c.in(v) || DSC.DANSTEP == DSC.DAMAXSTP) continue;
+        const double u = c.W0(v, v);
+        if (u <= 0.0) continue;
+        const double tol = c.W(v, v) / u;
+        if (tol <= DSC.DATOLER) continue;
+        if (DSCCRIT2(c, v, tol) <= DSC.DATOLER) continue;
+        if (cnt == 0 && !nostep()) {
+            DSCSTCMP(c);
+            DSCINOUT(c);
+            if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);
+            if (DSPLRM(1) < c.p + 25) DSPLCK(1, -1);
+            DSPLCK(1, 4);
+            star_line(3);
+            DSPLST(1, 1, " ", 1);
+        }
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(1, i) = 0;
+        DSC.DALOGDW += std::log(c.W(v, v));
+        DSC.DALOGDT += std::log(c.T(v, v));
+        c.anavars[v - 1] = std::abs(c.anavars[v - 1]);
+        char name[8];
+        name_of(c.dict(v), c.ws, name);
+        enter_sweep(c, v, 1.0f);
+        DSC.DANENTER += 1;
+        DSC.DANSTEP += 1;
+        cnt += 1;
+        if (!nostep()) {
+            DSPLCK(1, 1);
+            step_line(1, name, false);
+        }
+        if (DSC.DAMETHOD == 6) DSC.DACRIT = DSCSTHLP(c, 0);
+        if (!noend()) {
+            c.hist(1, DSC.DANSTEP) = c.dict(v);
+            crit = current_criterion(c, ka, kb);
+            if (pairs_method()) {
+                c.hist(2, DSC.DANSTEP) = ka;
+                c.hist(3, DSC.DANSTEP) = kb;
+            }
+            c.sstat(1, DSC.DANSTEP) = c.lambda();
+            c.sstat(2, DSC.DANSTEP) = crit;
+        }
+    }
+    if (cnt > 0 && !nostep()) {
+        if (noend()) crit = current_criterion(c, ka, kb);
+        DSCSTPRT(c, crit, ka, kb);
+    }
+    DSC.DASTOP = DSC.DANSTEP == DSC.DAMAXSTP ? 1 : 2;
+}
+
+void DSCSTEPL(DscStep& c) {
+    const bool minimize = DSC.DAMETHOD == 2 || DSC.DAMETHOD == 5;
+    std::int32_t cnt = 0;
+    std::int32_t rec_prev_v = 0, rec_last_v = 0;
+    double rec_prev_c = 0.0, rec_last_c = 0.0;
+    const double N = DSC.DASUMWT;
+    const std::int32_t g = DSC.DANEGRP;
+    while (true) {
+        ATNJMP(c.ws);
+        DSC.DASTOP = 1;
+        if (DSC.DANSTEP == DSC.DAMAXSTP) return;
+        if (DSC.DALEVEL != 1) {
+            DSC.DASTOP = 2;
+            if (DSC.DALVFST + cnt > DSC.DALVLST) return;
+        }
+        if (DSC.DALEVEL == 1 && cnt >= 2) {
+            DSC.DASTOP = 4;
+            if (rec_last_v == -rec_prev_v && !(rec_last_c < rec_prev_c)) return;
+        }
+        DSCSTCMP(c);
+        const std::int32_t pp = DSC.DANENTER;
+        const double R = N - pp - (g - 1);
+        const std::int64_t k = static_cast<std::int64_t>(R + 0.5) - 1;
+        bool removal = false;
+        std::int32_t choice = 0;
+        if (DSC.DALEVEL == 1 && pp > 0) {
+            for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !removal; ++j) {
+                const std::int32_t v = c.entry_var(j);
+                if (!c.in(v) || c.st(1, v) < 2) continue;
+                const double f = c.x(2, v);
+                if (DSC.DAUSEPOT ? f >= DSC.DAPOUT : f <= DSC.DAFOUT) {
+                    removal = true;
+                    choice = v;
+                }
+            }
+        }
+        bool entry = false;
+        if (!removal && k > 0 && pp + g < DSC.DANCASES) {
+            for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !entry; ++j) {
+                const std::int32_t v = c.entry_var(j);
+                if (c.in(v) || c.st(1, v) != 4) continue;
+                if (DSC.DAMETHOD == 6 && !(c.x(4, v) - DSC.DACRIT >= DSC.DAVIN)) continue;
+                if (DSC.DAMETHOD == 2 && !(DSC.DAUSEPIN ? c.x(3, v) <= DSC.DAPIN : c.x(3, v) >= DSC.DAFIN)) continue;
+                entry = true;
+            }
+        }
+        if (!removal && !entry) {
+            DSC.DASTOP = 3;
+            return;
+        }
+        if (!nostep()) {
+            DSCINOUT(c);
+            if (CMNGLB.GLBSTATS[5] && pp > 0) DSCFPAIR(c);
+        }
+        double best = minimize ? CMNMCH.MCHBIG : CMNMCH.MCHNEGBG;
+        const float sign = entry ? 1.0f : -1.0f;
+        const int r = entry ? 4 : (c.p == 1 ? 2 : 3);
+        for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST; ++j) {
+            const std::int32_t v = c.entry_var(j);
+            if (entry ? c.in(v) : !c.in(v)) continue;
+            if (c.st(1, v) < r) continue;
+            const double X = c.x(r, v);
+            if (minimize ? X < best : X > best) {
+                best = X;
+                choice = v;
+            }
+        }
+        const std::int32_t v = choice;
+        DSC.DALOGDW += std::log(sign * c.W(v, v));
+        DSC.DALOGDT += std::log(sign * c.T(v, v));
+        c.anavars[v - 1] = -c.anavars[v - 1];
+        enter_sweep(c, v, sign);
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(1, i) = 0;
+        DSC.DANENTER += entry ? 1 : -1;
+        if (DSC.DANENTER == 0) best = 0.0;
+        DSC.DACRIT = best;
+        DSC.DANSTEP += 1;
+        if (DSC.DALEVEL == 1) {
+            if (cnt > 0) {
+                rec_prev_v = rec_last_v;
+                rec_prev_c = rec_last_c;
+            }
+            rec_last_v = entry ? v : -v;
+            rec_last_c = minimize ? -best : best;
+        }
+        cnt += 1;
+        char name[8];
+        name_of(c.dict(v), c.ws, name);
+        if (!nostep()) {
+            if (DSPLRM(1) < c.p + 25) DSPLCK(1, -1);
+            DSPLCK(1, 6);
+            star_line(3);
+            step_line(3, name, !entry);
+            if (DSC.DANENTER == 0) {
+                DSPLCK(1, 2);
+                DSPLST(1, 2, "No variables remain in the analysis.");
+            } else {
+                DSCSTPRT(c, best, pairs_method() ? c.st(2, v) : 0, pairs_method() ? c.st(3, v) : 0);
+            }
+        }
+        if (!noend()) {
+            c.hist(1, DSC.DANSTEP) = entry ? c.dict(v) : -c.dict(v);
+            if (pairs_method()) {
+                c.hist(2, DSC.DANSTEP) = c.st(2, v);
+                c.hist(3, DSC.DANSTEP) = c.st(3, v);
+            }
+            c.sstat(1, DSC.DANSTEP) = c.lambda();
+            c.sstat(2, DSC.DANSTEP) = best;
+        }
+    }
+}
+
+}  // namespace
+
+double DSCCRIT2(DscStep& c, std::int32_t v, double tol) {
+    if (tol <= 0.0 || DSC.DANENTER == 0) return tol;
+    const double d = c.W(v, v);
+    double M = -1.0 / tol;
+    for (std::int32_t i = 1; i <= c.p; ++i) {
+        if (!c.in(i) || i == v) continue;
+        const double e = c.W(i, v);
+        M = std::min(M, (c.W(i, i) - e * e / d) * c.W0(i, i));
+    }
+    return -1.0 / M;
+}
+
+double DSCCRIT(DscStep& c, std::int32_t v, std::int32_t& ka, std::int32_t& kb) {
+    float s = 1.0f;
+    std::int32_t pp = DSC.DANENTER;
+    if (v != 0) {
+        s = c.in(v) ? -1.0f : 1.0f;
+        pp = static_cast<std::int32_t>(DSC.DANENTER + s);
+    }
+    ka = kb = 0;
+    if (v != 0) {
+        std::int64_t k = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i)
+            for (std::int32_t j = 1; j <= i; ++j) c.save[k++] = c.W(i, j);
+        c.anavars[v - 1] = -c.anavars[v - 1];
+        DSSWP(c.w, c.p, v, s, c.ws);
+    }
+    const double N = DSC.DASUMWT;
+    const std::int32_t g = DSC.DANEGRP, G = DSC.DANGROUP;
+    double best = DSC.DAMETHOD == 5 ? 0.0 : CMNMCH.MCHBIG;
+    const double f2 = N - (g + pp - 1), f0 = pp * (N - g);
+    std::vector<double> d(static_cast<std::size_t>(c.p) + 1);
+    for (std::int32_t k = 1; k < G; ++k) {
+        const double nk = c.g.weight(k);
+        if (!(nk > 0.0)) continue;
+        for (std::int32_t l = k + 1; l <= G; ++l) {
+            const double nl = c.g.weight(l);
+            if (!(nl > 0.0)) continue;
+            for (std::int32_t i = 1; i <= c.p; ++i) {
+                if (!c.in(i)) continue;
+                const std::int32_t a = std::abs(c.anavars[i - 1]);
+                d[static_cast<std::size_t>(i)] = c.g.sum(l, a) / nl - c.g.sum(k, a) / nk;
+            }
+            double D = 0.0;
+            for (std::int32_t i = 1; i <= c.p; ++i) {
+                if (!c.in(i)) continue;
+                for (std::int32_t j = 1; j <= i; ++j) {
+                    if (!c.in(j)) continue;
+                    D += (j < i ? 2.0 : 1.0) * d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)] * c.W(i, j);
+                }
+            }
+            D *= -(N - g);
+            if (DSC.DAMETHOD == 3) {
+                if (D < best) {
+                    best = D;
+                    ka = k;
+                    kb = l;
+                }
+            } else if (DSC.DAMETHOD == 4) {
+                const double F = f2 * nk * nl * D / ((nk + nl) * f0);
+                if (F < best) {
+                    best = F;
+                    ka = k;
+                    kb = l;
+                }
+            } else {
+                best += 4.0 / (D + 4.0);
+            }
+        }
+    }
+    if (v != 0) {
+        std::int64_t k = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i)
+            for (std::int32_t j = 1; j <= i; ++j) c.W(i, j) = c.save[k++];
+        c.anavars[v - 1] = -c.anavars[v - 1];
+    }
+    return best;
+}
+
+double DSCSTHLP(DscStep& c, std::int32_t v) {
+    double pv = 0.0, s = 1.0;
+    if (v != 0) {
+        pv = c.W(v, v);
+        s = c.in(v) ? -1.0 : 1.0;
+        c.anavars[v - 1] = -c.anavars[v - 1];
+    }
+    double S = 0.0;
+    for (std::int32_t i = 1; i <= c.p; ++i) {
+        if (!c.in(i)) continue;
+        ATNJMP(c.ws);
+        const double ei = v != 0 ? c.W(i, v) : 0.0;
+        for (std::int32_t j = 1; j <= i; ++j) {
+            if (!c.in(j)) continue;
+            double w = c.W(i, j);
+            if (v != 0) {
+                if (i == v && j == v) w = -1.0 / w;
+                else if (i == v || j == v) w = s * w / pv;
+                else w -= ei * c.W(j, v) / pv;
+            }
+            S += c.B(j, i) * (j == i ? 1.0 : 2.0) * w;
+        }
+    }
+    if (v != 0) c.anavars[v - 1] = -c.anavars[v - 1];
+    return (DSC.DANEGRP - DSC.DASUMWT) * S;
+}
+
+void DSCSTCMP(DscStep& c) {
+    const std::int32_t q = DSC.DANEGRP - 1, pp = DSC.DANENTER;
+    const double R = DSC.DASUMWT - pp - q;
+    const std::int32_t j0 = nostep() ? DSC.DALVFST : 1, j1 = nostep() ? DSC.DALVLST : DSC.DANENTRY;
+    const bool wilks = DSC.DAMETHOD == 2 || DSC.DAMETHOD == 1;
+    const double lambda = c.lambda();
+    for (std::int32_t j = j0; j <= j1; ++j) {
+        ATNJMP(c.ws);
+        const std::int32_t v = c.entry_var(j);
+        const double a = c.W(v, v), b = c.T(v, v), u = c.W0(v, v);
+        std::int32_t s = c.st(1, v);
+        const bool in_run = j >= DSC.DALVFST && j <= DSC.DALVLST;
+        bool passes = false;
+        if (c.in(v)) {
+            if (s == 3) continue;
+            if (s == 0) {
+                c.x(1, v) = -1.0 / (a * u);
+                double F = (a - b) * R / (b * q);
+                if (F < 0.0) F = 0.0;
+                if (DSC.DAUSEPOT) F = SIGF(F, q, R);
+                c.x(2, v) = F;
+                s = 2;
+            }
+            if (pp <= 1) {
+                c.st(1, v) = s;
+                continue;
+            }
+            passes = DSC.DAUSEPOT ? c.x(2, v) >= DSC.DAPOUT : c.x(2, v) <= DSC.DAFOUT;
+        } else {
+            if (s == 4 || (s != 0 && s < 3)) continue;
+            if (s == 0) {
+                s = 2;
+                if (u <= 0.0) {
+                    c.x(1, v) = c.x(2, v) = 0.0;
+                    c.st(1, v) = s;
+                    continue;
+                }
+                const double tol = std::max(a / u, 0.0);
+                c.x(1, v) = tol;
+                const double m = std::max(DSCCRIT2(c, v, tol), 0.0);
+                c.x(2, v) = m;
+                if (m <= DSC.DATOLER) {
+                    c.st(1, v) = s;
+                    continue;
+                }
+                double F = (b - a) * (R - 1.0) / (a * q);
+                if (F < 0.0) F = 0.0;
+                if (DSC.DAUSEPIN) F = SIGF(F, q, R - 1.0);
+                c.x(3, v) = F;
+                s = 3;
+            }
+            passes = DSC.DAUSEPIN ? c.x(3, v) <= DSC.DAPIN : c.x(3, v) >= DSC.DAFIN;
+        }
+        double crit = 0.0;
+        std::int32_t ka = 0, kb = 0;
+        if (wilks) crit = lambda * a / b;
+        else if (DSC.DAMETHOD == 6) crit = DSCSTHLP(c, v);
+        else crit = DSCCRIT(c, v, ka, kb);
+        c.x(s + 1, v) = crit;
+        if (pairs_method()) {
+            c.st(2, v) = ka;
+            c.st(3, v) = kb;
+        }
+        if (wilks || (passes && in_run)) s += 1;
+        c.st(1, v) = s;
+    }
+}
+
+void DSCSTEP(DscStep& c) {
+    DSC.DANENTER = 0;
+    DSC.DANSTEP = 0;
+    DSC.DALVFST = 1;
+    DSC.DASTOP = 0;
+    DSC.DACRIT = DSC.DALOGDT = DSC.DALOGDW = 0.0;
+    for (std::int32_t v = 1; v <= c.p; ++v) {
+        c.anavars[v - 1] = -std::abs(c.anavars[v - 1]);
+        c.st(1, v) = 0;
+    }
+    while (DSC.DASTOP != 1 && DSC.DALVFST <= DSC.DANENTRY) {
+        DSC.DALEVEL = c.entry_level(DSC.DALVFST);
+        DSC.DALVLST = DSC.DALVFST;
+        while (DSC.DALVLST < DSC.DANENTRY && c.entry_level(DSC.DALVLST + 1) == DSC.DALEVEL) ++DSC.DALVLST;
+        if (DSC.DALEVEL != 0) {
+            if (DSC.DALEVEL % 2 != 0) DSCSTEPL(c);
+            else DSCFORCE(c);
+        }
+        DSC.DALVFST = DSC.DALVLST + 1;
+    }
+    DSC.DALVFST = 1;
+    DSC.DALVLST = DSC.DANENTRY;
+    for (std::int32_t v = 1; v <= c.p; ++v) c.st(1, v) = 0;
+    DSCSTCMP(c);
+    DSCINOUT(c);
+    if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);
+    DSPLCK(1, 3);
+    char line[L];
+    LNBEGIN(line, L);
+    switch (DSC.DASTOP) {
+        case 2: LNTEXT(line, L, "All eligible variables have been included."); break;
+        case 3: LNTEXT(line, L, "F level or tolerance or VIN insufficient"); LNTEXT(line, L, " for further computation."); break;
+        case 4: LNTEXT(line, L, "Any further steps would be identical"); LNTEXT(line, L, " to the last two step."); break;
+        default: LNTEXT(line, L, "Maximum number of steps has been reached."); break;
+    }
+    LNSHOW(1, 3, line, L);
+    if (!noend() && DSC.DANSTEP != 0) DSCSUMTB(c);
+}

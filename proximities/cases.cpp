@@ -1,0 +1,329 @@
+// Variables, the first pass over the cases (sizes, memory report and test),
+// and the reading of one split group into the data matrix with its Data
+// Information.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/keywords.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/tokenizer.h"
+#include "host/valuelabels.h"
+#include "host/varlist.h"
+#include "host/workfile.h"
+#include "proximities/proximities.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+using prx::PRX;
+
+namespace {
+
+bool binary_test_applies() {
+    return prx::is_binary(PRX.PRXMEASC) && !PRX.PRXMXIN && PRX.PRXMEASR != CMNMCH.MCH0084;
+}
+
+double* case_vector(Workspace& ws) { return &ws.r8(CMNGLB.GLBCASIX); }
+
+std::int32_t slot_cells() { return (PRX.PRXIDWID - 1) / 4 + 1; }
+
+// A line of the Data Information: a blank, the count in 10 columns, the text.
+void count_line(std::int64_t count, const std::string& text) {
+    char num[11];
+    std::memset(num, ' ', sizeof num);
+    ENCDIC(count, num, 1, 10);
+    const std::string line = " " + std::string(num, 10) + text;
+    PRTSTR(line.data(), static_cast<std::int32_t>(line.size()));
+}
+
+}  // namespace
+
+void PRXVARS(Workspace& ws) {
+    if (PRX.PRXNOLST && !PRX.PRXMXIN) {
+        ERROR(14747, 2, 3);
+        return;
+    }
+    std::int32_t dict_size = CMNDIC.DICNVARS;
+    if (PRX.PRXMXIN) {
+        if (!CMNMTI.MTIACTIV) {
+            PRX.PRXSVDIC = CMNDIC.DICCURID;
+            CMNDIC.DICCURID = CMNMTI.MTIDICID;
+            PRX.PRXSVNSP = CMNGLB.GLBNSPLT;
+            const std::int32_t old = CMNGLB.GLBNSPLT;
+            CMNGLB.GLBNSPLT = CMNMTI.MTIROWTY - 1;
+            for (int i = 1; i <= 8; ++i) {
+                PRX.PRXSVSPL[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
+                if (i <= CMNGLB.GLBNSPLT) CMNGLB.GLBSPLVR[i] = i;
+            }
+        }
+        dict_size = CMNMTI.MTINVARS;
+        // The kind of the file's proximities, from its kind label.
+        DICGET(CMNMTI.MTIROWTY, ws);
+        VLBGDE(ws);
+        if (CMNDIC.DICNVLAB > 0) {
+            FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
+            blk::cell8 value;
+            char label[60];
+            std::int32_t len = 0;
+            VLBGNN(value, label, 60, len);
+            static const char kinds[2][8] = {{'D','I','S','S','I','M','I','L'}, {'S','I','M','I','L','A','R','I'}};
+            const std::int32_t kind = IW8NDX(std::string_view(label, 8), kinds, 2);
+            if (kind == 1) PRX.PRXSIGN = +1;
+            if (kind == 2) PRX.PRXSIGN = -1;
+        }
+        DICSCH(PRX.PRXVNAMX, "VARNAME_", ws);
+        if (PRX.PRXVNAMX == 0) {
+            ERROR(14741, 2, 3);
+            return;
+        }
+        if (PRX.PRXVNAMX - CMNMTI.MTIROWTY > 1) {
+            if (!PRX.PRXVCASE) ERROR(14788, 2, 2);
+            PRX.PRXVCASE = true;
+            PRX.PRXIDVAR = CMNMTI.MTIROWTY + 1;
+            PRX.PRXIDFLG = true;
+            PRX.id_from_matrix = true;
+            DICGET(PRX.PRXIDVAR, ws);
+            PRX.PRXIDWID = std::min(CMNDIC.DICVTYPE, 20);
+            if (CMNDIC.DICVTYPE <= 0) {
+                ERROR(14753, 2, 2);
+                PRX.PRXIDVAR = 0;
+                PRX.PRXIDWID = 0;
+                PRX.PRXIDFLG = false;
+                PRX.id_from_matrix = false;
+            }
+        }
+        if (PRX.PRXNOLST) {
+            const std::int32_t k = CMNMTI.MTINVARS - PRX.PRXVNAMX;
+            if (QNOMEM(PRX.PRXVLSTB, 4, std::max(k, 0), 4, ws)) {
+                PRX.PRXVLSTB = 0;
+                ERROR(14701, 2, 3);
+                return;
+            }
+            PRX.PRXNVARS = std::max(k, 0);
+            std::int32_t* list = ws.cells_at(PRX.PRXVLSTB, std::max(k, 1));
+            for (std::int32_t i = 0; i < k; ++i) list[i] = PRX.PRXVNAMX + 1 + i;
+            return;
+        }
+    }
+    SSETPT(ws, PRX.PRXTOKP, PRX.PRXCMDPS);
+    SSNXT1(ws, PRX.PRXTOKP);
+    std::int32_t temp = 0;
+    const std::int32_t capacity = std::max(dict_size, 1);
+    if (QNOMEM(temp, 4, capacity, 4, ws)) {
+        ERROR(14701, 2, 3);
+        return;
+    }
+    std::int32_t k = 0;
+    bool error = false;
+    PRVRLT(ws, PRX.PRXTOKP, false, 1, 11, 1, ws.cells_at(temp, capacity), capacity, k, error);
+    if (error) PRX.PRXFATAL = true;
+    if (!PRX.PRXFATAL) {
+        if (QNOMEM(PRX.PRXVLSTB, 4, k, 4, ws) || QNOMEM(PRX.PRXVARB, 4, 2 * static_cast<std::int64_t>(k), 4, ws)) {
+            ERROR(14701, 2, 3);
+        } else {
+            PRX.PRXNVARS = k;
+            SIMOVE(ws.cells_at(temp, capacity), ws.cells_at(PRX.PRXVLSTB, std::max(k, 1)), k);
+        }
+    }
+    FREMEM(temp, 4, 4, capacity, ws);
+}
+
+bool PRXBINCK(const double* cv, std::int32_t k, const std::int32_t* vlist) {
+    for (std::int32_t i = 0; i < k; ++i) {
+        const double x = cv[vlist[i] - 1];
+        if (!QDINT(x)) return false;
+        if (x != static_cast<double>(PRX.PRXMEASP) && x != static_cast<double>(PRX.PRXMEASR)) return false;
+    }
+    return true;
+}
+
+void PRXREAD(Workspace& ws, std::int32_t& status) {
+    status = 0;
+    const std::int64_t k = PRX.PRXNVARS;
+    std::int64_t m = 0;
+    if (PRX.PRXMXIN) {
+        m = k;
+        PRX.PRXMAXN = PRX.PRXNVARS;
+        PRX.PRXNCASE = PRX.PRXNVARS;
+    } else {
+        PRX.PRXFATAL = false;
+        bool all_small = true;
+        std::int64_t read = 0, valid = 0;
+        const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1));
+        const bool binary = binary_test_applies();
+        for (;;) {
+            OBSERV(ws);
+            if (CMNGLB.GLBEOCAS) break;
+            if (CMNGLB.GLBEOGRP) {
+                m = std::max(m, read);
+                const bool small = PRX.PRXVCASE ? valid < 2 : (k < 2 || valid < 2);
+                all_small = all_small && small;
+                read = valid = 0;
+                continue;
+            }
+            ATNJMP(ws);
+            if (CMNGLB.GLBERRFL) return;
+            ++read;
+            const double* cv = case_vector(ws);
+            bool missing = QLMISS(cv, static_cast<std::int32_t>(k), vlist, PRX.PRXINCL, ws);
+            if (!missing && binary) missing = !PRXBINCK(cv, static_cast<std::int32_t>(k), vlist);
+            PRX.PRXANYMS = PRX.PRXANYMS || missing || CMNGLB.GLBCASWT <= 0.0;
+            if (!missing) ++valid;
+        }
+        if (m > INT32_MAX / 2) {
+            PRX.PRXFATAL = true;
+            status = 14701;
+            return;
+        }
+        PRX.PRXMAXN = static_cast<std::int32_t>(m);
+        if (m < 1) {
+            PRX.PRXFATAL = true;
+            status = 14707;
+        } else if (all_small) {
+            PRX.PRXFATAL = true;
+            status = 14730;
+        }
+    }
+    if (!PRX.PRXFATAL && !CMNGLB.GLBERRFL && PRX.PRXMXOUT && !PRX.PRXMXIN) {
+        std::int32_t st = 0;
+        PRXMXDIC(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS, ws.cells_at(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1)), st);
+        if (st != 0) {
+            PRX.PRXFATAL = true;
+            status = st;
+        }
+    }
+    if (PRX.PRXFATAL || CMNGLB.GLBERRFL) return;
+    const std::int64_t data = PRX.PRXMXIN ? 0 : MEMALU(k * m, 8);
+    std::int64_t sum = 0;
+    if (!PRX.PRXVCASE) {
+        sum = MEMALU(prx::packed_cells(k), 4) + MEMALU(k, 4) + data;
+    } else {
+        const std::int64_t label_cells = PRX.PRXIDVAR != 0 ? m * ((PRX.PRXIDWID + 3) / 4) : 0;
+        sum = MEMALU(prx::packed_cells(m), 4) + MEMALU(m, 4) + MEMALU(label_cells, 4) + data;
+    }
+    if (PRX.PRXMXIN) sum += MEMALU(k * k, 4) + MEMALU(k, 4) + MEMALU(CMNMTI.MTINVARS, 8);
+    MEMPSB(PRX.PRXLINE, "PROXIMITIES", 11, sum + MEMALU(k, 8) + MEMALU(k, 4));
+    std::int32_t probe = 0;
+    if (QNOMEM(probe, 4, (sum + 3) / 4, 4, ws)) {
+        PRX.PRXFATAL = true;
+        status = 14701;
+        return;
+    }
+    FREMEM(probe, 4, 4, (sum + 3) / 4, ws);
+}
+
+std::int32_t PRXCASES(Workspace& ws, std::int32_t) {
+    PRX.PRXFATAL = false;
+    PRX.PRXNCASE = 0;
+    PRX.PRXNREJ = 0;
+    std::int32_t b = 0, s = 0;
+    const std::int32_t k = PRX.PRXNVARS;
+    const std::int64_t m = PRX.PRXMAXN;
+    const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max(k, 1));
+    double* values = ws.r8c_at(PRX.PRXVARB, std::max(k, 1));
+    double* data = ws.r8c_at(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1));
+    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.cells_at(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)) : nullptr;
+    const bool binary = binary_test_applies();
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        ATNJMP(ws);
+        ++s;
+        const double* cv = case_vector(ws);
+        bool accepted = false;
+        if (CMNGLB.GLBCASWT <= 0.0) {
+            ++PRX.PRXNREJ;
+        } else {
+            std::int32_t nmiss = 0;
+            MSCOPY(cv, values, k, vlist, PRX.PRXINCL, nmiss, ws);
+            bool missing = false;
+            for (std::int32_t i = 0; i < k; ++i) missing = missing || values[i] == PRX.PRXSYSMS;
+            if (missing) {
+                ++PRX.PRXNREJ;
+            } else if (binary && !PRXBINCK(cv, k, vlist)) {
+                ++b;
+            } else {
+                accepted = true;
+            }
+        }
+        if (accepted && s <= m) {
+            const std::int64_t c = ++PRX.PRXNCASE;
+            if (!PRX.PRXVCASE) {
+                std::copy(values, values + k, data + (c - 1) * k);
+            } else {
+                for (std::int32_t i = 0; i < k; ++i) data[i * m + c - 1] = values[i];
+                if (cno) cno[c - 1] = CMNGLB.GLBCASNO;
+            }
+        }
+        if (PRX.PRXVCASE && PRX.PRXIDVAR != 0 && s <= m) {
+            char* slot = ws.bytes(PRX.PRXLABB + (s - 1) * slot_cells(), PRX.PRXIDWID);
+            CHMVNN(&cv[PRX.PRXIDVAR - 1], 1, slot, 1, PRX.PRXIDWID);
+        }
+    }
+    return b;
+}
+
+void PRXDINFO(Workspace& ws) {
+    const std::int64_t k = PRX.PRXNVARS, m = PRX.PRXMAXN;
+    if (PRX.PRXDATB == 0) {
+        PRX.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
+        if (2 * k * m > INT32_MAX || QNOMEM(PRX.PRXDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
+            PRX.PRXDATB = 0;
+            PRX.PRXFATAL = true;
+            ERROR(14701, 1, 3);
+            return;
+        }
+    }
+    if (PRX.PRXCNOB == 0 && PRX.PRXVCASE && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0)) {
+        PRX.cnocells = static_cast<std::int32_t>(m);
+        if (QNOMEM(PRX.PRXCNOB, 4, m, 4, ws)) {
+            PRX.PRXCNOB = 0;
+            PRX.PRXFATAL = true;
+            ERROR(14701, 1, 3);
+            return;
+        }
+    }
+    const std::int32_t b = PRXCASES(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS);
+    if (CMNGLB.GLBEOCAS) return;
+    DPHEAD();
+    PRXTITLE();
+    if (PRX.PRXNREJ != 0 || b != 0) ERROR(14783, 1, 2);
+    const std::int32_t c = PRX.PRXNCASE;
+    if ((!PRX.PRXVCASE && (k < 2 || c < 2)) || (PRX.PRXVCASE && c < 2)) {
+        // The binary rejections count with the cases of the group, so that
+        // the cases of later groups keep their numbers.
+        PRX.PRXNREJ += b;
+        PRX.PRXFATAL = true;
+        ERROR(14730, 1, 2);
+        return;
+    }
+    PRTBLK(1);
+    const std::string head = " Data Information";
+    PRTSTR(head.data(), static_cast<std::int32_t>(head.size()));
+    PRTBLK(1);
+    count_line(c, " unweighted cases accepted.");
+    count_line(PRX.PRXNREJ, std::string(" cases rejected because of") + " missing value.");
+    if (b > 0) count_line(b, std::string(" cases rejected because of") + " out of range binary value.");
+    PRTBLK(1);
+    char line[256];
+    std::memset(line, ' ', sizeof line);
+    std::int32_t pos = 1;
+    PRXMLABL(line, pos, PRX.PRXMEASC, PRX.PRXMEASP, PRX.PRXMEASR, PRX.PRXRESCF, PRX.PRXSMOOF, PRX.PRXREVF,
+             PRX.PRXABSF);
+    const std::string used = std::string(line, static_cast<std::size_t>(pos)) + "measure used.";
+    PRTSTR(used.data(), static_cast<std::int32_t>(used.size()));
+    PRXLINES(7);
+    PRX.PRXNEWPG = false;
+    PRXDASH();
+    PRX.PRXNREJ += b;
+}

@@ -1,0 +1,244 @@
+// Proximity matrix materials out: the name checks before the first pass,
+// the output dictionary with the proximity kind label, and the rows of one
+// block (the full square, diagonal included).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/files.h"
+#include "host/kernels.h"
+#include "host/keywords.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/valuelabels.h"
+#include "host/workfile.h"
+#include "proximities/proximities.h"
+#include "proximities/prxdata.h"
+
+using prx::PRX;
+
+namespace {
+
+std::string name_of(std::int32_t index, Workspace& ws) {
+    DICGET(index, ws);
+    return std::string(CMADIC.ADICNAME, 8);
+}
+
+// True when the name is "VAR" followed by a number from 1 to n.
+bool var_item_name(const std::string& name8, std::int32_t n) {
+    char word[8];
+    std::int32_t number = 0, kind = 0;
+    SPLIT(name8.data(), word, number, kind);
+    return kind == 4 && std::memcmp(word, "VAR", 3) == 0 && number >= 1 && number <= n;
+}
+
+}  // namespace
+
+void PRXMXDIC(Workspace& ws, std::int32_t n, const std::int32_t* vlist, std::int32_t& status) {
+    status = 0;
+    const std::int32_t k = PRX.PRXNVARS;
+    if (!PRX.PRXVCASE) {
+        for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s) {
+            std::int32_t place = 0;
+            if (QIMTC(CMNGLB.GLBSPLVR[s], vlist, k, place)) return void(status = 14766);
+        }
+        for (std::int32_t i = 0; i < k; ++i)
+            if (name_of(vlist[i], ws) == "ROWTYPE_") return void(status = 14767);
+        for (std::int32_t i = 0; i < k; ++i)
+            if (name_of(vlist[i], ws) == "VARNAME_") return void(status = 14768);
+    } else {
+        for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
+            if (var_item_name(name_of(CMNGLB.GLBSPLVR[s], ws), n)) return void(status = 14770);
+        if (PRX.PRXIDVAR != 0 && var_item_name(name_of(PRX.PRXIDVAR, ws), n)) return void(status = 14771);
+    }
+    if (PRX.PRXIDVAR != 0)
+        for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
+            if (CMNGLB.GLBSPLVR[s] == PRX.PRXIDVAR) return void(status = 14772);
+}
+
+void PRXMODIC(std::int32_t n, Workspace& ws) {
+    const std::int32_t kept = CMNDIC.DICCURID;
+    if (CMNMTX.MTXACTIV) {
+        CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
+        CMNMTX.MTX001C = CMNSYS.SYS012C;
+        IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
+        CMNIO.IOCELLS[1] = 2;
+        FIOPEN(CMNSYS.SYSWFILE, 2);
+    }
+    if (PRX.PRXMXIN) {
+        // The measure text of the input's kind label is carried over.
+        DICGET(CMNMTI.MTIROWTY, ws);
+        VLBGDE(ws);
+        if (CMNDIC.DICNVLAB != 0) {
+            FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
+            blk::cell8 value;
+            char label[60];
+            std::int32_t len = 0;
+            VLBGNN(value, label, 60, len);
+            if (QCMPNC(&value, "PROX    ", 8)) {
+                std::memset(PRX.PRXMTEXT, ' ', sizeof PRX.PRXMTEXT);
+                if (len > 19) std::memcpy(PRX.PRXMTEXT, label + 19, static_cast<std::size_t>(len - 19));
+            }
+        }
+        CMNDIC.DICCURID = kept;
+    }
+    // The kind label: the value, the length, the text.
+    std::int32_t t = 32;
+    while (t > 0 && PRX.PRXMTEXT[t - 1] == ' ') --t;
+    char record[8 + 1 + 60];
+    std::memset(record, ' ', sizeof record);
+    std::memcpy(record, "PROX    ", 8);
+    record[8] = static_cast<char>(19 + t);
+    const char* kind = PRX.PRXSIGN > 0 ? "DISSIMILARITY" : "SIMILARITY";
+    std::memcpy(record + 9, kind, std::strlen(kind));
+    std::memcpy(record + 9 + 19, PRX.PRXMTEXT, static_cast<std::size_t>(t));
+    record[8] = static_cast<char>(19 + t);
+
+    PRX.PRXMOLAB = PRX.PRXVCASE && !PRX.PRXIDFLG && !PRX.PRXMXIN;
+    const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
+    if (with_id) MTXMPD(n, ws, PRX.PRXIDWID, PRX.PRXIDVAR, -4, 0);
+    else MTXMPD(n, ws, 0, 0, -4, PRX.PRXMOLAB ? 1 : 0);
+    if (CMNGLB.GLBERRFL) return;
+    std::int32_t p = CMNGLB.GLBNSPLT + 2;
+    if (with_id) p += (PRX.PRXIDWID + 7) / 8;
+    if (PRX.PRXMOLAB) p += 1;
+
+    CMNDIC.DICCURID = CMNMTX.MTXDICID;
+    std::int32_t rowtype = 0;
+    DICSCH(rowtype, "ROWTYPE_", ws);
+    CMNDIC.DIC0040 = 0;
+    VLBPTL(ws, 1, 1, 8, record, 1);
+    VLBPDE(ws);
+    DICPUT(rowtype, 0, ws);
+    CMNDIC.DICNVLAB = 0;
+
+    const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1));
+    for (std::int32_t j = 1; j <= n && !CMNGLB.GLBERRFL; ++j) {
+        if (!PRX.PRXVCASE || PRX.PRXMXIN) {
+            CMNDIC.DICCURID = kept;
+            DICGET(vlist[j - 1], ws);
+            CMNDIC.DICNVLAB = 0;
+        } else {
+            quav::set_text(CMADIC.ADICNAME, "");
+            char name[8];
+            std::memset(name, ' ', 8);
+            std::memcpy(name, "VAR", 3);
+            std::int32_t len = 0;
+            ENCODL(j, name, 4, len);
+            std::memcpy(CMADIC.ADICNAME, name, 8);
+            CMNDIC.DICMSCOD = 0;
+            for (auto& m : CMNDIC.DICMISSV) m = 0.0;
+            CMNDIC.DICLABPT = 0;
+            CMNDIC.DICNVLAB = 0;
+            if (CMNGLB.GLBNSPLT == 0) {
+                const std::string lab = "Case " + std::to_string(j);
+                VRLBLD(lab.data(), static_cast<std::int32_t>(lab.size()), CMNDIC.DICLABPT);
+            }
+        }
+        CMNDIC.DICVTYPE = 0;
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 10, 4);
+        CMNDIC.DICCURID = CMNMTX.MTXDICID;
+        ++p;
+        DICPUT(p, 0, ws);
+    }
+    CMNDIC.DICCURID = kept;
+    DICGNV(ws);
+    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
+        MTXDIC(ws);
+        if (!CMNGLB.GLBERRFL) {
+            std::int32_t status = 0;
+            FCLCHN(ws, CMNMTX.MTXUNIT, status);
+            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
+        }
+    }
+}
+
+void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* cno, Workspace& ws) {
+    const bool rejected = PRX.PRXVCASE && PRX.PRXNREJ > 0 && cno != nullptr;
+    if (rejected)
+        for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] -= PRX.PRXCASOF;
+    bool too_large = false;
+    const double big = CMNMCH.MCHR4BIG / 2.0;
+    auto value = [&](std::int32_t a, std::int32_t b) -> double {
+        float x;
+        bool unset;
+        if (a == b) {
+            x = diag[a - 1];
+            unset = PRX.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+        } else {
+            const std::int64_t k = a > b ? prx::packed_index(a, b) : prx::packed_index(b, a);
+            x = packed[k - 1];
+            unset = PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0;
+        }
+        if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
+        if (std::fabs(static_cast<double>(x)) >= big) {
+            too_large = true;
+            return CMNGLB.GLBSYSMS;
+        }
+        return x;
+    };
+    // The accepted index of position r, 0 when the position holds no item.
+    auto accepted = [&](std::int32_t r) -> std::int32_t {
+        if (r > PRX.PRXNCASE + PRX.PRXNREJ) return 0;
+        if (!rejected) return r;
+        std::int32_t place = 0;
+        return QIMTC(r, cno, PRX.PRXNCASE, place) ? place : 0;
+    };
+    const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
+    const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
+    std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(id_cells, 1)));
+    const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
+    for (std::int32_t r = 1; r <= n && !CMNGLB.GLBERRFL; ++r) {
+        ATNJMP(ws);
+        if (!PRX.PRXVCASE) {
+            MTXCRR(r, "PROX    ", ws, 0, nullptr);
+            for (std::int32_t j = 1; j <= n; ++j) MTXVOB(value(r, j), ws);
+            MTXWRT(ws);
+            continue;
+        }
+        const std::int32_t c = accepted(r);
+        const bool in_group = r <= PRX.PRXNCASE + PRX.PRXNREJ;
+        std::int32_t nkey = 0;
+        char* kb = reinterpret_cast<char*>(key.data());
+        std::memset(kb, ' ', key.size() * 8);
+        if (with_id) {
+            nkey = id_cells;
+            if (in_group) {
+                const char* slot = ws.bytes(PRX.PRXLABB + (r - 1) * slot_cells, PRX.PRXIDWID);
+                std::memcpy(kb, slot, static_cast<std::size_t>(std::min(PRX.PRXIDWID, nkey * 8)));
+            }
+        } else if (PRX.PRXMOLAB) {
+            nkey = 1;
+            if (in_group) {
+                std::memcpy(kb, "Case    ", 8);
+                const std::int64_t number = static_cast<std::int64_t>(PRX.PRXCASOF) + r;
+                char digits[24];
+                std::int32_t len = 0;
+                ENCODL(number, digits, 1, len);
+                if (len <= 3) std::memcpy(kb + 5, digits, static_cast<std::size_t>(len));
+                else if (len <= 6) std::memcpy(kb + 5 - ILOG10(static_cast<double>(number)), digits, static_cast<std::size_t>(len));
+            }
+        }
+        if (PRX.PRXMXIN) {
+            MTXCRR(r, "PROX    ", ws, nkey, key.data());
+        } else {
+            const std::string name = "VAR" + std::to_string(r);
+            MTXREC(name, "PROX    ", ws, nkey, key.data());
+        }
+        for (std::int32_t j = 1; j <= n; ++j) {
+            const std::int32_t d = accepted(j);
+            MTXVOB(c != 0 && d != 0 ? value(c, d) : CMNGLB.GLBSYSMS, ws);
+        }
+        MTXWRT(ws);
+    }
+    if (rejected)
+        for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] += PRX.PRXCASOF;
+    if (too_large) ERROR(14786, 1, 2);
+}

@@ -1,0 +1,217 @@
+// The interval and count measures of pairs of items, and the dispatch by
+// measure code.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/runtime.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+namespace {
+
+// The items' values copied item by item (value t of item a at
+// v (a - 1) + t - 1), so that the pair loops run over contiguous values.
+struct Items {
+    std::vector<double> y;
+    std::int32_t v;
+    Items(const double* x, std::int64_t L, std::int32_t n, std::int32_t nv) : v(nv) {
+        y.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(std::max(nv, 0)));
+        for (std::int32_t t = 0; t < nv; ++t) {
+            const double* row = x + static_cast<std::int64_t>(t) * L;
+            for (std::int32_t a = 0; a < n; ++a) y[static_cast<std::size_t>(a) * nv + t] = row[a];
+        }
+    }
+    const double* item(std::int32_t a) const { return y.data() + static_cast<std::size_t>(a - 1) * v; }
+};
+
+// Runs f(xi, xj) -> cell value over the pairs in packed order, one ATNJMP
+// per row of items.
+template <class F>
+void pairs(const Items& it, float* packed, std::int32_t n, Workspace& ws, F f) {
+    std::int64_t k = 0;
+    for (std::int32_t i = 2; i <= n; ++i) {
+        ATNJMP(ws);
+        const double* xi = it.item(i);
+        for (std::int32_t j = 1; j < i; ++j) packed[k++] = static_cast<float>(f(xi, it.item(j)));
+    }
+}
+
+}  // namespace
+
+void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, double p, double r,
+              Workspace& ws) {
+    const Items it(x, L, n, v);
+    auto root = [r](double s) {
+        if (s <= 0.0) return 0.0;
+        if (r == 1.0) return s;
+        if (r == 2.0) return std::sqrt(s);
+        return std::exp(std::log(s) / r);
+    };
+    if (p == 2.0) {
+        pairs(it, packed, n, ws, [&](const double* a, const double* b) {
+            double s = 0.0;
+            for (std::int32_t t = 0; t < v; ++t) {
+                const double d = a[t] - b[t];
+                s += d * d;
+            }
+            return root(s);
+        });
+    } else if (p == 1.0) {
+        pairs(it, packed, n, ws, [&](const double* a, const double* b) {
+            double s = 0.0;
+            for (std::int32_t t = 0; t < v; ++t) s += std::fabs(a[t] - b[t]);
+            return root(s);
+        });
+    } else {
+        pairs(it, packed, n, ws, [&](const double* a, const double* b) {
+            double s = 0.0;
+            for (std::int32_t t = 0; t < v; ++t) s += std::pow(std::fabs(a[t] - b[t]), p);
+            return root(s);
+        });
+    }
+}
+
+void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+    const Items it(x, L, n, v);
+    pairs(it, packed, n, ws, [v](const double* a, const double* b) {
+        double sxy = 0.0, sxx = 0.0, syy = 0.0;
+        for (std::int32_t t = 0; t < v; ++t) {
+            sxy += a[t] * b[t];
+            sxx += a[t] * a[t];
+            syy += b[t] * b[t];
+        }
+        const double d = std::sqrt(sxx * syy);
+        return d > 0.0 ? sxy / d : 0.0;
+    });
+}
+
+void PRXCITY(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+    const Items it(x, L, n, v);
+    pairs(it, packed, n, ws, [v](const double* a, const double* b) {
+        double s = 0.0;
+        for (std::int32_t t = 0; t < v; ++t) s += std::fabs(a[t] - b[t]);
+        return s;
+    });
+}
+
+void PRXCHEB(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+    const Items it(x, L, n, v);
+    pairs(it, packed, n, ws, [v](const double* a, const double* b) {
+        double m = -1.0;
+        for (std::int32_t t = 0; t < v; ++t) m = std::max(m, std::fabs(a[t] - b[t]));
+        return m;
+    });
+}
+
+void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+    if (v <= 1) {
+        std::fill(packed, packed + prx::packed_cells(n), prx::kPreset);
+        return;
+    }
+    const Items it(x, L, n, v);
+    const double vv = v;
+    pairs(it, packed, n, ws, [v, vv](const double* a, const double* b) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+        for (std::int32_t t = 0; t < v; ++t) {
+            sx += a[t];
+            sy += b[t];
+            sxx += a[t] * a[t];
+            syy += b[t] * b[t];
+            sxy += a[t] * b[t];
+        }
+        const double dx = std::sqrt(std::max(0.0, vv * sxx - sx * sx));
+        const double dy = std::sqrt(std::max(0.0, vv * syy - sy * sy));
+        return (dx > 0.0 && dy > 0.0) ? (vv * sxy - sx * sy) / (dx * dy) : 0.0;
+    });
+}
+
+void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, std::int32_t code,
+              Workspace& ws) {
+    const Items it(x, L, n, v);
+    std::vector<double> total(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t a = 1; a <= n; ++a) {
+        const double* xa = it.item(a);
+        double t = 0.0, abs_sum = 0.0;
+        for (std::int32_t k = 0; k < v; ++k) {
+            t += xa[k];
+            abs_sum += std::fabs(xa[k]);
+        }
+        // A total within rounding of zero counts as zero.
+        if (std::fabs(t) <= v * CMNMCH.MCHTOL * abs_sum) t = 0.0;
+        total[static_cast<std::size_t>(a)] = t;
+    }
+    std::int64_t k = 0;
+    for (std::int32_t i = 2; i <= n; ++i) {
+        ATNJMP(ws);
+        const double* xi = it.item(i);
+        const double ti = total[static_cast<std::size_t>(i)];
+        for (std::int32_t j = 1; j < i; ++j) {
+            const double* xj = it.item(j);
+            const double tj = total[static_cast<std::size_t>(j)];
+            const double nn = ti + tj;
+            double cell = 0.0;
+            if (nn > 0.0) {
+                for (std::int32_t t = 0; t < v; ++t) {
+                    const double s = xi[t] + xj[t];
+                    const double ei = s * ti / nn, ej = s * tj / nn;
+                    if (ei > 0.0 && ej > 0.0) {
+                        const double di = xi[t] - ei, dj = xj[t] - ej;
+                        cell += di * di / ei + dj * dj / ej;
+                    }
+                }
+            }
+            cell = std::sqrt(cell);
+            if (code == 9 && nn > 0.0) cell /= std::sqrt(nn);
+            packed[k++] = static_cast<float>(cell);
+        }
+    }
+}
+
+void PRXDIAG1(float* diag, std::int32_t n) { std::fill(diag, diag + std::max(n, 0), 1.0f); }
+
+std::int32_t prx::measure_sign(std::int32_t code) {
+    if (code == 7) return -1;
+    if (code == 2) return -1;
+    if ((code >= 10 && code <= 28) || code == 34) return -1;
+    return +1;
+}
+
+bool prx::compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
+                          const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
+                          Workspace& ws) {
+    switch (code) {
+        case 2:
+            PRXCOS(x, packed, L, n, v, ws);
+            PRXDIAG1(diag, n);
+            return true;
+        case 3:
+            PRXPOWER(x, packed, L, n, v, p, r, ws);
+            return true;
+        case 4:
+            PRXPOWER(x, packed, L, n, v, 2.0, 1.0, ws);
+            return true;
+        case 5:
+            PRXCITY(x, packed, L, n, v, ws);
+            return true;
+        case 6:
+            PRXCHEB(x, packed, L, n, v, ws);
+            return true;
+        case 7:
+            PRXCORR(x, packed, L, n, v, ws);
+            PRXDIAG1(diag, n);
+            return v > 1;
+        case 8:
+        case 9:
+            PRXCHISQ(x, packed, L, n, v, code, ws);
+            return true;
+        default:
+            if (is_binary(code)) {
+                PRXBINTB(x, packed, diag, L, n, v, code, p, r, absent_not_given, ws);
+                return true;
+            }
+            PRXPOWER(x, packed, L, n, v, 2.0, 2.0, ws);
+            return true;
+    }
+}

@@ -1,0 +1,499 @@
+// The PROXIMITIES command syntax: the subcommand loop, MEASURE, PRINT,
+// VIEW, STANDARDIZE, MATRIX and the final consistency checks.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/files.h"
+#include "host/keywords.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/tokenizer.h"
+#include "proximities/proximities.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+using prx::PRX;
+
+namespace {
+
+const char kSubcommands[10][8] = {{'M','I','S','S','I','N','G',' '}, {'R','E','A','D',' ',' ',' ',' '},
+                                  {'M','E','A','S','U','R','E',' '}, {'P','R','I','N','T',' ',' ',' '},
+                                  {'W','R','I','T','E',' ',' ',' '}, {'I','D',' ',' ',' ',' ',' ',' '},
+                                  {'V','I','E','W',' ',' ',' ',' '}, {'S','T','A','N','D','A','R','D'},
+                                  {'O','U','T','F','I','L','E',' '}, {'M','A','T','R','I','X',' ',' '}};
+
+// The MEASURE table as stored, 43 entries of 8 characters.
+const char* const kMeasureWords[43] = {
+    "EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI", "PH2", "RR",  "SM",  "JAC", "SS1",
+    "DICE", "RT", "SS2", "K1",  "SS3", "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
+    "BEU", "SIZ", "PAT", "BSE", "BSH", "DIS", "VAR", "BLW", "NON", "RES", "SMO", "REV", "ABS"};
+const char* const kStandardWords[9] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
+const char* const kMatrixWords[3] = {"NONE", "IN", "OUT"};
+
+// A table of 8-character entries built from words.
+template <std::size_t N>
+struct Table {
+    char t[N][8];
+    explicit Table(const char* const (&w)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            std::memset(t[i], ' ', 8);
+            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
+        }
+    }
+};
+
+const Table<43>& measure_table() { static const Table<43> t(kMeasureWords); return t; }
+const Table<9>& standard_table() { static const Table<9> t(kStandardWords); return t; }
+const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
+
+bool at_end() { return CMNSYM.SYMTYPE == 1; }
+bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
+std::string token_text() {
+    return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
+}
+
+void next(Workspace& ws) { SSNXT1(ws, PRX.PRXTOKP); }
+void next_skip_equals(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE == 3) next(ws);
+}
+
+// ERROR(number, 3, 3), the fatal flag, and the skip to the next subcommand.
+void fail(Workspace& ws, std::int32_t number) {
+    ERROR(number, 3, 3);
+    PRX.PRXFATAL = true;
+    PRXSKIP(ws, PRX.PRXTOKP);
+}
+
+// A whole number of the 32-bit range from the current token (a number);
+// false when it is not one (the value is then not stored).
+bool int_value(std::int32_t& out) {
+    if (CMNSYM.SYMTYPE != 3) return false;
+    const double t = std::trunc(CMNSYM.SYMVALUE);
+    if (!(std::fabs(t) <= 2147483647.0)) return false;
+    out = static_cast<std::int32_t>(t);
+    return true;
+}
+
+// MEASURE's measure text: the words of the subcommand, at most 32
+// characters, one blank between words.
+void measure_text(Workspace& ws) {
+    std::int32_t q = 1;
+    bool blanked = false;
+    next(ws);
+    while (!at_end_or_slash()) {
+        if (CMNSYM.SYMCODE != 3) {
+            const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
+            if (n > 0) {
+                if (!blanked) {
+                    CHBLKC(PRX.PRXMTEXT, 1, 20);
+                    blanked = true;
+                }
+                if (q + n - 1 > 32) break;
+                CHMVCC(CMASYM.ASYMTEXT, 1, PRX.PRXMTEXT, q, n);
+                q += n + 1;
+            }
+        }
+        next(ws);
+    }
+}
+
+// (p) or (p, r) after POW / MIN; false after a reported error.  On return
+// the current token is the one after the parameters (or the token that was
+// not an opening bracket, to be taken as the next keyword).
+bool power_parameters(Workspace& ws, bool& reread) {
+    reread = false;
+    next(ws);
+    if (at_end_or_slash()) {
+        PRX.PRXMEASP = PRX.PRXMEASR = 2;
+        return true;
+    }
+    if (CMNSYM.SYMCODE != 13) {
+        PRX.PRXMEASP = PRX.PRXMEASR = 2;
+        reread = true;
+        return true;
+    }
+    std::int32_t p = 0, r = 0;
+    next(ws);
+    if (!int_value(p) || p <= 0) return fail(ws, 14709), false;
+    next(ws);
+    if (CMNSYM.SYMCODE == 14) {
+        r = p;
+    } else {
+        if (!int_value(r) || r <= 0) return fail(ws, 14709), false;
+        next(ws);
+        if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+    }
+    PRX.PRXMEASP = p;
+    PRX.PRXMEASR = r;
+    next(ws);
+    reread = true;
+    return true;
+}
+
+// (present) or (present, absent) after a binary measure.
+bool binary_parameters(Workspace& ws, bool& reread) {
+    reread = false;
+    next(ws);
+    if (at_end_or_slash() || CMNSYM.SYMCODE != 13) {
+        PRX.PRXMEASP = 1;
+        PRX.PRXMEASR = 0;
+        reread = !at_end_or_slash();
+        return true;
+    }
+    std::int32_t p = 0, q = 0;
+    next(ws);
+    if (!int_value(p)) return fail(ws, 14709), false;
+    next(ws);
+    if (CMNSYM.SYMCODE == 14) {
+        q = CMNMCH.MCH0084;
+    } else {
+        if (!int_value(q)) return fail(ws, 14709), false;
+        next(ws);
+        if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+    }
+    PRX.PRXMEASP = p;
+    PRX.PRXMEASR = q;
+    next(ws);
+    reread = true;
+    return true;
+}
+
+bool smooth_parameter(Workspace& ws, bool& reread) {
+    reread = false;
+    next(ws);
+    if (at_end_or_slash()) {
+        PRX.PRXSMOON = 1;
+        return true;
+    }
+    std::int32_t n = 0;
+    if (CMNSYM.SYMCODE != 13) return fail(ws, 14709), false;
+    next(ws);
+    if (!int_value(n) || n <= 0) return fail(ws, 14709), false;
+    next(ws);
+    if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+    PRX.PRXSMOON = n;
+    next(ws);
+    reread = true;
+    return true;
+}
+
+void PRXMEAS(Workspace& ws) {
+    PRX.PRXRESCF = PRX.PRXSMOOF = PRX.PRXREVF = PRX.PRXABSF = false;
+    PRX.PRXSMOON = 0;
+    const std::int32_t kept = CMNSYM.SYMPOS;
+    measure_text(ws);
+    SSETPT(ws, PRX.PRXTOKP, kept);
+    next_skip_equals(ws);
+    while (!at_end_or_slash()) {
+        if (CMNSYM.SYMCODE == 3) {
+            next(ws);
+            continue;
+        }
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, measure_table().t, 43, k)) return fail(ws, 14708);
+        bool reread = false;
+        bool ok = true;
+        if (k == 1) {
+            PRX.PRXMEASC = 1;
+            PRX.PRXMEASP = PRX.PRXMEASR = 2;
+        } else if (k == 2) {
+            PRX.PRXMEASC = 2;
+        } else if (k == 3 || k == 4) {
+            PRX.PRXMEASC = 3;
+            ok = power_parameters(ws, reread);
+            if (ok && !reread) return;  // the subcommand ended
+        } else if (k == 5 || k == 6) {
+            PRX.PRXMEASC = 4;
+            PRX.PRXMEASP = 2;
+            PRX.PRXMEASR = 1;
+        } else if (k >= 7 && k <= 11) {
+            PRX.PRXMEASC = k - 2;
+        } else if (k >= 12 && k <= 38) {
+            PRX.PRXMEASC = k - 2;
+            ok = binary_parameters(ws, reread);
+            if (ok && !reread) return;
+        } else if (k == 39) {
+            PRX.PRXMEASC = 0;
+        } else if (k == 40) {
+            PRX.PRXRESCF = true;
+        } else if (k == 41) {
+            PRX.PRXSMOOF = true;
+            ok = smooth_parameter(ws, reread);
+            if (ok && !reread) return;
+        } else if (k == 42) {
+            PRX.PRXREVF = true;
+        } else if (k == 43) {
+            PRX.PRXABSF = true;
+        }
+        if (!ok) return;
+        if (!reread) next(ws);
+    }
+}
+
+void PRXPRINT(Workspace& ws) {
+    next_skip_equals(ws);
+    while (!at_end_or_slash()) {
+        if (QEQUAL(CMASYM.ASYMTEXT, "NON")) PRX.PRXPRON = false;
+        else if (QEQUAL(CMASYM.ASYMTEXT, "PRO") || QEQUAL(CMASYM.ASYMTEXT, "DIS") || QEQUAL(CMASYM.ASYMTEXT, "DEF"))
+            PRX.PRXPRON = true;
+        else return fail(ws, 14710);
+        next(ws);
+    }
+}
+
+void PRXVIEW(Workspace& ws) {
+    PRX.PRXVCASE = false;
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return fail(ws, 14706);
+    if (QEQUAL(CMASYM.ASYMTEXT, "CAS")) PRX.PRXVCASE = true;
+    else if (QEQUAL(CMASYM.ASYMTEXT, "VAR")) PRX.PRXVCASE = false;
+    else return fail(ws, 14706);
+    next(ws);
+    if (!at_end_or_slash()) fail(ws, 14705);
+}
+
+void PRXSTAND(Workspace& ws) {
+    PRX.PRXSTBYC = false;
+    PRX.PRXSTDM = 1;
+    bool method_given = false;
+    next_skip_equals(ws);
+    while (!at_end_or_slash()) {
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, standard_table().t, 9, k)) return fail(ws, 14705);
+        if (k == 1) {
+            PRX.PRXSTBYC = true;
+        } else if (k == 2) {
+            PRX.PRXSTBYC = false;
+        } else {
+            if (method_given) return fail(ws, 14704);
+            method_given = true;
+            PRX.PRXSTDM = k - 2;
+        }
+        next(ws);
+    }
+}
+
+void forget_input(Workspace&) {
+    if (!CMNMTI.MTIACTIV && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
+    if (CMNMTI.MTIDICID > 1) quav::drop_dictionary(CMNMTI.MTIDICID);
+    CMNMTI.MTIUNIT = CMNMTI.MTIDICID = CMNMTI.MTINVARS = CMNMTI.MTINSPLT = CMNMTI.MTIROWTY = 0;
+    CMNMTI.MTIACTIV = CMNMTI.MTI0064 = 0;
+    PRX.PRXMXIN = false;
+}
+
+void forget_output() {
+    if (!CMNMTX.MTXACTIV && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
+    CMNMTX.MTXUNIT = 0;
+    CMNMTX.MTXACTIV = 0;
+    PRX.PRXMXOUT = false;
+}
+
+// IN(file) or IN(*), the current token being IN.  Returns false after a
+// reported error (the tokens are skipped to the slash).
+bool matrix_in(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE != 13) {
+        ERROR(14736, 3, 3);
+        PRXSKIP(ws, PRX.PRXTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE == 10) {
+        CMNMTI.MTIACTIV = 1;
+        CMNMTI.MTIDICID = CMNDIC.DICCURID;
+        DICGNV(ws);
+        CMNMTI.MTINVARS = CMNDIC.DICNVARS;
+        DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
+    } else {
+        // The first failure is reported once; the working dictionary stays
+        // current and a dictionary half read is dropped.
+        const std::int32_t home = CMNDIC.DICCURID;
+        const std::string written = token_text();
+        std::int32_t status = 0;
+        FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+        if (status == 0) {
+            DICGNV(ws);
+            CMNDIC.DICCURID = 0;
+            CMNIO.IOCELLS[1] = 2;
+            FIOPEN(CMNMTI.MTIUNIT, 1);
+            FCLCHN(ws, CMNMTI.MTIUNIT, status);
+        }
+        std::int32_t values[5] = {};
+        if (status == 0) {
+            std::int32_t ok = 0;
+            char header[81];
+            std::memset(header, ' ', sizeof header);
+            SFDICR(CMNMTI.MTIUNIT, 1, 1, 0, ok, values, header, status, ws);
+            if (CMNDIC.DICCURID != 0 && CMNDIC.DICCURID != home) CMNMTI.MTIDICID = CMNDIC.DICCURID;
+        }
+        if (status == 0) {
+            DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
+            DICGNV(ws);
+            CMNMTI.MTINVARS = CMNDIC.DICNVARS;
+            CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
+            CMNMTI.MTINSPLT = 0;
+        }
+        CMNDIC.DICCURID = home;
+        DICGNV(ws);
+        if (status != 0) {
+            quav::report(status, 3, 3, status == 103 ? written : quav::unit_path(CMNMTI.MTIUNIT));
+            forget_input(ws);
+            PRXSKIP(ws, PRX.PRXTOKP);
+            return false;
+        }
+    }
+    if (CMNMTI.MTIROWTY == 0) {
+        ERROR(14737, 3, 3);
+        forget_input(ws);
+        PRXSKIP(ws, PRX.PRXTOKP);
+        return false;
+    }
+    if (!QMXSVM(ws)) {
+        ERROR(14745, 2, 3);
+        forget_input(ws);
+        PRXSKIP(ws, PRX.PRXTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE != 14) {
+        ERROR(14740, 3, 2);
+        SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
+    }
+    PRX.PRXMXIN = true;
+    return true;
+}
+
+bool matrix_out(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE != 13) {
+        ERROR(14761, 3, -4);
+        PRXSKIP(ws, PRX.PRXTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE == 10) {
+        CMNMTX.MTXACTIV = 1;
+    } else {
+        const std::string written = token_text();
+        std::int32_t status = 0;
+        FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
+        if (status != 0) {
+            quav::report(status, 3, 3, written);
+            CMNMTX.MTXUNIT = 0;
+            PRXSKIP(ws, PRX.PRXTOKP);
+            return false;
+        }
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE != 14) {
+        ERROR(14764, 3, 2);
+        SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
+    }
+    PRX.PRXMXOUT = true;
+    return true;
+}
+
+void PRXMATRX(Workspace& ws, bool& in_given, bool& out_given) {
+    next_skip_equals(ws);
+    if (at_end_or_slash()) {
+        forget_input(ws);
+        forget_output();
+        return;
+    }
+    while (!at_end_or_slash()) {
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) {
+            ERROR(14734, 3, 3);
+            PRXSKIP(ws, PRX.PRXTOKP);
+            return;
+        }
+        if (k == 1) {
+            if (in_given || out_given) ERROR(14735, 3, 2);
+            forget_input(ws);
+            forget_output();
+            in_given = out_given = true;
+        } else if (k == 2) {
+            if (in_given) {
+                ERROR(14735, 3, 2);
+                forget_input(ws);
+            }
+            in_given = true;
+            if (!matrix_in(ws)) return;
+        } else {
+            if (out_given) {
+                ERROR(14735, 3, 2);
+                forget_output();
+            }
+            out_given = true;
+            if (!matrix_out(ws)) return;
+        }
+        next(ws);
+    }
+}
+
+}  // namespace
+
+void PRXPARSE(Workspace& ws) {
+    bool once[11] = {};
+    bool in_given = false, out_given = false;
+    bool id_given = false;
+    if (CMNGLB.GLBWTVAR != 0) ERROR(14787, 2, 2);
+    // The current token is the first slash or the end (PRXINIT).
+    for (;;) {
+        while (CMNSYM.SYMCODE == 11) next(ws);
+        if (at_end()) break;
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, kSubcommands, 10, k)) {
+            fail(ws, 14702);
+            continue;
+        }
+        const bool single = k == 1 || k == 3 || k == 6 || k == 7 || k == 8;
+        if (single && once[k]) {
+            fail(ws, 14703);
+            continue;
+        }
+        once[k] = true;
+        switch (k) {
+            case 1: PRXMISS(ws, PRX.PRXTOKP, PRX.PRXINCL, PRX.PRXFATAL, 14704, 14705); break;
+            case 2: ERROR(14731, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case 3: PRXMEAS(ws); break;
+            case 4: PRXPRINT(ws); break;
+            case 5: ERROR(14732, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case 6:
+                PRXID(ws, PRX.PRXTOKP, PRX.PRXIDVAR, PRX.PRXIDWID, PRX.PRXFATAL, 14711, 14728, 14705);
+                id_given = true;
+                break;
+            case 7: PRXVIEW(ws); break;
+            case 8: PRXSTAND(ws); break;
+            case 9: ERROR(14733, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case 10: PRXMATRX(ws, in_given, out_given); break;
+        }
+        PRXSKIP(ws, PRX.PRXTOKP);
+    }
+    if (!PRX.PRXVCASE && PRX.PRXIDVAR != 0) {
+        PRX.PRXIDVAR = 0;
+        ERROR(14720, 1, 2);
+    }
+    if (prx::is_binary(PRX.PRXMEASC) && PRX.PRXSTDM >= 1 && PRX.PRXSTDM <= 6) {
+        PRX.PRXSTDM = 0;
+        ERROR(14758, 1, 2);
+    }
+    if (PRX.PRXMXIN && PRX.PRXSTDM != 0) {
+        ERROR(14715, 2, 2);
+        PRX.PRXSTDM = 0;
+    }
+    // The ID variable names a working-file variable, which matrix records
+    // do not hold: it is dropped (the matrix's own label variable labels).
+    if (PRX.PRXMXIN && id_given && PRX.PRXIDVAR != 0) {
+        ERROR(14712, 2, 2);
+        PRX.PRXIDVAR = 0;
+        PRX.PRXIDWID = 0;
+    }
+    // With matrix input and no MEASURE the file's own kind is kept.
+    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = 0;
+}

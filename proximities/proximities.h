@@ -1,0 +1,66 @@
+// The PROXIMITIES command: proximities (distances, similarities, binary
+// measures) between cases or variables, standardized and transformed,
+// printed in blocks of columns and written as proximity matrix materials,
+// or read back from them.
+#pragma once
+
+#include <cstdint>
+
+#include "host/workspace.h"
+
+// Carries out one PROXIMITIES command.
+void PROX(Workspace& ws);
+
+// Run steps (entry.cpp).
+void PRXINIT(Workspace& ws);
+void PRXALLOC(Workspace& ws);
+void PRXPRSET(Workspace& ws);
+void PRXFREE(Workspace& ws);
+
+// The parse (parse.cpp).
+void PRXPARSE(Workspace& ws);
+
+// Variables, the first pass and the split groups (cases.cpp).
+void PRXVARS(Workspace& ws);
+void PRXREAD(Workspace& ws, std::int32_t& status);
+void PRXDINFO(Workspace& ws);
+// The case loop of one group; returns the cases rejected for an
+// out-of-range binary value.
+std::int32_t PRXCASES(Workspace& ws, std::int32_t n);
+// True when every analysis value of the case (the case vector) is a whole
+// number equal to the present or the absent value.
+bool PRXBINCK(const double* case_vector, std::int32_t k, const std::int32_t* vlist);
+
+// One block: the measure, the transformations, print and output (block.cpp).
+void PRXBLOCK(Workspace& ws, bool& first_output);
+void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data);
+
+// Standardization of the data matrix (standardize.cpp).
+void PRXSTDZ(Workspace& ws);
+// One method over `vectors` vectors of m values: vector s's value t at
+// x[s * vstride + t * tstride].
+void PRXZSCOR(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+void PRXSD(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+void PRXRANGE(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+void PRXMAX(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+void PRXMEAN(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+
+// Listing (print.cpp).
+void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* case_numbers);
+// Appends the measure label (prefixes, name, one blank) to line at pos.
+void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r, bool rescale,
+              bool smooth, bool reverse, bool absolute);
+void PRXTITLE();
+void PRXLINES(std::int32_t n);
+void PRXSETHD(const char* text, std::int32_t n);
+void PRXCONT();
+void PRXDASH();
+
+// Matrix output (matrix_out.cpp).
+void PRXMXDIC(Workspace& ws, std::int32_t n, const std::int32_t* vlist, std::int32_t& status);
+void PRXMODIC(std::int32_t n, Workspace& ws);
+void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* case_numbers, Workspace& ws);
+
+// Matrix input (matrix_in.cpp).
+void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

@@ -1,0 +1,347 @@
+// The k-means passes: each pass classifies every valid case of every split
+// group to its nearest centre and computes the new centres, either as
+// weighted means after the pass or by a running update as each case joins;
+// after an iterating pass each group's largest centre change is compared
+// with a fraction of the smallest distance between its initial centres.  The
+// final pass classifies with the final centres and prints the results.
+#include <algorithm>
+#include <cmath>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/primitives.h"
+#include "quickcluster/quickcluster.h"
+
+namespace {
+
+// What one pass is.
+struct Pass {
+    bool final;       // the pass that prints and saves
+    bool iterating;   // a pass of the iteration (not final)
+    bool first;       // the pass that takes the centres of INITIAL or FILE
+};
+
+// KMECHEB: the largest absolute difference of x and y over their valid
+// pairs; system-missing when there is none.
+double largest_difference(const double* x, const double* y, std::int32_t n) {
+    const double sysmis = KME.KMESYSMS;
+    double result = 0.0;
+    bool valid = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (x[i] == sysmis || y[i] == sysmis) continue;
+        result = std::max(result, std::fabs(x[i] - y[i]));
+        valid = true;
+    }
+    return valid ? result : sysmis;
+}
+
+// KMEHREC: the change of every centre at iteration t of group g.
+void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
+    const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
+    const std::int64_t base = ((static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR + (KME.KMEITNUM - 1)) * k;
+    double* hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    for (std::int32_t u = 0; u < k; ++u) {
+        const double d = KMEDIST(ws, varix, marks, old_c + static_cast<std::int64_t>(u) * n,
+                                 new_c + static_cast<std::int64_t>(u) * n, n, 3);
+        hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
+    }
+}
+
+// The title before a table of initial centres read for group g.
+void initial_heading(std::int32_t g) {
+    if (CMNGLB.GLBNSPLT > 0 || g == 1) {
+        DPHEAD();
+        KMETITLE();
+    }
+}
+
+// KMECLASS: one split group's cases.  A holds the centres the cases are
+// compared with, B receives the new centres.  False when the read met the end
+// of the cases before any case.
+bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, double* B, std::int64_t& nmiss) {
+    const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
+    const std::int64_t kn = kme_set_size();
+    const bool update = !KME.KMENOUPD && !pass.final && KME.KMEMXITR > 0;
+    const std::int32_t check = KME.KMEPAIRW ? 2 : 1;
+    const double sysmis = KME.KMESYSMS;
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, pw);
+    double* x = kme_r8(ws, KME.KMECASEV, n);
+    double* count = kme_r8(ws, KME.KMECLCNT, k);
+    double* weight = kme_r8(ws, KME.KMECLWGT, k);
+    double* vw = kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * pw);
+    double* q = KME.KMEPRANO ? kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n)) : nullptr;
+    double* t = q ? q + n : nullptr;
+    LRZERO(count, k);
+    LRZERO(weight, k);
+    LRINIV(vw, k * pw, update ? 1.0 : 0.0);
+    if (q) {
+        LRZERO(q, n);
+        LRZERO(t, n);
+    }
+    nmiss = 0;
+    bool met = false;
+    const double* compare = update ? B : A;
+    while (true) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS) return met;
+        if (CMNGLB.GLBEOGRP) break;
+        if (!met) {
+            met = true;
+            // The group's first case: its centres of INITIAL or FILE are
+            // taken now (GLBSPKEY is the group's), then B starts.
+            if (pass.first && KME.KMEINIFL) {
+                if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws, KME.KMEINITV, kn), A, static_cast<std::int32_t>(kn));
+                if (g == 1 && KME.KMEPRINI) {
+                    initial_heading(g);
+                    KMECTAB(ws, n, k, A, 2, 1);
+                }
+            }
+            if (pass.first && KME.KMEFILFL) {
+                KMEFRDC(ws, A, n, false);
+                if (CMNGLB.GLBERRFL) return met;
+                if (KME.KMEPRINI) {
+                    initial_heading(g);
+                    KMECTAB(ws, n, k, A, 1, 1);
+                }
+            }
+            if (pass.iterating && KME.KMEITNUM == 1) {
+                kme_r8(ws, KME.KMESPMIN, g)[g - 1] = KMEMINDC(ws, A, k, n);
+                if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
+            }
+            if (update)
+                LRMOVE(A, B, static_cast<std::int32_t>(kn));
+            else
+                LRZERO(B, static_cast<std::int32_t>(kn));
+            if (pass.final) KMECLHDR(ws);
+            if (CMNGLB.GLBERRFL) return met;
+        }
+        const double* values = kme_case_values(ws);
+        const double w = CMNGLB.GLBCASWT;
+        double cluster = sysmis, distance = sysmis;
+        bool left_out = true;
+        if (KME.KMELISTW && QLMISS(values, n, varix, KME.KMEINCL != 0, ws)) {
+            ++nmiss;
+        } else if (KME.KMEPAIRW && INMISS(values, n, varix, KME.KMEINCL != 0, ws) == n) {
+            ++nmiss;
+        } else if (w > 0.0) {
+            left_out = false;
+        }
+        if (!left_out) {
+            for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
+            std::int32_t nearest = 0;
+            double best = 0.0;
+            for (std::int32_t u = 1; u <= k; ++u) {
+                const double e = KMEDIST(ws, varix, marks, x, compare + static_cast<std::int64_t>(u - 1) * n, n, check);
+                if (e == sysmis) continue;
+                if (nearest == 0 || e < best) {
+                    best = e;
+                    nearest = u;
+                }
+            }
+            if (nearest == 0) {
+                // No centre has a value in common with the case (only centres
+                // without any value do that): the case is left out.
+                ++nmiss;
+            } else {
+                cluster = nearest;
+                distance = std::sqrt(best);
+                count[nearest - 1] += 1.0;
+                weight[nearest - 1] += w;
+                double* b = B + static_cast<std::int64_t>(nearest - 1) * n;
+                double* v = vw + static_cast<std::int64_t>(nearest - 1) * pw;
+                for (std::int32_t j = 0; j < n; ++j) {
+                    const std::int32_t i = KME.KMEPAIRW ? j : 0;
+                    if (marks[i]) continue;
+                    if (update) {
+                        b[j] = (b[j] * v[i] + x[j] * w) / (v[i] + w);
+                        if (KME.KMEPAIRW) v[j] += w;
+                    } else {
+                        b[j] += x[j] * w;
+                    }
+                    if (q) {
+                        q[j] += w * x[j] * x[j];
+                        t[j] += w * x[j];
+                    }
+                }
+                if (update && !KME.KMEPAIRW) {
+                    v[0] += w;
+                } else if (!update) {
+                    for (std::int32_t i = 0; i < pw; ++i)
+                        if (!marks[i]) v[i] += w;
+                }
+            }
+        }
+        if (pass.final) KMECLCAS(ws, cluster, distance);
+    }
+    if (!update) {
+        for (std::int32_t u = 0; u < k; ++u) {
+            double* b = B + static_cast<std::int64_t>(u) * n;
+            if (count[u] == 0.0) {
+                LRINIV(b, n, sysmis);
+                continue;
+            }
+            for (std::int32_t j = 0; j < n; ++j) {
+                const double v = vw[static_cast<std::int64_t>(u) * pw + (KME.KMEPAIRW ? j : 0)];
+                // A cluster without a valid value of the variable has no
+                // centre value there.
+                b[j] = v > 0.0 ? b[j] / v : sysmis;
+            }
+        }
+        if (pass.final && KME.KMEPRCLU) {
+            KMEBUFRS(nullptr, 0);
+            KMERULE();
+        }
+    } else {
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw[i] -= 1.0;
+    }
+    return met;
+}
+
+// A group skipped for too few valid cases: read through (its FILE records
+// too, after its first case); B := system-missing.
+void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
+    const std::int64_t kn = kme_set_size();
+    OBSERV(ws);
+    if (CMNGLB.GLBEOCAS) return;
+    if (!CMNGLB.GLBEOGRP) {
+        double* values = kme_case_values(ws);
+        if (pass.final) {
+            if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
+            if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
+        }
+        if (pass.first && KME.KMEFILFL) KMEFRDC(ws, A, KME.KMENVARS, true);
+        std::int64_t count = 0;
+        if (!CMNGLB.GLBERRFL) KMECOUNT(ws, pass.final, count);
+    }
+    LRINIV(B, static_cast<std::int32_t>(kn), KME.KMESYSMS);
+}
+
+// Appends the new variables to the working dictionary, the membership
+// variable first.
+void append_new_variables(Workspace& ws) {
+    CMNDIC.DICCURID = 1;
+    for (int kind = 1; kind <= 2; ++kind) {
+        if (!KME.KMESAVE[kind]) continue;
+        DICGNV(ws);
+        std::memcpy(CMADIC.ADICNAME, kind == 1 ? KME.KMECLNAM : KME.KMEDSNAM, 8);
+        CMNDIC.DICVTYPE = CMNDIC.DICMSCOD = CMNDIC.DICLABPT = CMNDIC.DICNVLAB = 0;
+        OBZERO(CMNDIC.DICMISSV, 3);
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = kind == 1 ? DIFENC(5, 8, 0) : DIFENC(5, 20, 5);
+        const std::int32_t pos = CMNDIC.DICNVARS + 1;
+        DICPUT(pos, 0, ws);
+        if (CMNGLB.GLBERRFL) return;
+        (kind == 1 ? KME.KMECLPOS : KME.KMEDSPOS) = pos;
+    }
+}
+
+}  // namespace
+
+double KMEMAXCH(Workspace&, const double* old_centres, const double* new_centres, std::int32_t k, std::int32_t n) {
+    double change = 0.0;
+    for (std::int32_t u = 0; u < k; ++u) {
+        const double m = largest_difference(old_centres + static_cast<std::int64_t>(u) * n,
+                                            new_centres + static_cast<std::int64_t>(u) * n, n);
+        if (m == KME.KMESYSMS) continue;
+        change = std::max(change, m);
+    }
+    return change;
+}
+
+void KMEITER(Workspace& ws, bool& done) {
+    CHBLKC(KME.KMELINE, 1, 255);
+    const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
+    const std::int64_t kn = kme_set_size();
+    Pass pass;
+    pass.final = KME.KMEMXITR == 0 || done;
+    pass.iterating = !pass.final;
+    pass.first = KME.KMEITNUM == 1 && (pass.iterating || KME.KMEMXITR == 0);
+    const bool from_data = !KME.KMEFILFL && !KME.KMEINIFL;
+    if (pass.final) {
+        CMNGLB.GLBNEWVL = KME.KMENNEW;
+        CMNGLB.GLBREPAS = 0;
+        append_new_variables(ws);
+        if (CMNGLB.GLBERRFL) return;
+    } else {
+        CMNGLB.GLBNEWVL = 0;
+        CMNGLB.GLBREPAS = 1;
+    }
+    OBPINI(ws);
+    for (std::int32_t g = 1; !CMNGLB.GLBEOCAS && !CMNGLB.GLBERRFL; ++g) {
+        double* A = kme_set1(ws);
+        double* B = kme_set2(ws);
+        bool skipped = false;
+        if (g <= KME.KMENSPLT) {
+            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT) : nullptr;
+            if (KME.KMESKIPD && KME.KMESPSKP != 0 && kme_i4(ws, KME.KMESPSKP, KME.KMENSPLT)[g - 1] == 1) {
+                skipped = true;
+                if (pass.iterating) spdon[g - 1] = 1;
+            } else if (pass.iterating && KME.KMEITNUM >= 2 && spdon[g - 1] == 1) {
+                KMEGSKIP(ws);
+                continue;
+            } else if (pass.first && from_data && KME.KMESPCEN != 0) {
+                // The group's own centres chosen from its cases.
+                LRMOVE(kme_group_centres(ws, g), A, static_cast<std::int32_t>(kn));
+            } else if (pass.iterating && KME.KMEITNUM >= 2) {
+                LRMOVE(KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B, A, static_cast<std::int32_t>(kn));
+            } else if (pass.final && KME.KMEMXITR > 0) {
+                A = KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : kme_set2(ws);
+                B = kme_set1(ws);
+            }
+        }
+        std::int64_t nmiss = 0;
+        if (skipped) {
+            skip_group(ws, pass, A, B);
+        } else if (!classify_group(ws, pass, g, A, B, nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
+            ERROR(14019, 1, 3);  // no case at all
+        }
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
+        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B);
+        if (CMNGLB.GLBERRFL) break;
+        if (pass.final && !skipped) {
+            KMEBUFRS(nullptr, 0);
+            KMECTAB(ws, n, k, B, 3, 3);
+            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
+            if (KME.KMEPRANO) {
+                double* q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
+                KMEANOVA(ws, n, k, KME.KMEPWDTH, B, kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH),
+                         q, q + n, q + 2 * n);
+            }
+            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k), kme_r8(ws, KME.KMECLWGT, k));
+        }
+        if (pass.iterating && !skipped) {
+            double* newc = kme_set2(ws);
+            const double change = KMEMAXCH(ws, A, newc, k, n);
+            record_history(ws, A, newc, g);
+            if (KME.KMESPCEN != 0) LRMOVE(newc, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
+            const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];
+            const bool converged = minimum != KME.KMESYSMS && minimum * KME.KMECONV >= change;
+            const bool stopped = !converged && KME.KMEITNUM >= KME.KMEMXITR;
+            if (converged || stopped) {
+                kme_i4(ws, KME.KMESPDON, KME.KMENSPLT)[g - 1] = 1;
+                if (CMNGLB.GLBNSPLT > 0) {
+                    DPHEAD();
+                    KMETITLE();
+                }
+                KMEITMSG(converged, change);
+                const std::int64_t base = (static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR * k;
+                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k), minimum);
+            }
+        }
+    }
+    if (!CMNGLB.GLBERRFL) OBPEND(ws);
+    if (pass.final && !CMNGLB.GLBERRFL && (KMESVCLU() || KMESVDIS())) KMESAVNT();
+    done = true;
+    if (KME.KMEMXITR > 0 && KME.KMESPDON != 0) {
+        const std::int32_t* spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
+        for (std::int32_t g = 0; g < KME.KMENSPLT; ++g)
+            if (spdon[g] == 0) done = false;
+        if (!done) ++KME.KMEITNUM;
+    }
+}

@@ -1,0 +1,45 @@
+// The working print line KMELINE, assembled piece by piece (host print-string
+// builder) and numbers written at the current position.  One place, so that
+// the tables and messages share the same line discipline.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/table.h"
+
+namespace kme {
+
+void ln_begin();
+void ln_text(std::string_view text);
+void ln_blanks(std::int32_t n);
+// An integer right-justified in width characters.
+void ln_int(std::int64_t i, std::int32_t width);
+// A real right-justified in width characters with the given decimals.
+void ln_real(double x, std::int32_t width, std::int32_t decimals);
+// Prints the line (PRTSTR) and makes the page check with lines.
+void ln_print(std::int32_t lines = 1);
+
+// The start of a table: the title becomes heading 1 and is printed (or a new
+// page begins when fewer than need lines are left).
+void start_table(std::string_view title, std::int32_t need = 7);
+// The start and end of a table printed by the column-block printer (which
+// shows the column headers itself): heading 1 without its blank line after,
+// and the rule without its blank line before.
+void start_block_table(std::string_view title);
+void end_block_table();
+// The rule line itself.
+void rule_line();
+
+// Heading 2 begun, appended to, and printed with a blank line after it.
+void head2_begin();
+void head2_text(std::string_view text);
+void head2_blanks(std::int32_t n);
+void head2_int(std::int64_t i, std::int32_t width);
+void head2_print();
+
+// The pager of the shared column-block printer: a line reservation that
+// begins a page prints the title (with the pending table title).
+const quav::Pager& kme_pager();
+
+}  // namespace kme

@@ -1,0 +1,116 @@
+// The QUICK CLUSTER command: k-means clustering of the active cases.
+//
+// The entry reads the command, reserves its storage, finds the initial
+// centres (from the cases, from INITIAL or from a centre file), iterates the
+// centres split group by split group, classifies the cases in a final pass
+// with the printed tables, the new variables and the centre file, and
+// releases everything.  The routines below share the data block of kmedata.h.
+#pragma once
+
+#include <cstdint>
+
+#include "host/workspace.h"
+#include "quickcluster/kmedata.h"
+
+// Carries out one QUICK CLUSTER command.
+void KMEANQ(Workspace& ws);
+
+// ---------------------------------------------------------------------------
+// Run (entry.cpp)
+
+// Defaults, the tokenizer and the variable list.
+void KMEINIT(Workspace& ws);
+// Memory report and the blocks of the computation (14018 when they cannot
+// be had).
+void KMEALLOC(Workspace& ws);
+// Releases every block, the tokenizer cursor and the FILE and OUTFILE units.
+void KMEFREE(Workspace& ws);
+
+// ---------------------------------------------------------------------------
+// Parse (parse.cpp, file.cpp)
+
+// One parse pass from the current token to the end of the command.
+void KMEPARSE(Workspace& ws);
+// Reads tokens until the current one is a slash or the end.
+void KMESKIP(Workspace& ws, std::int32_t cursor);
+// The value list of INITIAL: at most maximum values into values; count the
+// number read; status 0 or a message number.
+void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t& count, std::int32_t& status);
+// FILE: attaches, opens and checks the centre file.
+void KMEFILE(Workspace& ws);
+
+// ---------------------------------------------------------------------------
+// Distances and initial centres (centres.cpp)
+
+// Squared Euclidean distance of x and y over their valid pairs, or the
+// system-missing value when there is none.  Sets the missing-value marks of
+// x (KMEMISSM, KMEPWDTH cells).  check 1: only system-missing values of x are
+// missing; other values: user-missing values of x too.
+double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, const double* x, const double* y,
+               std::int32_t n, std::int32_t check);
+// Smallest Euclidean distance between two of the k centres (0 for k = 1;
+// system-missing when no pair has a common valid variable).
+double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n);
+// Reads the rest of the split group; count := its valid cases.  With saving
+// every case read gets system-missing new variables.  Returns false when the
+// read met the end of the cases before any case.
+bool KMECOUNT(Workspace& ws, bool saving, std::int64_t& count);
+// Reads the rest of the split group.
+void KMEGSKIP(Workspace& ws);
+// Initial centres from the cases of each split group.
+void KMESTART(Workspace& ws);
+// Split-group counting and the storage of the iterations.
+void KMESPLIT(Workspace& ws);
+
+// ---------------------------------------------------------------------------
+// Iteration and classification (iterate.cpp)
+
+// One pass over the cases; done is read (set: the final pass) and written.
+void KMEITER(Workspace& ws, bool& done);
+// Largest coordinate change of any centre (maximum norm over valid pairs).
+double KMEMAXCH(Workspace& ws, const double* old_centres, const double* new_centres, std::int32_t k,
+                std::int32_t n);
+
+// ---------------------------------------------------------------------------
+// Listing layout and tables (layout.cpp, tables.cpp)
+
+void KMETITLE();
+void KMEBUFRS(const char* text, std::int32_t length);
+void KMEFLUSH(bool first);
+void KMEPAGE(std::int32_t n);
+void KMERULE();
+// The page check: a new page begun by LINECT(n) gets the title.
+void KMELINES(std::int32_t n);
+// x written left-justified into text (width characters); length := the
+// characters written.
+void KMEFMTR(double x, char* text, std::int32_t width, std::int32_t decimals, std::int32_t& length);
+// Centre table: kind 1 "Initial", 3 "Final"; source 1 FILE, 2 INITIAL, 3 the data.
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, std::int32_t source,
+             std::int32_t kind);
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist);
+void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
+              double* q, double* t, double* between);
+void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const double* weights);
+void KMEHIST(std::int32_t k, const double* history, double minimum);
+// The iteration messages of a group that converged or stopped.
+void KMEITMSG(bool converged, double change);
+
+// ---------------------------------------------------------------------------
+// Case listing and saved variables (caselist.cpp)
+
+// The headings at the first case of a group in the final pass.
+void KMECLHDR(Workspace& ws);
+// One listing line and the saved values of the current case.
+void KMECLCAS(Workspace& ws, double cluster, double distance);
+// The note on the saved variables.
+void KMESAVNT();
+
+// ---------------------------------------------------------------------------
+// Centre file (file.cpp)
+
+// Writes the current split group's k centres (and, in the first group, the
+// file's dictionary).
+void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres);
+// Reads the next k centres of the current split group; allow_missing for a
+// group that is skipped.  Reports 14030, 14031, 14032, 14020.
+void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing);

@@ -1,0 +1,70 @@
+// The analysis-of-variance table of a scale and Tukey's balance row.
+#include "reliability/relanova.h"
+
+#include "host/blocks.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/stats.h"
+#include "reliability/reldata.h"
+
+void rel_tukey_balance(RelAnova& a) {
+    a.ssbal = a.ssres - a.ssnon;
+    const double df = a.dfres - 1.0;
+    if (!(df > 0.0)) {
+        a.msbal = CMNGLB.GLBSYSMS;
+        a.tstat = CMNGLB.GLBSYSMS;
+        a.tsig = CMNGLB.GLB0058;
+        return;
+    }
+    a.msbal = a.ssbal / df;
+    if (a.msbal > 1e-08) {
+        a.tstat = a.ssnon / a.msbal;
+        a.tsig = SIGF(a.tstat, 1, df);
+    } else {
+        a.tstat = CMNGLB.GLBSYSMS;
+        a.tsig = CMNGLB.GLB0058;
+    }
+}
+
+void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool tukey, bool header_word,
+                     bool concordance) {
+    const std::int32_t lines = tukey ? 15 : 13;
+    if (DSPLRM(1) < lines) RELTITLE(s);
+    DSPLCK(1, lines);
+    DSPLST(1, 2, " ", 1);
+    rel::Line line;
+    line.blanks(23).add("Analysis of Variance").show(1, 2);
+    rel::Buffer b;
+    b.put(1, "Source of Variation");
+    b.put(25, "Sum of Sq.       DF       Mean Square      F       Prob.");
+    if (header_word) b.put(65, test == 3 ? "Q         " : test == 2 ? "Chi-square" : "F         ");
+    else if (test == 3) b.put(65, " Q        ");
+    b.show(1, 2, rel::width());
+    DSPLST(1, 1, b.text, 0);
+    RELAVROW(1, a.ssbp, a.dfbp, a.msbp, 0, 0);
+    RELAVROW(2, a.sswp, a.dfwp, a.mswp, 0, 0);
+    RELAVROW(3, a.ssbm, a.dfbm, a.msbm, a.stat, a.sig);
+    RELAVROW(4, a.ssres, a.dfres, a.msres, 0, 0);
+    if (tukey) {
+        RELAVROW(5, a.ssnon, 1.0, a.ssnon, a.tstat, a.tsig);
+        const double dfbal = a.dfres - 1.0;
+        RELAVROW(6, a.ssbal, dfbal > 0.0 ? dfbal : 0.0, a.msbal, 0, 0);
+    }
+    RELAVROW(7, a.sstot, a.dftot, a.mstot, 0, 0);
+    line.begin().add("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
+    if (concordance) {
+        const double W = a.sstot != 0.0 ? a.ssbm / a.sstot : CMNGLB.GLBSYSMS;
+        if (DSPLRM(1) < 2) RELTITLE(s);
+        DSPLCK(1, 2);
+        line.begin().add("Coefficient of Concordance W = ").real(W, 9, 4).show(1, 2);
+    }
+    if (tukey) {
+        if (DSPLRM(1) < 4) RELTITLE(s);
+        if (test == 3) {
+            ERROR(11937, 1, 1);
+        } else {
+            line.begin().add("Tukey estimate of power to which ").add("observations").show(1, 3);
+            line.begin().add("must be raised to achieve ").add("additivity         =").real(a.power, 12, 4).show(1, 1);
+        }
+    }
+}

@@ -1,0 +1,196 @@
+// The RELIABILITY data block and the routines the parts of the procedure
+// share.
+//
+// Numbering: lists, scales, items and variable positions are 1-based and the
+// tables keep element k at [k] ([0] unused, or 0 where a "previous end" is
+// read, as RELSCEND[0] and RELLSEND[0]).
+//
+//   RELVARLS[f .. f + n - 1]  dictionary indices of list k's n variables,
+//                             f = RELLSEND[k - 1] + 1
+//   RELITMLS[i0 .. i0 + m - 1]  items of scale s (m items),
+//                             i0 = RELSCEND[s - 1] + 1; an item is the
+//                             1-based position of its variable in its list
+//   RELSCMOD[s]   1 ALPHA, 2 SPLIT, 3 GUTTMAN, 4 STRICTPARALLEL, 5 PARALLEL,
+//                 6 TAUEQUIV, 7 CONGENER, 8 LATENTTR, 9 STEPWISE
+//   RELSCSPL[s]   items of part 2 (the last RELSCSPL[s] items of the scale)
+//
+// Method-2 workspace (64-bit elements from P = RELWSIX, V = RELNVARS):
+//   MEANS  P              V         sums, then means, per variable position
+//   TRI    P + V          RELNTRI   per list the packed lower triangle of
+//                                   cross products, then covariances
+//   COV    Z = P+V+TRI    m x m     the scale's covariance matrix
+//          (share layout: Z = P + V, over the list's triangle)
+//   W1, W2, W3            m each    after COV (share layout: after the
+//                                   gathered triangle)
+// Method-1 workspace (P, V, I = RELNITEM, S = RELNSCAL):
+//   VSUM P, VSSQ P+V+1, VCASE P+2V+1, ITSUM P+3V+1, ITVAL P+3V+I+1,
+//   WORK P+3V+2I+1, SCSSQ P+3V+3I+1, P1SSQ +S, P2SSQ +2S.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/blocks.h"
+#include "host/workspace.h"
+
+inline constexpr int REL_MAXLIST = 10;
+inline constexpr int REL_MAXSCAL = 50;
+inline constexpr int REL_MAXVARS = 500;
+inline constexpr int REL_MAXITEM = 1000;
+inline constexpr int REL_MAXSCITEMS = 500;
+
+struct RelData {
+    blk::f64 RELNCASE[REL_MAXLIST + 1] = {};
+    blk::i32 RELNLIST = 0;
+    blk::i32 RELNSCAL = 0;
+    blk::i32 RELNVARS = 0;
+    blk::i32 RELNTRI = 0;
+    blk::i32 RELNZERO = 0;
+    blk::i32 RELNITEM = 0;
+    blk::i32 RELWSIX = 0;
+    blk::i32 RELWSLEN = 0;
+    blk::i32 RELNSPLT = 0;
+    blk::i32 RELNFACT = 0;
+    blk::flag RELINCL = 0;
+    blk::flag RELMXACT = 0;
+    blk::flag RELWSHLD = 0;
+    blk::flag RELMATIN = 0;
+    blk::flag RELMATOU = 0;
+    blk::i32 RELVARLS[REL_MAXVARS + 1] = {};
+    blk::i32 RELITMLS[REL_MAXITEM + 1] = {};
+    blk::i32 RELSCEND[REL_MAXSCAL + 1] = {};
+    blk::i32 RELSCMOD[REL_MAXSCAL + 1] = {};
+    blk::i32 RELSCSPL[REL_MAXSCAL + 1] = {};
+    blk::i32 RELLSEND[REL_MAXLIST + 1] = {};
+    blk::i32 RELLSNSC[REL_MAXLIST + 1] = {};
+    blk::i32 RELFACVR[9] = {};
+};
+
+extern RelData REL;
+// Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for a
+// default scale).
+extern char RELSCNAM[REL_MAXSCAL + 2][8];
+// Values of the factor variables of the matrix input's group in hand.
+extern double RELFACVL[9];
+
+// The item order and split counts as the command gave them: every split
+// group starts from them (the screening of a group reorders the items).
+struct RelCommandItems {
+    blk::i32 items[REL_MAXITEM + 1] = {};
+    blk::i32 split[REL_MAXSCAL + 1] = {};
+};
+extern RelCommandItems REL_COMMAND_ITEMS;
+void rel_save_command_items();
+void rel_restore_command_items();
+
+// ---------------------------------------------------------------------------
+// Small helpers (relprint.cpp)
+
+namespace rel {
+
+// The line width of the listing: the smaller of GLBPGWID and 132.
+std::int32_t width();
+// Is switch k of GLBSTATS / GLBOPTNS set.
+inline bool stat(int k) { return CMNGLB.GLBSTATS[k] != 0; }
+inline bool opt(int k) { return CMNGLB.GLBOPTNS[k] != 0; }
+inline bool sysmis(double x) { return x == CMNGLB.GLBSYSMS; }
+
+// A blank-filled line buffer of 255 characters with 1-based placement.
+struct Buffer {
+    char text[256];
+    Buffer();
+    void clear();
+    void put(std::int32_t col, std::string_view s);
+    void put8(std::int32_t col, const char* name8);
+    // A real by ENCDCC (the system-missing value as its dot mark).
+    void real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold = 0.0);
+    // A real, or the given dot text when x is the system-missing value.
+    void real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots);
+    // An integer by ENCDIC; false when it did not fit.
+    bool integer(std::int32_t col, std::int32_t w, std::int64_t v);
+    // DSPLST(kind, spacing, text, length).
+    void show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const;
+};
+
+// A line-builder line of 133 characters.
+struct Line {
+    char text[133];
+    Line();
+    Line& begin();
+    Line& add(std::string_view s);
+    Line& blanks(std::int32_t n);
+    Line& integer(std::int64_t v, std::int32_t w);
+    Line& real(double x, std::int32_t w, std::int32_t d);
+    void show(std::int32_t kind, std::int32_t spacing);
+};
+
+// The 8-character name of dictionary variable v (DICGET).
+void var_name(Workspace& ws, std::int32_t v, char out[8]);
+
+// The variable of item i (1-based) of the scale whose first item is i0, in
+// the list whose first variable is f.
+inline std::int32_t item_variable(std::int32_t f, std::int32_t i0, std::int32_t i) {
+    return REL.RELVARLS[f + REL.RELITMLS[i0 + i - 1] - 1];
+}
+
+}  // namespace rel
+
+// ---------------------------------------------------------------------------
+// Parse (relparse.cpp, relsubc.cpp, relmemory.cpp)
+
+void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted);
+// The subcommands of one list (list = its variables, n their count).
+void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::int32_t n, std::int32_t& items,
+             std::int32_t& first);
+// The workspace estimate, the deletion of lists that do not fit and the
+// reservation; share set for the share layout.
+void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::int32_t& ndeleted);
+
+// ---------------------------------------------------------------------------
+// Case passes (relpass.cpp)
+
+void RELCOVRD(Workspace& ws, double* tri, double* meansv);
+void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
+             double* p1ssq, double* p2ssq);
+
+// ---------------------------------------------------------------------------
+// Method 1 (relsaver.cpp)
+
+void RELSAVER(Workspace& ws);
+void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff);
+// Statistics of one scale from the sums; arrays 1-based through pointers to
+// their first element.
+struct RelSums {
+    double* vsum;
+    double* vssq;
+    double* itsum;
+    double* itval;
+    double* work;
+    double* scssq;
+    double* p1ssq;
+    double* p2ssq;
+};
+void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m, std::int32_t i0off,
+             std::int32_t voff, double N);
+
+// ---------------------------------------------------------------------------
+// Method 2 screening and statistics (reldesc.cpp, relstats.cpp, relmodels.cpp)
+
+void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
+void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
+             std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip);
+void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, double* w2, double* w3, std::int32_t m,
+              std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0);
+
+// ---------------------------------------------------------------------------
+// Output helpers (relprint.cpp)
+
+void RELPHEAD();
+void RELTITLE(std::int32_t s);
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+              std::int32_t f, std::int32_t i0);
+void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P);
+void RELLHEAD(Workspace& ws);
+void RELTAUN();
+void RELCONGN();
+void RELSTEPN();

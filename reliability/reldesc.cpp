@@ -1,0 +1,167 @@
+// RELDESC: the first block of a scale under method 2.  Items of zero
+// variance are moved behind the others (the split count of SPLIT and GUTTMAN
+// scales follows), the scale's covariance matrix and item standard
+// deviations are taken from the list's triangle, and the title, the item
+// list, the item descriptives and the zero-variance warnings are printed.
+#include <cmath>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "reliability/reldata.h"
+
+void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole) {
+    if (i < n) {
+        const std::int32_t moved = items[i - 1];
+        for (std::int32_t j = i; j < n; ++j) items[j - 1] = items[j];
+        items[n - 1] = moved;
+    }
+    if (!whole && i <= p) --p;
+}
+
+namespace {
+
+inline std::int64_t tri_pos(std::int32_t a, std::int32_t b) {
+    if (a < b) std::swap(a, b);
+    return static_cast<std::int64_t>(a) * (a - 1) / 2 + b;
+}
+
+void descriptives_heading() {
+    rel::Buffer b;
+    b.put(30, "Mean");
+    b.put(42, "Std Dev");
+    b.put(56, "Cases");
+    PUTSTR(b.text, 61);
+    PUTSKP(1);
+}
+
+}  // namespace
+
+void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
+             std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip) {
+    auto T = [&](std::int64_t pos) -> double& { return tri[pos - 1]; };
+    auto C = [&](std::int32_t i, std::int32_t j) -> double& { return cov[static_cast<std::int64_t>(j - 1) * m + (i - 1)]; };
+    std::int32_t* items = REL.RELITMLS + i0;  // items[0 .. m-1]
+
+    REL.RELNZERO = 0;
+    std::int32_t p = m - REL.RELSCSPL[s];
+    const bool whole = REL.RELSCMOD[s] != 2 && REL.RELSCMOD[s] != 3;
+
+    // Screening: zero-variance items to the end, in the order found.
+    std::int32_t mp = m, i = 0;
+    for (std::int32_t turn = 0; turn < m; ++turn) {
+        ++i;
+        const std::int32_t q = items[i - 1];
+        if (T(static_cast<std::int64_t>(q) * (q + 1) / 2) <= 1e-20) {
+            RELITMOV(items, m, i, p, whole);
+            --mp;
+            --i;
+        }
+    }
+    if (!whole) REL.RELSCSPL[s] = mp - p;
+
+    const double N = REL.RELNCASE[k];
+    std::int64_t t = 0;
+    if (share) {
+        const std::int64_t L = REL.RELLSEND[1];
+        t = L * (L + 1) / 2;
+    }
+    RELTITLE(s);
+    PUTSKP(1);
+    std::vector<std::int32_t> zero_list;
+    for (i = 1; i <= m; ++i) {
+        const std::int32_t qi = items[i - 1];
+        const std::int32_t x = REL.RELVARLS[f + qi - 1];
+        if (!rel::opt(3)) {
+            if (CMNGLB.GLBLNLFT <= 0) {
+                RELTITLE(s);
+                PUTSKP(1);
+            }
+            DICGET(x, ws);
+            char label[40];
+            VARLAB(40, label);
+            rel::Buffer b;
+            if (!b.integer(1, 3, i)) ERROR(11933, 1, 1);
+            b.put(4, ".");
+            b.put8(10, CMADIC.ADICNAME);
+            b.put(23, std::string_view(label, 40));
+            PUTSTR(b.text, 62);
+        }
+        // The same test as the screening's, so that a variance that is not a
+        // number (an overflow) is not taken for zero: the statistics report
+        // the overflow.
+        const double v = T(static_cast<std::int64_t>(qi) * (qi + 1) / 2);
+        if (v <= 1e-20) {
+            ++REL.RELNZERO;
+            zero_list.push_back(i);
+            w1[i - 1] = v;
+        } else {
+            w1[i - 1] = std::sqrt(v);
+        }
+        for (std::int32_t j = 1; j <= i; ++j) {
+            const double e = T(tri_pos(qi, items[j - 1]));
+            if (!share) {
+                C(i, j) = e;
+                C(j, i) = e;
+            } else {
+                T(++t) = e;
+            }
+        }
+    }
+    if (share) {
+        const std::int64_t L = REL.RELLSEND[1];
+        std::int64_t g = L * (L + 1) / 2;
+        for (i = 1; i <= m; ++i)
+            for (std::int32_t j = 1; j <= i; ++j) C(i, j) = T(++g);
+        for (i = 1; i <= m; ++i)
+            for (std::int32_t j = 1; j <= i; ++j) C(j, i) = C(i, j);
+    }
+
+    if (rel::stat(1)) {
+        if (m + 3 > CMNGLB.GLBLNLFT) RELTITLE(s);
+        PUTSKP(1);
+        descriptives_heading();
+        for (i = 1; i <= m; ++i) {
+            if (CMNGLB.GLBLNLFT <= 0) {
+                RELTITLE(s);
+                PUTSKP(1);
+                descriptives_heading();
+            }
+            const std::int32_t qi = items[i - 1];
+            DICGET(REL.RELVARLS[f + qi - 1], ws);
+            rel::Buffer b;
+            if (!b.integer(1, 3, i)) ERROR(11933, 1, 1);
+            b.put(4, ".");
+            b.put8(10, CMADIC.ADICNAME);
+            b.real(22, 12, 4, meansv[f + qi - 2]);
+            b.real(37, 12, 4, w1[i - 1]);
+            b.real(51, 10, 1, N);
+            PUTSTR(b.text, 60);
+        }
+    }
+
+    skip = false;
+    if (REL.RELNZERO == 0) return;
+    for (std::int32_t z : zero_list) {
+        DICGET(REL.RELVARLS[f + items[z - 1] - 1], ws);
+        rel::Buffer b;
+        b.put(1, " * * * ");
+        b.put8(8, CMADIC.ADICNAME);
+        b.put(21, "has zero variance * * * ");
+        PUTSKP(1);
+        PUTSTR(b.text, 44);
+        if (CMNGLB.GLBLNLFT < 2) RELTITLE(s);
+    }
+    skip = m - REL.RELNZERO < 2 || (!whole && (p < 1 || REL.RELSCSPL[s] <= 1));
+    if (skip) {
+        rel::Buffer b;
+        b.put(1, "* * * Too many items deleted ");
+        b.put(30, "* * * scale ");
+        b.put8(43, RELSCNAM[s]);
+        b.put(51, " bypassed * * * ");
+        PUTSKP(1);
+        PUTSTR(b.text, 66);
+    }
+}

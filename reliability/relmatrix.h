@@ -1,0 +1,37 @@
+// RELIABILITY's matrix materials: what the parse opened, and the steps of
+// the run that read and write the rows.
+#pragma once
+
+#include <cstdint>
+
+#include "host/workspace.h"
+
+struct RelMatrixFiles {
+    bool in_named = false;            // MATRIX=IN names a file (else the working file)
+    bool out_named = false;           // MATRIX=OUT names a file (else it replaces the working file)
+    bool in_dictionary_read = false;  // the input's dictionary was read (MTIDICID is one of its own)
+};
+extern RelMatrixFiles REL_MATRIX;
+
+// What the run keeps of its matrix materials.
+struct RelMatrixRun {
+    std::int32_t sdb = 0;    // SDB: output standard deviations (64-bit elements)
+    std::int32_t recb = 0;   // RECB: one input record
+    std::int32_t mapb = 0;   // MAPB: file position of each analysis variable (cells)
+    std::int32_t mapn = 0;
+};
+
+// Set-up before the first group (blocks, the variable map, the output
+// dictionary); reports its own errors.
+void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx, double* base);
+// With MATRIX=OUT after a case pass: the group's standard deviations.
+void rel_matrix_group_sds(RelMatrixRun& mx, const double* base);
+// Reads one group of the matrix input into the means, triangles and case
+// counts; skip set when the group cannot be used.
+void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::int32_t g, bool& skip);
+// Writes the group's N, MEAN, STDDEV and CORR rows.
+void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base);
+// Frees the run's matrix blocks.
+void rel_matrix_end(Workspace& ws, RelMatrixRun& mx);
+// Closes the input and the output (release step).
+void rel_matrix_close(Workspace& ws);

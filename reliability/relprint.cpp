@@ -1,0 +1,223 @@
+// RELIABILITY's printing helpers: line buffers, the page header, the scale
+// title, the matrix print, the analysis-of-variance row, the report of lists
+// with too few cases and the notes of the models that are not computed.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/primitives.h"
+#include "support/printline.h"
+#include "support/table.h"
+#include "reliability/reldata.h"
+#include "support/linebuilder.h"
+
+RelData REL;
+char RELSCNAM[REL_MAXSCAL + 2][8];
+double RELFACVL[9];
+RelCommandItems REL_COMMAND_ITEMS;
+
+void rel_save_command_items() {
+    std::copy(std::begin(REL.RELITMLS), std::end(REL.RELITMLS), REL_COMMAND_ITEMS.items);
+    std::copy(std::begin(REL.RELSCSPL), std::end(REL.RELSCSPL), REL_COMMAND_ITEMS.split);
+}
+
+void rel_restore_command_items() {
+    std::copy(std::begin(REL_COMMAND_ITEMS.items), std::end(REL_COMMAND_ITEMS.items), REL.RELITMLS);
+    std::copy(std::begin(REL_COMMAND_ITEMS.split), std::end(REL_COMMAND_ITEMS.split), REL.RELSCSPL);
+}
+
+namespace rel {
+
+std::int32_t width() { return std::min<std::int32_t>(CMNGLB.GLBPGWID, 132); }
+
+Buffer::Buffer() { clear(); }
+void Buffer::clear() {
+    std::memset(text, ' ', sizeof text);
+}
+void Buffer::put(std::int32_t col, std::string_view s) {
+    const std::int32_t n = std::min<std::int32_t>(static_cast<std::int32_t>(s.size()), 256 - col);
+    if (col >= 1 && n > 0) std::memcpy(text + col - 1, s.data(), static_cast<std::size_t>(n));
+}
+void Buffer::put8(std::int32_t col, const char* name8) { put(col, std::string_view(name8, 8)); }
+void Buffer::real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold) {
+    ENCDCC(x, text, col, w, d, threshold);
+}
+void Buffer::real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots) {
+    if (sysmis(x)) put(col, dots);
+    else ENCDCC(x, text, col, w, d, 0.0);
+}
+bool Buffer::integer(std::int32_t col, std::int32_t w, std::int64_t v) {
+    std::int32_t status = 0;
+    ENCDIC(v, text, col, w, status);
+    return status == 0;
+}
+void Buffer::show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const {
+    DSPLST(kind, spacing, text, length);
+}
+
+Line::Line() { LNBEGIN(text, 133); }
+Line& Line::begin() {
+    LNBEGIN(text, 133);
+    return *this;
+}
+Line& Line::add(std::string_view s) {
+    LNTEXT(text, 133, s);
+    return *this;
+}
+Line& Line::blanks(std::int32_t n) {
+    LNREPEAT(text, 133, n, " ");
+    return *this;
+}
+Line& Line::integer(std::int64_t v, std::int32_t w) {
+    LNINT(text, 133, v, w);
+    return *this;
+}
+Line& Line::real(double x, std::int32_t w, std::int32_t d) {
+    LNREAL(text, 133, x, w, d, 0.0);
+    return *this;
+}
+void Line::show(std::int32_t kind, std::int32_t spacing) { LNSHOW(kind, spacing, text, 133); }
+
+void var_name(Workspace& ws, std::int32_t v, char out[8]) {
+    DICGET(v, ws);
+    std::memcpy(out, CMADIC.ADICNAME, 8);
+}
+
+}  // namespace rel
+
+using rel::Buffer;
+using rel::Line;
+
+void RELPHEAD() {
+    const std::int32_t W = rel::width();
+    Buffer b;
+    DPHEAD();
+    std::int32_t d = std::min<std::int32_t>((W - 25) / 2, 64);
+    d = std::max(0, 2 * (d / 2));
+    b.put(d + 1, "  R E L I A B I L I T Y  ");
+    DSPLCK(1, 2);
+    b.show(1, 2, W);
+}
+
+void RELTITLE(std::int32_t s) {
+    const std::int32_t W = rel::width();
+    DPHEAD();
+    Buffer b;
+    std::int32_t d = std::min<std::int32_t>((W - 79) / 2, 27);
+    d = std::max(0, 2 * (d / 2));  // a page narrower than 79 columns starts in column 1
+    b.put(d + 1, "  R E L I A B I L I T Y   A N A L Y S I S   ");
+    b.put(d + 45, "-   S C A L E   (");
+    std::int32_t col = d + 62;
+    for (int c = 0; c < 8; ++c) {
+        const char ch = RELSCNAM[s][c];
+        if (ch == ' ') break;
+        b.text[col - 1] = ch;
+        col += 2;
+    }
+    b.put(col - 1, ")");
+    DSPLCK(1, 2);
+    b.show(1, 2, W);
+}
+
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+              std::int32_t f, std::int32_t i0) {
+    const std::int32_t W = rel::width();
+    auto at = [&](std::int32_t i, std::int32_t j) { return cov[quav::colmajor(i, j, m)]; };
+    // The item names, 8 characters each.
+    std::vector<char> names(static_cast<std::size_t>(8 * mp));
+    for (std::int32_t i = 1; i <= mp; ++i) rel::var_name(ws, rel::item_variable(f, i0, i), &names[8 * (i - 1)]);
+    quav::PrintLine title;
+    title.put(21, code <= 1 ? "Covariance Matrix" : "Correlation Matrix");
+    // A new page repeats the scale title and the matrix title; the table
+    // printer then repeats the block's column names.
+    quav::Pager pager;
+    pager.need = [&](std::int32_t n) {
+        if (DSPLRM(1) < n) {
+            RELTITLE(s);
+            title.show(2, W);
+        }
+    };
+    pager.reserve = [&](std::int32_t n) {
+        LINECT(n);
+        if (CMNGLB.GLBLNLFT != CMNGLB.GLBPGLEN) return false;
+        RELTITLE(s);
+        title.show(2, W);
+        return true;
+    };
+    pager.need(3 + std::min(mp, 5));
+    DSPLCK(1, 3);
+    title.show(2, W);
+    quav::ColumnBlocks t;
+    t.rows = mp;
+    t.columns = mp;
+    t.per_block = std::max(1, (W - 10) / 12);
+    t.width = W;
+    t.lower_triangle = true;
+    t.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
+        for (std::int32_t j = first; j <= last; ++j) h.name(12 * (j - first) + 17, names.data(), j);
+    };
+    t.row = [&](quav::PrintLine& r, std::int32_t i, std::int32_t first, std::int32_t last) {
+        r.name(1, names.data(), i);
+        // A correlation that is undefined prints as its dot mark.
+        for (std::int32_t j = first; j <= std::min(i, last); ++j) r.real(12 * (j - first) + 12, at(i, j), 11, 4);
+    };
+    quav::print_column_blocks(t, pager);
+}
+
+void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P) {
+    static constexpr const char* kLabel[8] = {"",         "Between People", "Within People", "Between Measures",
+                                              "Residual", "Nonadditivity",  "Balance",       "Total"};
+    static constexpr std::int32_t kCol[8] = {0, 1, 1, 3, 3, 5, 5, 1};
+    static constexpr std::int32_t kShift[8] = {0, 0, 0, 2, 2, 3, 3, 0};
+    if (row < 1 || row > 7) return;
+    Buffer b;
+    b.put(kCol[row], kLabel[row]);
+    const std::int32_t o = kShift[row];
+    b.real(o + 21, 14, 4, ss, 0.0001);
+    b.real(o + 36, 9, 0, df, 0.0001);
+    b.real(49, 13, 4, ms, 0.0);
+    if (row == 3 || row == 5) {
+        b.real(63, 11, 4, F, 0.0);
+        ENCDRC(P, b.text, 75, 6, 4, 0.0f);
+    }
+    b.show(1, 1, 80);
+}
+
+void RELLHEAD(Workspace&) {
+    if (CMNGLB.GLBERRFL) return;
+    bool headed = false;
+    std::int32_t s = 0;
+    for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+        const double N = REL.RELNCASE[k];
+        const bool bypassed = N < 2.0;
+        if (bypassed) {
+            if (!headed) RELPHEAD();
+            headed = true;
+            DSPLST(2, 2, " ", 1);
+            Line l;
+            l.add("Variable list ").integer(k, 2).add(" bypassed, N (=").real(N, 4, 1).add(" ) too small ").show(2, 1);
+            l.begin().blanks(20).add("No output for this list in this subfile").show(2, 1);
+            LINECT(4);
+        }
+        for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
+            ++s;
+            if (!bypassed || rel::opt(10)) continue;
+            Buffer b;
+            b.put(23, " Scale (");
+            b.put8(31, RELSCNAM[s]);
+            b.put(39, ")     too few cases");
+            const std::int32_t len = ICHWDC(b.text, 1, CMNGLB.GLBPGWID < 255 ? CMNGLB.GLBPGWID : 255, 32);
+            PRTLNC(CMNGLB.GLBLSTUN, 1, b.text, len);
+            LINECT(1);
+        }
+    }
+}
+
+void RELTAUN() { Line().add(" * * * Tau Equivalent Model Not ").add("Implemented * * *").show(2, 2); }
+void RELCONGN() { Line().add(" * * * Congeneric Model Not ").add("Implemented * * *").show(2, 2); }
+void RELSTEPN() { Line().add(" * * * Stepwise Solution Not Implement * * *").show(2, 2); }

@@ -1,0 +1,131 @@
+// RELIAB: one RELIABILITY command.  The parse chooses the method and
+// reserves the workspace; method 1 runs whole in RELSAVER; method 2 runs
+// here, split group by split group: covariances of every list from one case
+// pass (or from matrix materials), then every scale of every list.  The
+// release step closes and frees whatever the run opened.
+#include <cmath>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/workspace.h"
+#include "reliability/relmatrix.h"
+#include "reliability/reliability.h"
+
+namespace {
+
+// The two-items message of a scale that cannot be processed.
+void two_items_message(std::int32_t s) {
+    rel::Buffer b;
+    b.put(1, "Scale (");
+    b.put8(8, RELSCNAM[s]);
+    b.put(16, ")  has less than two");
+    b.put(36, " non-zero variance items");
+    b.put(60, "; cannot be processed");
+    rel::Line().add(std::string_view(b.text, 132)).show(1, 2);
+    LINECT(2);
+}
+
+// Every scale of every list of the group in hand.
+void run_scales(Workspace& ws, double* base, bool share) {
+    const std::int64_t V = REL.RELNVARS;
+    double* meansv = base;
+    double* tri_all = base + V;
+    double* Z = share ? base + V : base + V + REL.RELNTRI;
+    std::int32_t s = 0, i0 = 1, f = 1;
+    std::int64_t toff = 0;
+    for (std::int32_t k = 1; k <= REL.RELNLIST && !CMNGLB.GLBERRFL; ++k) {
+        const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
+        const double N = REL.RELNCASE[k];
+        for (std::int32_t c = 1; c <= REL.RELLSNSC[k] && !CMNGLB.GLBERRFL; ++c) {
+            ++s;
+            const std::int32_t m = REL.RELSCEND[s] - i0 + 1;
+            const std::int32_t scale_first = i0;
+            i0 += m;  // every later scale starts past this one, whatever happens to it
+            if (N < 2.0) continue;
+            if (m < 2) {
+                two_items_message(s);
+                continue;
+            }
+            const std::int64_t mm = static_cast<std::int64_t>(m) * m;
+            double* cov = Z;
+            double* w1 = share ? base + V + REL.RELNTRI + mm - static_cast<std::int64_t>(m) * (m - 1) / 2 : Z + mm;
+            double* w2 = w1 + m;
+            double* w3 = w2 + m;
+            bool skip = false;
+            RELDESC(ws, meansv, tri_all + toff, cov, w1, m, k, f, s, scale_first, share, skip);
+            const std::int32_t mp = m - REL.RELNZERO;
+            if (skip) continue;
+            if (rel::stat(2)) RELMATPR(ws, cov, m, mp, s, 1, f, scale_first);
+            if (mp < 2) {
+                two_items_message(s);
+                continue;
+            }
+            RELSTATS(ws, meansv, cov, w1, w2, w3, m, mp, s, N, f, scale_first);
+            if (REL.RELSCMOD[s] == 6) RELTAUN();
+            else if (REL.RELSCMOD[s] == 7) RELCONGN();
+            else if (REL.RELSCMOD[s] == 9) RELSTEPN();
+        }
+        f += n;
+        toff += static_cast<std::int64_t>(n) * (n + 1) / 2;
+    }
+}
+
+// Method 2: the split-group loop.
+void run_covariance_method(Workspace& ws, bool share) {
+    double* base = ws.view_r8(REL.RELWSIX, REL.RELWSLEN).data();
+    RelMatrixRun mx;
+    rel_matrix_begin(ws, mx, base);
+    if (CMNGLB.GLBERRFL) {
+        rel_matrix_end(ws, mx);
+        return;
+    }
+    std::int32_t g = 0;
+    for (;;) {
+        rel_restore_command_items();
+        if (!REL.RELMATIN) {
+            RELCOVRD(ws, base + REL.RELNVARS, base);
+            REL.RELNSPLT = CMNGLB.GLBNSPLT;
+            REL.RELNFACT = 0;
+            rel_matrix_group_sds(mx, base);
+        } else {
+            bool skip = false;
+            rel_matrix_read_group(ws, mx, base, ++g, skip);
+            if (skip && CMNGLB.GLBEOMAT) break;
+            if (skip) continue;
+        }
+        if (CMNGLB.GLBERRFL) break;
+        if (CMNGLB.GLBEOCAS && !REL.RELMATIN) break;
+        RELLHEAD(ws);
+        if (!rel::opt(10)) run_scales(ws, base, share);
+        if (REL.RELMATOU) rel_matrix_write_group(ws, mx, base);
+        if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS || CMNGLB.GLBEOMAT) break;
+    }
+    rel_matrix_end(ws, mx);
+}
+
+}  // namespace
+
+void RELIAB(Workspace& ws) {
+    bool share = false, noscale = false, deleted = false;
+    std::int32_t ndeleted = 0;
+    RELPARSE(ws, share, noscale, deleted, ndeleted);
+    const bool passing = !CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && !REL.RELMXACT;
+    if (passing) {
+        OBPINI(ws);
+        if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
+    }
+    if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP) {
+        if (!rel::opt(14)) RELSAVER(ws);
+        else run_covariance_method(ws, share);
+    }
+    // Release.
+    if (passing) OBPEND(ws);
+    rel_matrix_close(ws);
+    if (REL.RELWSIX != 0) {
+        FREMEM(REL.RELWSIX, 8, 8, REL.RELWSLEN, ws);
+        REL.RELWSIX = 0;
+    }
+}

@@ -1,0 +1,96 @@
+// Method 1, the space saver: per split group one pass that keeps sums of
+// values, squares, scale totals and item-by-total products, then the
+// statistics of every scale from those sums (relsvst.cpp).
+#include "host/blocks.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "reliability/reldata.h"
+
+void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff) {
+    const std::int32_t W = rel::width();
+    DSPLCK(1, 1);
+    DSPLST(1, 1, "", 0);
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t p = REL.RELITMLS[i0off + i];
+        const std::int32_t v = REL.RELVARLS[voff + p];
+        if (CMNGLB.GLBLNLFT <= 0) {
+            RELTITLE(s);
+            DSPLCK(1, 1);
+            DSPLST(1, 1, "", 0);
+        }
+        DICGET(v, ws);
+        char label[40];
+        VARLAB(40, label);
+        rel::Buffer b;
+        b.integer(1, 3, i);
+        b.put(4, ".");
+        b.put8(10, CMADIC.ADICNAME);
+        b.put(28, std::string_view(label, 40));
+        DSPLCK(1, 1);
+        b.show(1, 1, W);
+    }
+}
+
+void RELSAVER(Workspace& ws) {
+    const std::int32_t W = rel::width();
+    const std::int64_t P = REL.RELWSIX, V = REL.RELNVARS, I = REL.RELNITEM, S = REL.RELNSCAL;
+    double* base = ws.view_r8(P, REL.RELWSLEN).data();
+    double* vsum = base;
+    double* vssq = base + V + 1;
+    double* vcase = base + 2 * V + 1;
+    RelSums sums{};
+    sums.vsum = vsum;
+    sums.vssq = vssq;
+    sums.itsum = base + 3 * V + 1;
+    sums.itval = base + 3 * V + I + 1;
+    sums.work = base + 3 * V + 2 * I + 1;
+    sums.scssq = base + 3 * V + 3 * I + 1;
+    sums.p1ssq = sums.scssq + S;
+    sums.p2ssq = sums.scssq + 2 * S;
+
+    for (;;) {
+        RELSVRD(ws, vsum, vssq, vcase, sums.itsum, sums.itval, sums.scssq, sums.p1ssq, sums.p2ssq);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) return;
+        std::int32_t i0off = 0, voff = 0, s = 0;
+        for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+            const double N = REL.RELNCASE[k];
+            if (N < 2.0) {
+                RELPHEAD();
+                DSPLCK(1, 2);
+                rel::Buffer b;
+                b.put(1, "Variable list 99 bypassed, (N = 9.9)");
+                b.integer(15, 2, k);
+                b.real(33, 3, 1, N);
+                b.show(1, 2, 36);
+            }
+            for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
+                ++s;
+                const std::int32_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
+                rel::Buffer b;
+                if (N < 2.0) {
+                    b.put(1, "Scale (  ");
+                    b.put8(10, RELSCNAM[s]);
+                    b.put(19, ") too few cases");
+                    DSPLCK(1, 2);
+                    b.show(1, 2, W);
+                } else if (m < 2) {
+                    b.put(1, " Scale (");
+                    b.put8(9, RELSCNAM[s]);
+                    b.put(17, ")     has only one item");
+                    b.put(40, " and cannot be processed");
+                    DSPLCK(1, 2);
+                    b.show(1, 2, W);
+                } else {
+                    RELTITLE(s);
+                    if (!rel::opt(3)) RELITEMS(ws, s, m, i0off, voff);
+                    RELSVST(ws, sums, s, m, i0off, voff, N);
+                    if (CMNGLB.GLBERRFL) return;
+                }
+                i0off += m;
+            }
+            voff += REL.RELLSEND[k] - REL.RELLSEND[k - 1];
+        }
+    }
+}

@@ -1,0 +1,152 @@
+// The ALSCAL listing end to end: the lines of a Euclidean run and of its
+// variants, the options header and memory line, check-only runs, matrix
+// materials, split files and the data errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/alscal_e2e/alscal_listing.h"
+
+namespace {
+
+using namespace alstest;
+using quavtest::File;
+using quavtest::find_line;
+using quavtest::run_quav;
+
+const std::string kCities = data_file("cities.csv");
+
+// Each text is found on a later line than the one before.
+void expect_in_order(const Result& r, const std::vector<std::string>& texts) {
+    int at = -1;
+    for (const auto& t : texts) {
+        const int next = find_line(r, t, at + 1);
+        EXPECT_NE(next, -1) << "missing after line " << at << ": " << t << "\n" << r.listing;
+        if (next >= 0) at = next;
+    }
+}
+
+Result cities(const std::string& spec, const quavtest::Options& o = {}) {
+    return run_quav("GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 " + spec + ".\n", {{"c.csv", kCities}}, o);
+}
+
+TEST(AlscalListing, EuclideanRatioRun) {
+    const Result r = cities("/LEVEL=RATIO");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    expect_in_order(r, {"ALSCAL requires     7976 bytes of memory.",
+                        "Iteration history for the 2 dimensional solution (in squared distances)",
+                        "Young's S-stress formula 1 is used.", "Iteration     S-stress      Improvement",
+                        "Iterations stopped because", "S-stress is less than   .005000",
+                        "Stress and squared correlation (RSQ) in distances",
+                        "Stress values are Kruskal's stress formula 1.", "For  matrix", "Stress  =",
+                        "Configuration derived in 2 dimensions", "Stimulus Coordinates", "Dimension",
+                        "Stimulus   Stimulus  Plot     1        2", " Number      Name   Symbol",
+                        "    1      V1          1", "   10      V10         A"});
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    // The layout of one history line and of the summary.
+    const int h = find_line(r, "Iteration     S-stress");
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(h + 2)].substr(0, 21), "                    1");
+    EXPECT_NE(find_line(r, "    Stress  =   .00298      RSQ =  .99996"), -1) << r.listing;
+}
+
+TEST(AlscalListing, OptionsHeaderShowsTheMoments) {
+    const Result r = cities("/LEVEL=INTERVAL(2) /CRITERIA=DIMENS(2,3) ITER(40) CUTOFF(-1) /PRINT=HEADER");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    expect_in_order(r, {"Alscal Procedure Options", "Data Options-",
+                        "Number of Rows (Observations/Matrix).   10", "Number of Columns (Variables) .  .  .   10",
+                        "Number of Matrices   .  .  .  .  .  .    1",
+                        "Measurement Level .  .  .  .  .  .  .    Interval",
+                        "Data Matrix Shape .  .  .  .  .  .  .    Symmetric",
+                        "Type  .  .  .  .  .  .  .  .  .  .  .    Dissimilarity",
+                        "Approach to Ties  .  .  .  .  .  .  .    Leave Tied",
+                        "Conditionality .  .  .  .  .  .  .  .    Matrix",
+                        "Degree   .  .  .  .  .  .  .  .  .  .    Quadratic", "Data Cutoff at .  .  .  .  .  .  .  . ",
+                        "Model Options-", "Model .  .  .  .  .  .  .  .  .  .  .    Euclid",
+                        "Maximum Dimensionality  .  .  .  .  .    3", "Minimum Dimensionality  .  .  .  .  .    2",
+                        "Negative Weights  .  .  .  .  .  .  .    Not Permitted", "Output Options-",
+                        "Job Option Header .  .  .  .  .  .  .    Printed",
+                        "Initial Stimulus Coordinates  .  .  .    Computed", "Algorithmic Options-",
+                        "Maximum Iterations   .  .  .  .  .  .       40",
+                        "Convergence Criterion   .  .  .  .  .     .00100",
+                        "Minimum S-stress  .  .  .  .  .  .  .     .00500",
+                        "Missing Data Estimated by  .  .  .  .    Ulbounds", "ALSCAL requires"});
+    EXPECT_NE(find_line(r, "-1.000000"), -1);
+    // DIMENS(2,3): three dimensions first, then two.
+    const int three = find_line(r, "Iteration history for the 3 dimensional solution");
+    const int two = find_line(r, "Iteration history for the 2 dimensional solution");
+    ASSERT_NE(three, -1);
+    EXPECT_GT(two, three);
+    EXPECT_NE(find_line(r, "Configuration derived in 3 dimensions"), -1);
+}
+
+TEST(AlscalListing, CheckOnlyRunReadsNoCase) {
+    quavtest::Options o;
+    o.args = {"--check"};
+    const Result r = cities("/LEVEL=ORDINAL /PRINT=HEADER", o);
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_NE(find_line(r, "Alscal Procedure Options"), -1);
+    EXPECT_NE(find_line(r, "Tiestore .  .  .  .  .  .  .  .  .  .   45"), -1) << r.listing;
+    EXPECT_NE(find_line(r, "ALSCAL requires"), -1);
+    EXPECT_EQ(find_line(r, "Iteration history"), -1);
+}
+
+struct Variant {
+    const char* name;
+    std::string data;  // file c.csv
+    std::string command;
+    std::vector<std::string> lines;
+    std::vector<int> msgs;
+};
+
+TEST(AlscalListing, VariantsPrintTheirLines) {
+    // Three replications: the table three times.
+    const std::string three_cities = kCities + kCities.substr(kCities.find('\n') + 1) +
+                                   kCities.substr(kCities.find('\n') + 1);
+    const std::string vars = "ALSCAL VARIABLES=V1 TO V10 ";
+    const Variant cases[] = {
+        {"ties kept", kCities, vars + "/LEVEL=ORDINAL", {"Iteration history"}, {14654}},
+        {"untied", kCities, vars + "/LEVEL=ORDINAL(UNTIE) /PRINT=HEADER",
+         {"Approach to Ties  .  .  .  .  .  .  .    Untie"}, {14654}},
+        {"similarities", kCities, vars + "/LEVEL=ORDINAL(SIMILAR) /PRINT=HEADER",
+         {"Type  .  .  .  .  .  .  .  .  .  .  .    Similarity", "Stress  ="}, {14654}},
+        {"nominal", kCities, vars + "/LEVEL=NOMINAL /PRINT=HEADER",
+         {"Measurement Level .  .  .  .  .  .  .    Nominal"}, {14654}},
+        {"row-conditional asymmetric", kCities, vars + "/SHAPE=ASYMMETRIC /CONDITION=ROW /LEVEL=INTERVAL",
+         {"Matrix    1", "  Stimulus    Stress      RSQ", "Averaged (rms) over stimuli"}, {}},
+        {"three replications", three_cities, vars + "/LEVEL=INTERVAL",
+         {"   Matrix     Stress      RSQ ", "Averaged (rms) over  matrices"}, {}},
+        {"unconditional", three_cities, vars + "/LEVEL=RATIO /CONDITION=UNCONDITIONAL",
+         {"Unconditional  over  matrices"}, {}},
+        {"directions", kCities, vars + "/LEVEL=RATIO /CRITERIA=DIMENS(2,3) DIRECTIONS(4)",
+         {"Configuration derived in 3 dimensions", "Configuration derived in 2 dimensions"}, {14648, 14648}},
+        {"one dimension", kCities, vars + "/LEVEL=RATIO /CRITERIA=DIMENS(1)",
+         {"Configuration derived in 1 dimensions", "                   Dimension"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run_quav("GET CSV='c.csv'.\n" + c.command + ".\n", {{"c.csv", c.data}});
+        EXPECT_EQ(r.status, 0) << r.listing;
+        expect_in_order(r, c.lines);
+        EXPECT_EQ(messages(r), c.msgs) << r.listing;
+    }
+}
+
+TEST(AlscalListing, RectangularRowConditional) {
+    // Ten rows of four columns in two matrices of five rows.
+    std::string csv = "A,B,C,D\n";
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 4; ++j)
+            csv += std::to_string(1 + (i * 7 + j * 3) % 11) + (j == 3 ? "\n" : ",");
+    }
+    const Result r = run_quav(
+        "GET CSV='r.csv'.\nALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /INPUT=ROWS(5) /CONDITION=ROW.\n",
+        {{"r.csv", csv}});
+    EXPECT_EQ(r.status, 0) << r.listing;
+    expect_in_order(r, {"Young's S-stress formula 2 is used.", "Stress values are Kruskal's stress formula 2.",
+                        "Matrix    1", "(Row Stimuli Only)", "Averaged (rms) over stimuli", "Matrix    2",
+                        "(Row Stimuli Only)", "Averaged (rms) over  matrices", "Stimulus Stimulus           RSQ",
+                        "Averaged (rms) over stimuli and  matrices", "Stimulus Coordinates", " Column",
+                        "    1      A ", "  Row", "    1              "});
+}
+
+}  // namespace

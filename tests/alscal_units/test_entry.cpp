@@ -1,0 +1,110 @@
+// The ALSCAL entry in this process: parsed option fields, the failures that
+// only a short workspace or the tokenizer's failure hook reach, and an empty
+// leak report after every command.
+#include "fixture.h"
+
+namespace {
+
+class Entry : public AlscalFixture {};
+
+TEST_F(Entry, ParsedOptionFields) {
+    struct Case {
+        const char* text;
+        std::vector<int> msgs;
+        std::vector<std::int32_t AlscalData::*> fields;
+        std::vector<std::int32_t> values;
+    } cases[] = {
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=DIMENS(3)", {}, {&AlscalData::OPTMINDM, &AlscalData::OPTMAXDM}, {3, 3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=DIMENS(4,2)", {14638}, {&AlscalData::OPTMINDM, &AlscalData::OPTMAXDM}, {4, 4}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=DIMENS(0,3)", {14636}, {&AlscalData::OPTMINDM, &AlscalData::OPTMAXDM}, {2, 3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=CONSTRAIN ITER(0)", {}, {&AlscalData::OPTCONST, &AlscalData::OPTITER}, {1, 0}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=ITER(-2) NOULB NEGATIVE", {14640}, {&AlscalData::OPTITER, &AlscalData::OPTNOULB}, {30, 0}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CRITERIA=TIESTORE(50) DIRECTIONS(3)", {}, {&AlscalData::OPTTIEST, &AlscalData::OPTDIREC}, {50, 3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /CONDITION=ROW", {}, {&AlscalData::OPTCONDI}, {2}},
+        {"ALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL ASCAL", {}, {&AlscalData::OPTMODEL}, {3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /METHOD=GEMSCAL", {}, {&AlscalData::OPTMODEL}, {5}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PRINT", {}, {&AlscalData::OPTPRDAT, &AlscalData::OPTPRHDR}, {1, 0}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PRINT=INTERMED", {14647}, {&AlscalData::OPTPRDAT}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PRINT=HEADER", {}, {&AlscalData::OPTPRDAT, &AlscalData::OPTPRHDR}, {0, 1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PLOT", {}, {&AlscalData::OPTPLOT}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PLOT=ALL", {}, {&AlscalData::OPTPLOT}, {2}},
+        {"ALSCAL VARIABLES=V1 TO V10 /PLOT=PIE", {14645}, {&AlscalData::OPTPLOT}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /INPUT=ROWS(5)", {}, {&AlscalData::OPTROWS, &AlscalData::OPTNROWS}, {3, 5}},
+        {"ALSCAL VARIABLES=V1 TO V10 /INPUT=ROWS(5) ACROSS", {14615}, {&AlscalData::OPTROWS, &AlscalData::OPTNROWS}, {3, 5}},
+        {"ALSCAL VARIABLES=V1 TO V10 /INPUT=ROWS(0)", {14616}, {&AlscalData::OPTROWS}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /INPUT=ROWS", {}, {&AlscalData::OPTROWS}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=INTERVAL(3)", {}, {&AlscalData::OPTLEVEL, &AlscalData::OPTDEGRE}, {1, 3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=ORDINAL(UNTIE SIMILAR)", {}, {&AlscalData::OPTUNTIE, &AlscalData::OPTSIMIL}, {1, 1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=ORDINAL(SIMILAR", {}, {&AlscalData::OPTSIMIL}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /SHAPE=RECTANGULAR", {}, {&AlscalData::OPTSHAPE}, {3}},
+        {"ALSCAL VARIABLES=V1 TO V10 /FILE='f.csv' CONFIG", {}, {&AlscalData::OPTCONF, &AlscalData::FILEGIVN}, {2, 1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /FILE='f.csv' CONFIG(INITIAL)", {}, {&AlscalData::OPTCONF}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /FILE='f.csv' CONFIG(INITIAL) CONFIG(FIXED)", {}, {&AlscalData::OPTCONF}, {1}},
+        {"ALSCAL VARIABLES=V1 TO V10 /FILE='f.csv' ROWCONF COLCONF", {14610}, {&AlscalData::OPTCONF}, {2}},
+        {"ALSCAL VARIABLES=V1 TO V10 /MATRIX", {}, {&AlscalData::MATRIXIN, &AlscalData::MATRXOUT}, {0, 0}},
+        {"ALSCAL VARIABLES=V1 TO V10 /MATRIX=OUT(*)", {}, {&AlscalData::MATRXOUT}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse(c.text), c.msgs);
+        for (std::size_t k = 0; k < c.fields.size(); ++k) EXPECT_EQ(ALS.*(c.fields[k]), c.values[k]);
+    }
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /CRITERIA=CONVERGE(0.01) STRESSMIN(1.5)"), std::vector<int>{14641});
+    EXPECT_FLOAT_EQ(ALS.OPTCONVG, 0.01f);
+    EXPECT_FLOAT_EQ(ALS.OPTSTRMN, 0.005f);
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /CRITERIA=CONVERGE(-1)"), std::vector<int>{14639});
+    EXPECT_EQ(ALS.OPTCONVG, 0.0f);
+    // Defaults come back with every parse.
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10"), std::vector<int>{});
+    EXPECT_EQ(ALS.OPTMAXDM, 2);
+    EXPECT_EQ(ALS.OPTLEVEL, 3);
+    EXPECT_EQ(ALS.NVARS, 10);
+    EXPECT_EQ(ALS.VARLIST[10], 10);
+}
+
+TEST_F(Entry, TokenizerFailureAndShortWorkspace) {
+    quav::tokenizer_fail_next_stack();
+    EXPECT_EQ(run("ALSCAL VARIABLES=V1 TO V10"), std::vector<int>{14602});
+    // The three blocks take 1,994 cells here; the case vector and little else fit.
+    EXPECT_EQ(run("ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO", 600), std::vector<int>{14600});
+    EXPECT_EQ(listing.str().find("ALSCAL requires     7976 bytes of memory.") != std::string::npos, true);
+    EXPECT_EQ(run("ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO"), std::vector<int>{});
+}
+
+TEST_F(Entry, ShortWorkspaceForTheMatrixInput) {
+    // A matrix-format working file: ROWTYPE_, VARNAME_ and four variables.
+    quav::DataTable t;
+    for (const char* name : {"ROWTYPE_", "VARNAME_"}) {
+        quav::Variable v;
+        v.name = name;
+        v.vtype = 8;
+        t.dict.append(v);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        quav::Variable v;
+        v.name = "V" + std::to_string(i);
+        t.dict.append(v);
+    }
+    t.ncases = 4;
+    t.columns.assign(6, std::vector<double>(4, 0.0));
+    for (int i = 0; i < 4; ++i) {
+        quav::set_cell8_text(t.columns[0][static_cast<std::size_t>(i)], "PROX");
+        quav::set_cell8_text(t.columns[1][static_cast<std::size_t>(i)], "V" + std::to_string(i + 1));
+        for (int j = 0; j < 4; ++j) t.columns[static_cast<std::size_t>(j + 2)][static_cast<std::size_t>(i)] = std::abs(i - j) + 0.5 * (i != j) * (i + j);
+    }
+    quav::install_active_file(std::move(t));
+    EXPECT_EQ(run("ALSCAL /LEVEL=RATIO", 20), (std::vector<int>{17212, 14650}));
+    const std::vector<int> ok = run("ALSCAL /LEVEL=RATIO /CRITERIA=DIMENS(1)");
+    EXPECT_EQ(std::count(ok.begin(), ok.end(), 17212), 0);
+    EXPECT_NE(listing.str().find("Configuration derived in 1 dimensions"), std::string::npos) << listing.str();
+}
+
+TEST_F(Entry, SameCommandTwiceGivesTheSameListing) {
+    run("ALSCAL VARIABLES=V1 TO V10 /CRITERIA=DIMENS(2,3)");
+    const std::string first = listing.str();
+    listing.str("");
+    run("ALSCAL VARIABLES=V1 TO V10 /CRITERIA=DIMENS(2,3)");
+    EXPECT_EQ(listing.str().substr(listing.str().find("ALSCAL requires")), first.substr(first.find("ALSCAL requires")));
+}
+
+}  // namespace

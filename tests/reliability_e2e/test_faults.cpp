@@ -1,0 +1,50 @@
+// Behaviour where the procedure's description had faults: each split group
+// starts from the command's item order; a balance row without degrees of
+// freedom prints its mean square and Tukey's statistic as ".".
+#include "tests/reliability_e2e/rel_run.h"
+
+namespace {
+
+using namespace rele2e;
+
+TEST(ReliabilityFaults, EverySplitGroupStartsFromTheCommandsItemOrder) {
+    // In group 1 item q1 has no variance and moves behind q2 and q3; group 2
+    // lists its items in the command's order again.
+    const quavtest::File data{"g.csv", "g,q1,q2,q3\n1,5,1,2\n1,5,2,1\n1,5,3,3\n2,1,2,2\n2,2,1,3\n2,3,3,3\n2,4,4,5\n"};
+    const Listing r = run("GET CSV='g.csv'.\nSPLIT FILE BY g.\n"
+                          "RELIABILITY /VARIABLES=q1 q2 q3 /MODEL=SPLIT(1) /STATISTICS=DESCRIPTIVES /METHOD=COV.\n",
+                          {}, {data});
+    const int g2 = find_line(r, "G = 2");
+    ASSERT_GE(g2, 0) << r.listing;
+    const int d1 = find_line(r, "Std Dev       Cases");
+    const int d2 = find_line(r, "Std Dev       Cases", g2);
+    ASSERT_GE(d1, 0);
+    ASSERT_GT(d2, g2);
+    EXPECT_EQ(words(r.lines[d1 + 2])[1], "Q2") << r.listing;
+    EXPECT_EQ(words(r.lines[d1 + 4])[1], "Q1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(words(r.lines[d2 + 2 + i])[1], "Q" + std::to_string(i + 1)) << r.listing;
+    // Group 2 splits 2 + 1 items as the command says (part 2 = 1 item).
+    const int l = find_line(r, "items in part 1", g2);
+    ASSERT_GE(l, 0) << r.listing;
+    EXPECT_EQ(words(r.lines[l])[0], "2");
+}
+
+TEST(ReliabilityFaults, ABalanceRowWithoutDegreesOfFreedomPrintsDots) {
+    const quavtest::File data{"t.csv", "a,b\n1,3\n2,7\n"};
+    for (const std::string m : {"", " /METHOD=COV"}) {
+        const Listing r = run("GET CSV='t.csv'.\nRELIABILITY /VARIABLES=a b /STATISTICS=TUKEY" + m + ".\n", {}, {data});
+        const int b = find_line(r, "    Balance");
+        ASSERT_GE(b, 0) << r.listing;
+        const auto w = words(r.lines[b]);
+        ASSERT_EQ(w.size(), 4u) << r.lines[b];
+        EXPECT_EQ(w[2], "0");
+        EXPECT_EQ(w[3], ".") << m;
+        const auto n = words(r.lines[find_line(r, "Nonadditivity")]);
+        ASSERT_EQ(n.size(), 6u);
+        EXPECT_EQ(n[4], ".") << m;
+        EXPECT_EQ(n[5], ".") << m;
+        EXPECT_EQ(r.listing.find('*', r.listing.find("Analysis of Variance")), std::string::npos) << r.listing;
+    }
+}
+
+}  // namespace
