@@ -142,7 +142,7 @@ const Case kCases[] = {
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIMENS(2,9)", {14636}},
     {"ALSCAL VARIABLES=V1 TO V6 /LEVEL=RATIO /MODEL=INDSCAL /CRITERIA=DIMENS(1,3)", {14697, 17290}, square(6, 2)},
     {"ALSCAL VARIABLES=V1 TO V4 /SHAPE=RECTANGULAR /LEVEL=RATIO", {14661}, square(4).substr(0, 30)},
-    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO", {14660}, square(10).substr(0, square(10).find('\n') + 1)},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO", {118, 14660}, square(10).substr(0, square(10).find('\n') + 1)},
     // The data against the model.
     {"ALSCAL VARIABLES=V1 TO V5 /LEVEL=RATIO /CRITERIA=DIMENS(2,3)", {14655}, square(5)},
     {"ALSCAL VARIABLES=V1 TO V5 /CRITERIA=DIMENS(2)", {14654}, square(5)},
