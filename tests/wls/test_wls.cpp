@@ -186,10 +186,12 @@ TEST_F(Wls, ApplyAndTheOtherProceduresModels) {
     EXPECT_NE(own.find("POWER value =  1.500"), std::string::npos);
     EXPECT_EQ(own.find("Log-likelihood Function = -543"), std::string::npos);
     run("2SLS /APPLY=MODEL1.");
-    EXPECT_TRUE(std::find(numbers().begin(), numbers().end(), 902) != numbers().end());
+    const auto a = numbers();
+    EXPECT_TRUE(std::find(a.begin(), a.end(), 902) != a.end());
     run("2SLS /EQUATION=Y WITH X /INSTRUMENTS=X.");
     run("WLS /APPLY=MODEL4.");
-    EXPECT_TRUE(std::find(numbers().begin(), numbers().end(), 902) != numbers().end());
+    const auto b = numbers();
+    EXPECT_TRUE(std::find(b.begin(), b.end(), 902) != b.end());
     // A model stored with WEIGHT, applied with a new SOURCE: the default POWER.
     run("WLS Y WITH X /WEIGHT=X.");
     run("WLS /APPLY /SOURCE=X.");
@@ -256,6 +258,68 @@ TEST_F(Wls, ModelsFileReadsBackByteForByte) {
         std::string(text).replace(text.find("W4 "), 4, "W4 x"),
     };
     for (const std::string& d : damaged) EXPECT_FALSE(quav::read_model_file_text(d)) << d.substr(0, 80);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, ExactFitsConstantsAndSplitGroupsOnTiny) {
+    load("tiny.csv");
+    // Two exact fits: the best POWER cannot be determined.
+    auto out = run("WLS E WITH X /SOURCE=S /POWER=0 TO 2.");
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15821, 15821}));  // one per case with S <= 0
+    EXPECT_NE(out.find("Log-likelihood Function = (exact fit)     POWER value =   .000"), std::string::npos);
+    EXPECT_NE(out.find("The value of POWER maximizing log-likelihood function cannot be determined,"), std::string::npos);
+    EXPECT_NE(out.find("because more than one POWER provides exact fit.\nNo weight variable will be saved."),
+              std::string::npos);
+    // The exact-fit line at widths 108 and 109.
+    run("SET WIDTH=108.");
+    out = run("WLS E WITH X /SOURCE=S /POWER=1.");
+    EXPECT_NE(out.find("Log-likelihood Function is infinity or a very large positive number.\n"), std::string::npos);
+    run("SET WIDTH=109.");
+    out = run("WLS E WITH X /SOURCE=S /POWER=1.");
+    EXPECT_NE(out.find("Log-likelihood Function is infinity or a very large positive number because of the exact or "
+                       "nearly exact fit.\n"),
+              std::string::npos);
+    // A constant predictor is dropped after weighting; a constant SOURCE gets its note.
+    out = run("WLS Y WITH X ONE /SOURCE=C /POWER=0 1 /PRINT=ALL.");
+    EXPECT_NE(out.find("The following variables are constants after weighting:\n  ONE"), std::string::npos) << out;
+    EXPECT_NE(out.find("Note: the SOURCE variable is a constant or very close to it."), std::string::npos);
+    // Nothing but a constant predictor: not fitted.
+    out = run("WLS Y WITH ONE /SOURCE=S /POWER=0 1.");
+    EXPECT_NE(out.find("Equation was not fit.     "), std::string::npos) << out;
+    const auto got = numbers();
+    EXPECT_EQ(std::count(got.begin(), got.end(), 15828), 2);
+    // Two split groups, each with its own best POWER and its own weights.
+    run("SPLIT FILE BY G.");
+    out = run("WLS Y WITH X /SOURCE=S /POWER=-2 TO 2 BY 0.5 /SAVE=WEIGHT.");
+    EXPECT_NE(out.find("  WGT_1       WLS weight for Y, S** -POWER\n"), std::string::npos);
+    const auto ls = lines(out);
+    const int b1 = find(ls, "The Value of POWER Maximizing Log-likelihood Function =");
+    const int b2 = find(ls, "The Value of POWER Maximizing Log-likelihood Function =", b1 + 1);
+    ASSERT_GT(b2, b1);
+    const double p1 = value_after(ls, "The Value of POWER Maximizing Log-likelihood Function =", b1);
+    const double p2 = value_after(ls, "The Value of POWER Maximizing Log-likelihood Function =", b2);
+    EXPECT_NE(p1, p2);
+    const auto& d = quav::working_dictionary();
+    const double* w = quav::active_column(d.find("WGT_1"));
+    const double* s = quav::active_column(d.find("S"));
+    for (int i = 0; i < 18; ++i) {
+        if (s[i] <= 0) {
+            EXPECT_EQ(w[i], CMNGLB.GLBSYSMS) << i;
+            continue;
+        }
+        EXPECT_NEAR(w[i], std::pow(s[i], -(i < 10 ? p1 : p2)), 1e-12) << i;
+    }
+    // A weighted count of 1.4 with a constant is too few; 1.6 is enough.
+    run("SPLIT FILE OFF.");
+    run("WEIGHT BY W.");
+    out = run("WLS Y WITH X /SOURCE=S /POWER=1.");
+    const auto weighted = numbers();
+    EXPECT_TRUE(std::find(weighted.begin(), weighted.end(), 15030) == weighted.end());
 }
 
 }  // namespace
