@@ -151,10 +151,10 @@ void TGFPTR(std::int32_t& pos, std::int32_t kind, std::int32_t, std::int32_t cou
 }
 
 void TGPARS(Workspace& ws) {
-    if (CMNSYM.SYMTYPE != 1 && CMNSYM.SYMCODE == 3) SSNXT3(ws, 0);
+    if (quav::at_equals()) SSNXT3(ws, 0);
     const auto& models = g_store.models;
     const StoredModel* found = nullptr;
-    if (CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11) {
+    if (quav::at_end_or_slash()) {
         if (models.empty()) {
             report(903, 1, 3);
             return;

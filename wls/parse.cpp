@@ -20,10 +20,9 @@ constexpr char kSubcommands[] = "APPLY   VARIABLEWEIGHT  SOURCE  DELTA   SAVE   
 constexpr char kPrint[] = "BEST    ALL     ";
 const std::int32_t kCodes[4] = {11, 31, 3, 2};
 
-bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
 void next(Workspace& ws) { SSNXT3(ws, 0); }
 void skip_to_slash(Workspace& ws) {
-    while (!at_end_or_slash()) next(ws);
+    while (!quav::at_end_or_slash()) next(ws);
 }
 std::int32_t* list(Workspace& ws) { return ws.cells_at(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X); }
 
@@ -52,30 +51,30 @@ void WLSPOWER(Workspace& ws) {
         WLS.POWERS[++WLS.NPOWERS] = x;
         return true;
     };
-    auto number = [&] { return CMNSYM.SYMTYPE == 3; };
+    auto number = [&] { return quav::at_number(); };
     if (!number()) code = 15816;
     while (code == 0 && !full) {
         const double a = clamp(CMNSYM.SYMVALUE);
         next(ws);
-        if (CMNSYM.SYMTYPE == 2) {
+        if (quav::at_name()) {
             double b = a, s = 0.0;
-            if (CMNSYM.SYMCODE == 30) {  // a TO b [BY s]
+            if (quav::at_keyword_code(quav::tok::kTo)) {  // a TO b [BY s]
                 next(ws);
                 if (!number()) { code = 15817; break; }
                 b = clamp(CMNSYM.SYMVALUE);
                 next(ws);
-                if (CMNSYM.SYMTYPE == 2 && CMNSYM.SYMCODE == 34) {
+                if (quav::at_keyword_code(quav::tok::kBy)) {
                     next(ws);
                     if (!number()) { code = 15817; break; }
                     s = CMNSYM.SYMVALUE;
                     next(ws);
                 }
-            } else if (CMNSYM.SYMCODE == 34) {  // a BY s TO b
+            } else if (quav::at_keyword_code(quav::tok::kBy)) {  // a BY s TO b
                 next(ws);
                 if (!number()) { code = 15817; break; }
                 s = CMNSYM.SYMVALUE;
                 next(ws);
-                if (!(CMNSYM.SYMTYPE == 2 && CMNSYM.SYMCODE == 30)) { code = 15817; break; }
+                if (!(quav::at_keyword_code(quav::tok::kTo))) { code = 15817; break; }
                 next(ws);
                 if (!number()) { code = 15817; break; }
                 b = clamp(CMNSYM.SYMVALUE);
@@ -92,11 +91,11 @@ void WLSPOWER(Workspace& ws) {
             } else {
                 append(a);
             }
-            if (full || at_end_or_slash()) break;
+            if (full || quav::at_end_or_slash()) break;
             if (!number()) code = 15817;
         } else {
             append(a);
-            if (full || at_end_or_slash()) break;
+            if (full || quav::at_end_or_slash()) break;
             if (!number()) code = 15816;
         }
     }
@@ -107,13 +106,13 @@ void WLSPOWER(Workspace& ws) {
 }
 
 void WLSPRINT(Workspace& ws) {
-    if (at_end_or_slash()) {
+    if (quav::at_end_or_slash()) {
         ERROR(15839, 2, 2);
         return;
     }
     bool taken = false;
-    while (!at_end_or_slash()) {
-        if (CMNSYM.SYMTYPE != 2) {
+    while (!quav::at_end_or_slash()) {
+        if (!quav::at_name()) {
             ERROR(15837, 3, 3);
             skip_to_slash(ws);
             return;
@@ -135,7 +134,7 @@ void WLSPRINT(Workspace& ws) {
 // its index, 0 with message missing when it is not a numeric variable.
 std::int32_t named_variable(Workspace& ws, std::int32_t missing) {
     std::int32_t ix = 0;
-    if (CMNSYM.SYMTYPE == 2) DICSCH(ix, std::string_view(CMASYM.ASYMTEXT, 8), ws);
+    if (quav::at_name()) DICSCH(ix, std::string_view(CMASYM.ASYMTEXT, 8), ws);
     if (ix == 0) {
         TERROR(missing, 2, 3);
         return 0;
@@ -264,7 +263,7 @@ void WLSPARSE(Workspace& ws) {
             if (error) break;
             if (count > 1) {
                 TERROR(15803, 2, 3);
-            } else if (count == 0 || CMNSYM.SYMCODE != 31) {
+            } else if (count == 0 || !quav::at_keyword_code(quav::tok::kWith)) {
                 TERROR(15804, 2, 3);
             } else {
                 WLS.DEPVAR = list(ws)[0];
@@ -290,7 +289,7 @@ void WLSPARSE(Workspace& ws) {
                 WLS.NPOWERS = 0;
             }
             std::memcpy(WLS.WGTNAME, CMASYM.ASYMTEXT, 8);
-            if (!at_end_or_slash()) next(ws);
+            if (!quav::at_end_or_slash()) next(ws);
             break;
         }
         case 4: {  // SOURCE
@@ -301,7 +300,7 @@ void WLSPARSE(Workspace& ws) {
                 WLS.SRCVAR = ix;
                 std::memcpy(WLS.SRCNAME, CMASYM.ASYMTEXT, 8);
                 next(ws);
-                if (!at_end_or_slash()) pending = 15835;
+                if (!quav::at_end_or_slash()) pending = 15835;
             }
             break;
         }
@@ -314,7 +313,7 @@ void WLSPARSE(Workspace& ws) {
         case 6:  // SAVE
             if (seen[6]) TERROR(15841, 3, 2);
             WLS.NEWVMODE = 3;
-            if (CMNSYM.SYMTYPE == 2 && QABEQL(CMASYM.ASYMTEXT, "WEIGHT  ")) {
+            if (quav::at_name() && QABEQL(CMASYM.ASYMTEXT, "WEIGHT  ")) {
                 next(ws);
             } else {
                 // A warning: the word is passed over so the subcommand still ends cleanly.
@@ -347,13 +346,13 @@ void WLSPARSE(Workspace& ws) {
         if (error) break;
         if (pending != 0) break;
         seen[k] = true;
-        if (!at_end_or_slash()) {
+        if (!quav::at_end_or_slash()) {
             TERROR(15009, 3, 3);
             skip_to_slash(ws);
         }
     }
     if (pending != 0) TERROR(pending, 2, 3);
-    while (CMNSYM.SYMTYPE != 1) next(ws);
+    while (!quav::at_end()) next(ws);
     if (pending == 0 && !CMNGLB.GLBERRFL && CMNTGT.TGTLSTIX != 0) list(ws)[0] = WLS.DEPVAR;
     WLS.NLSTVAR = CMNTGT.TGTNLIST;
     const char table[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
