@@ -174,3 +174,45 @@ TEST_F(DiscriminantClassify, UnclassifiedMeansubAndSplitGroups) {
         EXPECT_EQ(cs["C"][150 + c], ref_iris_class[c]);
     }
 }
+
+TEST_F(DiscriminantClassify, MatrixOutWritesGroupStatisticsOnBothPaths) {
+    Listing a = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=GCOV /MATRIX=OUT('a.csv').\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('b.csv').\n",
+                    {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    EXPECT_GE(find_line(a, "Matrix file saved on "), 0) << a.listing;
+    EXPECT_GE(find_line(a, "MATRIX MATERIALS WERE WRITTEN ON "), 0);
+    const std::string pa = read("a.csv"), pb = read("b.csv");
+    EXPECT_EQ(pa.substr(0, pa.find('\n')), "ROWTYPE_,SPECIES,VARNAME_,SL,SW,PL,PW");
+    // Rows of path A: per group N, COUNT, MEAN, STDDEV and four CORR rows.
+    EXPECT_EQ(quavtest::count_of(pa, "\nCORR,"), 12);
+    EXPECT_EQ(quavtest::count_of(pb, "\nCORR,,"), 4);
+    auto field = [](const std::string& text, const std::string& prefix, int k) {
+        const auto at = text.find("\n" + prefix);
+        std::stringstream ls(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+        std::string v;
+        for (int i = 0; i <= k; ++i) std::getline(ls, v, ',');
+        return std::strtod(v.c_str(), nullptr);
+    };
+    for (int g = 0; g < 3; ++g)
+        for (int v = 0; v < 4; ++v) {
+            const std::string code = std::to_string(g + 1);
+            EXPECT_NEAR(field(pa, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pb, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pa, "STDDEV," + code + ",,", 3 + v), ref_iris_sds[v * 4 + g], 1e-12);
+        }
+    for (int v = 0; v < 4; ++v) {
+        const int diag = v * 4 - v * (v - 1) / 2;  // element (v, v) of the packed lower triangle by columns
+        EXPECT_NEAR(field(pb, "STDDEV,,,", 3 + v), std::sqrt(ref_iris_wcov[diag]), 1e-12);
+    }
+    EXPECT_NEAR(field(pb, "CORR,,PL,", 3), ref_iris_wcor[2], 1e-12);
+    // Check-only writes nothing; OUT(*) replaces the working file after success.
+    Listing c = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('c.csv').\n",
+                    {.args = {"--check"}, .output = true});
+    EXPECT_FALSE(exists("c.csv"));
+    Listing w = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\nSAVE CSV='w.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(w.status, 0) << w.listing;
+    EXPECT_GE(find_line(w, "MATRIX MATERIALS WERE WRITTEN ON THE WORKING FILE"), 0) << w.listing;
+    EXPECT_EQ(read("w.csv").substr(0, 8), "ROWTYPE_");
+}

@@ -66,11 +66,11 @@ const Case kCases[] = {
     {DSC_CMD "/MATRIX", {10495}},
     {DSC_CMD "/MATRIX=FOO", {10402}},
     {DSC_CMD "/MATRIX=IN(*) IN(*)", {10477, 10810}},
-    {DSC_CMD "/MATRIX=OUT(*) OUT(*)", {10483, 10810}},
+    {DSC_CMD "/MATRIX=OUT(*) OUT(*)", {10483}},
     {DSC_CMD "/MATRIX=IN(", {10478}},
     {DSC_CMD "/MATRIX=OUT(*", {10484}},
     {DSC_CMD "/MISSING=INCLUDE /MATRIX=IN(*)", {10406, 10810}},
-    {DSC_CMD "/STATISTICS=TABLE /MATRIX=OUT(*)", {10496, 10810}},
+    {DSC_CMD "/STATISTICS=TABLE /MATRIX=OUT(*)", {10496}},
     // ANALYSIS blocks.
     {DSC_CMD "/ANALYSIS=NOPE", {701, 10426}},
     {DSC_CMD "/ANALYSIS=", {10426}},
