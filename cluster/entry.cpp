@@ -289,8 +289,7 @@ void CLUDRIVE(Workspace& ws) {
     if (CMNGLB.GLBERRFL || n < 3) return;
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.
-    if (prx::is_binary(CLU.CLUMEASC) && !CLU.CLUMXIN &&
-        std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
+    if (std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
         ERROR(14224, 1, 2);
         return;
     }
