@@ -366,3 +366,21 @@ TEST_F(ClusterE2E, MoreMessagesFromATable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, ShortPageRepeatsTheHeadingsMarkedCont) {
+    std::string data = "x,y\n";
+    for (int i = 1; i <= 25; ++i) data += std::to_string(i * 1.37 - 11.0 * static_cast<int>(i * 1.37 / 11.0)) + "," +
+                                          std::to_string((i * i) % 17 + i * 0.01) + "\n";
+    write("c25.csv", data);
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='c25.csv'.\nSET WIDTH=80 LENGTH=24.\nCLUSTER x y /PLOT=NONE.\n");
+    EXPECT_EQ(r.status, 0);
+    const int cont = find_line(r, " Agglomeration Schedule using Average Linkage (Between Groups) (CONT.)");
+    ASSERT_GE(cont, 0) << r.listing;
+    EXPECT_EQ(find_line(r, "(CONT.) (CONT.)"), -1);
+    EXPECT_GE(find_line(r, "  Stage    Cluster 1  Cluster 2   Coefficient", cont), cont);
+    EXPECT_EQ(schedule(r, " Agglomeration Schedule using Average Linkage (Between Groups)").size(), 24u);
+}
+
+}  // namespace
