@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "alscal/alsdata.h"
 #include "host/workspace.h"
@@ -41,6 +42,9 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
 // 14656), and the weights estimation of one iteration (false after 14686).
 bool ALSINDIN(const AlsArrays& a);
 bool als_weights(Workspace& ws, const AlsArrays& a);
+// The start of the asymmetric models (X rotated, V), g the dimension weights
+// at [1..r]; false after 14656.
+bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their

@@ -178,6 +178,29 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     imp.show(1);
 }
 
+void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
+    const float* V = a(A_STIWGTS);
+    ALSPGHD2(24, ALS.LINESLFT);
+    LINECK(7);
+    AlsLine().blanks(19).text("Stimulus weights").show(3);
+    AlsLine().blanks(32).text("Dimension").show(2);
+    AlsLine h;
+    h.text("Stimulus   Stimulus  Plot");
+    for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
+    h.show(1);
+    AlsLine().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
+    als_blank_line();
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::string name = als_stimulus_name(ws, i);
+        LINECK(1);
+        AlsLine l;
+        l.integer(i, 5).blanks(6).text(name).blanks(4).text(std::string_view(std::string(1, symbol(i))));
+        for (std::int32_t d = 1; d <= p; ++d) l.real(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        l.show(1);
+    }
+}
+
 void flattened_weights(const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
     if (q < 1) return;  // one dimension has no flattened variable
@@ -241,6 +264,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     if (p > 1) ALSORDIM(a);
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
+    if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
     // Plots, the scaled data and the results file come with a later part of
     // ALSCAL: a note says they are not produced in this run.
     if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
