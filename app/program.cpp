@@ -309,6 +309,7 @@ int run_program(const std::vector<std::string>& args) {
     CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
     install_interrupt_handler();
 
+    if (!opt.models.empty()) load_model_file(opt.models);
     int failed = 0;
     {
         CommandLoop loop;
@@ -319,6 +320,12 @@ int run_program(const std::vector<std::string>& args) {
 
     listing_flush();
     int status = failed > 0 ? 1 : 0;
+    if (!opt.models.empty() && !opt.check) {
+        if (!save_model_file(opt.models, error)) {
+            std::cerr << "quav: " << error << "\n";
+            status = 1;
+        }
+    }
     if (!opt.output.empty()) {
         listing_set_output(nullptr);
         if (listing_target_read()) {

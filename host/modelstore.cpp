@@ -151,10 +151,10 @@ void TGFPTR(std::int32_t& pos, std::int32_t kind, std::int32_t, std::int32_t cou
 }
 
 void TGPARS(Workspace& ws) {
-    if (CMNSYM.SYMTYPE != 1 && CMNSYM.SYMCODE == 3) SSNXT3(ws, 0);
+    if (quav::at_equals()) SSNXT3(ws, 0);
     const auto& models = g_store.models;
     const StoredModel* found = nullptr;
-    if (CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11) {
+    if (quav::at_end_or_slash()) {
         if (models.empty()) {
             report(903, 1, 3);
             return;
@@ -186,3 +186,235 @@ void TGPARS(Workspace& ws) {
     CMNTGT.TGTAPPLY = 1;
     CMNTGT.TGTAPPOS = found->directory;
 }
+
+// --- the --models file --------------------------------------------------------
+
+namespace quav {
+namespace {
+
+bool printable(const unsigned char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] < 0x20 || b[i] > 0x7E) return false;
+    return true;
+}
+
+void put_text(std::string& out, const unsigned char* b, std::size_t n) {
+    out += '\'';
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b[i] == '\'') out += '\'';
+        out += static_cast<char>(b[i]);
+    }
+    out += '\'';
+}
+
+// The next value of a W line: a quoted text of exactly n bytes, or a number.
+bool next_value(std::string_view& s, std::size_t n, bool real, unsigned char* dst) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    if (s.empty()) return false;
+    if (s.front() == '\'') {
+        std::string text;
+        std::size_t i = 1;
+        for (;; ++i) {
+            if (i >= s.size()) return false;
+            if (s[i] == '\'') {
+                if (i + 1 < s.size() && s[i + 1] == '\'') {
+                    text += '\'';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            text += s[i];
+        }
+        s.remove_prefix(i + 1);
+        if (text.size() != n) return false;
+        std::memcpy(dst, text.data(), n);
+        return true;
+    }
+    std::size_t end = s.find(' ');
+    if (end == std::string_view::npos) end = s.size();
+    const std::string_view tok = s.substr(0, end);
+    s.remove_prefix(end);
+    if (real) {
+        double v = 0.0;
+        auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
+        if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) return false;
+        std::memcpy(dst, &v, 8);
+    } else {
+        std::int32_t v = 0;
+        auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
+        if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) return false;
+        std::memcpy(dst, &v, 4);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string model_file_text() {
+    const std::vector<std::int32_t>& c = cells();
+    std::string out = "QUAV MODELS 1\n";
+    for (const StoredModel& m : g_store.models) {
+        std::string title;
+        for (char ch : m.title) title += ch == '"' ? '\'' : ch;
+        out += "MODEL " + model_name(m.number) + " PROC " + std::to_string(m.procedure) + " TITLE \"" + title +
+               "\" DIRECTORY " + std::to_string(m.directory) + "\n";
+    }
+    std::int32_t record = 0;
+    for (const Piece& p : g_store.pieces) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.data() + (p.pos - 1));
+        if (p.header) {
+            const std::int32_t* h = c.data() + (p.pos - 1);
+            out += "RECORD " + std::to_string(++record) + " KIND " + std::to_string(h[1]) + " LENGTH " +
+                   std::to_string(h[2]) + " PROC " + std::to_string(h[3]) + " MODEL " + std::to_string(h[4]) +
+                   " SPLIT " + std::to_string(h[5]) + "\n";
+            continue;
+        }
+        out += (p.w == 8 ? "W8 " : "W4 ") + std::to_string(p.n);
+        for (std::int32_t i = 0; i < p.n; ++i) {
+            const unsigned char* b = bytes + static_cast<std::size_t>(i) * p.w;
+            out += ' ';
+            if (printable(b, static_cast<std::size_t>(p.w))) {
+                put_text(out, b, static_cast<std::size_t>(p.w));
+            } else if (p.w == 8) {
+                double v;
+                std::memcpy(&v, b, 8);
+                char buf[40];
+                auto r = std::to_chars(buf, buf + sizeof buf, v);
+                out.append(buf, r.ptr);
+            } else {
+                std::int32_t v;
+                std::memcpy(&v, b, 4);
+                out += std::to_string(v);
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+bool read_model_file_text(const std::string& text) {
+    Store fresh;
+    std::vector<std::int32_t> store;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != "QUAV MODELS 1") return false;
+    std::int32_t open_header = -1;  // 0-based cell of the open record's header
+    auto closes = [&]() {
+        if (open_header < 0) return true;
+        return static_cast<std::int64_t>(store.size()) - open_header - 7 == store[static_cast<std::size_t>(open_header) + 2];
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::istringstream ls(line);
+        std::string word;
+        ls >> word;
+        if (word == "MODEL") {
+            StoredModel m;
+            std::string name, k1, k2, k3;
+            ls >> name >> k1 >> m.procedure >> k2;
+            if (k1 != "PROC" || k2 != "TITLE" || name.rfind("MODEL", 0) != 0) return false;
+            std::string rest;
+            std::getline(ls, rest);
+            const auto q1 = rest.find('"'), q2 = rest.find('"', q1 + 1);
+            if (q1 == std::string::npos || q2 == std::string::npos) return false;
+            m.title = rest.substr(q1 + 1, q2 - q1 - 1);
+            std::istringstream tail(rest.substr(q2 + 1));
+            tail >> k3 >> m.directory;
+            if (k3 != "DIRECTORY" || tail.fail()) return false;
+            try {
+                m.number = std::stoi(name.substr(5));
+            } catch (...) {
+                return false;
+            }
+            fresh.models.push_back(m);
+        } else if (word == "RECORD") {
+            if (!closes()) return false;
+            std::int32_t ordinal = 0, h[7] = {kRecordMark, 0, 0, 0, 0, 0, 0};
+            std::string k[5];
+            ls >> ordinal >> k[0] >> h[1] >> k[1] >> h[2] >> k[2] >> h[3] >> k[3] >> h[4] >> k[4] >> h[5];
+            if (ls.fail() || k[0] != "KIND" || k[1] != "LENGTH" || k[2] != "PROC" || k[3] != "MODEL" || k[4] != "SPLIT" ||
+                h[2] < 0)
+                return false;
+            open_header = static_cast<std::int32_t>(store.size());
+            fresh.pieces.push_back({true, open_header + 1, 7, 4});
+            store.insert(store.end(), h, h + 7);
+        } else if (word == "W4" || word == "W8") {
+            if (open_header < 0) return false;
+            const bool real = word == "W8";
+            const std::size_t w = real ? 8 : 4;
+            std::int32_t n = 0;
+            ls >> n;
+            if (ls.fail() || n <= 0 || n > 100000000) return false;
+            std::string rest;
+            std::getline(ls, rest);
+            std::string_view s(rest);
+            const std::size_t at = store.size();
+            store.resize(at + (static_cast<std::size_t>(n) * w + 3) / 4, 0);
+            unsigned char* dst = reinterpret_cast<unsigned char*>(store.data() + at);
+            for (std::int32_t i = 0; i < n; ++i)
+                if (!next_value(s, w, real, dst + static_cast<std::size_t>(i) * w)) return false;
+            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            if (!s.empty()) return false;
+            fresh.pieces.push_back({false, static_cast<std::int32_t>(at + 1), n, static_cast<std::int32_t>(w)});
+        } else {
+            return false;
+        }
+    }
+    if (!closes()) return false;
+    for (const StoredModel& m : fresh.models)
+        if (m.directory < 1 || static_cast<std::size_t>(m.directory) + 6 > store.size() ||
+            store[static_cast<std::size_t>(m.directory) - 1] != kRecordMark || store[static_cast<std::size_t>(m.directory)] != 1)
+            return false;
+    g_store = std::move(fresh);
+    cells() = std::move(store);
+    FVLSET(CMNTIM.TIMWKFIL, static_cast<std::int32_t>(cells().size()) + 1);
+    ensure_observer();
+    return true;
+}
+
+void load_model_file(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        modelstore_reset_session();
+        report(906, 1, 3, path);
+        return;
+    }
+    if (!read_model_file_text(ss.str())) {
+        modelstore_reset_session();
+        report(906, 1, 3, path);
+    }
+}
+
+bool save_model_file(const std::string& path, std::string& error) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string tmpl = (dir / ("." + target.filename().string() + ".quav-XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        error = "cannot write the models file " + path;
+        return false;
+    }
+    const std::string text = model_file_text();
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(tmpl, ec);
+        error = "cannot write the models file " + path;
+        return false;
+    }
+    std::filesystem::rename(tmpl, target, ec);
+    if (ec) {
+        std::filesystem::remove(tmpl, ec);
+        error = "cannot write the models file " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quav

@@ -19,10 +19,9 @@ constexpr char kSubcommands[] =
     "APPLY   EQUATIONENDOGENOINSTRUMEIDENTIFYSAVE    PRINT   CONSTANTNOCONSTACINPCT  ";
 constexpr char kSaveKeywords[] = "PRED    RESID   ";
 
-bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
 
 void skip_to_slash(Workspace& ws) {
-    while (!at_end_or_slash()) SSNXT3(ws, 0);
+    while (!quav::at_end_or_slash()) SSNXT3(ws, 0);
 }
 
 void next(Workspace& ws) { SSNXT3(ws, 0); }
@@ -57,9 +56,9 @@ void append_equation(Workspace& ws, std::int32_t count) {
 void save_keywords(Workspace& ws) {
     bool any = false;
     bool seen[3] = {false, false, false};
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         any = true;
-        if (CMNSYM.SYMTYPE != 2) {
+        if (!quav::at_name()) {
             ERROR(15897, 3, 3);
             skip_to_slash(ws);
             break;
@@ -85,8 +84,8 @@ void save_keywords(Workspace& ws) {
 }
 
 void cinpct(Workspace& ws) {
-    if (CMNSYM.SYMTYPE != 1 && CMNSYM.SYMCODE == 3) next(ws);
-    if (CMNSYM.SYMTYPE == 3) {
+    if (quav::at_equals()) next(ws);
+    if (quav::at_number()) {
         const double v = CMNSYM.SYMVALUE;
         if (v <= 0.0 || v >= 100.0) {
             TERROR(15890, 3, 2);
@@ -95,10 +94,10 @@ void cinpct(Workspace& ws) {
             TSL.cinpct = static_cast<std::int32_t>(v);
         }
         next(ws);
-        if (CMNSYM.SYMTYPE != 1 && CMNSYM.SYMCODE == 21) next(ws);
+        if (quav::at_delimiter(quav::tok::kPercent)) next(ws);
     } else {
         TERROR(15890, 3, 2);
-        if (!at_end_or_slash()) next(ws);
+        if (!quav::at_end_or_slash()) next(ws);
     }
 }
 
@@ -201,7 +200,7 @@ void TSLPARSE(Workspace& ws) {
                 ended = true;
                 break;
             }
-            if (count == 0 || CMNSYM.SYMCODE != 31) {
+            if (count == 0 || !quav::at_keyword_code(quav::tok::kWith)) {
                 TERROR(15854, 2, 3);
             } else if (count > 1) {
                 TERROR(15853, 2, 3);
@@ -244,7 +243,7 @@ void TSLPARSE(Workspace& ws) {
         case 7:  // PRINT
             if (seen[7]) TERROR(15892, 3, 2);
             TSL.print = 3;
-            if (CMNSYM.SYMTYPE == 2 && QABEQL(CMASYM.ASYMTEXT, "COVARIAN")) next(ws);
+            if (quav::at_name() && QABEQL(CMASYM.ASYMTEXT, "COVARIAN")) next(ws);
             else {
                 // The print level stays 3; the word is passed over so that the
                 // warning does not turn into an error of the subcommand's end.
@@ -276,13 +275,13 @@ void TSLPARSE(Workspace& ws) {
         }
         if (ended) break;
         seen[k] = true;
-        if (!at_end_or_slash()) {
+        if (!quav::at_end_or_slash()) {
             TERROR(15009, 3, 3);
             skip_to_slash(ws);
         }
     }
     if (storage_error != 0) TERROR(storage_error, 1, 3);
-    while (CMNSYM.SYMTYPE != 1) next(ws);
+    while (!quav::at_end()) next(ws);
     const char table[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     STATOP(table, 1, table, 1, ws);
 }

@@ -1,0 +1,319 @@
+// WLS estimation: one weighted pass per split group serves every POWER
+// value; per POWER value the regression and its log-likelihood; the best
+// POWER value by the log-likelihood, its full results read back from the
+// split results record.
+#include <cmath>
+#include <cstring>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/messages.h"
+#include "host/modelstore.h"
+#include "host/regression.h"
+#include "host/regression_kernels.h"
+#include "host/workfile.h"
+#include "wls/wls.h"
+
+namespace {
+
+const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
+std::int32_t put(const void* v, std::int32_t n, std::int32_t w) {
+    std::int32_t pos = 0;
+    FVLODN(unit(), v, n, w, pos);
+    return pos;
+}
+void put1(std::int32_t v) { put(&v, 1, 4); }
+void get(void* v, std::int32_t n, std::int32_t w) { FVRDXN(unit(), v, n, w); }
+
+std::int32_t v_() { return WLS.NLSTVAR; }
+std::int64_t m_() { return static_cast<std::int64_t>(WLS.NLSTVAR) * (WLS.NLSTVAR - 1) / 2; }
+
+// The accumulator group of POWER value h: means, dispersions, cross-products.
+double* acc(Workspace& ws, std::int32_t h, int region) {
+    const std::int64_t base = WLS.PWRACC + static_cast<std::int64_t>(h - 1) * WLS.PWRBLKSZ;
+    const std::int64_t off = region == 1 ? 0 : region == 2 ? v_() : 2 * v_();
+    const std::int64_t n = region == 3 ? std::max<std::int64_t>(m_(), 1) : v_();
+    return ws.r8_at(base + off, region == 3 && m_() == 0 ? 1 : n);
+}
+
+}  // namespace
+
+namespace wls_detail {
+
+// Whether the case has a usable weight; the rejections are reported (one
+// message per case) when report is set.
+bool WLSOKCAS(const double* cv, Workspace& ws, bool report) {
+    if (WLS.SRCVAR != 0) {
+        const double x = cv[WLS.SRCVAR - 1];
+        if (QAMISS(x, WLS.SRCVAR, CMNTIM.TIMMISS != 0, ws)) return false;
+        if (x <= 0.0) {
+            if (report) TERROR(15821, 1, 2);
+            return false;
+        }
+    } else if (WLS.WGTVAR != 0) {
+        const double x = cv[WLS.WGTVAR - 1];
+        if (QAMISS(x, WLS.WGTVAR, CMNTIM.TIMMISS != 0, ws)) return false;
+        if (x < 0.0) {
+            if (report) TERROR(15820, 1, 2);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace wls_detail
+
+using wls_detail::WLSOKCAS;
+
+namespace {
+
+void WLSZERO(Workspace& ws) {
+    TGZERO();
+    const std::int64_t v = v_();
+    IZERO(ws.cells_at(WLS.VARFLAGS, 3 * v), static_cast<std::int32_t>(3 * v));
+    LRZERO(ws.r8_at(WLS.REGSTATS, WLS.size_stats), static_cast<std::int32_t>(WLS.size_stats));
+    LRZERO(ws.r8_at(WLS.PWRACC, WLS.size_acc), static_cast<std::int32_t>(WLS.size_acc));
+    LRZERO(ws.r8_at(WLS.PWRSUMS, WLS.size_sums), static_cast<std::int32_t>(WLS.size_sums));
+    IZERO(ws.cells_at(WLS.PWRNIN, WLS.size_nin), static_cast<std::int32_t>(WLS.size_nin));
+}
+
+void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant) {
+    all_zero = true;
+    source_constant = true;
+    const std::int32_t v = v_(), np = WLS.NPOWERS;
+    const std::int32_t* list = ws.cells_at(CMNTGT.TGTLSTIX, v);
+    std::int32_t maxpos = std::max(WLS.SRCVAR, WLS.WGTVAR);
+    for (std::int32_t i = 0; i < v; ++i) maxpos = std::max(maxpos, list[i]);
+    double* x = ws.r8_at(WLS.CASEVAL, v);
+    double* work = ws.r8_at(WLS.WRKVEC, v);
+    double* S = ws.r8_at(WLS.PWRSUMS, np);
+    double* W = ws.r8_at(WLS.WSUM, np);
+    bool first = true;
+    double first_source = 0.0;
+    for (;;) {
+        TGOBSD(ws);
+        if (CMNGLB.GLBEOCAS) return;
+        if (CMNGLB.GLBEOGRP) {
+            TGUNDO();
+            return;
+        }
+        if (!CMNTGT.TGT01D8) continue;
+        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+        if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
+        if (!WLSOKCAS(cv, ws, true)) continue;
+        const double cwt = CMNGLB.GLBCASWT;
+        CMNTGT.TGTNUNWT += 1.0;
+        CMNTGT.TGTNCASE += cwt;
+        for (std::int32_t i = 0; i < v; ++i) x[i] = cv[list[i] - 1];
+        if (WLS.SRCVAR != 0 && np > 1) {
+            const double s = cv[WLS.SRCVAR - 1];
+            if (first) first_source = s;
+            else if (s != first_source) source_constant = false;
+            first = false;
+        }
+        // With SOURCE the weight is exp(-p ln s): the logarithm once per case.
+        const double ls = WLS.SRCVAR != 0 ? std::log(cv[WLS.SRCVAR - 1]) : 0.0;
+        const double wv = WLS.WGTVAR != 0 ? cv[WLS.WGTVAR - 1] : 0.0;
+        for (std::int32_t h = 1; h <= np; ++h) {
+            double w, lnw = 0.0;
+            if (WLS.WGTVAR != 0) {
+                w = wv;
+                if (w > 0.0) lnw = std::log(w);
+            } else {
+                lnw = -WLS.POWERS[h] * ls;
+                w = std::exp(lnw);
+            }
+            double cw = cwt * w;
+            if (std::fabs(cw) <= 1e-30) cw = 0.0;
+            all_zero = all_zero && cw == 0.0;
+            YNRACC(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), W[h - 1], work, x, v, cw);
+            if (w > 0.0) S[h - 1] += lnw * cwt;
+            W[h - 1] += cw;
+        }
+    }
+}
+
+// Constant variables of one POWER value, on its dispersions: a constant
+// dependent, and without a constant term the first constant predictor kept
+// as the intercept.
+void WLSCONST(std::int32_t n, const double* d, std::int32_t constflag, std::int32_t* flags, std::int32_t& nusable,
+              std::int32_t* usable, bool& depconst) {
+    depconst = std::fabs(d[0]) <= 1e-20;
+    bool mark = constflag != 0;
+    nusable = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        flags[i - 1] = 1;
+        if (std::fabs(d[i - 1]) > 1e-20) flags[i - 1] = 0;
+        else if (i >= 2 && !mark) {
+            flags[i - 1] = 0;
+            mark = true;
+        }
+        if (flags[i - 1] == 0) usable[nusable++] = i;
+    }
+}
+
+double WLSLLF(const double* matrix, const double* sds, double n, double S, std::int32_t k, std::int32_t c, double pi) {
+    const double dfe = n - k - c;
+    const double R = matrix[0], Y = sds[0];
+    if (R <= 1e-14 || dfe <= 0.0) return CMNMCH.MCHBIG;
+    return -0.5 * n * std::log(2.0 * pi) - 0.5 * n * std::log((n - c) * R * Y * Y / dfe) + 0.5 * S - 0.5 * (n - k - c);
+}
+
+// Writes the block of POWER value h from the current work vectors.
+void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t h) {
+    const std::int32_t v = v_();
+    put(&power, 1, 8);
+    put1(status);
+    put1(WLS.NUSABLE);
+    put(ws.cells_at(WLS.USABLE, v), v, 4);
+    put(ws.r8_at(WLS.WSUM + h - 1, 1), 1, 8);
+    put(ws.cells_at(WLS.VARFLAGS, v), v, 4);
+    put(ws.cells_at(WLS.POSITION, v), v, 4);
+    put(ws.r8_at(WLS.COEF, v), v, 8);
+    put(ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v), v * v, 8);
+    put(ws.r8_at(WLS.MEANS, v), v, 8);
+    put(ws.r8_at(WLS.SDS, v), v, 8);
+}
+
+void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
+    if (status == 1 || status == 4) {
+        for (std::int32_t g = 1; g <= WLS.NPOWERS; ++g) write_block(ws, WLS.POWERS[g], status, g);
+    } else {
+        write_block(ws, WLS.POWERS[h], status, h);
+    }
+    wls_status_message(status);
+}
+
+}  // namespace
+
+void WLSESTIM(Workspace& ws) {
+    WLS.MINCASES = WLS.CONSTFLG ? 2.0 : 1.0;
+    CMNGLB.GLBREPAS = WLS.SRCVAR != 0 ? 1 : 0;
+    CMNGLB.GLBNEWVL = 0;
+    TGOBPI(ws);
+    if (CMNGLB.GLBERRFL) return;
+    CMNTGT.TGTSPLCT = 0;
+    FRWIND(CMNGLB.GLBSCRFL);
+    const std::int32_t v = v_(), np = WLS.NPOWERS;
+    const std::int32_t size = TGSPUN((v * v + 3 * v + 2) * np + 3, 8) + TGSPUN((3 * v + 2) * np, 4);
+    for (;;) {
+        ++CMNTGT.TGTSPLCT;
+        WLSZERO(ws);
+        std::int32_t best = 0, best_pos = 0;
+        double best_ll = CMNMCH.MCHNEGBG;
+        bool all_zero = true, source_constant = true;
+        WLSACCUM(ws, all_zero, source_constant);
+        if (CMNGLB.GLBEOCAS) {
+            CMNTGT.TGTNSPLT = CMNTGT.TGTSPLCT - 1;
+            TGOBPX(ws);
+            return;
+        }
+        std::int32_t gstatus = 0;
+        if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = 1;
+        else if (all_zero) gstatus = 4;
+        TGWBEG(4, size, CMNTIM.TIMSPLPS);
+        ++CMNMDF.MDFNREC;
+        FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
+        put(&CMNTGT.TGTNCASE, 1, 8);
+        put(&CMNTGT.TGTNUNWT, 1, 8);
+        put(&WLS.MINCASES, 1, 8);
+        double* LL = ws.r8_at(WLS.LLF, np);
+        std::int32_t* nin = ws.cells_at(WLS.PWRNIN, np);
+        if (gstatus != 0) {
+            WLSVALID(ws, gstatus, 1);
+            FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
+            continue;
+        }
+        std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, v);
+        std::int32_t* usable = ws.cells_at(WLS.USABLE, v);
+        double* matrix = ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
+        double* means = ws.r8_at(WLS.MEANS, v);
+        double* sds = ws.r8_at(WLS.SDS, v);
+        double* coef = ws.r8_at(WLS.COEF, v);
+        std::int32_t* pos = ws.cells_at(WLS.POSITION, v);
+        for (std::int32_t h = 1; h <= np; ++h) {
+            bool depconst = false;
+            WLSCONST(v, acc(ws, h, 2), WLS.CONSTFLG, flags, WLS.NUSABLE, usable, depconst);
+            WLS.CURPOWER = WLS.POWERS[h];
+            if (WLS.NUSABLE != v) WLSCNLST(ws);
+            const std::int32_t st = depconst ? 2 : WLS.NUSABLE < 2 ? 3 : 0;
+            if (st != 0) {
+                WLSVALID(ws, st, h);
+                LL[h - 1] = CMNMCH.MCHNEGBG;
+                continue;
+            }
+            const std::int32_t here = put(&WLS.CURPOWER, 1, 8);
+            put1(0);
+            put1(WLS.NUSABLE);
+            put(usable, v, 4);
+            put(ws.r8_at(WLS.WSUM + h - 1, 1), 1, 8);
+            bool ok = false;
+            std::int32_t k = 0, status = 0;
+            const double Wh = ws.r8(WLS.WSUM + h - 1);
+            YNRTRN(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), v, WLS.CONSTFLG, Wh, CMNTGT.TGTNCASE,
+                   ws.r8_at(WLS.CORR, std::max<std::int64_t>(m_(), 1)), CMNGLB.GLBSYSMS, status);
+            IZERO(flags, v);
+            YNRFIL(status, WLS.NUSABLE, usable, acc(ws, h, 1), acc(ws, h, 2),
+                   ws.r8_at(WLS.CORR, std::max<std::int64_t>(m_(), 1)), means, sds, matrix, CMNGLB.GLBSYSMS);
+            ok = status == 0;
+            if (ok) {
+                YNRREG(matrix, flags, WLS.NUSABLE, k, WLS.CONSTFLG, CMNTIM.TIM0010, CMNTGT.TGTNCASE, status);
+                if (k == 0) ok = false;
+            }
+            if (ok) {
+                const std::int32_t n = WLS.NUSABLE;
+                for (std::int32_t i = 0; i < v; ++i) coef[i] = 0.0;
+                YNRBTB(matrix + 1, coef + 1, sds + 1, flags + 1, n - 1, sds, 1, nullptr);
+                coef[0] = WLS.CONSTFLG ? YNRCON(coef + 1, means + 1, n - 1, means) : 0.0;
+                std::int32_t p = 0;
+                for (std::int32_t i = 2; i <= n; ++i)
+                    if (flags[i - 1] == 1) pos[p++] = i - 1;
+            }
+            WLS.NOFIT = WLS.NOFIT && !ok;
+            flags[0] = k;
+            nin[h - 1] = k;
+            put(flags, v, 4);
+            put(pos, v, 4);
+            put(coef, v, 8);
+            put(matrix, v * v, 8);
+            put(means, v, 8);
+            put(sds, v, 8);
+            double ll = CMNMCH.MCHNEGBG;
+            if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
+            if (ll == CMNMCH.MCHBIG && best_ll == CMNMCH.MCHBIG) best = -1;
+            if (ll > best_ll && best != -1) best = h;
+            if (ll > best_ll) best_pos = here;
+            if (best == -1) best_pos = 0;
+            if (ll > best_ll) best_ll = ll;
+            LL[h - 1] = ll;
+            if (np >= 2 && WLS.PRNTOPT == 3) WLSCOEFT(ws, ll);
+            else if (np < 2) {
+                if (k > 0) WLSRESLT(ws, ll, Wh);
+                else WLSCOEFT(ws, ll);
+            }
+        }
+        if (np >= 2) {
+            if (WLS.PRNTOPT >= 2) WLSLLTAB(ws);
+            WLSBEST(best, source_constant);
+            if (best_pos > 0) {
+                FVPNT(unit(), best_pos);
+                std::int32_t status = 0;
+                double Wb = 0.0;
+                get(&WLS.CURPOWER, 1, 8);
+                get(&status, 1, 4);
+                get(&WLS.NUSABLE, 1, 4);
+                get(usable, v, 4);
+                get(&Wb, 1, 8);
+                get(flags, v, 4);
+                get(pos, v, 4);
+                get(coef, v, 8);
+                get(matrix, v * v, 8);
+                get(means, v, 8);
+                get(sds, v, 8);
+                WLSRESLT(ws, best > 0 ? LL[best - 1] : best_ll, Wb);
+            }
+        }
+        FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
+    }
+}

@@ -1,0 +1,386 @@
+// What WLS prints while it estimates: status reports, the short table of a
+// POWER value, the log-likelihood table, the best-POWER notes and the full
+// results of the chosen POWER value.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/blocks.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/regression.h"
+#include "host/regression_kernels.h"
+#include "host/stats.h"
+#include "wls/wls.h"
+
+namespace {
+
+struct Line {
+    char* text;
+    explicit Line(int k) : text(CMNPRL.PRLLINE[k]) { std::memset(text, ' ', 255); }
+    void put(std::int32_t col, std::string_view s) {
+        const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(255 - (col - 1)));
+        std::memcpy(text + col - 1, s.data(), n);
+    }
+    void show(std::int32_t spacing) { PRTLCC(CMNGLB.GLBLSTUN, spacing, text, std::min(CMNGLB.GLBPGWID, 255)); }
+};
+
+void text(std::int32_t spacing, std::string_view s, std::int32_t col = 1) {
+    Line l(2);
+    l.put(col, s);
+    l.show(spacing);
+}
+void blank_line() { PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 0); }
+
+std::string_view list_name(Workspace& ws, std::int32_t i) {  // variable i of the analysis list
+    return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (i - 1), 8), 8);
+}
+
+void split_line() {
+    if (CMNGLB.GLBNSPLT < 1) return;
+    Line l(2);
+    l.put(1, "Split file:");
+    ENCDIC(CMNTGT.TGTSPLCT, l.text, 12, 4);
+    l.show(1);
+    LINECT(1);
+}
+
+// Heading lines 1 and 2 (the POWER value at column 51 in the short table, 57 in the full results).
+void heads(Workspace& ws, bool full) {
+    Line a(0);
+    if (WLS.SRCVAR != 0) {
+        a.put(1, "Source variable..   ");
+        a.put(22, std::string_view(WLS.SRCNAME, 8));
+        a.put(full ? 44 : 38, "POWER value =");
+        ENCDCC(WLS.CURPOWER, a.text, full ? 57 : 51, 7, 3, 0.0);
+    } else {
+        a.put(1, "Weight variable..   ");
+        a.put(22, std::string_view(WLS.WGTNAME, 8));
+    }
+    Line b(1);
+    b.put(1, "Dependent variable..");
+    b.put(22, list_name(ws, 1));
+}
+void show_heads() {
+    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[0], std::min(CMNGLB.GLBPGWID, 255));
+    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[1], std::min(CMNGLB.GLBPGWID, 255));
+}
+
+void ll_line(Workspace& ws, double ll, bool full) {
+    if (CMNGLB.GLBLNLFT < 4) {
+        DPHEAD();
+        heads(ws, full);
+        show_heads();
+        blank_line();
+        LINECT(5);
+    }
+    Line l(2);
+    if (ll != CMNMCH.MCHBIG) {
+        l.put(1, "Log-likelihood Function =");
+        ENCDCC(ll, l.text, 26, 12, 6, 0.0);
+    } else {
+        l.put(1, "Log-likelihood Function is infinity or a very");
+        if (CMNGLB.GLBPGWID > 108) {
+            l.put(46, " large positive number because of the exact");
+            l.put(89, " or nearly exact fit.");
+        } else {
+            l.put(46, " large positive number.");
+        }
+    }
+    l.show(2);
+}
+
+void rule(std::int32_t width, std::int32_t col, std::string_view title) {
+    Line l(3);
+    l.put(1, std::string(static_cast<std::size_t>(width), '-'));
+    l.put(col, title);
+}
+
+}  // namespace
+
+void wls_status_message(std::int32_t status) {
+    split_line();
+    if (status == 1) {
+        Line l(2);
+        l.put(1, "Number of valid cases:");
+        ENCDCC(CMNTGT.TGTNCASE, l.text, 25, 6, 4, 0.0);
+        l.show(1);
+        LINECT(1);
+    }
+    std::int32_t m = status == 1 ? 15030 : status == 2 ? 15825 : status == 3 ? 15828 : 15831;
+    if (CMNTIM.TIM0280 || CMNTIM.TIM0284) m += 2;
+    else if (CMNGLB.GLBNSPLT >= 1) m += 1;
+    TERROR(m, 1, 2);
+}
+
+void WLSCNLST(Workspace& ws) {
+    split_line();
+    if (WLS.SRCVAR != 0) {
+        Line l(2);
+        l.put(1, "POWER value =");
+        ENCDCC(WLS.CURPOWER, l.text, 14, 7, 3, 0.0);
+        l.show(2);
+        LINECT(2);
+    }
+    text(2, "The following variables are constants after weighting:");
+    LINECT(2);
+    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, WLS.NLSTVAR);
+    Line l(2);
+    std::int32_t col = 3;
+    bool any = false;
+    for (std::int32_t i = 1; i <= WLS.NLSTVAR; ++i) {
+        if (flags[i - 1] != 1) continue;
+        if (col + 7 > CMNGLB.GLBPGWID) {
+            l.show(1);
+            LINECT(1);
+            l = Line(2);
+            col = 3;
+        }
+        l.put(col, list_name(ws, i));
+        col += 8;
+        any = true;
+    }
+    if (any) {
+        l.show(1);
+        LINECT(1);
+    }
+    text(2, "They will be deleted from the analysis.");
+    LINECT(2);
+}
+
+void WLSCOEFT(Workspace& ws, double ll) {
+    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, WLS.NLSTVAR);
+    const std::int32_t* usable = ws.cells_at(WLS.USABLE, WLS.NLSTVAR);
+    const double* coef = ws.r8_at(WLS.COEF, WLS.NLSTVAR);
+    const std::int32_t k = flags[0];
+    heads(ws, false);
+    DPHEAD();
+    show_heads();
+    LINECT(4);
+    if (k == 0) {
+        text(2, "Equation was not fit.");
+        LINECT(2);
+        return;
+    }
+    rule(57, 16, " Variables in the Equation ");
+    Line h(4);
+    h.put(1, "Variable");
+    h.put(16, " Regression Coefficient    ");
+    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
+    h.show(1);
+    blank_line();
+    LINECT(5);
+    for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i) {
+        if (flags[i - 1] != 1) continue;
+        Line r(2);
+        r.put(1, list_name(ws, usable[i - 1]));
+        ENCDCC(coef[i - 1], r.text, 13, 12, 6, 0.0);
+        r.show(1);
+        LINECT(1);
+    }
+    if (WLS.CONSTFLG) {
+        Line r(2);
+        r.put(1, "(Constant)");
+        ENCDCC(coef[0], r.text, 13, 12, 6, 0.0);
+        r.show(1);
+    }
+    bool out = false;
+    for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i) out = out || flags[i - 1] != 1;
+    if (out) {
+        rule(57, 14, " Variables not in the Equation ");
+        PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
+        text(1, "Variable");
+        LINECT(5);
+        for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i)
+            if (flags[i - 1] != 1) text(1, list_name(ws, usable[i - 1]));
+    }
+    ll_line(ws, ll, false);
+    blank_line();
+    LINECT(3);
+}
+
+void WLSLLTAB(Workspace& ws) {
+    Line a(0);
+    a.put(1, "Source variable..");
+    a.put(19, std::string_view(WLS.SRCNAME, 8));
+    a.put(38, "Dependent variable..");
+    a.put(59, list_name(ws, 1));
+    DPHEAD();
+    a.show(2);
+    blank_line();
+    LINECT(3);
+    const std::int32_t* nin = ws.cells_at(WLS.PWRNIN, WLS.NPOWERS);
+    const double* LL = ws.r8_at(WLS.LLF, WLS.NPOWERS);
+    for (std::int32_t h = 1; h <= WLS.NPOWERS; ++h) {
+        WLS.CURPOWER = WLS.POWERS[h];
+        Line l(2);
+        if (nin[h - 1] >= 1) {
+            l.put(1, "Log-likelihood Function =");
+            if (LL[h - 1] == CMNMCH.MCHBIG) l.put(26, " (exact fit)");
+            else ENCDCC(LL[h - 1], l.text, 26, 12, 6, 0.0);
+        } else {
+            l.put(1, "Equation was not fit.");
+        }
+        l.put(43, "POWER value =");
+        ENCDCC(WLS.POWERS[h], l.text, 56, 7, 3, 0.0);
+        l.show(1);
+        LINECT(1);
+    }
+}
+
+void WLSBEST(std::int32_t best, bool source_constant) {
+    if (best >= 1) {
+        LINECK(4);
+        Line l(2);
+        l.put(1, "The Value of POWER Maximizing Log-likelihood Function =");
+        ENCDCC(WLS.POWERS[best], l.text, 56, 7, 3, 0.0);
+        l.show(2);
+        blank_line();
+        if (source_constant) {
+            LINECK(3);
+            text(1, "Note: the SOURCE variable is a constant or very close to it.");
+            text(1, "Rounding errors possibly affected the choice of the best POWER.");
+            blank_line();
+        }
+    } else if (best == -1) {
+        LINECK(4);
+        Line l(2);
+        l.put(1, "The value of POWER maximizing log-likelihood function ");
+        l.put(55, "cannot be determined,");
+        l.show(2);
+        text(1, "because more than one POWER provides exact fit.");
+        text(1, CMNGLB.GLBNSPLT >= 1 ? "No weight variable will be saved for this split file."
+                                     : "No weight variable will be saved.");
+    }
+}
+
+void WLSRESLT(Workspace& ws, double ll, double W) {
+    const std::int32_t v = WLS.NLSTVAR;
+    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, v);
+    const std::int32_t* usable = ws.cells_at(WLS.USABLE, v);
+    const double* coef = ws.r8_at(WLS.COEF, v);
+    const double* matrix = ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
+    const double* sds = ws.r8_at(WLS.SDS, v);
+    const double* means = ws.r8_at(WLS.MEANS, v);
+    double* se = ws.r8_at(WLS.WRKVEC, v);
+    const std::int32_t k = flags[0];
+    if (k <= 0) return;
+    const std::int32_t n = WLS.NUSABLE, c = WLS.CONSTFLG;
+    const double N = CMNTGT.TGTNCASE;
+    heads(ws, true);
+    DPHEAD();
+    show_heads();
+    LINECT(4);
+    text(2, "Listwise Deletion of Missing Data");
+    LINECT(2);
+    if (CMNTIM.TIMMISS) {
+        text(2, "User-defined Missing Data has been included");
+        LINECT(2);
+    }
+    if (!c) TERROR(10572, 1, 1);
+    double r[7];
+    YNRSSQ(matrix, sds, N, k, c, r);
+    const double r2 = 1.0 - matrix[0];
+    PUTMLR(r[0], r2, r[1], r[5]);
+    const double df = N - k - c;
+    PUTSSQ(k, df, r[3], r[4]);
+    const bool noF = !(r[4] > 1e-20 && df > 0.0);
+    PUTFTS(r[3], r[4], k, df, noF);
+    for (std::int32_t i = 0; i < n; ++i) se[i] = 0.0;
+    double se_const = 0.0;
+    if (!noF) {
+        std::int32_t rows[151], count = 0, status = 0;
+        for (std::int32_t i = 2; i <= n; ++i)
+            if (flags[i - 1] == 1) rows[count++] = i;
+        double out[151];
+        YNRSEB(matrix, n, flags, rows, count, sds, N, k, c, out, status);
+        for (std::int32_t a = 0; a < count; ++a) se[rows[a] - 1] = out[a];
+        if (c) {
+            const std::int32_t counts[2] = {n, c};
+            YNRSEC(matrix, counts, means, flags, sds, N, W, coef, k, nullptr, se_const, status);
+        }
+    }
+    auto t_sig = [&](double b, double s, double& t, double& sig) {
+        if (s > 1e-8) {
+            t = b / s;
+            sig = SIGT(t, df);
+        } else {
+            t = sig = CMNGLB.GLBSYSMS;
+        }
+    };
+    if (CMNGLB.GLBLNLFT < 6) {
+        DPHEAD();
+        show_heads();
+    }
+    rule(63, 19, " Variables in the Equation ");
+    Line h(4);
+    h.put(1, "Variable");
+    h.put(23, "B");
+    h.put(32, "SE B");
+    h.put(43, "Beta");
+    h.put(56, "T");
+    h.put(59, "Sig T");
+    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
+    h.show(1);
+    blank_line();
+    LINECT(5);
+    for (std::int32_t i = 2; i <= n; ++i) {
+        if (flags[i - 1] != 1) continue;
+        double t, sig;
+        t_sig(coef[i - 1], se[i - 1], t, sig);
+        Line l(2);
+        l.put(1, list_name(ws, usable[i - 1]));
+        ENCDCC(coef[i - 1], l.text, 9, 15, 6, 0.0);
+        ENCDCC(se[i - 1], l.text, 25, 11, 6, 0.0);
+        ENCDCC(matrix[i - 1], l.text, 37, 10, 6, 0.0);
+        ENCDCC(t, l.text, 48, 9, 3, 0.0);
+        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
+        l.show(1);
+        LINECT(1);
+    }
+    if (c) {
+        double t, sig;
+        t_sig(coef[0], se_const, t, sig);
+        Line l(2);
+        const bool big = coef[0] > 1000000.0;
+        l.put(1, big ? "(Const)" : "(Constant)");
+        ENCDCC(coef[0], l.text, big ? 8 : 11, big ? 16 : 13, 6, 0.0);
+        ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
+        ENCDCC(t, l.text, 48, 9, 3, 0.0);
+        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
+        l.show(1);
+    }
+    bool out = false;
+    for (std::int32_t i = 2; i <= n; ++i) out = out || flags[i - 1] != 1;
+    if (out) {
+        rule(57, 14, " Variables not in the Equation ");
+        Line o(4);
+        o.put(1, "Variable");
+        o.put(14, "Beta In");
+        o.put(23, "Partial");
+        o.put(32, "Min Toler");
+        o.put(50, "T");
+        o.put(53, "Sig T");
+        PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
+        o.show(1);
+        blank_line();
+        LINECT(5);
+        for (std::int32_t i = 2; i <= n; ++i) {
+            if (flags[i - 1] == 1) continue;
+            double bin, partial, mintol, t, sig;
+            YNRVNE(n, matrix, k, flags, N, c, i, bin, partial, mintol, t, sig);
+            Line l(2);
+            l.put(1, list_name(ws, usable[i - 1]));
+            ENCDCC(bin, l.text, 9, 12, 6, 0.0);
+            ENCDCC(partial, l.text, 22, 8, 6, 0.0);
+            ENCDCC(mintol, l.text, 31, 10, 6, 0.0);
+            ENCDCC(t, l.text, 42, 9, 3, 0.0);
+            ENCDCC(sig, l.text, 52, 6, 4, 0.0);
+            l.show(1);
+        }
+    }
+    ll_line(ws, ll, true);
+    LINECT(3);
+}
