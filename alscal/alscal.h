@@ -58,6 +58,11 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
 // Normalising factor of a matrix's stored part.
 double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);
 
+// Weirdness of subject s (undefined when its weights are all 0), and the
+// flattened weights written over columns 1..p-1 of W (m x p).
+float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined);
+void als_flatten(float* W, std::int32_t m, std::int32_t p);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 

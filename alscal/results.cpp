@@ -141,28 +141,17 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     h.show(1);
     AlsLine().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
     als_blank_line();
-    std::vector<float> S(static_cast<std::size_t>(p) + 1, 0.0f);
-    for (std::int32_t d = 1; d <= p; ++d)
-        for (std::int32_t s = 1; s <= m; ++s) S[static_cast<std::size_t>(d)] += w(s, d);
-    const float f = 1.0f / std::sqrt(static_cast<float>(p));
     for (std::int32_t s = 1; s <= m; ++s) {
-        float A = 0.0f, B = 0.0f;
-        for (std::int32_t d = 1; d <= p; ++d) {
-            // A dimension whose weights sum to 0 adds nothing to the relative weights.
-            const float t = S[static_cast<std::size_t>(d)] != 0.0f ? w(s, d) / S[static_cast<std::size_t>(d)] : 0.0f;
-            A += t;
-            B += t * t;
-        }
         LINECK(1);
         AlsLine l;
         l.integer(s, 7);
         if (symbols) l.blanks(7).text(std::string_view(std::string(1, symbol(s))));
-        if (B == 0.0f || p < 2) {
+        bool defined = false;
+        const float weird = als_weirdness(W, m, p, s, defined);
+        if (!defined)
             l.text("     .    ");
-        } else {
-            const float u = std::clamp(f * A / std::sqrt(B), -1.0f, 1.0f);
-            l.real(std::acos(u) / std::acos(f), 10, 4);
-        }
+        else
+            l.real(weird, 10, 4);
         for (std::int32_t d = 1; d <= p; ++d) l.real(w(s, d), 9, 4);
         l.show(1);
     }
@@ -206,25 +195,7 @@ void flattened_weights(const AlsArrays& a) {
     if (q < 1) return;  // one dimension has no flattened variable
     float* W = a(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
-    for (std::int32_t s = 1; s <= m; ++s) {
-        double T = 0.0;
-        for (std::int32_t d = 1; d <= p; ++d) T += w(s, d);
-        if (T != 0.0)
-            for (std::int32_t d = 1; d <= q; ++d) w(s, d) = static_cast<float>(w(s, d) / T);
-    }
-    for (std::int32_t d = 1; d <= q; ++d) {
-        double mean = 0.0;
-        for (std::int32_t s = 1; s <= m; ++s) mean += w(s, d);
-        mean /= m;
-        double ss = 0.0;
-        for (std::int32_t s = 1; s <= m; ++s) {
-            w(s, d) = static_cast<float>(w(s, d) - mean);
-            ss += static_cast<double>(w(s, d)) * w(s, d);
-        }
-        const double sd = std::sqrt(ss / m);
-        if (sd > 0.0)  // no spread: the centred values (all 0) stand
-            for (std::int32_t s = 1; s <= m; ++s) w(s, d) = static_cast<float>(w(s, d) / sd);
-    }
+    als_flatten(W, m, p);
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
     AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
@@ -244,6 +215,50 @@ void flattened_weights(const AlsArrays& a) {
 }
 
 }  // namespace
+
+float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined) {
+    auto w = [&](std::int32_t k, std::int32_t d) { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    defined = false;
+    if (p < 2) return 0.0f;  // one dimension: no angle to measure
+    float A = 0.0f, B = 0.0f;
+    for (std::int32_t d = 1; d <= p; ++d) {
+        float S = 0.0f;
+        for (std::int32_t k = 1; k <= m; ++k) S += w(k, d);
+        // A dimension whose weights sum to 0 adds nothing to the relative weights.
+        const float t = S != 0.0f ? w(s, d) / S : 0.0f;
+        A += t;
+        B += t * t;
+    }
+    if (B == 0.0f) return 0.0f;
+    const float f = 1.0f / std::sqrt(static_cast<float>(p));
+    const float u = std::clamp(f * A / std::sqrt(B), -1.0f, 1.0f);
+    defined = true;
+    return std::acos(u) / std::acos(f);
+}
+
+void als_flatten(float* W, std::int32_t m, std::int32_t p) {
+    const std::int32_t q = p - 1;
+    auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    for (std::int32_t s = 1; s <= m; ++s) {
+        double T = 0.0;
+        for (std::int32_t d = 1; d <= p; ++d) T += w(s, d);
+        if (T != 0.0)
+            for (std::int32_t d = 1; d <= q; ++d) w(s, d) = static_cast<float>(w(s, d) / T);
+    }
+    for (std::int32_t d = 1; d <= q; ++d) {
+        double mean = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) mean += w(s, d);
+        mean /= m;
+        double ss = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) {
+            w(s, d) = static_cast<float>(w(s, d) - mean);
+            ss += static_cast<double>(w(s, d)) * w(s, d);
+        }
+        const double sd = std::sqrt(ss / m);
+        if (sd > 0.0)  // no spread: the centred values (all 0) stand
+            for (std::int32_t s = 1; s <= m; ++s) w(s, d) = static_cast<float>(w(s, d) / sd);
+    }
+}
 
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     const bool symbols = QXYLOW(0);
