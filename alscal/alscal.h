@@ -63,6 +63,12 @@ double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t sha
 float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined);
 void als_flatten(float* W, std::int32_t m, std::int32_t p);
 
+// Matrix prints in column blocks (A by columns with leading dimension n; K
+// matrices, K < 0 printing A(r, j) at row r, column j); the lower triangle
+// of W, unpacked first from the packed triangles V when F > 0.
+void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K);
+void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 

@@ -280,9 +280,29 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
-    // Plots, the scaled data and the results file come with a later part of
-    // ALSCAL: a note says they are not produced in this run.
-    if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
+    // The scaled data, matrix by matrix.
+    if (ALS.PRDATA) {
+        std::int64_t b = 0;
+        for (std::int32_t k = 1; k <= ALS.NMAT; ++k) {
+            ALSPGHD2(24, ALS.LINESLFT);
+            LINECK(3);
+            AlsLine()
+                .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
+                .text("Optimally scaled data (disparities)")
+                .text(" for subject")
+                .integer(k, 4)
+                .show(2);
+            if (ALS.SHAPECD <= 1)
+                ALSPRMA2(DV + b, ALS.NSTIM, 1, 1, a(A_WORKB));
+            else
+                ALSPRMAT(DV + b, ALS.NSTIM, -1);
+            b += ALS.SHAPECD <= 1 ? static_cast<std::int64_t>(ALS.NSTIM) * (ALS.NSTIM - 1) / 2
+                                  : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
+        }
+    }
+    // Plots and the results file come with a later part of ALSCAL: a note
+    // says they are not produced in this run.
+    if (ALS.PLOTS && !ALS.NOTEDONE) {
         ERROR(ALS_NOT_YET_PRINT, 1, 1);
         ALS.NOTEDONE = true;
     }
