@@ -142,3 +142,37 @@ TEST_F(Session, SavePredictedValuesAndResidualsOfTwoEquations) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+
+
+TEST_F(Session, NewVariableModesAddAndCurrent) {
+    get("kmenta.csv");
+    run("SET REGNEWVAR=ADD.");
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND.");
+    const auto& d = quav::working_dictionary();
+    EXPECT_GT(d.find("PRE_1"), 0);
+    EXPECT_GT(d.find("RES_1"), 0);
+    run("SET REGNEWVAR=CURRENT.");
+    const std::string supply = "2SLS /EQUATION=CONSUMP WITH PRICE FPRICE TREND /INSTRUMENTS=INCOME FPRICE TREND.";
+    run(supply);  // the first current-mode variables: added after the ADD ones
+    EXPECT_GT(quav::working_dictionary().find("PRE_2"), 0);
+    const std::int32_t n = quav::working_dictionary().npositions();
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND.");
+    EXPECT_TRUE(numbers().empty());
+    // The current-mode variables of the last command replaced those of the one before.
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+    const double* e = quav::active_column(quav::working_dictionary().find("RES_1"));
+    const double* e2 = quav::active_column(quav::working_dictionary().find("RES_2"));
+    ASSERT_NE(e2, nullptr);
+    EXPECT_NEAR(e[0], kDemand.resid[0], 1e-9);   // the ADD variables stay
+    EXPECT_NEAR(e2[0], kDemand.resid[0], 1e-9);  // and the current ones are the demand equation's now
+    // A failed command drops nothing.
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /FOO.");
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+}
+
+}  // namespace
+}  // namespace tsls_test
