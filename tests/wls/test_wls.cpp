@@ -4,6 +4,7 @@
 #include "tests/tsls/fixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "wls/wls.h"
 
@@ -320,6 +321,64 @@ TEST_F(Wls, ExactFitsConstantsAndSplitGroupsOnTiny) {
     out = run("WLS Y WITH X /SOURCE=S /POWER=1.");
     const auto weighted = numbers();
     EXPECT_TRUE(std::find(weighted.begin(), weighted.end(), 15030) == weighted.end());
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, StorageFailuresFreeWhatWasReserved) {
+    std::vector<std::int32_t> seen;
+    for (int n = 1; n <= 40; ++n) {
+        load("het.csv");
+        quav::fail_nth_reservation(n);
+        run("WLS Y WITH X /SOURCE=X /POWER=0 TO 2 BY 0.5 /SAVE=WEIGHT.");
+        quav::fail_nth_reservation(0);
+        for (auto m : numbers()) seen.push_back(m);
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 15801), seen.end());
+}
+
+TEST_F(Wls, UserMissingValuesAndFrequencyWeights) {
+    run("GET CSV='" + kDir + "tiny.csv'.");
+    run("MISSING VALUES X2 (99).");
+    auto out = run("2SLS /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 X2.");
+    EXPECT_EQ(out.find("User-defined Missing Data has been included"), std::string::npos);
+    auto recs = split_records(3, 1);
+    EXPECT_EQ(recs[0].N, 12.0);
+    run("SET REGMISSING=INCLUDE.");
+    out = run("2SLS /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 X2.");
+    EXPECT_NE(out.find("User-defined Missing Data has been included"), std::string::npos);
+    recs = split_records(3, 1);
+    EXPECT_EQ(recs[0].N, 13.0);
+    // WLS with frequency weights equals the fit on duplicated rows: the
+    // weighted stackloss file against its rows repeated W times.
+    load("stackloss.csv");
+    run("WEIGHT BY W.");
+    const auto a = lines(run("WLS STACKLOS WITH AIRFLOW WATERTEM /SOURCE=AIRFLOW /POWER=0 TO 2 BY 0.5."));
+    run("WEIGHT OFF.");
+    std::string dup = "AIRFLOW,WATERTEM,ACIDCONC,STACKLOS,W\n";
+    {
+        std::ifstream in(kWls + "stackloss.csv");
+        std::string l;
+        std::getline(in, l);
+        while (std::getline(in, l)) {
+            const int w = l.back() - '0';
+            for (int k = 0; k < w; ++k) dup += l + "\n";
+        }
+    }
+    const std::string path = ::testing::TempDir() + "quav_stackloss_dup.csv";
+    std::ofstream(path) << dup;
+    run("GET CSV='" + path + "'.");
+    const auto b = lines(run("WLS STACKLOS WITH AIRFLOW WATERTEM /SOURCE=AIRFLOW /POWER=0 TO 2 BY 0.5."));
+    const int ta = find(a, "The Value of POWER"), tb = find(b, "The Value of POWER");
+    ASSERT_GE(ta, 0);
+    ASSERT_GE(tb, 0);
+    ASSERT_EQ(a.size() - ta, b.size() - tb);
+    for (std::size_t i = 0; i < a.size() - ta; ++i)
+        if (a[ta + i].rfind("Model MODEL", 0) != 0) EXPECT_EQ(a[ta + i], b[tb + i]);
 }
 
 }  // namespace
