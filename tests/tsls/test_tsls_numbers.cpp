@@ -3,6 +3,8 @@
 // weights, split groups, the swiss data, saved predicted values and residuals.
 #include "tests/tsls/fixture.h"
 
+#include <fstream>
+
 namespace tsls_test {
 namespace {
 
@@ -171,6 +173,42 @@ TEST_F(Session, NewVariableModesAddAndCurrent) {
     EXPECT_NEAR(e2[0], kDemand.resid[0], 1e-9);  // and the current ones are the demand equation's now
     // A failed command drops nothing.
     run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /FOO.");
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Session, MissingValuesInTheSavedVariablesAndAFailedCommandAddsNothing) {
+    // Kmenta with PRICE missing in case 3 and CONSUMP missing in case 5.
+    std::ifstream in(kDir + "kmenta.csv");
+    std::string text, l;
+    for (int i = 0; std::getline(in, l); ++i) {
+        if (i == 3) l = l.substr(0, l.find(',')) + "," + l.substr(l.find(',', l.find(',') + 1));
+        if (i == 5) l = l.substr(l.find(','));
+        text += l + "\n";
+    }
+    const std::string path = ::testing::TempDir() + "quav_kmenta_missing.csv";
+    std::ofstream(path) << text;
+    run("GET CSV='" + path + "'.");
+    ASSERT_TRUE(numbers().empty());
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /SAVE=PRED RESID.");
+    EXPECT_TRUE(numbers().empty());
+    const auto& d = quav::working_dictionary();
+    const double* p = quav::active_column(d.find("PRE_1"));
+    const double* e = quav::active_column(d.find("RES_1"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[2], CMNGLB.GLBSYSMS);  // a missing predictor: nothing
+    EXPECT_EQ(e[2], CMNGLB.GLBSYSMS);
+    EXPECT_NE(p[4], CMNGLB.GLBSYSMS);  // a missing dependent: a prediction, no residual
+    EXPECT_EQ(e[4], CMNGLB.GLBSYSMS);
+    EXPECT_NE(e[0], CMNGLB.GLBSYSMS);
+    // A command that fails adds nothing.
+    const std::int32_t n = quav::working_dictionary().npositions();
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /SAVE=PRED /CINPCT=ABC /FOO.");
     EXPECT_EQ(quav::working_dictionary().npositions(), n);
 }
 

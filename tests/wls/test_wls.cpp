@@ -383,3 +383,25 @@ TEST_F(Wls, UserMissingValuesAndFrequencyWeights) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, CheckOnlyReadsNoCaseYetStoresTheModel) {
+    load("het.csv");
+    quav::mutable_session_options().check_only = true;
+    const std::string out = run("WLS Y WITH X /SOURCE=X /POWER=0 TO 2.");
+    quav::mutable_session_options().check_only = false;
+    EXPECT_EQ(out.find("Log-likelihood"), std::string::npos);
+    ASSERT_EQ(quav::stored_models().size(), 1u);
+    std::vector<std::int32_t> dir;
+    split_records(0, 0, &dir);
+    EXPECT_EQ(dir, std::vector<std::int32_t>{2});
+    // A syntax error writes no record.
+    const std::size_t cells = quav::model_store_cells().size();
+    run("WLS Y WITH X /SOURCE=X /POWER=A.");
+    EXPECT_EQ(quav::model_store_cells().size(), cells);
+}
+
+}  // namespace
+}  // namespace tsls_test
