@@ -37,6 +37,11 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t i, std::int32_t& sk
 void ALSFITMS(Workspace& ws, const AlsArrays& a);
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
 
+// Weighted models: the start of X and the subject weights (false after
+// 14656), and the weights estimation of one iteration (false after 14686).
+bool ALSINDIN(const AlsArrays& a);
+bool als_weights(Workspace& ws, const AlsArrays& a);
+
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
 // squared distance and neither rescaling nor S-stress is computed.

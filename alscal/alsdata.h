@@ -50,6 +50,7 @@ struct AlscalData {
     // workspace cell index after ALSALLOC).
     i32 REALBLK = 0, INTBLK = 0, ORDBLK = 0;
     i32 ARR[A_COUNT + 1] = {};
+    i32 ARRN[A_COUNT + 1] = {};  // elements of each array
 
     // Working values.
     i32 NOFFDIAG = 0, NDIMRUNS = 0, NVALMAT = 0, PRDATA = 0, NEGWGTS = 0, SAVEOUT = 0, PLOTS = 0;

@@ -16,12 +16,6 @@ struct ParseState {
     bool list_error = false;
 };
 
-bool at_end();
-bool at_delim(std::int32_t code);
-bool at_slash();
-bool at_stop();  // end of the command or a slash
-bool at_number();
-bool at_name();
 std::string_view token();
 void next(Workspace& ws, std::int32_t cursor);
 void next_skip_eq(Workspace& ws, std::int32_t cursor);

@@ -39,12 +39,12 @@ void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std:
     bool duplicate_warned = false;
     QMXSSF(ws);
     const std::int32_t nv = ALS.NVARS;
-    std::int32_t* seen = ws.cells_at(ALS.MXBLK3, std::max(1, nv * nv));
+    std::int32_t* seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv)).data();
     std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
     const float mark = ALS.OPTCUTOF - 1.0f;
     std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
-    double* values = ws.r8c_at(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS));
-    const std::int32_t* colpos = ws.cells_at(ALS.MXBLK1, std::max(1, nv));
+    double* values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS)).data();
+    const std::int32_t* colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv)).data();
     auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
     while (!CMNGLB.GLBEOMAT) {
@@ -213,9 +213,14 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         // 3-4. Diagonal, presence, row means.
         if (sym) w(1, 1) = 0.0f;
         for (std::int32_t i = 1; i <= n; ++i) w(i, i) = 0.0f;
-        std::int64_t P = 0;
+        std::int64_t P = 0, C = 0;
         double S = 0.0;
         bool empty_row = false;
+        // Constrained cells (CONSTRAIN, outside the data block of rectangular
+        // data) are scaled as present values: they are left out of the counts
+        // and means of the data but added to the present counts afterwards,
+        // so that the optimal scaling does not take data values for missing.
+        std::vector<std::int32_t> constrained_in_row(static_cast<std::size_t>(n) + 1, 0);
         std::int64_t e = b;
         for (std::int32_t i = s0; i <= n; ++i) {
             std::int64_t p_i = 0;
@@ -231,7 +236,11 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 const float y = w(i, j);
                 if (y < cut) {
                     DO[e - 1] = 1;
-                    if (ALS.OPTCONST == 1 && rect && (i <= nc || j > nc)) DO[e - 1] = 0;
+                    if (ALS.OPTCONST == 1 && rect && (i <= nc || j > nc)) {
+                        DO[e - 1] = 0;
+                        ++constrained_in_row[static_cast<std::size_t>(i)];
+                        ++C;
+                    }
                 } else {
                     ++p_i;
                     s_i += y;
@@ -277,7 +286,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         }
 
         // 7-8. Present count, matrix mean, estimates of missing cells.
-        ALS.NPRESENT += static_cast<std::int32_t>(P);
+        ALS.NPRESENT += static_cast<std::int32_t>(P + C);
         const float mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
         if (ALS.CONDCD == 2) {
             if (empty_row) {
@@ -289,7 +298,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     }
             }
         } else {
-            if (ALS.CONDCD == 1) PX[k - 1] = static_cast<std::int32_t>(P);
+            if (ALS.CONDCD == 1) PX[k - 1] = static_cast<std::int32_t>(P + C);
             if (u > 0 || rect) {
                 std::int64_t ee = b;
                 for (std::int32_t i = s0; i <= n; ++i)
@@ -302,6 +311,10 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     }
             }
         }
+
+        if (ALS.CONDCD == 2)
+            for (std::int32_t i = 1; i <= n; ++i)
+                PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] += constrained_in_row[static_cast<std::size_t>(i)];
 
         // 9. Similarities become dissimilarities.
         if (ALS.SHAPECD % 2 == 1) {

@@ -93,6 +93,25 @@ void euclid_start(const AlsArrays& a) {
     }
 }
 
+// Subject weights of the weighted start shifted to be non-negative and
+// scaled to a mean square of 1; stimulus weights 1.
+void weights_start(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
+    float* W = a(A_SUBWGTS);
+    const std::int64_t mr = static_cast<std::int64_t>(m) * r;
+    float wmin = 0.0f;
+    for (std::int64_t e = 0; e < mr; ++e) wmin = std::min(wmin, W[e]);
+    if (wmin != 0.0f)
+        for (std::int64_t e = 0; e < mr; ++e) W[e] -= wmin;
+    double ss = 0.0;
+    for (std::int64_t e = 0; e < mr; ++e) ss += static_cast<double>(W[e]) * W[e];
+    if (ss > 0.0) {
+        const double f = std::sqrt(static_cast<double>(mr) / ss);
+        for (std::int64_t e = 0; e < mr; ++e) W[e] = static_cast<float>(W[e] * f);
+    }
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+}
+
 void history_head(std::int32_t r, std::int32_t f) {
     LINECK(5);
     AlsLine()
@@ -115,14 +134,20 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    if (ALS.MODELCD != 0) {
-        // The weighted and asymmetric models come with a later part of ALSCAL.
+    if (ALS.MODELCD >= 2 || ALS.GEMFLAG) {
+        // The asymmetric models and the GEMSCAL analysis come with a later
+        // part of ALSCAL.
         ERROR(ALS_NOT_YET_MODEL, 1, 3);
         return;
     }
     for (int pass = 1; pass <= 2; ++pass) {
         if (!scalar_products(a)) return;
-        euclid_start(a);
+        if (ALS.MODELCD % 2 == 1) {
+            if (!ALSINDIN(a)) return;
+            weights_start(a);
+        } else {
+            euclid_start(a);
+        }
         if (pass == 2) return;
         history_head(ALS.NDIM, f);
         if (i == 1) {

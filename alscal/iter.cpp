@@ -8,6 +8,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/runtime.h"
+#include "host/workfile.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void negative_slope_warning() {
 
 }  // namespace
 
-void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t, std::int32_t& skip) {
+void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std::int32_t& skip) {
     std::int32_t reason = -999;
     bool marker = true;
     skip = 0;
@@ -243,6 +244,20 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t, std::int32_t& skip
                         A[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = v;
                     }
             }
+        }
+        if (ALS.MODELCD != 0 && !als_weights(ws, a)) {
+            // A dimension lost all its weight: the data are reloaded for the
+            // next dimensionality and this one is skipped.
+            if (dimensionality != ALS.NDIMRUNS) {
+                if (!(ALS.PLOTS == 1 && ALS.NPRESENT == ALS.NDATA)) {
+                    FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
+                    FVRDXN(CMNGLB.GLBWKFIL, a(A_DATAVAL), ALS.NDATA, 4);
+                }
+                FVPNT(CMNGLB.GLBWKFIL, ALS.INITPOS);
+                for (std::int64_t e = 0; e < nn * m; e += n) FVRDXN(CMNGLB.GLBWKFIL, a(A_MATFULL) + e, n, 4);
+            }
+            skip = 1;
+            return;
         }
         const bool fixed = (ALS.CONFSRC == 3 && ALS.SHAPECD < 4) ||
                            (ALS.CONFSRC == 3 && ALS.COLCSRC == 3 && ALS.SHAPECD >= 4);

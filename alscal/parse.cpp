@@ -16,28 +16,22 @@ AlscalData ALS;
 
 namespace alsparse {
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_delim(std::int32_t code) { return CMNSYM.SYMTYPE == 5 && CMNSYM.SYMCODE == code; }
-bool at_slash() { return at_delim(11); }
-bool at_stop() { return at_end() || at_slash(); }
-bool at_number() { return CMNSYM.SYMTYPE == 3; }
-bool at_name() { return CMNSYM.SYMTYPE == 2; }
 std::string_view token() { return std::string_view(CMASYM.ASYMTEXT, strnlen(CMASYM.ASYMTEXT, 256)); }
 
 void next(Workspace& ws, std::int32_t cursor) { SSNXT1(ws, cursor); }
 void next_skip_eq(Workspace& ws, std::int32_t cursor) {
     SSNXT1(ws, cursor);
-    while (at_delim(3)) SSNXT1(ws, cursor);
+    while (quav::at_equals()) SSNXT1(ws, cursor);
 }
 void skip_subcommand(Workspace& ws, std::int32_t cursor) {
-    while (!at_stop()) SSNXT1(ws, cursor);
+    while (!quav::at_end_or_slash()) SSNXT1(ws, cursor);
 }
 std::int32_t lookup(const char* table, std::int32_t n) {
-    if (!at_name()) return 0;
+    if (!quav::at_name()) return 0;
     return IABNDX(token(), table, n);
 }
 bool whole(std::int32_t& out) {
-    if (!at_number() || !QDINT(CMNSYM.SYMVALUE) || std::fabs(CMNSYM.SYMVALUE) > 2.0e9) return false;
+    if (!quav::at_number() || !QDINT(CMNSYM.SYMVALUE) || std::fabs(CMNSYM.SYMVALUE) > 2.0e9) return false;
     out = static_cast<std::int32_t>(CMNSYM.SYMVALUE);
     return true;
 }
@@ -92,7 +86,7 @@ void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std:
                      std::int32_t message, std::int32_t* target, const std::int32_t* codes) {
     for (;;) {
         next_skip_eq(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
         const std::int32_t k = lookup(table, n);
         if (k == 0) {
             ERROR(message, 3, 2);
@@ -106,7 +100,7 @@ void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std:
 void ALSPRINT(Workspace& ws, std::int32_t cursor) {
     for (;;) {
         next_skip_eq(ws, cursor);
-        if (at_stop()) break;
+        if (quav::at_end_or_slash()) break;
         const std::int32_t k = lookup(kPrint, 3);
         if (k == 1) {
             ALS.OPTPRDAT = 1;
@@ -132,7 +126,7 @@ void ALSPLOT(Workspace& ws, std::int32_t cursor) {
 // LEVEL: one keyword with an optional bracketed part.
 void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
     next_skip_eq(ws, cursor);
-    if (at_stop()) return;
+    if (quav::at_end_or_slash()) return;
     std::int32_t message = 0;
     const std::int32_t k = lookup(kLevel, 4);
     if (k == 1 || k == 2) {
@@ -140,14 +134,14 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
         ALS.OPTDEGRE = 1;
         const std::int32_t form = k == 1 ? 14621 : 14622;
         next(ws, cursor);
-        if (at_delim(13)) {
+        if (quav::at_open()) {
             next(ws, cursor);
             std::int32_t d = 0;
             if (!whole(d)) {
                 message = form;
             } else {
                 next(ws, cursor);
-                if (!at_delim(14)) {
+                if (!quav::at_close()) {
                     message = form;
                 } else if (d < 1 || d > 4) {
                     ERROR(14624, 3, 2);
@@ -159,18 +153,18 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
                     next(ws, cursor);
                 }
             }
-        } else if (!at_stop()) {
+        } else if (!quav::at_end_or_slash()) {
             message = form;
         }
     } else if (k == 3) {
         ALS.OPTLEVEL = 3;
         next(ws, cursor);
-        if (at_delim(13)) {
+        if (quav::at_open()) {
             bool any = false;
             for (;;) {
                 next(ws, cursor);
-                if (any && at_stop()) break;
-                if (any && at_delim(14)) {
+                if (any && quav::at_end_or_slash()) break;
+                if (any && quav::at_close()) {
                     next(ws, cursor);
                     break;
                 }
@@ -183,7 +177,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
                 if (o == 2) ALS.OPTSIMIL = 1;
                 any = true;
             }
-        } else if (!at_stop()) {
+        } else if (!quav::at_end_or_slash()) {
             message = 14623;
         }
     } else if (k == 4) {
@@ -192,7 +186,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
     } else {
         message = 14620;
     }
-    if (message == 0 && !at_stop()) message = 14625;
+    if (message == 0 && !quav::at_end_or_slash()) message = 14625;
     if (message != 0) {
         ERROR(message, 3, 2);
         skip_subcommand(ws, cursor);
@@ -203,19 +197,19 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
 // form is wrong.  number: any number; else a whole number.
 bool bracket_value(Workspace& ws, std::int32_t cursor, std::int32_t form, bool number, double& value) {
     next(ws, cursor);
-    if (!at_delim(13)) {
+    if (!quav::at_open()) {
         ERROR(form, 3, 2);
         return false;
     }
     next(ws, cursor);
     std::int32_t w = 0;
-    if (!at_number() || (!number && !whole(w))) {
+    if (!quav::at_number() || (!number && !whole(w))) {
         ERROR(form, 3, 2);
         return false;
     }
     value = CMNSYM.SYMVALUE;
     next(ws, cursor);
-    if (!at_delim(14)) {
+    if (!quav::at_close()) {
         ERROR(14628, 3, 2);
         return false;
     }
@@ -225,7 +219,7 @@ bool bracket_value(Workspace& ws, std::int32_t cursor, std::int32_t form, bool n
 void ALSCRITR(Workspace& ws, std::int32_t cursor) {
     for (;;) {
         next_skip_eq(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
         std::int32_t k = lookup(kCriteria, 10);
         if (k == 4 && QCMPCC(token(), "CONSTRAI", 4)) k = 9;
         double v = 0.0;
@@ -235,17 +229,17 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
             case 2: {
                 next(ws, cursor);
                 std::int32_t lo = 0, hi = 0;
-                if (!at_delim(13)) { ERROR(14630, 3, 2); ok = false; break; }
+                if (!quav::at_open()) { ERROR(14630, 3, 2); ok = false; break; }
                 next(ws, cursor);
                 if (!whole(lo)) { ERROR(14630, 3, 2); ok = false; break; }
                 next(ws, cursor);
                 bool has_max = false;
-                if (at_number()) {
+                if (quav::at_number()) {
                     if (!whole(hi)) { ERROR(14630, 3, 2); ok = false; break; }
                     has_max = true;
                     next(ws, cursor);
                 }
-                if (!at_delim(14)) { ERROR(14628, 3, 2); ok = false; break; }
+                if (!quav::at_close()) { ERROR(14628, 3, 2); ok = false; break; }
                 if (lo < 1 || lo > 6) { ERROR(14636, 3, 2); lo = 2; ok = false; }
                 if (!has_max) {
                     hi = lo;
@@ -318,8 +312,8 @@ void ALSPARSE(Workspace& ws) {
         bool stop = false;
         next(ws, cursor);
         while (!stop) {
-            while (at_slash()) next(ws, cursor);
-            if (at_end()) break;
+            while (quav::at_slash()) next(ws, cursor);
+            if (quav::at_end()) break;
             const std::int32_t k = lookup(kSubcommands, 14);
             static const std::int32_t shape_codes[] = {1, 2, 3};
             static const std::int32_t model_codes[] = {1, 2, 3, 4, 5};
@@ -350,7 +344,7 @@ void ALSPARSE(Workspace& ws) {
                     if (CMNGLB.GLBERRFL) stop = true;
                     break;
             }
-            if (!stop && !at_stop()) skip_subcommand(ws, cursor);
+            if (!stop && !quav::at_end_or_slash()) skip_subcommand(ws, cursor);
         }
         if (!stop) {
             ALSMXACT(ws);

@@ -3,6 +3,8 @@
 // dimensionality.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "alscal/alscal.h"
 #include "host/chars.h"
@@ -110,6 +112,114 @@ void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     }
 }
 
+char symbol(std::int32_t k) {
+    char c = ' ';
+    CHFTC(kSymbols, ((k - 1) % 35) + 1, c);
+    return c;
+}
+
+void subject_weights_table(const AlsArrays& a, bool symbols) {
+    const std::int32_t m = ALS.NMAT, p = ALS.NDIM;
+    const float* W = a(A_SUBWGTS);
+    auto w = [&](std::int32_t s, std::int32_t d) { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    ALSPGHD2(24, ALS.LINESLFT);
+    LINECK(15);
+    if (ALS.CONDCD == 1 || ALS.CONDCD == 2) {
+        AlsLine().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
+        AlsLine().text("Squared weights sum to RSQ.").show(1);
+    }
+    AlsLine().text("A subject with weights proportional").text(" to the average ").text("weights has a weirdness of ").show(2);
+    AlsLine().text("zero, the minimum value.").show(1);
+    AlsLine().text("A subject with one large weight and ").text("many low weights has ").text("a weirdness near one.").show(1);
+    AlsLine().text("A subject with exactly one positive weight").text(" has a weirdness of one,").show(1);
+    AlsLine().text("the maximum value for nonnegative weights.").show(1);
+    AlsLine().blanks(22).text("Subject Weights").show(3);
+    AlsLine().blanks(32).text("Dimension").show(2);
+    AlsLine h;
+    h.blanks(3).text(symbols ? "Subject   Plot  Weird-  " : "Subject  Weird-  ");
+    for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 5 : 9);
+    h.show(1);
+    AlsLine().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
+    als_blank_line();
+    std::vector<float> S(static_cast<std::size_t>(p) + 1, 0.0f);
+    for (std::int32_t d = 1; d <= p; ++d)
+        for (std::int32_t s = 1; s <= m; ++s) S[static_cast<std::size_t>(d)] += w(s, d);
+    const float f = 1.0f / std::sqrt(static_cast<float>(p));
+    for (std::int32_t s = 1; s <= m; ++s) {
+        float A = 0.0f, B = 0.0f;
+        for (std::int32_t d = 1; d <= p; ++d) {
+            // A dimension whose weights sum to 0 adds nothing to the relative weights.
+            const float t = S[static_cast<std::size_t>(d)] != 0.0f ? w(s, d) / S[static_cast<std::size_t>(d)] : 0.0f;
+            A += t;
+            B += t * t;
+        }
+        LINECK(1);
+        AlsLine l;
+        l.integer(s, 7);
+        if (symbols) l.blanks(7).text(std::string_view(std::string(1, symbol(s))));
+        if (B == 0.0f || p < 2) {
+            l.text("     .    ");
+        } else {
+            const float u = std::clamp(f * A / std::sqrt(B), -1.0f, 1.0f);
+            l.real(std::acos(u) / std::acos(f), 10, 4);
+        }
+        for (std::int32_t d = 1; d <= p; ++d) l.real(w(s, d), 9, 4);
+        l.show(1);
+    }
+    LINECK(2);
+    AlsLine().text("Overall importance of").show(1);
+    AlsLine imp;
+    imp.text("each dimension:").blanks(2 + (symbols ? 8 : 0));
+    for (std::int32_t d = 1; d <= p; ++d) {
+        double s2 = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) s2 += static_cast<double>(w(s, d)) * w(s, d);
+        imp.real(s2 / m, 9, 4);
+    }
+    imp.show(1);
+}
+
+void flattened_weights(const AlsArrays& a) {
+    const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
+    if (q < 1) return;  // one dimension has no flattened variable
+    float* W = a(A_SUBWGTS);
+    auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    for (std::int32_t s = 1; s <= m; ++s) {
+        double T = 0.0;
+        for (std::int32_t d = 1; d <= p; ++d) T += w(s, d);
+        if (T != 0.0)
+            for (std::int32_t d = 1; d <= q; ++d) w(s, d) = static_cast<float>(w(s, d) / T);
+    }
+    for (std::int32_t d = 1; d <= q; ++d) {
+        double mean = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) mean += w(s, d);
+        mean /= m;
+        double ss = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) {
+            w(s, d) = static_cast<float>(w(s, d) - mean);
+            ss += static_cast<double>(w(s, d)) * w(s, d);
+        }
+        const double sd = std::sqrt(ss / m);
+        if (sd > 0.0)  // no spread: the centred values (all 0) stand
+            for (std::int32_t s = 1; s <= m; ++s) w(s, d) = static_cast<float>(w(s, d) / sd);
+    }
+    ALSPGHD2(24, ALS.LINESLFT);
+    LINECK(6);
+    AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
+    AlsLine().blanks(21).text("Variable ").show(2);
+    AlsLine h;
+    h.text("Subject").blanks(3).text("Plot");
+    for (std::int32_t v = 1; v <= q; ++v) h.integer(v, v == 1 ? 6 : 9);
+    h.show(1);
+    AlsLine().text(" ").text("Number  Symbol").show(1);
+    for (std::int32_t s = 1; s <= m; ++s) {
+        LINECK(1);
+        AlsLine l;
+        l.integer(s, 4).blanks(7).text(std::string_view(std::string(1, symbol(s))));
+        for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
+        l.show(1);
+    }
+}
+
 }  // namespace
 
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
@@ -130,6 +240,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     }
     if (p > 1) ALSORDIM(a);
     coordinates_table(ws, a, symbols);
+    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     // Plots, the scaled data and the results file come with a later part of
     // ALSCAL: a note says they are not produced in this run.
     if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
@@ -144,4 +255,5 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
             FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
     }
+    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(a);
 }

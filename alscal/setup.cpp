@@ -297,17 +297,23 @@ void array_positions(AlsSizes& s) {
     i64 pos = 1;
     for (int a = A_DATAVAL; a <= A_GEMWRKC; ++a) {
         ALS.ARR[a] = static_cast<std::int32_t>(pos);
+        ALS.ARRN[a] = static_cast<std::int32_t>(std::min<i64>(sizes[a], INT32_MAX));
         pos += sizes[a];
     }
     s.real = static_cast<std::int32_t>(std::min<i64>(pos, INT32_MAX));
     const i64 per_part = ALS.CONDCD == 1 ? m : ALS.CONDCD == 2 ? m * n : 0;
     ALS.ARR[A_NOMCAT] = 1;
-    ALS.ARR[A_PARTIX] = static_cast<std::int32_t>(1 + (ALS.LEVELCD == 4 ? per_part : 0));
-    s.integer = static_cast<std::int32_t>(ALS.ARR[A_PARTIX] + per_part);
+    ALS.ARRN[A_NOMCAT] = static_cast<std::int32_t>(ALS.LEVELCD == 4 ? per_part : 0);
+    ALS.ARR[A_PARTIX] = 1 + ALS.ARRN[A_NOMCAT];
+    ALS.ARRN[A_PARTIX] = static_cast<std::int32_t>(per_part);
+    s.integer = ALS.ARR[A_PARTIX] + ALS.ARRN[A_PARTIX];
     ALS.ARR[A_DATAORD] = 1;
+    ALS.ARRN[A_DATAORD] = static_cast<std::int32_t>(N);
     ALS.ARR[A_TIEBLKS] = static_cast<std::int32_t>(1 + N);
+    ALS.ARRN[A_TIEBLKS] = static_cast<std::int32_t>(T);
     ALS.ARR[A_TIEPART] = static_cast<std::int32_t>(1 + N + T);
-    s.order = static_cast<std::int32_t>(ALS.ARR[A_TIEPART] + (ALS.LEVELCD == 3 && per_part > 0 ? per_part : 1));
+    ALS.ARRN[A_TIEPART] = static_cast<std::int32_t>(ALS.LEVELCD == 3 && per_part > 0 ? per_part : 1);
+    s.order = ALS.ARR[A_TIEPART] + ALS.ARRN[A_TIEPART];
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
+#include "host/valuelabels.h"
 #include "host/varlist.h"
+#include "host/workfile.h"
 
 namespace alsparse {
 
@@ -47,11 +49,21 @@ void drop_matrix_input(Workspace& ws) {
     CMNMTI.MTIACTIV = 0;
 }
 
-// The kind of proximities named by the matrix file's label of ROWTYPE_ value
-// PROX: +1 dissimilarities, -1 similarities, 0 unknown.  Nothing in the run
-// depends on it (only LEVEL=ORDINAL(SIMILAR) declares similarities), so the
-// label is not fetched.
-std::int32_t proximity_kind(Workspace&) { return 0; }
+// The kind of proximities named by the matrix file's first value label of
+// ROWTYPE_ (PROX): +1 dissimilarities, -1 similarities, 0 unknown.  Nothing
+// in the run depends on it: only LEVEL=ORDINAL(SIMILAR) declares similarities.
+std::int32_t proximity_kind(Workspace& ws) {
+    DICGET(CMNMTI.MTIROWTY, ws);
+    VLBGDE(ws);
+    if (CMNDIC.DICNVLAB <= 0) return 0;
+    FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
+    blk::cell8 value = 0;
+    char text[60];
+    std::int32_t length = 0;
+    VLBGNN(value, text, 60, length);
+    const std::int32_t k = IW8NDX(std::string_view(text, 8), "DISSIMILSIMILARI", 2);
+    return k == 1 ? 1 : k == 2 ? -1 : 0;
+}
 
 }  // namespace
 
@@ -59,7 +71,7 @@ void ALSVARKW(Workspace& ws, std::int32_t cursor) {
     ALS.VARSPOS = CMNSYM.SYMPOS;
     ALS.NOVARLST = 0;
     next_skip_eq(ws, cursor);
-    if (at_stop())
+    if (quav::at_end_or_slash())
         ALS.NOVARLST = 1;
     else
         skip_subcommand(ws, cursor);
@@ -81,7 +93,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
     }
     ALS.FILEGIVN = 1;
     next_skip_eq(ws, cursor);
-    while (!at_stop()) {
+    while (!quav::at_end_or_slash()) {
         const std::int32_t k = lookup(kContents, 5);
         if (k == 0) {
             ERROR(14607, 3, 3);
@@ -92,8 +104,8 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
         const std::int32_t form = k == 1 ? 14609 : k <= 3 ? 14610 : k == 4 ? 14611 : 14612;
         if (*cell == 0) *cell = 2;
         next(ws, cursor);
-        if (at_stop()) return;
-        bool ok = at_delim(13);
+        if (quav::at_end_or_slash()) return;
+        bool ok = quav::at_open();
         if (ok) {
             next(ws, cursor);
             const std::int32_t mode = lookup(kModes, 2);
@@ -101,7 +113,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
             ok = mode != 0;
             if (ok) {
                 next(ws, cursor);
-                ok = at_delim(14);
+                ok = quav::at_close();
             }
         }
         if (!ok) {
@@ -115,7 +127,7 @@ void ALSFILE(Workspace& ws, std::int32_t cursor) {
 
 void ALSINPUT(Workspace& ws, std::int32_t cursor) {
     next_skip_eq(ws, cursor);
-    if (at_stop()) return;
+    if (quav::at_end_or_slash()) return;
     const std::int32_t k = lookup(kInput, 2);
     std::int32_t message = 0;
     if (k == 0) {
@@ -124,20 +136,20 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
         message = 14614;
     } else {
         next(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
         message = 14616;
-        if (at_delim(13)) {
+        if (quav::at_open()) {
             next(ws, cursor);
             std::int32_t n = 0;
             bool rows_n = false, ok = false;
-            if (at_name() && IABNDX(token(), "ALL     ", 1) == 1) {
+            if (quav::at_name() && IABNDX(token(), "ALL     ", 1) == 1) {
                 ok = true;
             } else if (whole(n) && n > 0) {
                 ok = rows_n = true;
             }
             if (ok) {
                 next(ws, cursor);
-                if (at_delim(14)) {
+                if (quav::at_close()) {
                     if (rows_n) {
                         ALS.OPTROWS = 3;
                         ALS.OPTNROWS = n;
@@ -146,8 +158,8 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
                         ALS.OPTNROWS = 0;
                     }
                     next(ws, cursor);
-                    if (at_stop()) return;
-                    message = (rows_n && at_name() && IABNDX(token(), "ACROSS  ", 1) == 1) ? 14615 : 14616;
+                    if (quav::at_end_or_slash()) return;
+                    message = (rows_n && quav::at_name() && IABNDX(token(), "ACROSS  ", 1) == 1) ? 14615 : 14616;
                 }
             }
         }
@@ -172,7 +184,7 @@ void ALSOUTFL(Workspace& ws, std::int32_t cursor) {
     }
     ALS.OPTOUTFL = 1;
     next(ws, cursor);
-    if (!at_stop()) {
+    if (!quav::at_end_or_slash()) {
         ERROR(14646, 3, 3);
         skip_subcommand(ws, cursor);
     }
@@ -180,14 +192,14 @@ void ALSOUTFL(Workspace& ws, std::int32_t cursor) {
 
 void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
     next_skip_eq(ws, cursor);
-    if (at_stop()) {
+    if (quav::at_end_or_slash()) {
         ALS.MATRIXIN = 0;
         ALS.MATRXOUT = 0;
         return;
     }
     for (;;) {
         std::int32_t k = 0;
-        if (!at_name() || !QABMCH(token(), kMatrix, 3, k)) {
+        if (!quav::at_name() || !QABMCH(token(), kMatrix, 3, k)) {
             ERROR(17204, 3, 3);
             skip_subcommand(ws, cursor);
             return;
@@ -208,14 +220,14 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             }
             st.in_given = true;
             next(ws, cursor);
-            if (!at_delim(13)) {
+            if (!quav::at_open()) {
                 ERROR(17206, 3, 3);
                 skip_subcommand(ws, cursor);
                 return;
             }
             next(ws, cursor);
             std::int32_t status = 0;
-            if (at_delim(10)) {
+            if (quav::at_star()) {
                 CMNMTI.MTIACTIV = 1;
                 CMNMTI.MTIDICID = CMNDIC.DICCURID;
                 DICGNV(ws);
@@ -273,7 +285,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
                 return;
             }
             next(ws, cursor);
-            if (!at_delim(14)) {
+            if (!quav::at_close()) {
                 ERROR(17210, 3, 2);
                 skip_subcommand(ws, cursor);
                 ALS.MATRIXIN = 1;
@@ -287,13 +299,13 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             }
             st.out_given = true;
             next(ws, cursor);
-            if (!at_delim(13)) {
+            if (!quav::at_open()) {
                 ERROR(17299, 3, -4);
                 skip_subcommand(ws, cursor);
                 return;
             }
             next(ws, cursor);
-            if (at_delim(10)) {
+            if (quav::at_star()) {
                 CMNMTX.MTXACTIV = 1;
             } else {
                 std::int32_t status = 0;
@@ -305,7 +317,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
                 }
             }
             next(ws, cursor);
-            if (!at_delim(14)) {
+            if (!quav::at_close()) {
                 ERROR(17299, 3, 2);
                 skip_subcommand(ws, cursor);
                 ALS.MATRXOUT = 1;
@@ -314,7 +326,7 @@ void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
             ALS.MATRXOUT = 1;
         }
         next_skip_eq(ws, cursor);
-        if (at_stop()) return;
+        if (quav::at_end_or_slash()) return;
     }
 }
 

@@ -94,23 +94,46 @@ void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t
     }
 }
 
-}  // namespace
-
-void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
-              std::int32_t* order) {
-    auto M = [&](std::int64_t i, std::int64_t j) { return m[(j - 1) * ld + (i - 1)]; };
-    for (std::int32_t i = 1; i <= rows; ++i) {
-        std::int32_t best = 1;
-        for (std::int32_t f = 2; f <= k; ++f)
-            if (std::fabs(M(i, f)) > std::fabs(M(i, best))) best = f;
-        largest[i - 1] = best;
-        order[i - 1] = i;
+// The transformation matrix of a rotation, with each rotated function's
+// share of the discriminating variance.
+void transformation_block(double* v, const Mat& T, std::int32_t k) {
+    double sum = 0.0;
+    for (std::int32_t j = 0; j < k; ++j) sum += v[j];
+    for (std::int32_t j = 0; j < k; ++j) v[j] = sum == 0.0 ? 0.0 : v[j] * 100.0 / sum;
+    page_check(k + 9);
+    DSPLCK(1, 4);
+    show_text(4, {"Varimax rotation transformation matrix"});
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
+    char line[L];
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        for (std::int32_t l = 1; l <= k; ++l) {
+            if (l == 1 || DSPLRM(1) < 1) {
+                DSPLCK(1, 5);
+                LNBEGIN(line, L);
+                LNREPEAT(line, L, 9, " ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNTEXT(line, L, "    Func");
+                    LNINT(line, L, f, 3);
+                }
+                LNSHOW(1, 2, line, L);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, "% Variance");
+                for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, v[f - 1], f == f0 ? 10 : 11, 2, 0.0);
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 1, " ", 1);
+            }
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, "Func ");
+            LNINT(line, L, l, 3);
+            for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, T(l, f), f == f0 ? 12 : 11, 5, 0.0);
+            LNSHOW(1, 1, line, L);
+        }
     }
-    std::stable_sort(order, order + rows, [&](std::int32_t x, std::int32_t y) {
-        if (largest[x - 1] != largest[y - 1]) return largest[x - 1] < largest[y - 1];
-        return std::fabs(M(x, largest[x - 1])) > std::fabs(M(y, largest[y - 1]));
-    });
 }
+
+}  // namespace
 
 void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* weights, std::int32_t* order,
               std::int32_t ai) {
@@ -298,9 +321,8 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
 }
 
 void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* zv, double* sv,
-              const double* wv, double* /*eig*/, double* /*t*/, double* /*weights*/, std::int32_t* order,
-              std::int32_t* largest, double* /*work1*/, double* /*work2*/, std::int32_t a, std::int32_t q,
-              std::int32_t k) {
+              const double* wv, double* eig, double* tv, double* weights, std::int32_t* order, std::int32_t* largest,
+              double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k) {
     const std::int32_t p = DSC.DANENTER;
     const Mat Z{zv, a}, S{sv, q};
     auto W = [&](std::int64_t i, std::int64_t j) { return i <= j ? wv[(j - 1) * a + (i - 1)] : wv[(i - 1) * a + (j - 1)]; };
@@ -337,11 +359,68 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     show_text(1, {"(Variables ordered by size of correlation ", "within function)"});
     DSCORDER(q, k, q, sv, largest, order);
     DSCSTRUC(ws, S, q, order, anavars, varlist, k > 1, largest);
-    if ((CMNGLB.GLBOPTNS[6] || CMNGLB.GLBOPTNS[7]) && k > 1) {
-        // The varimax rotation of coefficients or structure comes with a
-        // later stage of the procedure.
-        ERROR(10815, 1, 1);
+    if (k < 2 || !(CMNGLB.GLBOPTNS[6] || CMNGLB.GLBOPTNS[7])) return;
+    const Mat T{tv, k};
+    // Row i of m := row i of m times T (through a copy of the row).
+    auto times_t = [&](const Mat& m, std::int32_t rows) {
+        std::vector<double> row(static_cast<std::size_t>(k));
+        for (std::int32_t i = 1; i <= rows; ++i) {
+            for (std::int32_t j = 1; j <= k; ++j) {
+                double x = 0.0;
+                for (std::int32_t l = 1; l <= k; ++l) x += m(i, l) * T(l, j);
+                row[static_cast<std::size_t>(j - 1)] = x;
+            }
+            for (std::int32_t j = 1; j <= k; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
+        }
+    };
+    if (CMNGLB.GLBOPTNS[6]) {
+        // The rotation is found from the weighted rows; every row is then
+        // its unrotated row times T, so that a row of weight 0 (a variable
+        // uncorrelated with the others) keeps its coefficients.
+        std::vector<double> unrotated(static_cast<std::size_t>(a) * k);
+        for (std::int32_t j = 1; j <= k; ++j)
+            for (std::int32_t i = 1; i <= p; ++i) unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)] = Z(i, j);
+        DSCVARMX(tv, zv, eig, work1, work2, weights, a, p, k, ws);
+        for (std::int32_t j = 1; j <= k; ++j)
+            for (std::int32_t i = 1; i <= p; ++i) Z(i, j) = unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)];
+        times_t(Z, p);
+        transformation_block(eig, T, k);
+        page_check(p + k + 10);
+        DSPLCK(1, 6);
+        show_text(4, {"Rotated standardized discriminant", " function coefficients"});
+        show_text(1, {" (Variables ordered by size of coefficient ", "within function)"});
+        DSCORDER(p, k, a, zv, largest, order);
+        DSCSTRUC(ws, Z, p, order, anavars, varlist, true, largest);
+        times_t(S, q);
+        page_check(q + 7);
+        DSPLCK(1, 5);
+        show_text(4, {"Correlations between rotated ", "canonical discriminant functions"});
+        show_text(1, {"                              and discriminating variables"});
+        for (std::int32_t i = 1; i <= q; ++i) order[i - 1] = i;
+        DSCSTRUC(ws, S, q, order, anavars, varlist, false, largest);
+        return;
     }
+    for (std::int32_t i = 1; i <= q; ++i) {
+        double w = 0.0;
+        for (std::int32_t j = 1; j <= k; ++j) w += S(i, j) * S(i, j);
+        weights[i - 1] = w;
+    }
+    DSCVARMX(tv, sv, eig, work1, work2, weights, q, q, k, ws);
+    transformation_block(eig, T, k);
+    page_check(q + k + 10);
+    DSPLCK(1, 6);
+    show_text(4, {"Rotated correlations between discriminating", " variables"});
+    show_text(1, {"                     and canonical discriminant functions"});
+    show_text(1, {"(Variables ordered by size of correlation ", "within function)"});
+    DSCORDER(q, k, q, sv, largest, order);
+    DSCSTRUC(ws, S, q, order, anavars, varlist, true, largest);
+    times_t(Z, p);
+    page_check(p + 7);
+    DSPLCK(1, 5);
+    show_text(4, {"Rotated standardized discriminant", " function coefficients"});
+    show_text(1, {"                  Based on rotation of structure matrix"});
+    for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
+    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
 }
 
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,

@@ -185,7 +185,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 return false;
             }
             DSCFSORT(a.anavars, c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries, static_cast<std::int32_t>(p));
-            if (CMNGLB.GLBSTATS[12]) ERROR(10812, 1, 1);
+            if (CMNGLB.GLBSTATS[12])
+                DSCCLFUN(ws, a.anavars, a.varlist, c.at(P3), g, a.labels, a.priors, static_cast<std::int32_t>(p));
             DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
                 abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
@@ -221,8 +222,39 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                              reinterpret_cast<float*>(c.at(c.f)), ws);
                     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
                 }
-                if (CMNGLB.GLBSTATS[7]) ERROR(10813, 1, 1);
+                if (CMNGLB.GLBSTATS[7] && g.pathA) {
+                    const std::int64_t e = DSC.DANENTER;
+                    const std::int64_t B7 = c.back(e * e);
+                    if (c.overflow) {
+                        ERROR(10806, 1, 3);
+                        return false;
+                    }
+                    DSCBOXM(ws, a.anavars, a.counts, a.labels, g, c.at(P4), c.at(B7), c.at(P3),
+                            static_cast<std::int32_t>(p));
+                    c.t = B7 + e * e - 1;
+                }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+                if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
+                    const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
+                    const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
+                                       S4 = c.back(kf * (kf + 1) / 2);
+                    (void)S3;
+                    (void)S4;
+                    if (c.overflow) {
+                        ERROR(10806, 1, 3);
+                        return false;
+                    }
+                    std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
+                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
+                             static_cast<std::int32_t>(p));
+                    c.t = S2 + (G + 1) / 2 - 1;
+                    if (DSC.DACLASS) {
+                        std::int32_t pos = 0;
+                        DSCFVLD(ws, c.at(S1), G, 8, pos);
+                        DSCFVLD(ws, ranks, G, 4, pos);
+                        DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
+                    }
+                }
                 if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2) ERROR(10814, 1, 1);
             }
         }

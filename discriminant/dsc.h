@@ -102,7 +102,25 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
               double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
               const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
-// Orders rows by their largest function (Part of the rotation family).
+// Fisher's classification functions (STATISTICS COEFF).
+void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
+              const DscGroupData& g, const char* labels, const float* priors, std::int32_t a);
+// Box's M on the entered variables (path A); its test also serves the
+// canonical functions.
+void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
+             const DscGroupData& g, double* wcopy, double* work, double* vec, std::int32_t a);
+void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int32_t m, std::int32_t r);
+// Varimax of the rows x k matrix m (leading dimension ld) with row weights;
+// t := the k x k transformation, eig := the variance of each rotated
+// function, functions in decreasing order of it.
+void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, double* weights, std::int32_t ld,
+              std::int32_t rows, std::int32_t k, Workspace& ws);
+// The separate-groups preparation: ranks, half log terms and packed
+// inverses of the groups' function covariance matrices (the inverses over
+// the group blocks), and the test of their equality.
+void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
+              std::int32_t* ranks, double* halflog, const double* z, double* blocks, std::int32_t a);
+// Orders rows by their largest function, each group by decreasing size.
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);
 // Keeps an analysis's results for the classification pass; pos := the

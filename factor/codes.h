@@ -63,7 +63,6 @@ enum AnArray : int {
     kAnEigenvalues = 2,     // m
     kAnLoadings = 3,        // m x m, by column
     kAnCommunalities = 13,  // m
-    kAnImageCov = 16,       // packed image covariances (IMAGE)
     kAnWork = 19,           // m x m work matrix (reproduced correlations)
 };
 

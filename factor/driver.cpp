@@ -118,7 +118,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
 
     {
         const double* diag = FAC.FADIAGIX > 0 ? ws.r8c_at(FAC.FADIAGIX, m) : nullptr;
-        FACINCOM(an_array(ws, 13), a.inv, a.R, diag, m, ws.cells_at(rec, 7), a.status);
+        FACINCOM(an_array(ws, kAnCommunalities), a.inv, a.R, diag, m, ws.cells_at(rec, 7), a.status);
         if (a.status != 0 && method != kPC) {
             if (a.status >= 3) {
                 pending = 11305;
@@ -135,7 +135,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
 
     {
         double* work = an_array(ws, 1);
-        double* ev = an_array(ws, 2);
+        double* ev = an_array(ws, kAnEigenvalues);
         FACCOPY(a.R, work, a.packed);
         // The eigenvalues first: they decide the number of factors, and PC
         // and PAF then need the eigenvectors of those factors only (arrays
@@ -175,7 +175,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             goto end;
         }
         if (method == kPC || method == kPAF) {
-            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, an_array(ws, 3), an_array(ws, 4),
+            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, an_array(ws, kAnLoadings), an_array(ws, 4),
                      an_array(ws, 5), an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9),
                      an_array(ws, 10), an_array(ws, 11), an_cells(ws, 12), ierr);
             if (ierr != 0) {
@@ -200,9 +200,9 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             // IMAGE works from the anti-image variances 1/r^ii in array 13;
             // its initial communalities are the squared multiple
             // correlations, shown from array 14 (free until the extraction).
-            const double* initial = an_array(ws, 13);
+            const double* initial = an_array(ws, kAnCommunalities);
             if (method == kIMAGE) {
-                fac_image_smc(an_array(ws, 13), an_array(ws, 14), m);
+                fac_image_smc(an_array(ws, kAnCommunalities), an_array(ws, 14), m);
                 initial = an_array(ws, 14);
             }
             FACPRSTA(ws, a.names, m, ev, initial, FAC.FANFACT, 1);
@@ -245,17 +245,17 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
 
     a.list = ws.cells_at(analysis_rec(ws, rec).list_index(), a.m);
     a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
-    char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(a.m));
+    char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
-    a.R = proc_array(ws, 8);
-    a.inv = FAC.FANEEDIV ? proc_array(ws, 9) : nullptr;
-    double* means = proc_array(ws, 1);
-    double* sds = proc_array(ws, 2);
-    double* cases = proc_array(ws, 3);
+    a.R = proc_array(ws, kWsR);
+    a.inv = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
+    double* means = proc_array(ws, kWsMeans);
+    double* sds = proc_array(ws, kWsStdDevs);
+    double* cases = proc_array(ws, kWsCases);
 
     FACANHDR(number);
     FACVNAME(ws, names, a.list, a.varlist, a.m);
-    FACSUBMX(ws, proc_array(ws, 4), a.R, a.m, n, a.list, FAC.FANUNDEF);
+    FACSUBMX(ws, proc_array(ws, kWsCorrelations), a.R, a.m, n, a.list, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
         FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
@@ -284,7 +284,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
                 return Outcome::Stop;
             }
         }
-        FACWRCOR(a.m, means, sds, cases, a.list, proc_array(ws, 13), a.R, ws);
+        FACWRCOR(a.m, means, sds, cases, a.list, proc_array(ws, kWsPairCounts), a.R, ws);
     }
 
     a.status = 0;
@@ -319,7 +319,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             if (FAC.FACORSIG) {
                 ERROR(11371, 1, 1);
             } else {
-                FACSIG(a.R, cases, proc_array(ws, 13), an_array(ws, 1), a.list, a.m);
+                FACSIG(a.R, cases, proc_array(ws, kWsPairCounts), an_array(ws, 1), a.list, a.m);
                 FACPRMAT(a.names, a.m, an_array(ws, 1), 5);
             }
         }
@@ -410,7 +410,7 @@ void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& co
     coef_total = 0;
     std::int32_t* current_scores = nullptr;
     if (FAC.FANSAVES > 0) {
-        current_scores = ws.cells_at(FAC.FAWSIDX[10], FAC.FANSAVES);
+        current_scores = ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
         std::fill(current_scores, current_scores + FAC.FANSAVES, 0);
     }
     ++group_counter;
@@ -422,9 +422,9 @@ void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& co
     const std::int32_t n = FAC.FANVARS;
     std::int32_t pos = 0;
     std::int32_t status = 0;
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 1), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsMeans), n, 8, pos);
     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, status);
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, 2), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsStdDevs), n, 8, pos);
 
     std::int32_t number = 0;
     for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0;) {

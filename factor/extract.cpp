@@ -40,8 +40,8 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
     chisq = 0.0;
     const std::int32_t F = FAC.FANFACT;
     const std::int32_t nv = m * (m + 1) / 2;
-    const double* R = proc_array(ws, 8);
-    const double* Rinv = proc_array(ws, 9);
+    const double* R = proc_array(ws, kWsR);
+    const double* Rinv = proc_array(ws, kWsInverse);
     auto A = [&](int k) { return an_array(ws, k); };
     std::int32_t* ind = an_cells(ws, 12, m);
 
@@ -184,8 +184,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     const std::int32_t rec = FAC.FACUREX;
     const std::int32_t method = extraction_rec(ws, rec).method();
     const std::int32_t iterate = extraction_rec(ws, rec).iterate();
-    double* loadings = an_array(ws, 3);
-    const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
+    double* loadings = an_array(ws, kAnLoadings);
+    const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
 
     double chisq = 0.0;
     const std::int32_t status = run_method(ws, method, m, iterate, chisq);
@@ -201,7 +201,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
         std::int32_t* groups = an_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(loadings, an_cells(ws, 10, m), order, groups, m, FAC.FANFACT);
         FACPRLOD(names, m, loadings, FAC.FANFACT, order, groups, 1);
-        FACPRSTA(ws, names, m, an_array(ws, 2), an_array(ws, 13), FAC.FANFACT, 2);
+        FACPRSTA(ws, names, m, an_array(ws, kAnEigenvalues), an_array(ws, kAnCommunalities), FAC.FANFACT, 2);
     }
 
     if (FAC.FAWRFAC) {
@@ -216,7 +216,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     }
 
     if (FAC.FAPRINT[FAPR_REPR - 1]) {
-        const double* R = ws.r8c_at(FAC.FAWSIDX[8], FAC.FAWSCNT[8]);
-        FACREPR(names, an_array(ws, 19), loadings, R, m, FAC.FANFACT);
+        const double* R = ws.r8c_at(FAC.FAWSIDX[kWsR], FAC.FAWSCNT[8]);
+        FACREPR(names, an_array(ws, kAnWork), loadings, R, m, FAC.FANFACT);
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/factor.h"
 #include "factor/scores.h"
@@ -55,7 +56,7 @@ void run_analyses(Workspace& ws, const std::int32_t* pointer_vector, bool end_of
     FACGETWS(ws);
     if (!CMNGLB.GLBERRFL) {
         if (FAC.FANSAVES != 0) {
-            std::int32_t* counts = ws.cells_at(FAC.FAWSIDX[11], FAC.FANSAVES);
+            std::int32_t* counts = ws.cells_at(FAC.FAWSIDX[fac::kWsScoresMost], FAC.FANSAVES);
             for (std::int32_t i = 0; i < FAC.FANSAVES; ++i) counts[i] = 0;
         }
         FRWIND(CMNGLB.GLBSCRFL);

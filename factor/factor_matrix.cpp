@@ -474,13 +474,13 @@ struct FactorInput {
         FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
         FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-        double* L = an_array(ws, 3);
+        double* L = an_array(ws, kAnLoadings);
         for (std::int32_t k = 0; k < f; ++k)
             for (std::int32_t i = 0; i < m; ++i)
                 L[static_cast<std::int64_t>(k) * m + i] =
                     file_loadings[static_cast<std::int64_t>(k) * m + (list[i] - 1)];
         FACVNAME(ws, names, list, varlist, m);
-        FACFMHLP(an_array(ws, 13), L, m, f);
+        FACFMHLP(an_array(ws, kAnCommunalities), L, m, f);
 
         std::int32_t extraction = 0;
         for (std::int32_t ex = analysis_rec(ws, rec).first_extraction(); ex != 0; ex = extraction_rec(ws, ex).next()) {
@@ -495,7 +495,7 @@ struct FactorInput {
                 std::int32_t* groups = an_cells(ws, 12, m);
                 if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, m), order, groups, m, f);
                 FACPRLOD(names, m, L, f, order, groups, 1);
-                FACPRSTA(ws, names, m, an_array(ws, 2), an_array(ws, 13), f, 3);
+                FACPRSTA(ws, names, m, an_array(ws, kAnEigenvalues), an_array(ws, kAnCommunalities), f, 3);
             }
             if (FAC.FAWRFAC) {
                 if (CMNMTX.MTXDICID == 0) {
@@ -531,13 +531,13 @@ void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector) {
     if (CMNGLB.GLBERRFL) return;
     const std::int32_t m = FAC.FANVARS;
 
-    FAC.FAWSIDX[7] = 0;
+    FAC.FAWSIDX[kWsNames] = 0;
     std::int32_t loadings = 0;
-    if (QNOMEM(FAC.FAWSIDX[7], 4, 2 * static_cast<std::int64_t>(m), 4, ws) ||
+    if (QNOMEM(FAC.FAWSIDX[kWsNames], 4, 2 * static_cast<std::int64_t>(m), 4, ws) ||
         QNOMEM(loadings, 8, static_cast<std::int64_t>(m) * m, 8, ws)) {
         ERROR(11319, 1, 3);
-        FREMEM(FAC.FAWSIDX[7], 4, 4, 2 * static_cast<std::int64_t>(m), ws);
-        FAC.FAWSIDX[7] = 0;
+        FREMEM(FAC.FAWSIDX[kWsNames], 4, 4, 2 * static_cast<std::int64_t>(m), ws);
+        FAC.FAWSIDX[kWsNames] = 0;
         return;
     }
 
@@ -547,7 +547,7 @@ void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector) {
         FactorInput in{ws, pointer_vector};
         in.m = m;
         in.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), m);
-        in.names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(m));
+        in.names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
         double* file = ws.r8_at(loadings, static_cast<std::int64_t>(m) * m);
         in.file_loadings = file;
         // One factor matrix per split group of the file.
@@ -564,6 +564,6 @@ void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector) {
     fac_release_analysis_arrays(ws);
     fac_release_extraction_arrays(ws);
     FREMEM(loadings, 8, 8, static_cast<std::int64_t>(m) * m, ws);
-    FREMEM(FAC.FAWSIDX[7], 4, 4, 2 * static_cast<std::int64_t>(m), ws);
-    FAC.FAWSIDX[7] = 0;
+    FREMEM(FAC.FAWSIDX[kWsNames], 4, 4, 2 * static_cast<std::int64_t>(m), ws);
+    FAC.FAWSIDX[kWsNames] = 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "factor/codes.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "factor/print.h"
@@ -101,13 +102,13 @@ void FACWRCOR(std::int32_t m, const double* means, const double* sds, const doub
     double none = 0.0;
     vector_row("MEAN    ", means, p, m, ws);
     vector_row("STDDEV  ", sds, p, m, ws);
-    if (FAC.FAMISSNG == 3) {
+    if (FAC.FAMISSNG == fac::kMeanSub) {
         // Mean substitution: the number of cases the analysis used, for every
         // variable, so that reading the file back gives the same results.
         MTXREC(kNoName, "N       ", ws, 0, &none);
         for (std::int32_t k = 1; k <= m; ++k) MTXVOB(FAC.FANCASES, ws);
         MTXWRT(ws);
-    } else if (FAC.FAMISSNG != 2) {
+    } else if (FAC.FAMISSNG != fac::kPairwise) {
         vector_row("N       ", cases, p, m, ws);
     } else {
         // A matrix of numbers of cases: each pair's count, and on the

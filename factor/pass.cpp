@@ -1,7 +1,8 @@
-// The data pass of one split group: weighted sums, sums of squared deviations
-// and cross-products of deviations by updating formulas (one pass, deviations
-// from running means), then means, standard deviations, numbers of cases and
-// the correlation matrix under listwise deletion, pairwise deletion or mean
+// The data pass of one split group: weighted sums, sums of squared
+// deviations and cross-products of deviations by updating formulas (one
+// pass; listwise a block of cases at a time, merged with the pairwise
+// formulas), then means, standard deviations, numbers of cases and the
+// correlation matrix under listwise deletion, pairwise deletion or mean
 // substitution.
 //
 // Layout of the procedure-wide arrays (n = FANVARS, matrices n x n by column):
@@ -15,20 +16,26 @@
 //   5, 6  pairwise and mean substitution, pair (i, j), i > j: element (j, i)
 //      of 5 and 6 the pair's weighted sums of variables i and j, element
 //      (i, j) of 5 and 6 its sums of squared deviations of i and of j.
-//      Listwise, column 1 of 5 holds the case's scaled deviations.
+//      Listwise, a block of cases at a time (crossprod.cpp): the first n
+//      elements of 5 hold the running means, 6 the block's cross-products;
+//      case by case (when the workspace has no room for a block): column 1
+//      of 5 holds the case's scaled deviations.
 //   12 the case's values with missing ones as GLBSYSMS
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
 // A correlation that cannot be computed is stored as 99.0.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "factor/codes.h"
+#include "factor/crossprod.h"
 #include "factor/driver.h"
 #include "factor/facdata.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
 #include "host/messages.h"
 #include "host/cases.h"
+#include "host/missing.h"
 
 using namespace fac;
 
@@ -87,6 +94,44 @@ double smallest_pair_weight(const double* a4, const double* a3, std::int32_t n) 
     return m;
 }
 
+// The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
+// the running means, a6 the block's cross-products.  False, with nothing
+// read, when the workspace has no room for the block.
+bool listwise_blocks(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
+                     std::int32_t n, const std::int32_t* varlist, std::int32_t highest,
+                     const quav::MissingScreen& screen) {
+    CrossBlock b;
+    b.n = n;
+    b.capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
+    b.stride = b.capacity + 1;
+    const std::int64_t need = static_cast<std::int64_t>(n) * b.stride + 2 * static_cast<std::int64_t>(b.capacity);
+    std::int32_t index = 0;
+    if (need > INT32_MAX / 2 || QNOMEM(index, 8, need, 8, ws)) return false;
+    const quav::View<double> block = ws.view_r8(index, need);
+    b.x = block.data();
+    b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
+    b.root_w = b.w + b.capacity;
+    double* mean = a5;
+
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        if (!(w > 0.0)) continue;
+        FAC.FASUMWT += w;
+        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+        if (screen.any(cv, ws)) continue;
+        const std::int32_t k = b.rows++;
+        for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
+        b.w[k] = w;
+        b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
+        if (b.rows == b.capacity) fac_cross_block(b, a1, a2, a3, a4, mean, a6);
+    }
+    fac_cross_block(b, a1, a2, a3, a4, mean, a6);
+    FREMEM(index, 8, 8, need, ws);
+    return true;
+}
+
 }  // namespace
 
 void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
@@ -104,6 +149,14 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
     for (std::int32_t i = 0; i < n; ++i) highest = std::max(highest, varlist[i]);
     const bool include = FAC.FAINCLUD != 0;
     const double sysmis = CMNGLB.GLBSYSMS;
+    const quav::MissingScreen screen(varlist, n, include);
+    // The pass reads the VARIABLES list only.
+    quav::cases_deliver_only(varlist, n);
+    struct DeliverAll {
+        ~DeliverAll() { quav::cases_deliver_only(nullptr, 0); }
+    } deliver_all;
+
+    if (FAC.FAMISSNG < 2 && listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen)) return;
 
     for (;;) {
         OBSERV(ws);
@@ -116,7 +169,7 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
         const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
 
         if (FAC.FAMISSNG < 2) {
-            if (QLMISS(cv, n, varlist, include, ws)) continue;
+            if (screen.any(cv, ws)) continue;
             const double Wold = a3[0];
             const double Wnew = Wold + w;
             a3[0] = Wnew;
@@ -137,8 +190,7 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
             continue;
         }
 
-        std::int32_t nmiss = 0;
-        MSCOPY(cv, a12, n, varlist, include, nmiss, ws);
+        for (std::int32_t i = 0; i < n; ++i) a12[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
         for (std::int32_t i = 1; i <= n; ++i) {
             const double xi = a12[i - 1];
             if (xi == sysmis) continue;

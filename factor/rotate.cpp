@@ -42,14 +42,14 @@ using quav::empty_line;
 // factor plots (of unrotated loadings only when there are two factors).
 void plot_loadings(Workspace& ws, std::int32_t p, std::int32_t m, blk::flag& failed, std::int32_t analysis,
                    bool unrotated) {
-    const std::int32_t loadings_index = unrotated ? FAC.FAANIDX[3] : FAC.FAEXIDX[2];
+    const std::int32_t loadings_index = unrotated ? FAC.FAANIDX[3] : FAC.FAEXIDX[kExRotated];
     if (FAC.FAPLTROT) {
-        FACPLOT2(ws, p, failed, analysis, loadings_index, FAC.FAWSIDX[7]);
+        FACPLOT2(ws, p, failed, analysis, loadings_index, FAC.FAWSIDX[kWsNames]);
         return;
     }
     if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2))
         FACPLOT(ws.cells_at(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
-                ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(p)),
+                ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)),
                 ws.r8_at(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
 }
 
@@ -217,15 +217,15 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     // Orthogonal rotations: array 1 the transformation matrix, array 2 the
     // rotated loadings.  OBLIMIN: array 1 the structure matrix, array 2 the
     // pattern matrix, array 3 the factor correlations.
-    double* A1 = ex_array(ws, 1);
-    double* L = ex_array(ws, 2);
+    double* A1 = ex_array(ws, kExTransform);
+    double* L = ex_array(ws, kExRotated);
     if (code == kOblimin) {
-        FACOBLIM(ws, L, ex_array(ws, 3), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
-                 an_array(ws, 7), p, m, an_array(ws, 3), A1, rotation_rec(ws, rec).iterate(), FAC.FAROITER,
+        FACOBLIM(ws, L, ex_array(ws, kExFactorCorr), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
+                 an_array(ws, 7), p, m, an_array(ws, kAnLoadings), A1, rotation_rec(ws, rec).iterate(), FAC.FAROITER,
                  FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
     } else {
-        FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, 13), an_array(ws, 6),
-                 an_array(ws, 3), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
+        FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, kAnCommunalities), an_array(ws, 6),
+                 an_array(ws, kAnLoadings), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
                  FAC.FAKAISER, status);
     }
     failed = status >= 1;
@@ -233,7 +233,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     if (failed) return;
 
     if (FAC.FAPRINT[FAPR_ROTATION - 1]) {
-        const char* names = ws.bytes(FAC.FAWSIDX[7], 8 * static_cast<std::int64_t>(p));
+        const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p));
         std::int32_t* order = an_cells(ws, 11, p);
         std::int32_t* groups = an_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, p), order, groups, p, m);
@@ -241,7 +241,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
         if (code == kOblimin) {
             if (FAC.FASORT) FACSORTV(A1, an_cells(ws, 10, p), order, groups, p, m);
             FACPRLOD(names, p, A1, m, order, groups, 3);
-            FACPRMAT(names, m, ex_array(ws, 3), 6);
+            FACPRMAT(names, m, ex_array(ws, kExFactorCorr), 6);
         } else {
             FACPRTRN(A1, m);
         }

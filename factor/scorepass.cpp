@@ -60,14 +60,14 @@ bool read_data(Group& g, i32 position) {
 void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
     // Nothing to score: no group was analysed, or no score variable exists.
     if (group_counter < 1 || FAC.FANSCORE < 1 || FAC.FAVARHDR == 0 || FAC.FANSAVES < 1) return;
-    if (FAC.FAWSIDX[1] == 0 || FAC.FAWSIDX[2] == 0 || FAC.FAWSIDX[10] == 0) return;
+    if (FAC.FAWSIDX[kWsMeans] == 0 || FAC.FAWSIDX[kWsStdDevs] == 0 || FAC.FAWSIDX[kWsScoresNow] == 0) return;
 
     CMNDIC.DICCURID = FAC.FASVDCID;
     DICGNV(ws);
     Group g;
-    g.means = ws.r8c_at(FAC.FAWSIDX[1], FAC.FANVARS);
-    g.sds = ws.r8c_at(FAC.FAWSIDX[2], FAC.FANVARS);
-    g.counts = ws.cells_at(FAC.FAWSIDX[10], FAC.FANSAVES);
+    g.means = ws.r8c_at(FAC.FAWSIDX[kWsMeans], FAC.FANVARS);
+    g.sds = ws.r8c_at(FAC.FAWSIDX[kWsStdDevs], FAC.FANVARS);
+    g.counts = ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
     i32 number = 1;
     i32 position = 0;
     if (!read_records(g, position, number)) return;

@@ -54,8 +54,8 @@ double* score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i3
     if (rotation_code == kMaxplane || rotation_code == kNorotate || f <= 1)
         return ws.r8_at(FAC.FAANIDX[3], FAC.FAANCNT[3]);
     if (rotation_code == kOblimin && method == kREG && extraction_code != kPC)
-        return ws.r8_at(FAC.FAEXIDX[1], FAC.FAEXCNT[1]);
-    return ws.r8_at(FAC.FAEXIDX[2], FAC.FAEXCNT[2]);
+        return ws.r8_at(FAC.FAEXIDX[kExTransform], FAC.FAEXCNT[1]);
+    return ws.r8_at(FAC.FAEXIDX[kExRotated], FAC.FAEXCNT[2]);
 }
 
 
@@ -72,8 +72,8 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
     FACARRSC(ws, m, f, idx);
     if (!CMNGLB.GLBERRFL) {
         double* L = score_loadings(ws, rotation_code, extraction_code, method);
-        double* W = an_array(ws, 19);
-        double* inverse = FAC.FANEEDIV ? proc_array(ws, 9) : nullptr;
+        double* W = an_array(ws, kAnWork);
+        double* inverse = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
         const bool regression = method == kREG && extraction_code != kPC;
         double* X = regression ? inverse : an_array(ws, 15);
         blk::flag failed = 0;
@@ -84,7 +84,7 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
         } else {
             double* S[FAC_NSCARR];
             fac_score_arrays(ws, m, f, idx, S);
-            FACSCORE(W, L, an_array(ws, 1), proc_array(ws, 5), an_array(ws, 13), X, proc_array(ws, 8), S,
+            FACSCORE(W, L, an_array(ws, 1), proc_array(ws, kWsPassSums5), an_array(ws, kAnCommunalities), X, proc_array(ws, kWsR), S,
                      m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
         }
         ok = !failed && !CMNGLB.GLBERRFL;
@@ -317,8 +317,8 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
         return;
     }
 
-    i32* current = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[10], FAC.FANSAVES) : nullptr;
-    i32* largest = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[11], FAC.FANSAVES) : nullptr;
+    i32* current = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES) : nullptr;
+    i32* largest = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES) : nullptr;
     for (i32 rec = first_save; rec != 0;) {
         FAC.FACURSAV = rec;
         ATNJMP(ws);
@@ -341,7 +341,7 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
 
         if (s > 0) {
             i32 pos = 0;
-            FVLODN(CMNGLB.GLBWKFIL, an_array(ws, 19), m * s, 8, pos);
+            FVLODN(CMNGLB.GLBWKFIL, an_array(ws, kAnWork), m * s, 8, pos);
         }
         coef_total += m * s;
 

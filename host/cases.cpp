@@ -45,6 +45,8 @@ struct CaseReader {
     std::vector<double> extra_init;
     // The heading OBSPHD last built in this command.
     std::string last_heading;
+    // Positions (0-based) that OBSERV delivers; empty: every position.
+    std::vector<std::int32_t> only;
 };
 
 CaseReader& rd() {
@@ -98,7 +100,11 @@ void store_current(CaseReader& r, Workspace& ws) {
 void deliver(CaseReader& r, Workspace& ws, std::int64_t i) {
     double* v = ws.r8_at(CMNGLB.GLBCASIX, r.nbase + r.nextra);
     const std::size_t ii = static_cast<std::size_t>(i);
-    for (std::int32_t p = 0; p < r.nbase; ++p) v[p] = r.src[p][ii];
+    if (r.only.empty()) {
+        for (std::int32_t p = 0; p < r.nbase; ++p) v[p] = r.src[p][ii];
+    } else {
+        for (std::int32_t p : r.only) v[p] = r.src[static_cast<std::size_t>(p)][ii];
+    }
     for (std::int32_t k = 0; k < r.nextra; ++k) {
         const auto& col = new_value_columns()[static_cast<std::size_t>(k)];
         v[r.nbase + k] = col.empty() ? r.extra_init[k] : col[ii];
@@ -164,6 +170,7 @@ void cases_begin_command() {
     set_rebind_hook(&slot_rebound);
     r.extra_init.clear();
     r.last_heading.clear();
+    r.only.clear();
     restore_session_blocks();
     set_split_heading_provider(&split_heading_text);
 }
@@ -202,6 +209,28 @@ std::string split_heading_text() {
 }
 
 bool case_pass_active() { return rd().active; }
+
+void cases_deliver_only(const std::int32_t* list, std::int32_t n) {
+    CaseReader& r = rd();
+    r.only.clear();
+    if (n <= 0 || list == nullptr) return;
+    const Dictionary& d = working_dictionary();
+    std::vector<bool> want(static_cast<std::size_t>(r.nbase), false);
+    auto mark = [&](std::int32_t v) {
+        if (v < 1 || v > r.nbase) return;
+        want[static_cast<std::size_t>(v - 1)] = true;
+        // A string's continuation positions come with it.
+        for (std::int32_t q = v + 1; q <= r.nbase && q <= d.npositions() && d.positions[q - 1].is_continuation(); ++q)
+            want[static_cast<std::size_t>(q - 1)] = true;
+    };
+    for (std::int32_t i = 0; i < n; ++i) mark(list[i]);
+    mark(r.weight_pos);
+    for (std::int32_t s = 0; s < r.nsplit; ++s) mark(r.split_pos[s]);
+    for (std::int32_t p = 0; p < r.nbase; ++p)
+        if (want[static_cast<std::size_t>(p)]) r.only.push_back(p);
+    // Every position wanted: the plain delivery is as fast.
+    if (static_cast<std::int32_t>(r.only.size()) == r.nbase) r.only.clear();
+}
 
 }  // namespace quav
 
@@ -250,6 +279,7 @@ void OBPINI(Workspace& ws) {
         r.state = PassState::End;
         return;
     }
+    r.only.clear();
     r.ncases = active_case_count();
     r.src.resize(static_cast<std::size_t>(r.nbase));
     for (std::int32_t p = 1; p <= r.nbase; ++p) r.src[p - 1] = active_column(p);

@@ -58,6 +58,14 @@ std::string build_split_heading(std::int32_t group, const blk::cell8* key, std::
 // Whether a case pass is in progress (between OBPINI and OBPEND).
 bool case_pass_active();
 
+// From the next case on, OBSERV fills only these positions of the case
+// vector (dictionary indices; with a string's continuation positions, the
+// weight variable and the split variables); the other positions keep what
+// they last held.  For a procedure that reads a few variables of a wide
+// file.  n = 0 fills every position again; OBPINI and the next command
+// clear it too.
+void cases_deliver_only(const std::int32_t* list, std::int32_t n);
+
 }  // namespace quav
 
 // Prepares case passes (see above).  Called again it rebuilds the vector and

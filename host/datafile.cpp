@@ -52,7 +52,7 @@ public:
         mtime_ = st.st_mtime;
         size_ = static_cast<std::size_t>(st.st_size);
         if (size_ > 0) {
-            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
             if (m != MAP_FAILED) {
                 map_ = m;
                 ::madvise(m, size_, MADV_SEQUENTIAL);
@@ -80,7 +80,22 @@ public:
     std::size_t size() const { return size_; }
     std::time_t mtime() const { return mtime_; }
 
+    // Gives back the mapped pages before p, 8 MiB at a time, so that a parse
+    // does not keep the whole file resident beside what it has read.  A page
+    // read again later is mapped again from the file.
+    void release_before(const char* p) {
+        if (map_ == nullptr) return;
+        constexpr std::size_t kChunk = std::size_t{8} << 20;
+        const std::size_t upto = static_cast<std::size_t>(p - data_) & ~(kChunk - 1);
+        if (upto <= released_ || upto > size_) return;
+        ::madvise(static_cast<char*>(map_) + released_, upto - released_, MADV_DONTNEED);
+        released_ = upto;
+    }
+    // From the start again (a second pass over the text).
+    void rewind_release() { released_ = 0; }
+
 private:
+    std::size_t released_ = 0;
     void* map_ = nullptr;
     const char* data_ = "";
     std::size_t size_ = 0;
@@ -818,7 +833,7 @@ bool is_na(std::string_view s, bool quoted) { return !quoted && s == "NA"; }
 // returns false (after reporting) on a malformed row.
 template <class Handle>
 bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::string& path,
-                  std::int64_t& ncases, Handle handle) {
+                  std::int64_t& ncases, Handle handle, MappedFile* release = nullptr) {
     CsvCursor cur(p, end);
     std::int64_t record = 1;  // the header is row 1
     ncases = 0;
@@ -847,6 +862,7 @@ bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::
             return false;
         }
         ++ncases;
+        if (release != nullptr) release->release_before(cur.pos());
         // Progress of a long read (shown only on a terminal).
         if ((record & 0xFFFF) == 0) ODOMTR("Reading row", 11, static_cast<std::int32_t>(record));
     }
@@ -956,7 +972,9 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
         if (!nl) break;
         ++rows;
         q = static_cast<const char*>(nl) + 1;
+        f.release_before(q);
     }
+    f.rewind_release();
 
     std::vector<std::vector<double>> cols;
     if (have_dict) {
@@ -999,7 +1017,7 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
                 }
                 put_string(cols, info[c].position, info[c].width, i, s);
             }
-        });
+        }, &f);
         if (ok && too_wide_case >= 0) {
             const Variable& v = dict.positions[info[too_wide_col].position - 1];
             report(108, 1, 3, csv_path + ": " + v.name + " (a value wider than A" + std::to_string(v.vtype) +
@@ -1044,7 +1062,7 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
             num[c][i] = x;
             d = decimals_written(t);
             if (d > ci.max_dec) ci.max_dec = d;
-        });
+        }, &f);
     }
     if (!ok) return false;
 
@@ -1085,13 +1103,14 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
         }
         if (any_string) {
             std::int64_t again = 0;
+            f.rewind_release();
             for_each_row(p, end, ncols, csv_path, again, [&](std::size_t c, std::int64_t i, std::string_view s, bool) {
                 ColumnInfo& ci = info[c];
                 if (ci.numeric) return;
                 put_string(cols, ci.position, ci.width, i, s);
                 double x;
                 if (!ci.any_number && !s.empty()) ci.any_number = parse_number(trim_blanks(s), x);
-            });
+            }, &f);
         }
     }
 

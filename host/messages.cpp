@@ -10,6 +10,7 @@
 #include "host/blocks.h"
 #include "host/catalogue.h"
 #include "host/listing.h"
+#include "host/session.h"
 #include "host/tokenizer.h"
 
 namespace quav {
@@ -25,7 +26,7 @@ std::map<std::int32_t, int> g_repeats;  // messages printed in this command, by 
 // How a token is shown in a message detail: a name as written, a string in
 // quotes.
 std::string shown_token(const Token& t) {
-    if (t.type == 4) {
+    if (is_string(t)) {
         std::string q = "'";
         for (char c : t.text) {
             q += c;
@@ -134,7 +135,7 @@ void end_of_parse() { g_parse_open = false; }
 bool parse_open() { return g_parse_open; }
 
 void report(std::int32_t number, std::int32_t cls, std::int32_t severity, std::string_view detail) {
-    const std::string where = g_parse_open ? position(detail) : std::string();
+    const std::string where = g_parse_open && in_command() ? position(detail) : std::string();
     std::string full(detail);
     if (!where.empty()) full += (full.empty() ? "" : " ") + where;
     g_log.push_back({number, cls, severity, g_command, std::string(detail), where});

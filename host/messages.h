@@ -31,7 +31,8 @@ void clear_message_log();
 // The command whose messages are being logged (set by the command loop).
 void set_message_command(std::string_view name);
 
-// Where a message was raised.  While a procedure parses its command (from
+// Where a message was raised.  While a command (begin_command to end_command)
+// is parsed (from
 // set_current_command until end_of_parse(), which the first case pass and
 // the first read of matrix materials also call) every message carries, after
 // its detail, the current token and the line of the command file it is on:

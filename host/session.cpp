@@ -73,6 +73,7 @@ bool in_command() { return g_in_command; }
 
 void begin_command(Workspace& ws) {
     g_in_command = true;
+    end_of_parse();  // until the command's tokens are made current
     for (const ModuleResets& m : kModuleResets)
         if (m.command != nullptr) m.command();
     CMNGLB.GLBSTOP = g_options.check_only ? 1 : 0;

@@ -54,7 +54,7 @@ void KMECLHDR(Workspace& ws) {
 namespace {
 
 // The ID field of the current case, w columns.
-void id_field(Workspace& ws, const double* values) {
+void id_field(const double* values) {
     const std::int32_t w = KME.KMEIDWID;
     const double* value = values + (KME.KMEIDVAR - 1);
     if (KME.KMEIDTYP > 0) {
@@ -76,7 +76,6 @@ void id_field(Workspace& ws, const double* values) {
     std::int32_t width = 0;
     std::memset(text, ' ', sizeof text);
     OBOCV(*value, KME.KMEIDVAR, text, width);
-    (void)ws;
     std::string_view t(text, 80);
     const auto b = t.find_first_not_of(' ');
     t = b == std::string_view::npos ? std::string_view() : t.substr(b);
@@ -101,7 +100,7 @@ void KMECLCAS(Workspace& ws, double cluster, double distance) {
     if (KME.KMEPRCLU) {
         ln_begin();
         if (KME.KMEIDVAR != 0)
-            id_field(ws, values);
+            id_field(values);
         else
             ln_int(CMNGLB.GLBCASNO, 8);
         ln_blanks(3);

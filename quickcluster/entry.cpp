@@ -40,9 +40,7 @@ void release(Workspace& ws, std::int32_t& index) {
 }  // namespace
 
 void KMEINIT(Workspace& ws) {
-    const blk::flag titled = KME.KMETITLD;
     KME = KmeData{};
-    KME.KMETITLD = titled;
     KME.KMESYSMS = CMNGLB.GLBSYSMS;
     KME.KMEPGWID = CMNGLB.GLBPGWID;
     KME.KMELSTUN = CMNGLB.GLBLSTUN;

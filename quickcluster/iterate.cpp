@@ -6,6 +6,7 @@
 // final pass classifies with the final centres and prints the results.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -88,6 +89,27 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
     nmiss = 0;
     bool met = false;
     const double* compare = update ? B : A;
+    // Fast paths of the per-case work, with the same results as the general
+    // routines: when no clustering variable has user-missing values that
+    // count (or INCLUDE is on), a value is missing only when it is
+    // system-missing; and under LISTWISE without the update the centres the
+    // cases are compared with stay fixed for the pass, so a centre without a
+    // missing coordinate is compared by a plain sum of squares (a valid case
+    // then has no missing value, and the marks stay clear).
+    bool user_missing = false;
+    if (!KME.KMEINCL) {
+        for (std::int32_t j = 0; j < n && !user_missing; ++j) {
+            DICGET(varix[j], ws);
+            user_missing = CMNDIC.DICMSCOD != 0;
+        }
+    }
+    const bool plain = !update && check == 1;
+    std::vector<char> complete(static_cast<std::size_t>(k), 0);
+    auto has_sysmis = [&](const double* v) {
+        for (std::int32_t j = 0; j < n; ++j)
+            if (v[j] == sysmis) return true;
+        return false;
+    };
     while (true) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS) return met;
@@ -121,12 +143,23 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                 LRZERO(B, static_cast<std::int32_t>(kn));
             if (pass.final) KMECLHDR(ws);
             if (CMNGLB.GLBERRFL) return met;
+            if (plain)
+                for (std::int32_t u = 0; u < k; ++u) complete[u] = !has_sysmis(A + static_cast<std::int64_t>(u) * n);
+            SIZERO(marks, pw);
         }
         const double* values = kme_case_values(ws);
         const double w = CMNGLB.GLBCASWT;
         double cluster = sysmis, distance = sysmis;
         bool left_out = true;
-        if (KME.KMELISTW && QLMISS(values, n, varix, KME.KMEINCL != 0, ws)) {
+        bool missing = false;
+        if (KME.KMELISTW) {
+            if (user_missing) {
+                missing = QLMISS(values, n, varix, KME.KMEINCL != 0, ws);
+            } else {
+                for (std::int32_t j = 0; j < n && !missing; ++j) missing = values[varix[j] - 1] == sysmis;
+            }
+        }
+        if (missing) {
             ++nmiss;
         } else if (KME.KMEPAIRW && INMISS(values, n, varix, KME.KMEINCL != 0, ws) == n) {
             ++nmiss;
@@ -138,7 +171,21 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
             std::int32_t nearest = 0;
             double best = 0.0;
             for (std::int32_t u = 1; u <= k; ++u) {
-                const double e = KMEDIST(ws, varix, marks, x, compare + static_cast<std::int64_t>(u - 1) * n, n, check);
+                const double* y = compare + static_cast<std::int64_t>(u - 1) * n;
+                double e;
+                if (plain && complete[u - 1]) {
+                    // A partial sum that already reaches the best cannot win
+                    // (a later centre must be strictly nearer): stop there.
+                    e = 0.0;
+                    for (std::int32_t j = 0; j < n; ++j) {
+                        const double d = x[j] - y[j];
+                        e += d * d;
+                        if (nearest != 0 && e >= best) break;
+                    }
+                    if (nearest != 0 && e >= best) continue;
+                } else {
+                    e = KMEDIST(ws, varix, marks, x, y, n, check);
+                }
                 if (e == sysmis) continue;
                 if (nearest == 0 || e < best) {
                     best = e;
@@ -156,6 +203,13 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                 weight[nearest - 1] += w;
                 double* b = B + static_cast<std::int64_t>(nearest - 1) * n;
                 double* v = vw + static_cast<std::int64_t>(nearest - 1) * pw;
+                if (plain && !q && !KME.KMEPAIRW) {
+                    // Means after the pass of a case without missing values.
+                    for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
+                    v[0] += w;
+                    if (pass.final) KMECLCAS(ws, cluster, distance);
+                    continue;
+                }
                 for (std::int32_t j = 0; j < n; ++j) {
                     const std::int32_t i = KME.KMEPAIRW ? j : 0;
                     if (marks[i]) continue;

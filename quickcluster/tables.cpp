@@ -87,10 +87,10 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
 
 void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
               double* q, double* t, double* between) {
-    (void)pwidth;
     const double sysmis = KME.KMESYSMS;
+    // The weight of cluster u behind variable j's centre value.
     auto W = [&](std::int32_t u, std::int32_t j) {
-        return vwgt[static_cast<std::int64_t>(u) * KME.KMEPWDTH + (KME.KMEPAIRW ? j : 0)];
+        return vwgt[static_cast<std::int64_t>(u) * pwidth + (pwidth > 1 ? j : 0)];
     };
     bool any = false;
     for (std::int32_t j = 0; j < n; ++j) {

@@ -25,7 +25,7 @@ struct RelMatrixRun {
 // dictionary); reports its own errors.
 void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx, double* base);
 // With MATRIX=OUT after a case pass: the group's standard deviations.
-void rel_matrix_group_sds(RelMatrixRun& mx, const double* base);
+void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, const double* base);
 // Reads one group of the matrix input into the means, triangles and case
 // counts; skip set when the group cannot be used.
 void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::int32_t g, bool& skip);

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The case vector, long enough for every variable of the lists.
+// The case vector, long enough for every variable of the lists (its place
+// does not change during a pass).
 const double* case_values(Workspace& ws) {
     std::int32_t top = 1;
     for (std::int32_t j = 1; j <= REL.RELNVARS; ++j) top = std::max(top, REL.RELVARLS[j]);
@@ -38,11 +39,12 @@ void RELCOVRD(Workspace& ws, double* tri, double* meansv) {
     std::fill(meansv, meansv + REL.RELNVARS, 0.0);
     std::fill(tri, tri + REL.RELNTRI, 0.0);
     std::vector<double> x(static_cast<std::size_t>(std::max(REL.RELNVARS, 1)));
+    const double* values = nullptr;
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS) return;
         if (CMNGLB.GLBEOGRP) break;
-        const double* values = case_values(ws);
+        if (values == nullptr) values = case_values(ws);
         const double w = CMNGLB.GLBCASWT;
         std::int64_t t0 = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
@@ -92,10 +94,11 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
     std::fill(p1ssq, p1ssq + S, 0.0);
     std::fill(p2ssq, p2ssq + S, 0.0);
     const bool cross = rel::stat(9) || rel::stat(11);
+    const double* values = nullptr;
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOGRP || CMNGLB.GLBEOCAS) return;
-        const double* values = case_values(ws);
+        if (values == nullptr) values = case_values(ws);
         const double w = CMNGLB.GLBCASWT;
         std::int32_t s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {

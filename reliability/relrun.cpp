@@ -89,11 +89,11 @@ void run_covariance_method(Workspace& ws, bool share) {
             RELCOVRD(ws, base + REL.RELNVARS, base);
             REL.RELNSPLT = CMNGLB.GLBNSPLT;
             REL.RELNFACT = 0;
-            rel_matrix_group_sds(mx, base);
+            rel_matrix_group_sds(ws, mx, base);
         } else {
             bool skip = false;
             rel_matrix_read_group(ws, mx, base, ++g, skip);
-            if (skip && CMNGLB.GLBEOMAT) break;
+            if (CMNGLB.GLBERRFL || (skip && CMNGLB.GLBEOMAT)) break;
             if (skip) continue;
         }
         if (CMNGLB.GLBERRFL) break;

@@ -60,6 +60,15 @@ TEST(AlscalMatrixInput, ProximityFileGivesTheCaseDataSolution) {
     ASSERT_EQ(active.status, 0) << active.listing;
     EXPECT_EQ(coordinates(active), expected);
     EXPECT_TRUE(messages(active).empty()) << active.listing;
+    // The kind label of the file is read, but only LEVEL=ORDINAL(SIMILAR)
+    // declares similarities: a file labelled SIMILARITY gives the same run.
+    std::string dict = "QUAV DICTIONARY 1\nVARIABLE ROWTYPE_ A8\nVARIABLE VARNAME_ A8\n";
+    for (int i = 1; i <= 10; ++i) dict += "VARIABLE V" + std::to_string(i) + " F8.2\n";
+    dict += "VALUE ROWTYPE_ \"PROX\" \"SIMILARITY         CORRELATION\"\n";
+    const Result labelled = run_quav(std::string("GET CSV='c.csv'.\n") + kCmd + " /MATRIX=IN('prox.csv').\n",
+                                     {{"c.csv", kCities}, {"prox.csv", prox_file(true)}, {"prox.csv.dict", dict}});
+    ASSERT_EQ(labelled.status, 0) << labelled.listing;
+    EXPECT_EQ(coordinates(labelled), expected);
 }
 
 TEST(AlscalMatrixInput, MissingValueBelowTheDiagonal) {
@@ -173,6 +182,30 @@ TEST(AlscalCaseInput, DataErrors) {
         EXPECT_EQ(messages(r), c.msgs) << r.listing;
         EXPECT_EQ(r.status, 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlscalCaseInput, ConstrainedRectangularDataKeepTheirShapeForTheNextGroup) {
+    // Two split groups of the same 6 x 4 table.
+    std::string csv = "G,A,B,C,D\n";
+    for (int g = 1; g <= 2; ++g)
+        for (int i = 0; i < 6; ++i) {
+            csv += std::to_string(g);
+            for (int j = 0; j < 4; ++j) csv += "," + std::to_string(1 + (i * 5 + j * 3) % 7);
+            csv += "\n";
+        }
+    const Result r = run_quav(
+        "GET CSV='r.csv'.\nSPLIT FILE BY G.\nALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /CRITERIA=CONSTRAIN.\n",
+        {{"r.csv", csv}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    // Constrained data are scaled as one square set of 10 stimuli (formula 1),
+    // and the second group is read with the rectangular shape again.
+    EXPECT_EQ(quavtest::count_of(r.listing, "Young's S-stress formula 1 is used."), 2);
+    EXPECT_EQ(coordinates(r, 0).size(), 10u);
+    EXPECT_EQ(coordinates(r, 0), coordinates(r, 1));
 }
 
 }  // namespace

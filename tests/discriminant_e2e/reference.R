@@ -68,3 +68,101 @@ write.csv(mt[, c("carb", "mpg", "disp", "hp", "drat", "wt", "qsec")], "mtcars.cs
 sub <- mt[mt$carb >= 1 & mt$carb <= 4, ]
 report("mtcars", as.matrix(sub[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]), sub$carb)
 close(inc)
+
+# Stepwise selection by Wilks' lambda, greedily, from the within and total
+# cross products: the variable that gives the smallest lambda enters; its
+# partial F to enter is ((lambda before / lambda after) - 1) (N - g - q) / (g - 1)
+# with q the variables already in.
+inc <- file("reference_values.inc", "a")
+X <- as.matrix(d[, c("sl", "sw", "pl", "pw")]); grp <- factor(d$species)
+N <- nrow(X); g <- nlevels(grp)
+Wm <- Reduce(`+`, lapply(split(as.data.frame(X), grp), function(z) crossprod(scale(as.matrix(z), scale = FALSE))))
+Tm <- crossprod(scale(X, scale = FALSE))
+lam <- function(s) det(Wm[s, s, drop = FALSE]) / det(Tm[s, s, drop = FALSE])
+ins <- c(); order <- c(); fin <- c(); lams <- c(); prev <- 1
+for (step in 1:4) {
+  cand <- setdiff(1:4, ins)
+  l <- sapply(cand, function(v) lam(c(ins, v)))
+  v <- cand[which.min(l)]
+  q <- length(ins)
+  fin <- c(fin, (prev / min(l) - 1) * (N - g - q) / (g - 1))
+  lams <- c(lams, min(l)); prev <- min(l); ins <- c(ins, v); order <- c(order, v)
+}
+show("iris_step_order", order)
+show("iris_step_fin", fin)
+show("iris_step_lambda", lams)
+mv <- summary(manova(X ~ grp), test = "Wilks")$stats
+show("iris_rao_f", mv[1, c(3, 4, 5)])
+hl <- summary(manova(X ~ grp), test = "Hotelling-Lawley")$stats[1, 2]
+show("iris_rao_v", (N - g) * hl)
+Sp <- Wm / (N - g)
+mu <- t(sapply(split(as.data.frame(X), grp), colMeans))
+nk <- as.vector(table(grp)); p <- 4
+D2 <- matrix(0, g, g); Fp <- matrix(0, g, g)
+for (k in 1:g) for (l in 1:g) {
+  D2[k, l] <- mahalanobis(mu[l, ], mu[k, ], Sp)
+  Fp[k, l] <- (N - g - p + 1) / (p * (N - g)) * nk[k] * nk[l] / (nk[k] + nk[l]) * D2[k, l]
+}
+show("iris_d2_23", D2[2, 3])
+show("iris_fpair", c(Fp[2, 1], Fp[3, 1], Fp[3, 2]))
+show("iris_resid", 4 / (D2[1, 2] + 4) + 4 / (D2[1, 3] + 4) + 4 / (D2[2, 3] + 4))
+close(inc)
+
+# Fisher's classification functions and Box's M by their textbook formulas.
+inc <- file("reference_values.inc", "a")
+boxm <- function(X, grp) {
+  grp <- factor(grp); g <- nlevels(grp); N <- nrow(X); p <- ncol(X)
+  S <- lapply(split(as.data.frame(X), grp), function(z) cov(as.matrix(z)))
+  n <- as.vector(table(grp))
+  Sp <- Reduce(`+`, Map(function(s, k) (k - 1) * s, S, n)) / (N - g)
+  M <- (N - g) * log(det(Sp)) - sum((n - 1) * sapply(S, function(s) log(det(s))))
+  A1 <- (2 * p^2 + 3 * p - 1) / (6 * (p + 1) * (g - 1)) * (sum(1 / (n - 1)) - 1 / (N - g))
+  A2 <- (p - 1) * (p + 2) / (6 * (g - 1)) * (sum(1 / (n - 1)^2) - 1 / (N - g)^2)
+  df1 <- (g - 1) * p * (p + 1) / 2
+  df2 <- (df1 + 2) / abs(A2 - A1^2)
+  F <- M * (1 - A1 - df1 / df2) / df1
+  c(M, F, df1, df2, (1 - A1) * M, sapply(S, function(s) log(det(s))), log(det(Sp)))
+}
+show("iris_boxm", boxm(X, grp))
+Sp <- Wm / (N - g)
+fisher <- sapply(1:g, function(k) {
+  b <- solve(Sp, mu[k, ])
+  c(b, -0.5 * sum(b * mu[k, ]) + log(1 / g))
+})
+show("iris_fisher", fisher)
+close(inc)
+inc <- file("reference_values.inc", "a")
+usable <- mt[mt$carb %in% c(1, 2, 4), ]
+show("mtcars_boxm_usable", boxm(as.matrix(usable[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]), usable$carb))
+close(inc)
+
+# Varimax of the mtcars functions: the structure matrix with Kaiser's
+# normalization, and the standardized coefficients with rows divided by the
+# square root of their squared multiple within-groups correlation.
+inc <- file("reference_values.inc", "a")
+sub <- mt[mt$carb >= 1 & mt$carb <= 4, ]
+Xm <- as.matrix(sub[, c("mpg", "disp", "hp", "drat", "wt", "qsec")]); gm <- factor(sub$carb)
+Wmt <- Reduce(`+`, lapply(split(as.data.frame(Xm), gm), function(z) crossprod(scale(as.matrix(z), scale = FALSE))))
+fit <- lda(Xm, gm)
+raw <- fit$scaling
+sdw <- sqrt(diag(Wmt) / (nrow(Xm) - nlevels(gm)))
+std <- raw * sdw
+std <- std %*% diag(sign(colSums(std)))
+resX <- Xm - apply(Xm, 2, function(col) ave(col, gm))
+sc <- Xm %*% (std / sdw)
+resS <- sc - apply(sc, 2, function(col) ave(col, gm))
+struct <- t(resX) %*% resS / sqrt(outer(colSums(resX^2), colSums(resS^2)))
+show("mtcars_rot_structure", unclass(varimax(struct, normalize = TRUE, eps = 1e-12)$loadings))
+Rw <- cov2cor(Wmt)
+w <- 1 - 1 / diag(solve(Rw))
+v <- varimax(std / sqrt(w), normalize = FALSE, eps = 1e-12)
+show("mtcars_rot_coeff", std %*% v$rotmat)
+close(inc)
+# Box's M on the lda scores of iris (the test of the function covariances).
+inc <- file("reference_values.inc", "a")
+fit <- lda(X, grp)
+scores <- X %*% fit$scaling
+show("iris_boxm_functions", boxm(scores, grp))
+fit2 <- lda(X[, c("pl", "pw")], grp)
+show("iris_boxm_functions_plpw", boxm(X[, c("pl", "pw")] %*% fit2$scaling, grp))
+close(inc)

@@ -89,7 +89,8 @@ TEST(DiscriminantCases, FrequencyWeightsEqualDuplicatedCases) {
         for (int k = 0; k < w; ++k) duplicated += rows[i] + "\n";
     }
     const std::string cmd =
-        "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=MEAN STDDEV UNIVF COV CORR TCOV RAW.\n";
+        "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /METHOD=WILKS "
+        "/STATISTICS=MEAN STDDEV UNIVF COV CORR TCOV RAW BOXM FPAIR COEFF.\n";
     Listing a = run("GET CSV='w.csv'.\nWEIGHT BY w.\n" + cmd, {{"w.csv", weighted}});
     Listing b = run("GET CSV='d.csv'.\n" + cmd, {{"d.csv", duplicated}});
     ASSERT_EQ(a.status, 0) << a.listing;
@@ -108,6 +109,9 @@ TEST(DiscriminantCases, FrequencyWeightsEqualDuplicatedCases) {
         EXPECT_EQ(wa.back(), wb.back()) << pa[i] << " | " << pb[i];
     }
     EXPECT_EQ(differing, 4);  // three groups and the total
+    EXPECT_GE(find_line(a, "Box's M  Approximate F"), 0);
+    EXPECT_GE(find_line(a, "F statistics and significances between pairs of groups after step 4"), 0);
+    EXPECT_GE(find_line(a, "Classification function coefficients"), 0);
 }
 
 TEST(DiscriminantCases, SplitFilesAnalyseEachGroupAndSkipOneWithOneGroup) {
@@ -194,4 +198,19 @@ TEST(DiscriminantCases, MoreThanFiftySkippedSubfilesStopTheRun) {
     // The 51st skip is the last subfile read.
     EXPECT_EQ(quavtest::count_of(r.listing, "Skipping all analyses for this subfile."), 51);
     EXPECT_EQ(r.listing.find("left reserved"), std::string::npos);
+}
+
+TEST(DiscriminantCases, StepwiseSelectionRestartsInEverySplitGroup) {
+    const auto rows = iris_rows();
+    std::string text = "part,species,sl,sw,pl,pw\n";
+    for (int part = 1; part <= 2; ++part)
+        for (const auto& l : rows) text += std::to_string(part) + "," + l + "\n";
+    Listing r = run("GET CSV='s.csv'.\nSPLIT FILE BY part.\nDISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw "
+                    "/METHOD=WILKS /STATISTICS=BOXM COEFF.\n",
+                    {{"s.csv", text}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(quavtest::count_of(r.listing, "At step 1, PL       was included in the analysis."), 2);
+    EXPECT_EQ(quavtest::count_of(r.listing, "At step 4, SL       was included in the analysis."), 2);
+    EXPECT_EQ(quavtest::count_of(r.listing, "Summary Table"), 2);
+    EXPECT_EQ(quavtest::count_of(r.listing, "     146.66325      7.04526     20,"), 2);
 }

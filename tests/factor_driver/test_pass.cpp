@@ -278,6 +278,30 @@ TEST_F(FactorPass, ListwiseDropsIncompleteCasesButCountsTheirWeight) {
     EXPECT_NEAR(res[0].sumwt, 11.25, 1e-12);
 }
 
+// Enough cases for several blocks of the listwise pass (and a partial one),
+// on means far from 0, so that merging blocks must keep the deviations;
+// some cases incomplete or without weight.
+TEST_F(FactorPass, ListwiseOverManyBlocksMatchesTwoPass) {
+    Rows x;
+    std::vector<double> w;
+    std::uint64_t state = 12345;
+    auto uniform = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int c = 0; c < 1300; ++c) {
+        const double f = uniform() - 0.5;
+        x.push_back({1e3 + f + 0.3 * uniform(), 1e3 - 2 * f + uniform(), 50 * uniform(), f * f});
+        w.push_back(c % 7 == 0 ? 2.5 : (c % 11 == 0 ? 0.0 : 1.0));
+    }
+    x[17][2] = NA;
+    x[700][0] = NA;
+    install(x, &w);
+    const auto res = run(4, 1);
+    ASSERT_EQ(res.size(), 1u);
+    expect_matches(res[0], listwise(x, w), 4);
+}
+
 // Missing values spread over the variables, so that every pair has its own
 // cases.
 const Rows kMissing = {{3.1, 10.0, -2.0, 7.0}, {4.7, NA, -1.0, 6.5},  {2.2, 9.0, NA, 8.0},

@@ -314,3 +314,32 @@ TEST_F(CasesTest, NewValuesPersistBetweenPassesOnlyWhenStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass that reads two of four variables is delivered those two (and the
+// weight variable); the others keep what they held when the selection began.
+TEST_F(CasesTest, DeliverOnlyTheListedVariablesAndTheWeight) {
+    install({{1, 2, 3}, {10, 20, 30}, {100, 200, 300}, {1, 2, 0.5}}, {"A", "B", "C", "W"});
+    ASSERT_EQ(set_weight_variable(4), 0);
+    begin();
+    OBINIT(ws);
+    OBPINI(ws);
+    OBSERV(ws);
+    const double* v = ws.r8_at(CMNGLB.GLBCASIX, 4);
+    EXPECT_EQ(v[1], 10.0);
+    const std::int32_t list[] = {1, 3};
+    quav::cases_deliver_only(list, 2);
+    OBSERV(ws);
+    EXPECT_EQ(v[0], 2.0);
+    EXPECT_EQ(v[2], 200.0);
+    EXPECT_EQ(v[1], 10.0);  // not delivered
+    EXPECT_EQ(CMNGLB.GLBCASWT, 2.0);
+    quav::cases_deliver_only(nullptr, 0);
+    OBSERV(ws);
+    EXPECT_EQ(v[1], 30.0);
+    EXPECT_EQ(CMNGLB.GLBCASWT, 0.5);
+    OBPEND(ws);
+}
+
+}  // namespace

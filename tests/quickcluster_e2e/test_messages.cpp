@@ -153,13 +153,48 @@ TEST_F(Messages, EachCommandGetsItsNumbers) {
 
 TEST_F(Messages, CheckOnlyRunPrintsTheMemoryReportAndReadsNoCase) {
     write("d.csv", kData);
-    auto r = quav({"--check", "run.sps"});
     write("run.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b c /CRITERIA=CLUSTER(3) /PRINT ANOVA.\n");
-    r = quav({"--check", "run.sps"});
+    auto r = quav({"--check", "run.sps"});
     EXPECT_EQ(r.status, 0) << r.listing;
     EXPECT_GE(find_line(r, "This QUICK CLUSTER analysis requires"), 0) << r.listing;
     EXPECT_LT(find_line(r, "Cluster Centers"), 0) << r.listing;
     EXPECT_LT(find_line(r, "Q U I C K"), 0) << r.listing;
+}
+
+TEST_F(Messages, ASmallWorkspaceIs14018) {
+    write("d.csv", kData);
+    write("run.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(5000).\n");
+    auto r = quav({"--workspace", "256K", "run.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    // The default workspace holds the same command (which then has too few cases).
+    r = quav({"run.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14019})) << r.listing;
+}
+
+TEST_F(Messages, SplitVariableNamedCluster) {
+    write("d.csv", kData);
+    auto r = run("GET CSV='d.csv'.\nSPLIT FILE BY cluster_.\nQUICK CLUSTER a b /OUTFILE='o.csv'.\n");
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14035})) << r.listing;
+}
+
+TEST_F(Messages, NoRoomForTheCentreFileRecordIs14027) {
+    write("d.csv", kData);
+    // A centre file of 40,003 variables: one record takes more than the workspace.
+    std::string header = "CLUSTER_,a,b", row1 = "1,1,1", row2 = "2,8,8";
+    for (int v = 1; v <= 40000; ++v) {
+        header += ",v" + std::to_string(v);
+        row1 += ",0";
+        row2 += ",0";
+    }
+    write("c.csv", header + "\n" + row1 + "\n" + row2 + "\n");
+    write("run.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b /FILE='c.csv'.\n");
+    auto r = quav({"--workspace", "256K", "run.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14027})) << r.listing;
+    // With room it is read.
+    r = quav({"run.sps"});
+    EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+    EXPECT_GE(find_line(r, "Initial Cluster Centers. (From subcommand FILE)"), 0);
 }
 
 TEST_F(Messages, AFailingRunLeavesTheCentreFileAndAddsNoVariable) {

@@ -129,7 +129,8 @@ TEST_F(Split, GroupsAnalysedApartAndTheCentreFileReadBack) {
 
 TEST_F(Split, CentresFromTheCasesUnderClassifyAreEachGroupsOwn) {
     auto r = run("GET CSV='d.csv'.\nSPLIT FILE BY g.\n"
-                 "QUICK CLUSTER x y /CRITERIA=CLUSTER(2) /METHOD=CLASSIFY /OUTFILE='c.csv'.\n");
+                 "QUICK CLUSTER x y /CRITERIA=CLUSTER(2) /METHOD=CLASSIFY /OUTFILE='c.csv' /SAVE DISTANCE.\n"
+                 "SAVE CSV='out.csv'.\n");
     ASSERT_EQ(r.status, 0) << r.listing;
     auto initials = tables(r, "Initial Cluster Centers.");
     auto finals = tables(r, "Final Cluster Centers.");
@@ -141,6 +142,15 @@ TEST_F(Split, CentresFromTheCasesUnderClassifyAreEachGroupsOwn) {
     for (const auto& row : finals[1]) EXPECT_TRUE(row[1] < 2 || (row[1] > 4 && row[1] < 7)) << row[1];
     qc::Csv c = qc::read_csv(read("c.csv"));
     ASSERT_EQ(c.rows.size(), 6u);
+    // Group 1's initial centres are its cases (1, 2) and (9, 8): classified
+    // with them, those cases lie at distance 0 (with the last group's centres
+    // they would not).
+    EXPECT_EQ(initials[0], (std::vector<std::vector<double>>{{1, 1, 2}, {2, 9, 8}}));
+    qc::Csv out = qc::read_csv(read("out.csv"));
+    const int ds = out.column("QCL1");
+    ASSERT_GE(ds, 0);
+    EXPECT_EQ(out.rows[2][ds], 0.0);
+    EXPECT_EQ(out.rows[4][ds], 0.0);
 }
 
 TEST_F(Split, AllGroupsTooSmall) {

@@ -67,7 +67,9 @@ inline std::vector<double> numbers_after(const Listing& r, const std::string& te
 inline std::vector<int> messages(const Listing& r) {
     std::vector<int> out;
     for (const std::string& l : r.lines) {
-        if (l.empty() || l[0] != '>') continue;
+        if (l.rfind(">Note ", 0) != 0 && l.rfind(">Warning ", 0) != 0 && l.rfind(">Error ", 0) != 0 &&
+            l.rfind(">Severe error ", 0) != 0)
+            continue;
         const auto colon = l.find(':');
         const auto blank = l.rfind(' ', colon);
         if (colon == std::string::npos || blank == std::string::npos) continue;

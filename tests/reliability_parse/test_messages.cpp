@@ -104,8 +104,4 @@ TEST_F(RelMessages, TokenizerFailureAndShortWorkspace) {
     EXPECT_EQ(run("RELIABILITY /VARIABLES=V1 TO V200", 40000), (std::vector<int>{11943}));
 }
 
-TEST_F(RelMessages, MatrixMaterialsAreRefusedBeforeAnyPass) {
-    EXPECT_EQ(run("RELIABILITY /VARIABLES=V1 V2 /MATRIX=OUT('x.csv')"), (std::vector<int>{11943, 11987}));
-}
-
 }  // namespace

@@ -1,0 +1,252 @@
+// ALSCAL weighted models: the start of the configuration and subject weights
+// (INDSCAL, AINDS) and the weights estimation of every iteration.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "alscal/alscal.h"
+#include "alscal/kernels.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+
+namespace {
+
+inline float& el(float* A, std::int64_t L, std::int64_t i, std::int64_t j) { return A[(i - 1) + L * (j - 1)]; }
+
+}  // namespace
+
+// The group configuration X (STIMCRD) and the subject weights W (SUBWGTS)
+// from the normalised scalar products of every subject (MATFULL) and their
+// average P (WORKB).  False after a singular X'X (14656).
+bool ALSINDIN(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    float* P = a(A_WORKB);
+    float* Y = a(A_CONFWORK);
+    float* lam = a(A_WORKD);
+    float* B = a(A_MATFULL);
+    float* K = a(A_WORKA);
+    float* X = a(A_STIMCRD);
+    float* W = a(A_SUBWGTS);
+    ALSEIGIT(P, Y, X, n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), lam, 1, L);
+    auto kel = [&](std::int32_t s, std::int32_t k, std::int32_t l) -> float& {
+        return K[(k - 1) + static_cast<std::int64_t>(D) * (l - 1) + static_cast<std::int64_t>(D) * D * (s - 1)];
+    };
+    // Projections of each subject's scalar products on the group space.
+    std::vector<double> by(static_cast<std::size_t>(n));
+    for (std::int32_t s = 1; s <= m; ++s) {
+        const float* Bs = B + nn * (s - 1);
+        for (std::int32_t k = 1; k <= r; ++k) {
+            for (std::int32_t i = 1; i <= n; ++i) {
+                double t = 0.0;
+                for (std::int32_t j = 1; j <= n; ++j) t += static_cast<double>(Bs[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)]) * Y[(j - 1) + static_cast<std::int64_t>(n) * (k - 1)];
+                by[static_cast<std::size_t>(i - 1)] = t;
+            }
+            for (std::int32_t l = 1; l <= k; ++l) {
+                double t = 0.0;
+                for (std::int32_t i = 1; i <= n; ++i) t += Y[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] * by[static_cast<std::size_t>(i - 1)];
+                const double d = std::sqrt(static_cast<double>(lam[k - 1]) * lam[l - 1]);
+                kel(s, k, l) = kel(s, l, k) = static_cast<float>(d > 0.0 ? t / d : 0.0);
+            }
+        }
+    }
+    for (std::int32_t k = 1; k <= r; ++k) {
+        const float f = lam[k - 1] > 0.0f ? std::sqrt(lam[k - 1]) : 0.0f;
+        for (std::int32_t i = 1; i <= n; ++i) Y[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] *= f;
+    }
+    // The subject matrix and its principal direction f.
+    std::vector<double> mu(static_cast<std::size_t>(m) + 1, 0.0);
+    for (std::int32_t s = 1; s <= m; ++s) {
+        double t = 0.0;
+        for (std::int32_t k = 1; k <= r; ++k)
+            for (std::int32_t l = 1; l <= r; ++l) t += kel(s, k, l);
+        mu[static_cast<std::size_t>(s)] = t / n;
+    }
+    // WORKB holds S (m x m), then G_f and the M_s with leading dimension
+    // max(m, r), so that fewer subjects than dimensions do not overlap.
+    const std::int32_t ld = std::max(m, r);
+    float* S = P;
+    for (std::int32_t s = 1; s <= m; ++s)
+        for (std::int32_t t = 1; t <= s; ++t) {
+            double v = 0.0;
+            for (std::int32_t k = 1; k <= r; ++k)
+                for (std::int32_t l = 1; l <= r; ++l) v += static_cast<double>(kel(s, k, l)) * kel(t, k, l);
+            el(S, m, s, t) = el(S, m, t, s) = static_cast<float>(v / n - mu[static_cast<std::size_t>(s)] * mu[static_cast<std::size_t>(t)]);
+        }
+    ALSEIGIT(S, X, X + 2 * static_cast<std::int64_t>(m), m, 2, a(A_DIMSQ1), W, lam, 1, L);
+    std::vector<double> f(static_cast<std::size_t>(m) + 1);
+    for (std::int32_t s = 1; s <= m; ++s) f[static_cast<std::size_t>(s)] = X[s - 1];
+    float* G = P;
+    for (std::int32_t k = 1; k <= r; ++k)
+        for (std::int32_t l = 1; l <= k; ++l) {
+            double v = 0.0;
+            for (std::int32_t s = 1; s <= m; ++s) v += f[static_cast<std::size_t>(s)] * kel(s, k, l);
+            el(G, ld, k, l) = el(G, ld, l, k) = static_cast<float>(v);
+        }
+    ALSEIGEN(G, lam, r, ld);
+    // X = Y R.
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (std::int32_t l = 1; l <= r; ++l) {
+            double v = 0.0;
+            for (std::int32_t p = 1; p <= r; ++p) v += static_cast<double>(Y[(i - 1) + static_cast<std::int64_t>(n) * (p - 1)]) * el(G, ld, p, l);
+            X[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] = static_cast<float>(v);
+        }
+    float* Gi = a(A_DIMSQ1);
+    for (std::int32_t k = 1; k <= r; ++k)
+        for (std::int32_t l = 1; l <= k; ++l) {
+            double v = 0.0;
+            for (std::int32_t i = 1; i <= n; ++i) v += static_cast<double>(X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]) * X[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)];
+            el(Gi, L, k, l) = el(Gi, L, l, k) = static_cast<float>(v);
+        }
+    if (!ALSINVRT(Gi, r, L)) {
+        ERROR(14656, 1, 3);
+        return false;
+    }
+    float* M = P;
+    for (std::int32_t s = 1; s <= m; ++s) {
+        const float* Bs = B + nn * (s - 1);
+        for (std::int32_t k = 1; k <= r; ++k) {
+            for (std::int32_t j = 1; j <= n; ++j) {
+                double t = 0.0;
+                for (std::int32_t i = 1; i <= n; ++i) t += static_cast<double>(Bs[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]) * X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)];
+                by[static_cast<std::size_t>(j - 1)] = t;
+            }
+            for (std::int32_t l = 1; l <= k; ++l) {
+                double t = 0.0;
+                for (std::int32_t j = 1; j <= n; ++j) t += X[(j - 1) + static_cast<std::int64_t>(n) * (l - 1)] * by[static_cast<std::size_t>(j - 1)];
+                el(M, ld, k, l) = el(M, ld, l, k) = static_cast<float>(t);
+            }
+        }
+        for (std::int32_t k = 1; k <= r; ++k) {
+            double v = 0.0;
+            for (std::int32_t p = 1; p <= r; ++p)
+                for (std::int32_t q = 1; q <= r; ++q)
+                    v += static_cast<double>(el(Gi, L, k, p)) * el(M, ld, p, q) * el(Gi, L, q, k);
+            W[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = static_cast<float>(v);
+        }
+    }
+    for (std::int32_t k = 1; k <= r; ++k) {
+        float* col = X + static_cast<std::int64_t>(n) * (k - 1);
+        double sa = 0.0, sq = 0.0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            sa += col[i];
+            sq += static_cast<double>(col[i]) * col[i];
+        }
+        const double mean = sa / n, var = sq / n - mean * mean;
+        if (!(var > 0.0)) continue;  // a dimension without variance is left as it stands
+        for (std::int32_t s = 0; s < m; ++s) W[s + static_cast<std::int64_t>(m) * (k - 1)] = static_cast<float>(W[s + static_cast<std::int64_t>(m) * (k - 1)] * var);
+        for (std::int32_t i = 0; i < n; ++i) col[i] = static_cast<float>((col[i] - mean) / std::sqrt(var));
+    }
+    return true;
+}
+
+// The weights estimation of one iteration.  False after 14686 (a dimension
+// lost all its weight).
+bool als_weights(Workspace& ws, const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIMP1;
+    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+    const float* X = a(A_STIMCRD);
+    float* W = a(A_SUBWGTS);
+    float* V = a(A_STIWGTS);
+    float* D2 = a(A_WORKA);
+    const float* T = a(A_MATFULL);
+    float* M = a(A_DIMSQ1);
+    auto d2 = [&](std::int64_t p, std::int32_t d) -> float& { return D2[(p - 1) + nn * (d - 1)]; };
+    auto w = [&](std::int32_t k, std::int32_t d) -> float& { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    auto v = [&](std::int32_t i, std::int32_t d) -> float& { return V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]; };
+    auto t = [&](std::int64_t p, std::int32_t k) { return T[(p - 1) + nn * (k - 1)]; };
+    for (std::int32_t d = 1; d <= r; ++d)
+        for (std::int32_t i = 1; i <= n; ++i)
+            for (std::int32_t j = 1; j <= n; ++j) {
+                const float diff = X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)] - X[(j - 1) + static_cast<std::int64_t>(n) * (d - 1)];
+                d2((static_cast<std::int64_t>(i) - 1) * n + j, d) = diff * diff;
+            }
+    std::vector<double> trial(static_cast<std::size_t>(r) + 1);
+    if (ALS.MODELCD != 2 && ALS.SUBWSRC != 3) {
+        for (std::int32_t ad = 1; ad <= r; ++ad)
+            for (std::int32_t bd = 1; bd <= ad; ++bd) {
+                double s = 0.0;
+                for (std::int32_t i = 1; i <= n; ++i) {
+                    double si = 0.0;
+                    for (std::int32_t j = 1; j <= n; ++j) {
+                        const std::int64_t p = (static_cast<std::int64_t>(i) - 1) * n + j;
+                        si += static_cast<double>(d2(p, ad)) * d2(p, bd);
+                    }
+                    s += static_cast<double>(v(i, ad)) * v(i, bd) * si;
+                }
+                el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s);
+            }
+        if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+        std::vector<double> rhs(static_cast<std::size_t>(r) + 1);
+        for (std::int32_t k = 1; k <= m; ++k) {
+            for (std::int32_t bd = 1; bd <= r; ++bd) {
+                double s = 0.0;
+                for (std::int32_t i = 1; i <= n; ++i) {
+                    double si = 0.0;
+                    for (std::int32_t j = 1; j <= n; ++j) {
+                        const std::int64_t p = (static_cast<std::int64_t>(i) - 1) * n + j;
+                        si += static_cast<double>(t(p, k)) * d2(p, bd);
+                    }
+                    s += v(i, bd) * si;
+                }
+                rhs[static_cast<std::size_t>(bd)] = s;
+            }
+            for (std::int32_t ad = 1; ad <= r; ++ad) {
+                double s = 0.0;
+                for (std::int32_t bd = 1; bd <= r; ++bd) s += el(M, L, ad, bd) * rhs[static_cast<std::size_t>(bd)];
+                w(k, ad) = static_cast<float>(s);
+            }
+        }
+        if (ALS.NEGWGTS != 1) {
+            for (std::int32_t k = 1; k <= m; ++k) {
+                ATNJMP(ws);
+                for (std::int32_t d = 1; d <= r; ++d) trial[static_cast<std::size_t>(d)] = w(k, d);
+                std::int32_t neg = 0;
+                for (std::int32_t d = 1; d <= r && neg == 0; ++d)
+                    if (trial[static_cast<std::size_t>(d)] < 0) neg = d;
+                if (neg == 0) continue;
+                trial[static_cast<std::size_t>(neg)] = 0.0;
+                if (r > 1) {
+                    std::int32_t first = neg == r ? 1 : neg + 1;
+                    for (int sweep = 0; sweep < 20; ++sweep) {
+                        for (std::int32_t bd = first; bd <= r; ++bd) {
+                            double num = 0.0, den = 0.0;
+                            for (std::int32_t i = 1; i <= n; ++i)
+                                for (std::int32_t j = 1; j <= n; ++j) {
+                                    const std::int64_t p = (static_cast<std::int64_t>(i) - 1) * n + j;
+                                    double rest = t(p, k);
+                                    for (std::int32_t q = 1; q <= r; ++q)
+                                        if (q != bd) rest -= static_cast<double>(d2(p, q)) * v(i, q) * trial[static_cast<std::size_t>(q)];
+                                    num += static_cast<double>(d2(p, bd)) * v(i, bd) * rest;
+                                    den += static_cast<double>(v(i, bd)) * v(i, bd) * d2(p, bd) * d2(p, bd);
+                                }
+                            const double x = den > 0.0 ? num / den : 0.0;
+                            trial[static_cast<std::size_t>(bd)] = x < 0.0 ? 0.0 : x;
+                        }
+                        bool settled = true;
+                        for (std::int32_t d = 1; d <= r; ++d)
+                            if (!(std::fabs(trial[static_cast<std::size_t>(d)] - w(k, d)) <= 0.0005)) settled = false;
+                        if (settled) break;
+                        for (std::int32_t d = 1; d <= r; ++d) w(k, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+                        first = 1;
+                    }
+                }
+                for (std::int32_t d = 1; d <= r; ++d) w(k, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+            }
+            for (std::int32_t d = 1; d <= r; ++d) {
+                bool all_zero = true;
+                for (std::int32_t k = 1; k <= m && all_zero; ++k) all_zero = w(k, d) == 0.0f;
+                if (all_zero) {
+                    ERROR(14686, 1, 3);
+                    return false;
+                }
+            }
+        }
+    }
+    if ((ALS.MODELCD == 2 || ALS.MODELCD == 3) && ALS.STIWSRC != 3) {
+        // The stimulus weights come with the asymmetric models' part.
+        ERROR(ALS_NOT_YET_MODEL, 1, 3);
+        return false;
+    }
+    return true;
+}

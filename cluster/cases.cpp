@@ -1,0 +1,310 @@
+// CLUSTER variables, the reading of one split group with its Data
+// Information, and the proximities of the group.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "cluster/cludata.h"
+#include "cluster/cluster.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/keywords.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/tokenizer.h"
+#include "host/valuelabels.h"
+#include "host/varlist.h"
+#include "host/workfile.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+using clu::CLU;
+
+namespace {
+
+void count_line(std::int64_t count, const std::string& text) {
+    char num[11];
+    std::memset(num, ' ', sizeof num);
+    ENCDIC(count, num, 1, 10);
+    const std::string line = " " + std::string(num, 10) + text;
+    PRTSTR(line.data(), static_cast<std::int32_t>(line.size()));
+}
+
+}  // namespace
+
+void CLUVARS(Workspace& ws) {
+    std::int32_t k = CMNDIC.DICNVARS;
+    if (CLU.CLUNOLST && !CLU.CLUMXIN) {
+        ERROR(14247, 2, 3);
+        return;
+    }
+    if (CLU.CLUMXIN) {
+        if (!CMNMTI.MTIACTIV) {
+            CLU.CLUSVDIC = CMNDIC.DICCURID;
+            CMNDIC.DICCURID = CMNMTI.MTIDICID;
+            CLU.CLUSVNSP = CMNGLB.GLBNSPLT;
+            const std::int32_t old = CMNGLB.GLBNSPLT;
+            CMNGLB.GLBNSPLT = CMNMTI.MTIROWTY - 1;
+            for (int i = 1; i <= 8; ++i) {
+                CLU.CLUSVSPL[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
+                CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? i : 0;
+            }
+        }
+        k = CMNMTI.MTINVARS;
+        DICGET(CMNMTI.MTIROWTY, ws);
+        VLBGDE(ws);
+        if (CMNDIC.DICNVLAB > 0) {
+            FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
+            blk::cell8 value;
+            char label[60];
+            std::int32_t len = 0;
+            VLBGNN(value, label, 60, len);
+            static const char kinds[2][8] = {{'D','I','S','S','I','M','I','L'}, {'S','I','M','I','L','A','R','I'}};
+            const std::int32_t kind = IW8NDX(std::string_view(label, 8), kinds, 2);
+            if (kind == 1) CLU.CLUSIGN = +1;
+            if (kind == 2) CLU.CLUSIGN = -1;
+            static const char* const words[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
+                                                  "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
+                                                  "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
+                                                  "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
+            char table[38][8];
+            for (int i = 0; i < 38; ++i) {
+                std::memset(table[i], ' ', 8);
+                std::memcpy(table[i], words[i], std::strlen(words[i]));
+            }
+            if (len >= 20) {
+                const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), table, 38);
+                if (kk > 0) CLU.CLUMEASC = kk <= 3 ? kk : (kk <= 5 ? kk - 1 : kk - 2);
+                std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
+                std::memcpy(CLU.CLUMTEXT, label + 19, static_cast<std::size_t>(len - 19));
+            }
+        }
+        DICSCH(CLU.CLUVNAMX, "VARNAME_", ws);
+        if (CLU.CLUVNAMX == 0) {
+            ERROR(14241, 2, 3);
+            return;
+        }
+        if (CLU.CLUVNAMX - CMNMTI.MTIROWTY > 1) {
+            CLU.CLUIDVAR = CMNMTI.MTIROWTY + 1;
+            CLU.CLUIDFLG = true;
+            DICGET(CLU.CLUIDVAR, ws);
+            CLU.CLUIDWID = std::min(CMNDIC.DICVTYPE, 20);
+            if (CMNDIC.DICVTYPE <= 0) {
+                ERROR(14253, 2, 2);
+                CLU.CLUIDVAR = 0;
+                CLU.CLUIDWID = 0;
+                CLU.CLUIDFLG = false;
+            }
+        }
+        if (CLU.CLUNOLST) {
+            // The weight variable of an input read from the working file is
+            // not an item.
+            const std::int32_t skip =
+                (CMNMTI.MTIACTIV && CMNGLB.GLBWTVAR > CLU.CLUVNAMX) ? CMNGLB.GLBWTVAR : 0;
+            std::int32_t n = CMNMTI.MTINVARS - CLU.CLUVNAMX - (skip ? 1 : 0);
+            n = std::max(n, 0);
+            if (QNOMEM(CLU.CLUVLSTB, 4, n, 4, ws)) {
+                CLU.CLUVLSTB = 0;
+                ERROR(14201, 2, 3);
+                return;
+            }
+            CLU.CLUNVARS = n;
+            std::int32_t* list = ws.cells_at(CLU.CLUVLSTB, std::max(n, 1));
+            std::int32_t at = 0;
+            for (std::int32_t v = CLU.CLUVNAMX + 1; v <= CMNMTI.MTINVARS && at < n; ++v) {
+                if (v == skip) continue;
+                DICGET(v, ws);
+                if (CMNDIC.DICVTYPE != 0) ERROR(14254, 2, 3);
+                list[at++] = v;
+            }
+            return;
+        }
+    } else {
+        CLU.CLUSIGN = prx::measure_sign(CLU.CLUMEASC);
+    }
+    SSETPT(ws, CLU.CLUTOKP, CLU.CLUCMDPS);
+    SSNXT1(ws, CLU.CLUTOKP);
+    std::int32_t temp = 0;
+    const std::int32_t capacity = std::max(k, 1);
+    if (QNOMEM(temp, 4, capacity, 4, ws)) {
+        ERROR(14201, 2, 3);
+        return;
+    }
+    std::int32_t count = 0;
+    bool error = false;
+    PRVRLT(ws, CLU.CLUTOKP, false, 1, 11, 1, ws.cells_at(temp, capacity), capacity, count, error);
+    if (error) CLU.CLUFATAL = true;
+    if (!CLU.CLUFATAL) {
+        if (QNOMEM(CLU.CLUVLSTB, 4, count, 4, ws) || QNOMEM(CLU.CLUVARB, 4, 2 * static_cast<std::int64_t>(count), 4, ws)) {
+            ERROR(14201, 2, 3);
+        } else {
+            CLU.CLUNVARS = count;
+            SIMOVE(ws.cells_at(temp, capacity), ws.cells_at(CLU.CLUVLSTB, std::max(count, 1)), count);
+        }
+    }
+    FREMEM(temp, 4, 4, capacity, ws);
+}
+
+void CLUDINFO(Workspace& ws) {
+    const std::int64_t k = CLU.CLUNVARS, m = CLU.CLUMAXN;
+    if (CLU.CLUDATB == 0) {
+        CLU.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
+        if (2 * k * m > INT32_MAX || QNOMEM(CLU.CLUDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
+            CLU.CLUDATB = 0;
+            CLU.CLUFATAL = true;
+            ERROR(14201, 1, 3);
+            return;
+        }
+        if (CLU.CLUANYMS || CMNGLB.GLBNSPLT > 0) {
+            CLU.acccells = static_cast<std::int32_t>(m);
+            if (QNOMEM(CLU.CLUACCB, 4, m, 4, ws)) {
+                CLU.CLUACCB = 0;
+                CLU.CLUFATAL = true;
+                ERROR(14201, 1, 3);
+                return;
+            }
+        }
+    }
+    // The cases of the group.
+    CLU.CLUFATAL = false;
+    CLU.CLUNCASE = 0;
+    CLU.CLUNREJ = 0;
+    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
+    double* values = ws.r8c_at(CLU.CLUVARB, std::max<std::int64_t>(k, 1));
+    double* data = ws.r8c_at(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1));
+    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.cells_at(CLU.CLUACCB, std::max<std::int64_t>(m, 1)) : nullptr;
+    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    std::int32_t p = 0;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        ATNJMP(ws);
+        ++p;
+        const double* cv = &ws.r8(CMNGLB.GLBCASIX);
+        bool accepted = false;
+        if (CMNGLB.GLBCASWT > 0.0) {
+            std::int32_t nmiss = 0;
+            MSCOPY(cv, values, static_cast<std::int32_t>(k), vlist, CLU.CLUINCL, nmiss, ws);
+            accepted = true;
+            for (std::int64_t i = 0; i < k; ++i) accepted = accepted && values[i] != CLU.CLUSYSMS;
+        }
+        if (p > m) continue;
+        if (accepted) {
+            const std::int64_t i = ++CLU.CLUNCASE;
+            for (std::int64_t v = 0; v < k; ++v) data[v * m + i - 1] = values[v];
+            if (acc) acc[i - 1] = CMNGLB.GLBCASNO;
+        } else {
+            ++CLU.CLUNREJ;
+        }
+        if (CLU.CLUIDVAR != 0) {
+            char* lab = ws.bytes(CLU.CLULABB + (p - 1) * slot, CLU.CLUIDWID);
+            CHMVNN(&cv[CLU.CLUIDVAR - 1], 1, lab, 1, CLU.CLUIDWID);
+        }
+    }
+    if (CMNGLB.GLBEOCAS) return;
+    DPHEAD();
+    CLUTITLE();
+    if (CLU.CLUNREJ > 0) ERROR(14269, 1, 2);
+    if (CLU.CLUNCASE <= 2) {
+        CLU.CLUFATAL = true;
+        ERROR(14230, 1, 2);
+        return;
+    }
+    PRTBLK(1);
+    const std::string head = " Data Information";
+    PRTSTR(head.data(), static_cast<std::int32_t>(head.size()));
+    PRTBLK(1);
+    count_line(CLU.CLUNCASE, " unweighted cases accepted.");
+    count_line(CLU.CLUNREJ, std::string(" cases rejected because of") + " missing value.");
+    PRTBLK(1);
+    char line[256];
+    std::memset(line, ' ', sizeof line);
+    std::int32_t pos = 1;
+    CLUMLABL(line, pos, CLU.CLUMEASC, CLU.CLUMEASP, CLU.CLUMEASR);
+    std::string used = std::string(line, static_cast<std::size_t>(pos)) + "measure used.";
+    PRTSTR(used.data(), static_cast<std::int32_t>(used.size()));
+    int methods = 0;
+    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    std::string ml = " " + std::to_string(methods) + " Agglomeration method" + (methods > 1 ? "s" : "") + " specified.";
+    PRTSTR(ml.data(), static_cast<std::int32_t>(ml.size()));
+    CLULINES(9);
+    CLU.CLUNEWPG = false;
+    CLUDASH();
+}
+
+void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n, std::int32_t k, Workspace& ws) {
+    std::int64_t c = 0;
+    for (std::int32_t i = 2; i <= n; ++i) {
+        ATNJMP(ws);
+        for (std::int32_t j = 1; j < i; ++j) {
+            double sx = 0, sy = 0, sxy = 0, sxx = 0, syy = 0;
+            for (std::int32_t v = 0; v < k; ++v) {
+                const double x = data[v * maxn + i - 1], y = data[v * maxn + j - 1];
+                sx += x;
+                sy += y;
+                sxy += x * y;
+                sxx += x * x;
+                syy += y * y;
+            }
+            const double a = k * sxx - sx * sx, b = k * syy - sy * sy;
+            prox[c++] = (a > 0 && b > 0) ? static_cast<float>((k * sxy - sx * sy) / (std::sqrt(a) * std::sqrt(b))) : 0.0f;
+        }
+    }
+}
+
+void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k, std::int32_t n, std::int64_t maxn,
+              Workspace& ws) {
+    std::int64_t c = 0;
+    for (std::int32_t i = 2; i <= n; ++i) {
+        ATNJMP(ws);
+        for (std::int32_t j = 1; j < i; ++j) {
+            double ri = 0, rj = 0;
+            for (std::int32_t v = 0; v < k; ++v) {
+                ri += data[v * maxn + i - 1];
+                rj += data[v * maxn + j - 1];
+            }
+            const double t = ri + rj;
+            double cell = 0.0;
+            // A zero total adds nothing (and divides nothing).
+            if (t > 0.0) {
+                for (std::int32_t v = 0; v < k; ++v) {
+                    const double xi = data[v * maxn + i - 1], xj = data[v * maxn + j - 1];
+                    const double s = xi + xj, ei = ri * s / t, ej = rj * s / t;
+                    if (ei > 0 && ej > 0) cell += (xi - ei) * (xi - ei) / ei + (xj - ej) * (xj - ej) / ej;
+                }
+            }
+            cell = std::sqrt(cell);
+            if (code == 9 && t > 0.0) cell /= std::sqrt(t);
+            prox[c++] = static_cast<float>(cell);
+        }
+    }
+}
+
+void CLUPAIR(Workspace& ws) {
+    const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
+    const std::int64_t maxn = CLU.CLUMAXN;
+    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
+    float* diag = &ws.r4(CLU.CLUDIAGB);
+    const double* data = &ws.r8c(CLU.CLUDATB);
+    std::fill(diag, diag + n, 0.0f);
+    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.begin() + n, 0);
+    const std::int32_t code = CLU.CLUMEASC;
+    CLU.CLUSIGN = prx::measure_sign(code);
+    if (n >= 2) {
+        if (code == 7) {
+            CLUCORR(data, prox, maxn, n, k, ws);
+            PRXDIAG1(diag, n);
+        } else if (code == 8 || code == 9) {
+            CLUCHISQ(data, prox, code, k, n, maxn, ws);
+        } else {
+            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);
+        }
+        std::fill(CLU.packed_unset.begin(), CLU.packed_unset.begin() + prx::packed_cells(n), 0);
+    }
+}

@@ -1,0 +1,68 @@
+// The CLUSTER command: hierarchical cluster analysis of the cases of the
+// active file, or of the items of a proximity matrix file, by seven
+// agglomeration methods, with the schedule, the cluster memberships and
+// proximity matrix materials.
+#pragma once
+
+#include <cstdint>
+
+#include "host/workspace.h"
+
+// Carries out one CLUSTER command.
+void CLUSTR(Workspace& ws);
+
+void CLUINIT(Workspace& ws);
+void CLUPARSE(Workspace& ws);
+void CLUVARS(Workspace& ws);
+void CLUREAD(Workspace& ws);
+void CLUALLOC(Workspace& ws);
+void CLUPRSET(Workspace& ws);
+void CLUDINFO(Workspace& ws);
+void CLUDRIVE(Workspace& ws);
+void CLUFREE(Workspace& ws);
+// Computes the proximities of the group into CLUPROXB and CLUDIAGB.
+void CLUPAIR(Workspace& ws);
+void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n, std::int32_t k, Workspace& ws);
+void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k, std::int32_t n, std::int64_t maxn,
+              Workspace& ws);
+
+// Listing helpers (print.cpp).
+void CLUTITLE();
+void CLUCONT(bool first);
+void CLULINES(std::int32_t n);
+void CLUDASH();
+void CLULABEL(const char* title, std::int32_t n);
+void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r);
+void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m);
+void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, const std::int32_t* fst1,
+              const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws);
+void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
+             std::int32_t pmax, std::int32_t method, Workspace& ws);
+void CLUPRMAT(const float* prox, Workspace& ws);
+
+// Saved memberships (save.cpp).
+void CLUSAVEV(Workspace& ws);
+namespace clu {
+void save_reset();
+void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
+}  // namespace clu
+
+// Character plots (plots.cpp).
+#include <string>
+#include <vector>
+namespace clu {
+void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, std::vector<std::int32_t>& order,
+              std::vector<std::string>& table, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n);
+void CLUVICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+              std::int32_t inc, std::int32_t method, Workspace& ws);
+void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+              std::int32_t inc, std::int32_t method, Workspace& ws);
+void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
+               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, Workspace& ws);
+}  // namespace clu
+
+// Matrix materials (matrix.cpp).
+void CLUMXDIC(Workspace& ws, std::int32_t& status);
+void CLUMODIC(std::int32_t n, Workspace& ws);
+void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws);
+void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

@@ -1,0 +1,446 @@
+// The CLUSTER entry: defaults, the run in order with its gates, the first
+// pass, the blocks, one split group's methods, and the release step.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cluster/aggl.h"
+#include "cluster/cludata.h"
+#include "cluster/cluster.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/tokenizer.h"
+#include "host/workfile.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+clu::CLUDATA clu::CLU;
+
+using clu::CLU;
+
+namespace {
+
+bool stopped() { return CMNGLB.GLBERRFL || CLU.CLUFATAL; }
+
+// The membership range of a group of n items: the print and save ranges
+// clipped to n - 1, joined.  t = 0 when neither is in effect.
+void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
+                      std::int32_t& pmax) {
+    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][0], n - 1) : 0;
+    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][1], n - 1) : 0;
+    const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
+    const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
+    if (pmax <= 0 && smax <= 0) {
+        lo = hi = 0;
+    } else if (pmax <= 0) {
+        lo = smin;
+        hi = smax;
+    } else if (smax <= 0) {
+        lo = pmin;
+        hi = pmax;
+    } else {
+        lo = std::min(pmin, smin);
+        hi = std::max(pmax, smax);
+    }
+    t = hi > 0 && hi >= lo ? hi - lo + 1 : 0;
+}
+
+}  // namespace
+
+void CLUINIT(Workspace& ws) {
+    CLU = clu::CLUDATA{};
+    clu::save_reset();
+    CLU.CLUPGWID = CMNGLB.GLBPGWID;
+    CLU.CLULSTUN = CMNGLB.GLBLSTUN;
+    CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
+    CLU.CLUSIGN = +1;
+    CLU.CLUMEASC = 4;
+    std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
+    std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);
+    for (auto& r : CLU.CLUROOTS) std::memset(r, ' ', 8);
+    CLU.CLUROOTS[2][0] = '*';
+    CLU.CLUPLMIN = 1;
+    CLU.CLUPLMAX = 0;
+    CLU.CLUPLINC = 1;
+    for (auto& h : CLU.CLUHEADS) std::memset(h, ' ', sizeof h);
+    MTXINI(ws);
+    CMNGLB.GLBEOMAT = 0;
+    CMNGLB.GLBCASIX = 0;
+    std::int32_t status = 0;
+    SSTACK(ws, CLU.CLUTOKP, 1, status);
+    STATOP(nullptr, 0, nullptr, 0, ws);
+    if (status != 0) {
+        ERROR(14201, 1, 3);
+        return;
+    }
+    CLU.CLUPRSCH = true;
+    CLU.CLUPLVIC = true;
+    CLU.CLUMETHF[2] = true;
+    SSNXT1(ws, CLU.CLUTOKP);
+    CLU.CLUCMDPS = CMNSYM.SYMPOS;
+    SSNXT1(ws, CLU.CLUTOKP);
+    if (CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11) CLU.CLUNOLST = true;
+    else
+        while (!(CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11)) SSNXT1(ws, CLU.CLUTOKP);
+}
+
+void CLUREAD(Workspace& ws) {
+    const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && CLU.CLUSVDIC > 0;
+    if (swapped) {
+        CMNDIC.DICCURID = CLU.CLUSVDIC;
+        DICGNV(ws);
+    }
+    auto done = [&] {
+        if (swapped) {
+            CMNDIC.DICCURID = CMNMTI.MTIDICID;
+            DICGNV(ws);
+        }
+    };
+    // Root names and SAVE.
+    int roots = 0;
+    for (int m = 1; m <= 7; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
+    if (!CLU.CLUSAVFL && roots > 0) ERROR(14226, 1, 2);
+    std::int32_t saving = 0;
+    if (CLU.CLUSAVFL) {
+        for (int m = 1; m <= 7; ++m) {
+            if (CLU.CLUMETHF[m]) CLU.CLUROOTF[m] = true;
+            else CLU.CLUROOTF[m] = false;
+            saving += CLU.CLUROOTF[m] ? 1 : 0;
+        }
+        CLU.CLUSAVFL = saving > 0;
+    } else {
+        for (auto& f : CLU.CLUROOTF) f = false;
+    }
+    if (CMNGLB.GLBSTOP) return done();
+    if (!CLU.CLUSAVFL) CLU.CLUSVMAX = 0;
+    else CMNGLB.GLBCVSIZ = saving * (CLU.CLUSVMAX - CLU.CLUSVMIN + 1);
+    CMNGLB.GLBREPAS = 1;
+    OBINIT(ws);
+    if (CMNGLB.GLBERRFL) return done();
+    const std::int64_t k = CLU.CLUNVARS;
+    if (CLU.CLUMXIN) {
+        CLU.CLUMAXN = CLU.CLUNCASE = CLU.CLUNVARS;
+        if (CLU.CLUSAVFL) {
+            // The working file's groups, by its own split list, must each
+            // hold as many cases as the matrix has items.
+            const std::int32_t nsp = CMNGLB.GLBNSPLT;
+            std::int32_t spl[9];
+            std::memcpy(spl, CMNGLB.GLBSPLVR, sizeof spl);
+            if (swapped || CLU.CLUSVDIC > 0) {
+                CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
+                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CLU.CLUSVNSP ? CLU.CLUSVSPL[i] : 0;
+            }
+            CMNGLB.GLBNEWVL = 0;
+            OBPINI(ws);
+            std::int64_t count = 0;
+            bool differs = false;
+            while (!CMNGLB.GLBERRFL) {
+                OBSERV(ws);
+                if (CMNGLB.GLBEOCAS) break;
+                if (CMNGLB.GLBEOGRP) {
+                    differs = differs || count != CLU.CLUNVARS;
+                    count = 0;
+                    continue;
+                }
+                ++count;
+            }
+            if (!CMNGLB.GLBERRFL) OBPEND(ws);
+            CMNGLB.GLBNSPLT = nsp;
+            std::memcpy(CMNGLB.GLBSPLVR, spl, sizeof spl);
+            if (differs) {
+                CLU.CLUSAVFL = false;
+                ERROR(14279, 1, 2);
+            }
+        }
+    } else {
+        CMNGLB.GLBNEWVL = 0;
+        OBPINI(ws);
+        if (CMNGLB.GLBERRFL) return done();
+        CLU.CLUFATAL = false;
+        CLU.CLUMAXN = 0;
+        const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
+        std::int64_t count = 0, largest = 0;
+        for (;;) {
+            OBSERV(ws);
+            if (CMNGLB.GLBEOCAS) break;
+            if (CMNGLB.GLBEOGRP) {
+                largest = std::max(largest, count);
+                count = 0;
+                continue;
+            }
+            ATNJMP(ws);
+            if (CMNGLB.GLBERRFL) break;
+            ++count;
+            if (!CLU.CLUANYMS)
+                CLU.CLUANYMS = CMNGLB.GLBCASWT <= 0.0 ||
+                               QLMISS(&ws.r8(CMNGLB.GLBCASIX), static_cast<std::int32_t>(k), vlist, CLU.CLUINCL, ws);
+        }
+        if (!CMNGLB.GLBERRFL) OBPEND(ws);
+        if (largest > 65535 * 32767LL) largest = 65535 * 32767LL;
+        CLU.CLUMAXN = static_cast<std::int32_t>(largest);
+        if (CLU.CLUMAXN < 2) {
+            CLU.CLUFATAL = true;
+            ERROR(14207, 1, 3);
+        }
+    }
+    if (stopped()) return done();
+    if (!CLU.CLUMXIN && CLU.CLUMXOUT) {
+        std::int32_t status = 0;
+        CLUMXDIC(ws, status);
+        if (status != 0) {
+            CLU.CLUFATAL = true;
+            ERROR(status, 1, 3);
+            return done();
+        }
+    }
+    const std::int64_t m = CLU.CLUMAXN;
+    int methods = 0;
+    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    std::int64_t total = MEMALU(prx::packed_cells(m), 4) * (methods >= 2 ? 2 : 1) + MEMALU(m, 4);
+    if (CLU.CLUIDVAR != 0) total += MEMALU(((CLU.CLUIDWID + 3) / 4) * m, 4);
+    if (CLU.CLUPRCLU) {
+        CLU.CLUPRRNG[0][0] = std::min<std::int64_t>(CLU.CLUPRRNG[0][0], m - 1);
+        CLU.CLUPRRNG[0][1] = std::min<std::int64_t>(CLU.CLUPRRNG[0][1], m - 1);
+    }
+    if (CLU.CLUSAVFL) {
+        CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
+        CLU.CLUSVMAX = std::min<std::int64_t>(CLU.CLUSVMAX, m - 1);
+    }
+    std::int64_t t = 0;
+    if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        t = std::max<std::int64_t>(0, hi - lo + 1);
+    }
+    const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);
+    const std::int64_t w = MEMALU(9 * m, 4) + MEMALU(3 * m, 4) + MEMALU(std::max<std::int64_t>(t, 0) * m, 4);
+    total += std::max(d, w);
+    if (CLU.CLUMXIN) total += MEMALU(k * k, 4) + MEMALU(k, 4) + MEMALU(CMNMTI.MTINVARS, 8);
+    char line[256];
+    MEMPSB(line, "CLUSTER", 7, total + MEMALU(k, 4) + MEMALU(k, 8));
+    std::int32_t probe = 0;
+    if (QNOMEM(probe, 4, (total + 3) / 4, 4, ws)) {
+        CLU.CLUFATAL = true;
+        ERROR(14201, 1, 3);
+        return done();
+    }
+    FREMEM(probe, 4, 4, (total + 3) / 4, ws);
+    done();
+}
+
+void CLUALLOC(Workspace& ws) {
+    const std::int64_t n = CLU.CLUMAXN;
+    bool failed = false;
+    if (CLU.CLUIDVAR != 0) {
+        CLU.labcells = static_cast<std::int32_t>(((CLU.CLUIDWID - 1) / 4 + 1) * n);
+        failed = QNOMEM(CLU.CLULABB, 4, CLU.labcells, 4, ws);
+    }
+    if (!failed) {
+        CLU.proxcells = prx::packed_cells(n);
+        failed = CLU.proxcells > INT32_MAX || QNOMEM(CLU.CLUPROXB, 4, CLU.proxcells, 4, ws);
+        if (failed) CLU.CLUPROXB = 0;
+    }
+    if (failed) {
+        CLU.CLUFATAL = true;
+        ERROR(14201, 1, 3);
+        return;
+    }
+    GETMEM(CLU.CLUDIAGB, 4, std::max<std::int64_t>(n, 1), 4, CLU.CLUDIAGN, ws);
+    if (CLU.CLUDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14201, 2, 3);
+    if (CMNGLB.GLBERRFL) return;
+    CLU.packed_unset.assign(static_cast<std::size_t>(CLU.proxcells), 1);
+    CLU.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
+    if (!CLU.CLUMXIN) return;
+    GETMEM(CLU.CLURECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, CLU.CLURECN, ws);
+    if (CLU.CLURECN < 2 * CMNMTI.MTINVARS) ERROR(14242, 2, 3);
+    const std::int64_t kk = n * n;
+    GETMEM(CLU.CLUMSQB, 4, std::max<std::int64_t>(kk, 1), 4, CLU.CLUMSQN, ws);
+    if (CLU.CLUMSQN < std::max<std::int64_t>(kk, 1)) ERROR(14242, 2, 3);
+}
+
+void CLUPRSET(Workspace& ws) {
+    if (CLU.CLUPROXB != 0 && CLU.proxcells > 0) {
+        float* p = &ws.r4(CLU.CLUPROXB);
+        std::fill(p, p + CLU.proxcells, prx::kPreset);
+    }
+    if (CLU.CLUDIAGB != 0) {
+        float* d = &ws.r4(CLU.CLUDIAGB);
+        std::fill(d, d + CLU.CLUDIAGN, prx::kPreset);
+    }
+    std::fill(CLU.packed_unset.begin(), CLU.packed_unset.end(), 1);
+    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.end(), 1);
+}
+
+void CLUDRIVE(Workspace& ws) {
+    const std::int32_t n = CLU.CLUNCASE;
+    if (!CLU.CLUMXIN) CLUPAIR(ws);
+    const std::int64_t cells = prx::packed_cells(n);
+    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
+    float* diag = &ws.r4(CLU.CLUDIAGB);
+    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.cells_at(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : nullptr;
+    if (CLU.CLUPRDIS) CLUPRMAT(prox, ws);
+    if (CLU.CLUMXOUT) CLUMOWRT(prox, diag, CLU.CLUMAXN, acc, ws);
+    if (CMNGLB.GLBERRFL || n < 3) return;
+    // An undefined binary proximity is no distance to join by: the group
+    // is not clustered.
+    if (prx::is_binary(CLU.CLUMEASC) && !CLU.CLUMXIN &&
+        std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
+        ERROR(14224, 1, 2);
+        return;
+    }
+    int methods = 0;
+    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    std::vector<float> copy;
+    if (methods >= 2) copy.assign(prox, prox + cells);
+    std::vector<std::int32_t> cl1(n), cl2(n), fst1(n), fst2(n), next(n), last(n), rbc(n), act(n), size(n), curcl(n);
+    std::vector<float> coef(n), rbv(n), wg(n);
+    std::int32_t lo = 0, hi = 0, t = 0, pmin = 0, pmax = 0;
+    membership_range(n, lo, hi, t, pmin, pmax);
+    std::int32_t memtab = 0;
+    const std::int64_t memcells = static_cast<std::int64_t>(std::max(t, 0)) * n;
+    if (t > 0 && QNOMEM(memtab, 4, std::max<std::int64_t>(memcells, 1), 4, ws)) {
+        memtab = 0;
+        ERROR(14219, 1, 2);
+        CLU.CLUPRCLU = false;
+        CLU.CLUSAVFL = false;
+        t = 0;
+    }
+    bool first = true;
+    for (int m = 1; m <= 7 && !CMNGLB.GLBERRFL; ++m) {
+        if (!CLU.CLUMETHF[m]) continue;
+        if (!first) std::copy(copy.begin(), copy.end(), prox);
+        first = false;
+        clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
+        clu::Work w{last.data(), rbc.data(), rbv.data(), act.data(), size.data(), wg.data(), curcl.data(),
+                    memtab != 0 ? ws.cells_at(memtab, memcells) : nullptr};
+        CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, memtab != 0, ws);
+        if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
+        if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.cells_at(memtab, memcells), n, t, hi, pmin, pmax, m, ws);
+        if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.cells_at(memtab, memcells), n, hi, m, ws);
+        if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
+            std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
+            std::int32_t pmin2 = std::min(CLU.CLUPLMIN, pmax2);
+            std::vector<std::int32_t> order;
+            std::vector<std::string> table;
+            clu::CLUICDAT(cl1.data(), cl2.data(), order, table, pmin2, pmax2, std::max(CLU.CLUPLINC, 1), n);
+            if (CLU.CLUPLHIC) clu::CLUHICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
+            if (CLU.CLUPLVIC) clu::CLUVICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
+        }
+        if (CLU.CLUPLDEN) clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, ws);
+    }
+    if (memtab != 0) FREMEM(memtab, 4, 4, memcells, ws);
+}
+
+void CLUFREE(Workspace& ws) {
+    if (CLU.CLUTOKP != 0) SSDELS(ws, CLU.CLUTOKP);
+    CLU.CLUTOKP = 0;
+    auto free_block = [&ws](std::int32_t& index, std::int64_t count) {
+        if (index != 0) FREMEM(index, 4, 4, count, ws);
+        index = 0;
+    };
+    free_block(CLU.CLUVLSTB, CLU.CLUNVARS);
+    free_block(CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
+    free_block(CLU.CLUDATB, CLU.datcells);
+    free_block(CLU.CLUACCB, CLU.acccells);
+    free_block(CLU.CLUPROXB, CLU.proxcells);
+    free_block(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    free_block(CLU.CLULABB, CLU.labcells);
+    free_block(CLU.CLUMAPB, CLU.CLUMAPN);
+    free_block(CLU.CLURECB, CLU.CLURECN);
+    free_block(CLU.CLUMSQB, CLU.CLUMSQN);
+    CLU.packed_unset = {};
+    CLU.diag_unset = {};
+}
+
+void CLUSTR(Workspace& ws) {
+    CLUINIT(ws);
+    bool run = !stopped();
+    if (run) {
+        CLUPARSE(ws);
+        run = !stopped();
+        if (CLU.CLUIDVAR != 0) CLU.CLUIDFLG = true;
+    }
+    if (run) {
+        CLUVARS(ws);
+        run = !stopped();
+    }
+    if (run) {
+        SHOMEM(ws);
+        CLUREAD(ws);
+        run = !stopped();
+        CLU.CLUNITEM = CLU.CLUMAXN;
+    }
+    if (run && CLU.CLUMXIN) {
+        std::int32_t flag = 0;
+        MTXOPN(ws, flag);
+        if (flag) ERROR(14246, 2, 3);
+        if (!CMNGLB.GLBERRFL) {
+            QMXSSF(ws);
+            MTXMAP(ws, ws.cells_at(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)), CLU.CLUNVARS, CLU.CLUMAPB, CLU.CLUMAPN,
+                   ws, 14242, 14243);
+        }
+        run = !CMNGLB.GLBERRFL;
+    }
+    if (run) run = !CMNGLB.GLBSTOP;
+    if (run) {
+        CLUALLOC(ws);
+        run = !stopped();
+    }
+    if (run) {
+        CMNGLB.GLBREPAS = (CLU.CLUSAVFL || CMNMTX.MTXACTIV) ? 1 : 0;
+        if (!CLU.CLUMXIN) OBPINI(ws);
+        run = !CMNGLB.GLBERRFL;
+        CLU.CLUCASOF = 0;
+        if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
+    }
+    if (run && CLU.CLUMXOUT) {
+        CLUMODIC(CLU.CLUMAXN, ws);
+        run = !CMNGLB.GLBERRFL;
+    }
+    if (run) {
+        bool warned = false;
+        std::int32_t matrices = 0;
+        for (;;) {
+            CLUPRSET(ws);
+            if (CLU.CLUMXIN) {
+                if (CMNGLB.GLBEOMAT) break;
+                ++matrices;
+                bool skip = false;
+                CLUMIRD(ws, CMNMTI.MTIROWTY - 1, matrices, warned, skip);
+                if (CMNGLB.GLBERRFL) break;
+                if (skip) continue;
+                if (stopped()) break;
+            } else {
+                CLUDINFO(ws);
+                if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
+            }
+            if (!CLU.CLUFATAL) CLUDRIVE(ws);
+            if (CMNGLB.GLBERRFL) break;
+            CLU.CLUCASOF += CLU.CLUNCASE + CLU.CLUNREJ;
+        }
+        if (!CLU.CLUMXIN) OBPEND(ws);
+    }
+    // Release step.
+    if (CLU.CLUMXIN || CMNMTI.MTIUNIT != 0 || CMNMTI.MTIDICID != 0) {
+        if (!CMNMTI.MTIACTIV && CLU.CLUSVDIC > 0) {
+            CMNDIC.DICCURID = CLU.CLUSVDIC;
+            CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
+            for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? CLU.CLUSVSPL[i] : 0;
+            DICGNV(ws);
+        }
+        MTXCLI(ws);
+    }
+    if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
+    clu::save_reset();
+    if (CLU.CLUMXOUT) {
+        if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
+        MTXCLS(ws);
+    }
+    CLUFREE(ws);
+}

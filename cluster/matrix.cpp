@@ -1,0 +1,306 @@
+// CLUSTER proximity matrix materials: the name checks, the output
+// dictionary with the kind label, the rows of one group, and the reading of
+// one input matrix.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cluster/cludata.h"
+#include "cluster/cluster.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/files.h"
+#include "host/kernels.h"
+#include "host/keywords.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/valuelabels.h"
+#include "host/workfile.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+using clu::CLU;
+
+namespace {
+
+bool var_item_name(Workspace& ws, std::int32_t index, std::int32_t n) {
+    DICGET(index, ws);
+    char word[8];
+    std::int32_t number = 0, kind = 0;
+    SPLIT(CMADIC.ADICNAME, word, number, kind);
+    return kind == 4 && std::memcmp(word, "VAR", 3) == 0 && number >= 1 && number <= n;
+}
+
+}  // namespace
+
+void CLUMXDIC(Workspace& ws, std::int32_t& status) {
+    status = 0;
+    for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
+        if (var_item_name(ws, CMNGLB.GLBSPLVR[s], CLU.CLUMAXN)) return void(status = 14274);
+    if (CLU.CLUIDVAR != 0 && var_item_name(ws, CLU.CLUIDVAR, CLU.CLUMAXN)) return void(status = 14275);
+    if (CLU.CLUIDVAR != 0) {
+        std::int32_t place = 0;
+        if (QIMTC(CLU.CLUIDVAR, &CMNGLB.GLBSPLVR[1], CMNGLB.GLBNSPLT, place)) status = 14276;
+    }
+}
+
+void CLUMODIC(std::int32_t n, Workspace& ws) {
+    const std::int32_t kept = CMNDIC.DICCURID;
+    if (CMNMTX.MTXACTIV) {
+        CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
+        CMNMTX.MTX001C = CMNSYS.SYS012C;
+        IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
+        CMNIO.IOCELLS[1] = 2;
+        FIOPEN(CMNSYS.SYSWFILE, 2);
+    }
+    std::int32_t m = 60;
+    while (m > 0 && CLU.CLUMTEXT[m - 1] == ' ') --m;
+    m = std::min(m, 32);
+    char record[8 + 1 + 60];
+    std::memset(record, ' ', sizeof record);
+    std::memcpy(record, "PROX    ", 8);
+    const char* kind = CLU.CLUSIGN > 0 ? "DISSIMILARITY" : "SIMILARITY";
+    std::memcpy(record + 9, kind, std::strlen(kind));
+    std::memcpy(record + 9 + 19, CLU.CLUMTEXT, static_cast<std::size_t>(m));
+    record[8] = static_cast<char>(19 + m);
+    CLU.CLUMOLAB = CLU.CLUIDVAR == 0 && !CLU.CLUMXIN;
+    if (CLU.CLUIDVAR != 0) MTXMPD(n, ws, CLU.CLUIDWID, CLU.CLUIDVAR, -4, 0);
+    else MTXMPD(n, ws, 0, 0, -4, CLU.CLUMOLAB ? 1 : 0);
+    if (CMNGLB.GLBERRFL) return;
+    std::int32_t p = CMNGLB.GLBNSPLT + 2;
+    if (CLU.CLUIDVAR != 0) p += (CLU.CLUIDWID + 7) / 8;
+    if (CLU.CLUMOLAB) p += 1;
+    CMNDIC.DICCURID = CMNMTX.MTXDICID;
+    std::int32_t rowtype = 0;
+    DICSCH(rowtype, "ROWTYPE_", ws);
+    CMNDIC.DIC0040 = 0;
+    VLBPTL(ws, 1, 1, 8, record, 1);
+    VLBPDE(ws);
+    DICPUT(rowtype, 0, ws);
+    CMNDIC.DICNVLAB = 0;
+    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1));
+    for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
+        if (CLU.CLUMXIN) {
+            CMNDIC.DICCURID = kept;
+            DICGET(vlist[i - 1], ws);
+        } else {
+            char name[8];
+            std::memset(name, ' ', 8);
+            std::memcpy(name, "VAR", 3);
+            std::int32_t len = 0;
+            ENCODL(i, name, 4, len);
+            std::memcpy(CMADIC.ADICNAME, name, 8);
+            CMNDIC.DICMSCOD = 0;
+            for (auto& v : CMNDIC.DICMISSV) v = 0.0;
+            CMNDIC.DICLABPT = 0;
+            if (CMNGLB.GLBNSPLT == 0) {
+                const std::string lab = "Case " + std::to_string(i);
+                VRLBLD(lab.data(), static_cast<std::int32_t>(lab.size()), CMNDIC.DICLABPT);
+            }
+        }
+        CMNDIC.DICNVLAB = 0;
+        CMNDIC.DICVTYPE = 0;
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 10, 4);
+        CMNDIC.DICCURID = CMNMTX.MTXDICID;
+        ++p;
+        DICPUT(p, 0, ws);
+    }
+    CMNDIC.DICCURID = kept;
+    DICGNV(ws);
+    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
+        MTXDIC(ws);
+        if (!CMNGLB.GLBERRFL) {
+            std::int32_t status = 0;
+            FCLCHN(ws, CMNMTX.MTXUNIT, status);
+            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
+        }
+    }
+}
+
+void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {
+    const std::int32_t c = CLU.CLUIDVAR != 0 ? (CLU.CLUIDWID + 7) / 8 : (CLU.CLUMOLAB ? 1 : 0);
+    const bool rejected = CLU.CLUNREJ > 0 && acc != nullptr;
+    if (rejected)
+        for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] -= CLU.CLUCASOF;
+    auto item = [&](std::int32_t i) -> std::int32_t {
+        if (!CLU.CLUMXIN && i > CLU.CLUNCASE + CLU.CLUNREJ) return 0;
+        if (!rejected) return i <= CLU.CLUNCASE ? i : 0;
+        std::int32_t place = 0;
+        return QIMTC(i, acc, CLU.CLUNCASE, place) ? place : 0;
+    };
+    std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
+    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
+        const std::int32_t a = item(i);
+        char* kb = reinterpret_cast<char*>(key.data());
+        std::memset(kb, ' ', key.size() * 8);
+        const bool in_group = CLU.CLUMXIN || i <= CLU.CLUNCASE + CLU.CLUNREJ;
+        if (CLU.CLUIDVAR != 0 && in_group) {
+            std::memcpy(kb, ws.bytes(CLU.CLULABB + (i - 1) * slot, CLU.CLUIDWID), static_cast<std::size_t>(CLU.CLUIDWID));
+        } else if (CLU.CLUMOLAB && in_group) {
+            std::memcpy(kb, "Case    ", 8);
+            const std::int64_t x = static_cast<std::int64_t>(CLU.CLUCASOF) + i;
+            char digits[24];
+            std::int32_t len = 0;
+            ENCODL(x, digits, 1, len);
+            const std::int32_t at = x <= 999 ? 6 : 6 - ILOG10(static_cast<double>(x));
+            if (at >= 1) std::memcpy(kb + at - 1, digits, static_cast<std::size_t>(len));
+        }
+        if (CLU.CLUMXIN) {
+            MTXCRR(i, "PROX    ", ws, c, key.data());
+        } else {
+            MTXREC("VAR" + std::to_string(i), "PROX    ", ws, c, key.data());
+        }
+        for (std::int32_t j = 1; j <= n; ++j) {
+            const std::int32_t b = item(j);
+            double v = CMNGLB.GLBSYSMS;
+            if (a != 0 && b != 0) {
+                float x;
+                bool unset;
+                if (a == b) {
+                    x = diag[a - 1];
+                    unset = CLU.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+                } else {
+                    const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
+                    x = prox[k];
+                    unset = CLU.packed_unset[static_cast<std::size_t>(k)] != 0;
+                }
+                if (!unset) v = x;
+            }
+            MTXVOB(v, ws);
+        }
+        ATNJMP(ws);
+        MTXWRT(ws);
+    }
+    if (rejected)
+        for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] += CLU.CLUCASOF;
+}
+
+void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip) {
+    const std::int32_t n = CLU.CLUNVARS;
+    CLU.CLUNCASE = 0;
+    CLU.CLUNREJ = 0;
+    std::int32_t rows = 0;
+    bool overflow = false;
+    skip = false;
+    const double h = CMNMCH.MCHR4BIG / 2.0;
+    QMXSSF(ws);
+    std::int32_t* given = ws.cells_at(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1));
+    std::fill(given, given + static_cast<std::int64_t>(n) * n, 0);
+    double* rec = ws.r8c_at(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1));
+    const std::int32_t* map = ws.cells_at(CLU.CLUMAPB, std::max(n, 1));
+    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max(n, 1));
+    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
+    float* diag = &ws.r4(CLU.CLUDIAGB);
+    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    for (;;) {
+        ATNJMP(ws);
+        if (CMNGLB.GLBEOMAT || !QMXSSF(ws)) break;
+        if (CMNGLB.GLBERRFL) return;
+        std::int32_t error = 0;
+        blk::cell8 text;
+        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &text, 0, error);
+        if (error) return ERROR(14248, 2, 3);
+        if (QCMPNC(&text, "PROX    ", 8)) {
+            MTXOBV(ws, CLU.CLUVNAMX, 1, &text, 0, error);
+            if (error) return ERROR(14249, 2, 3);
+            if (CLU.CLUSAVFL) {
+                char word[8];
+                std::int32_t number = 0, kind = 0;
+                SPLIT(reinterpret_cast<const char*>(&text), word, number, kind);
+                if (!(kind == 4 && std::memcmp(word, "VAR     ", 8) == 0 && number == CLU.CLUNCASE + 1)) {
+                    ERROR(14278, 1, 2);
+                    CLU.CLUSAVFL = false;
+                }
+            }
+            const std::int32_t k = MTXMCH(&text, n, vlist, ws);
+            if (k != 0) {
+                if (CLU.CLUIDVAR != 0) {
+                    std::vector<blk::cell8> buf(static_cast<std::size_t>((CLU.CLUIDWID + 7) / 8));
+                    MTXOBV(ws, CLU.CLUIDVAR, static_cast<std::int32_t>(buf.size()), buf.data(), 0, error);
+                    if (error) return ERROR(14250, 2, 3);
+                    std::memcpy(ws.bytes(CLU.CLULABB + (k - 1) * slot, CLU.CLUIDWID), buf.data(),
+                                static_cast<std::size_t>(CLU.CLUIDWID));
+                }
+                MTXOBV(ws, 1, CMNMTI.MTINVARS, rec, 0, error);
+                if (error) return ERROR(14251, 2, 3);
+                std::int32_t& own = given[static_cast<std::int64_t>(k - 1) * n + k - 1];
+                if (own) {
+                    if (!warned) {
+                        ERROR(14255, 2, 2);
+                        warned = true;
+                    }
+                } else {
+                    ++rows;
+                    ++CLU.CLUNCASE;
+                }
+                for (std::int32_t j = 1; j <= n; ++j) {
+                    const double x = rec[map[j - 1] - 1];
+                    bool missing = x == CMNGLB.GLBSYSMS;
+                    if (!missing && !(std::fabs(x) < h)) {
+                        missing = true;
+                        overflow = true;
+                    }
+                    if (missing) CLU.CLUANYMS = true;
+                    const float d = missing ? prx::kPreset : static_cast<float>(x);
+                    given[static_cast<std::int64_t>(k - 1) * n + j - 1] = 1;
+                    if (j == k) {
+                        diag[k - 1] = d;
+                        CLU.diag_unset[static_cast<std::size_t>(k - 1)] = missing ? 1 : 0;
+                    } else if (j < k) {
+                        const std::int64_t at = prx::packed_index(k, j) - 1;
+                        prox[at] = d;
+                        CLU.packed_unset[static_cast<std::size_t>(at)] = missing ? 1 : 0;
+                    }
+                }
+            }
+        }
+        MTXOBV(ws, 1, 1, &text, 1, error);
+        if (error) return ERROR(14252, 2, 3);
+    }
+    if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
+    DPHEAD();
+    CLUTITLE();
+    if (CLU.CLUNCASE <= 2) {
+        ERROR(14257, 2, 2);
+        skip = true;
+        return;
+    }
+    for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t j = 1; j <= rows; ++j)
+            if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return ERROR(14256, 2, 3);
+    if (CLU.CLUACCB == 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0)) {
+        CLU.acccells = CLU.CLUMAXN;
+        if (QNOMEM(CLU.CLUACCB, 4, CLU.CLUMAXN, 4, ws)) {
+            CLU.CLUACCB = 0;
+            return ERROR(14201, 2, 3);
+        }
+    }
+    if (CLU.CLUACCB != 0) {
+        if (overflow) ERROR(14272, 1, 2);
+        std::int32_t scratch = 0;
+        const std::int64_t cells = prx::packed_cells(CLU.CLUNCASE);
+        if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14201, 2, 3);
+        PRXMICMP(prox, diag, CLU.packed_unset.data(), CLU.diag_unset.data(),
+                 ws.cells_at(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)), cells > 0 ? &ws.r4(scratch) : nullptr, 14270,
+                 CLU.CLUNCASE, CLU.CLUNREJ, CLU.CLUCASOF);
+        if (!CMNGLB.GLBERRFL && CLU.CLUNREJ > 0) ERROR(14271, 1, 2);
+        FREMEM(scratch, 4, 4, cells, ws);
+    }
+    if (CLU.CLUNOLST && n > rows) {
+        ERROR(14280, 1, 2);
+        for (std::int32_t v = rows + 1; v <= n; ++v) {
+            DICGET(vlist[v - 1], ws);
+            const std::string line = "Distances not found for the variable: " + std::string(CMADIC.ADICNAME, 8);
+            DSPLCK(1, 1);
+            PRTSTR(line.data(), static_cast<std::int32_t>(line.size()));
+        }
+    }
+}

@@ -1,0 +1,461 @@
+// The CLUSTER command syntax: the subcommand loop, MEASURE, PRINT, SAVE,
+// PLOT, METHOD, MATRIX and the end checks.  MISSING and ID are the
+// proximity parsers with CLUSTER's message numbers.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "cluster/cludata.h"
+#include "cluster/cluster.h"
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/files.h"
+#include "host/keywords.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/tokenizer.h"
+#include "host/varlist.h"
+#include "proximities/prxshared.h"
+
+using clu::CLU;
+
+namespace {
+
+const char* const kSubWords[10] = {"MISSING", "READ", "MEASURE", "PRINT", "WRITE", "SAVE", "PLOT", "METHOD", "ID", "MATRIX"};
+const char* const kMeasureWords[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
+                                       "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
+                                       "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
+                                       "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
+const char* const kMatrixWords[3] = {"NONE", "IN", "OUT"};
+
+template <std::size_t N>
+struct Table {
+    char t[N][8];
+    explicit Table(const char* const (&w)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            std::memset(t[i], ' ', 8);
+            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
+        }
+    }
+};
+const Table<10>& sub_table() { static const Table<10> t(kSubWords); return t; }
+const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
+
+bool at_end() { return CMNSYM.SYMTYPE == 1; }
+bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
+std::string token_text() {
+    return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
+}
+void next(Workspace& ws) { SSNXT1(ws, CLU.CLUTOKP); }
+void next_skip_equals(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE == 3) next(ws);
+}
+void fail(Workspace& ws, std::int32_t number) {
+    ERROR(number, 3, 3);
+    CLU.CLUFATAL = true;
+    PRXSKIP(ws, CLU.CLUTOKP);
+}
+bool word(const char* w3) { return QEQUAL(CMASYM.ASYMTEXT, std::string_view(w3)); }
+
+// A whole number of the 32-bit range (truncated), optionally its absolute value.
+bool int_value(std::int32_t& out, bool absolute) {
+    if (CMNSYM.SYMTYPE != 3) return false;
+    double t = std::trunc(CMNSYM.SYMVALUE);
+    if (absolute) t = std::fabs(t);
+    if (!(std::fabs(t) <= 2147483647.0)) return false;
+    out = static_cast<std::int32_t>(t);
+    return true;
+}
+
+// "(" min [max] ")" with min 0 or 1 taken as 2; false on a fault.  The
+// current token is "(" on entry and the one after ")" on return.
+bool range(Workspace& ws, std::int32_t& lo, std::int32_t& hi) {
+    if (CMNSYM.SYMCODE != 13) return false;
+    next(ws);
+    if (!int_value(lo, true)) return false;
+    if (lo < 2) lo = 2;
+    next(ws);
+    if (CMNSYM.SYMCODE == 14) {
+        hi = lo;
+    } else {
+        if (!int_value(hi, true) || hi < lo) return false;
+        next(ws);
+        if (CMNSYM.SYMCODE != 14) return false;
+    }
+    next(ws);
+    return true;
+}
+
+void measure_text(Workspace& ws) {
+    std::int32_t q = 1;
+    bool blanked = false;
+    next(ws);
+    while (!at_end_or_slash()) {
+        if (CMNSYM.SYMCODE != 3) {
+            const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
+            if (n > 0) {
+                if (!blanked) {
+                    CHBLKC(CLU.CLUMTEXT, 1, 20);
+                    blanked = true;
+                }
+                if (q + n - 1 > 32) break;
+                CHMVCC(CMASYM.ASYMTEXT, 1, CLU.CLUMTEXT, q, n);
+                q += n + 1;
+            }
+        }
+        next(ws);
+    }
+}
+
+void CLUMEAS(Workspace& ws) {
+    CLU.CLUMEAGV = true;
+    const std::int32_t kept = CMNSYM.SYMPOS;
+    measure_text(ws);
+    SSETPT(ws, CLU.CLUTOKP, kept);
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return;
+    static const Table<38> table(kMeasureWords);
+    std::int32_t k = 0;
+    if (!QABMCH(CMASYM.ASYMTEXT, table.t, 38, k)) return fail(ws, 14208);
+    const std::int32_t code = k <= 3 ? k : (k == 4 ? 3 : (k <= 6 ? 4 : k - 2));
+    CLU.CLUMEASC = code;
+    next(ws);
+    if (code == 3 || prx::is_binary(code)) {
+        if (at_end_or_slash()) {
+            CLU.CLUMEASP = code == 3 ? 2 : 1;
+            CLU.CLUMEASR = code == 3 ? 2 : 0;
+            return;
+        }
+        std::int32_t p = 0, r = 0;
+        if (CMNSYM.SYMCODE != 13) return fail(ws, 14209);
+        next(ws);
+        if (!int_value(p, code == 3) || (code == 3 && p == 0)) return fail(ws, 14209);
+        next(ws);
+        if (CMNSYM.SYMCODE == 14) {
+            r = code == 3 ? p : CMNMCH.MCH0084;
+        } else {
+            if (!int_value(r, code == 3) || (code == 3 && r == 0)) return fail(ws, 14209);
+            next(ws);
+            if (CMNSYM.SYMCODE != 14) return fail(ws, 14209);
+        }
+        CLU.CLUMEASP = p;
+        CLU.CLUMEASR = r;
+        next(ws);
+        if (!at_end_or_slash()) fail(ws, 14209);
+        return;
+    }
+    if (!at_end_or_slash()) fail(ws, 14205);
+}
+
+void CLUPRINT(Workspace& ws) {
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return;
+    CLU.CLUPRSCH = false;
+    while (!at_end_or_slash()) {
+        if (word("DEF") || word("SCH")) {
+            CLU.CLUPRSCH = true;
+        } else if (word("DIS") || word("PRO")) {
+            CLU.CLUPRDIS = true;
+        } else if (word("CLU") || word("DWI") || word("OVE")) {
+            const int which = word("CLU") ? 0 : word("DWI") ? 1 : 2;
+            (which == 0 ? CLU.CLUPRCLU : which == 1 ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
+            next(ws);
+            if (!range(ws, CLU.CLUPRRNG[which][0], CLU.CLUPRRNG[which][1])) return fail(ws, 14212);
+            continue;
+        } else if (word("NON")) {
+            CLU.CLUPRDIS = CLU.CLUPRCLU = CLU.CLUPRDWI = CLU.CLUPROVE = CLU.CLUPRSCH = false;
+            PRXSKIP(ws, CLU.CLUTOKP);
+            return;
+        } else {
+            return fail(ws, 14210);
+        }
+        next(ws);
+    }
+}
+
+void CLUSAVE(Workspace& ws) {
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return;
+    if (!word("CLU")) return fail(ws, 14214);
+    CLU.CLUSAVFL = true;
+    next(ws);
+    if (!range(ws, CLU.CLUSVMIN, CLU.CLUSVMAX)) return fail(ws, 14214);
+    if (!at_end_or_slash()) fail(ws, 14205);
+}
+
+void CLUPLOT(Workspace& ws) {
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return;
+    CLU.CLUPLVIC = false;
+    bool none = false;
+    while (!at_end_or_slash()) {
+        if (word("VIC") || word("HIC")) {
+            (word("VIC") ? CLU.CLUPLVIC : CLU.CLUPLHIC) = true;
+            CLU.CLUPLMIN = 1;
+            CLU.CLUPLMAX = 0;
+            CLU.CLUPLINC = 1;
+            next(ws);
+            if (CMNSYM.SYMCODE == 13) {
+                std::int32_t v[3] = {1, 0, 1};
+                int got = 0;
+                next(ws);
+                while (got < 3 && CMNSYM.SYMCODE != 14) {
+                    if (!int_value(v[got], true)) return fail(ws, 14216);
+                    ++got;
+                    next(ws);
+                }
+                if (CMNSYM.SYMCODE != 14 || got == 0 || v[0] == 0 || v[2] == 0 || (v[1] != 0 && v[1] < v[0]))
+                    return fail(ws, 14216);
+                CLU.CLUPLMIN = v[0];
+                CLU.CLUPLMAX = v[1];
+                CLU.CLUPLINC = v[2];
+                next(ws);
+            }
+            continue;
+        }
+        if (word("DEN")) CLU.CLUPLDEN = true;
+        else if (word("NON")) none = true;
+        else return fail(ws, 14216);
+        next(ws);
+    }
+    if (none) CLU.CLUPLVIC = CLU.CLUPLHIC = CLU.CLUPLDEN = false;
+}
+
+void CLUMETH(Workspace& ws, bool& first) {
+    next_skip_equals(ws);
+    if (at_end_or_slash()) return;
+    if (first) {
+        for (auto& f : CLU.CLUMETHF) f = false;
+        first = false;
+    }
+    static const char* const w3[8] = {"WAV", "BAV", "DEF", "SIN", "COM", "CEN", "MED", "WAR"};
+    static const int codes[8] = {1, 2, 2, 3, 4, 5, 6, 7};
+    while (!at_end_or_slash()) {
+        int m = 0;
+        for (int i = 0; i < 8 && m == 0; ++i)
+            if (word(w3[i])) m = codes[i];
+        if (m == 0) return fail(ws, 14217);
+        CLU.CLUMETHF[m] = true;
+        CLU.CLUMETGV = true;
+        CLU.CLUROOTS[m][0] = '*';
+        next(ws);
+        if (CMNSYM.SYMCODE == 13) {
+            next(ws);
+            const std::string name = token_text();
+            if (CMNSYM.SYMTYPE != 2 || DIVART(static_cast<std::int32_t>(name.size()), name.c_str()) != 0)
+                return fail(ws, 14215);
+            if (CMNSYM.SYMLEN > 8) quav::report(708, 3, 2, name);
+            std::memset(CLU.CLUROOTS[m], ' ', 8);
+            std::memcpy(CLU.CLUROOTS[m], name.data(), std::min<std::size_t>(8, name.size()));
+            CLU.CLUROOTF[m] = true;
+            next(ws);
+            if (CMNSYM.SYMCODE != 14) return fail(ws, 14217);
+            next(ws);
+        }
+    }
+    for (int a = 1; a <= 7; ++a)
+        for (int b = a + 1; b <= 7; ++b)
+            if (CLU.CLUROOTF[a] && CLU.CLUROOTF[b] && CLU.CLUROOTS[a][0] != '*' &&
+                INAMCP(std::string_view(CLU.CLUROOTS[a], 8), std::string_view(CLU.CLUROOTS[b], 8)) == 0)
+                return fail(ws, 14227);
+}
+
+void forget_input() {
+    if (!CMNMTI.MTIACTIV && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
+    if (CMNMTI.MTIDICID > 1) quav::drop_dictionary(CMNMTI.MTIDICID);
+    CMNMTI.MTIUNIT = CMNMTI.MTIDICID = CMNMTI.MTINVARS = CMNMTI.MTINSPLT = CMNMTI.MTIROWTY = 0;
+    CMNMTI.MTIACTIV = CMNMTI.MTI0064 = 0;
+    CLU.CLUMXIN = false;
+}
+
+void forget_output() {
+    if (!CMNMTX.MTXACTIV && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
+    CMNMTX.MTXUNIT = 0;
+    CMNMTX.MTXACTIV = 0;
+    CLU.CLUMXOUT = false;
+}
+
+bool matrix_in(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE != 13) {
+        ERROR(14236, 3, 3);
+        PRXSKIP(ws, CLU.CLUTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE == 10) {
+        CMNMTI.MTIACTIV = 1;
+        CMNMTI.MTIDICID = CMNDIC.DICCURID;
+        DICGNV(ws);
+        CMNMTI.MTINVARS = CMNDIC.DICNVARS;
+        DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
+    } else {
+        const std::int32_t home = CMNDIC.DICCURID;
+        const std::string written = token_text();
+        std::int32_t status = 0;
+        FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+        if (status == 0) {
+            DICGNV(ws);
+            CMNDIC.DICCURID = 0;
+            CMNIO.IOCELLS[1] = 2;
+            FIOPEN(CMNMTI.MTIUNIT, 1);
+            FCLCHN(ws, CMNMTI.MTIUNIT, status);
+        }
+        std::int32_t values[5] = {};
+        if (status == 0) {
+            std::int32_t ok = 0;
+            char header[81];
+            std::memset(header, ' ', sizeof header);
+            SFDICR(CMNMTI.MTIUNIT, 1, 1, 0, ok, values, header, status, ws);
+            if (CMNDIC.DICCURID != 0 && CMNDIC.DICCURID != home) CMNMTI.MTIDICID = CMNDIC.DICCURID;
+        }
+        if (status == 0) {
+            DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
+            DICGNV(ws);
+            CMNMTI.MTINVARS = CMNDIC.DICNVARS;
+            CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
+        }
+        CMNDIC.DICCURID = home;
+        DICGNV(ws);
+        if (status != 0) {
+            quav::report(status, 1, 3, status == 103 ? written : quav::unit_path(CMNMTI.MTIUNIT));
+            forget_input();
+            PRXSKIP(ws, CLU.CLUTOKP);
+            return false;
+        }
+    }
+    if (CMNMTI.MTIROWTY == 0) {
+        ERROR(14237, 3, 3);
+        forget_input();
+        PRXSKIP(ws, CLU.CLUTOKP);
+        return false;
+    }
+    if (!QMXSVM(ws)) {
+        ERROR(14245, 2, 3);
+        forget_input();
+        PRXSKIP(ws, CLU.CLUTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE != 14) {
+        ERROR(14240, 3, 2);
+        SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
+    }
+    CLU.CLUMXIN = true;
+    return true;
+}
+
+bool matrix_out(Workspace& ws) {
+    next(ws);
+    if (CMNSYM.SYMCODE != 13) {
+        ERROR(14261, 3, -4);
+        PRXSKIP(ws, CLU.CLUTOKP);
+        return false;
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE == 10) {
+        CMNMTX.MTXACTIV = 1;
+    } else {
+        const std::string written = token_text();
+        std::int32_t status = 0;
+        FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
+        if (status != 0) {
+            quav::report(status, 1, 3, written);
+            CMNMTX.MTXUNIT = 0;
+            PRXSKIP(ws, CLU.CLUTOKP);
+            return false;
+        }
+    }
+    next(ws);
+    if (CMNSYM.SYMCODE != 14) {
+        ERROR(14264, 3, 2);
+        SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
+    }
+    CLU.CLUMXOUT = true;
+    return true;
+}
+
+void CLUMATRX(Workspace& ws, bool& in_given, bool& out_given) {
+    next_skip_equals(ws);
+    while (!at_end_or_slash()) {
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) return fail(ws, 14234);
+        if (k == 1) {
+            forget_input();
+            forget_output();
+        } else if (k == 2) {
+            if (in_given) {
+                ERROR(14235, 3, 2);
+                forget_input();
+            }
+            in_given = true;
+            if (!matrix_in(ws)) return;
+        } else {
+            if (out_given) {
+                ERROR(14235, 3, 2);
+                forget_output();
+            }
+            out_given = true;
+            if (!matrix_out(ws)) return;
+        }
+        next(ws);
+    }
+}
+
+}  // namespace
+
+void CLUPARSE(Workspace& ws) {
+    bool once[11] = {};
+    bool in_given = false, out_given = false, first_method = true;
+    if (CMNGLB.GLBWTVAR != 0) ERROR(14273, 2, 2);
+    for (;;) {
+        while (CMNSYM.SYMCODE == 11) next(ws);
+        if (at_end()) break;
+        std::int32_t k = 0;
+        if (!QABMCH(CMASYM.ASYMTEXT, sub_table().t, 10, k)) {
+            fail(ws, 14202);
+            continue;
+        }
+        const bool single = k == 1 || k == 3 || k == 6 || k == 9;
+        if (single && once[k]) {
+            fail(ws, 14203);
+            continue;
+        }
+        once[k] = true;
+        switch (k) {
+            case 1: PRXMISS(ws, CLU.CLUTOKP, CLU.CLUINCL, CLU.CLUFATAL, 14204, 14205); break;
+            case 2: ERROR(14231, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
+            case 3: CLUMEAS(ws); break;
+            case 4: CLUPRINT(ws); break;
+            case 5: ERROR(14232, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
+            case 6: CLUSAVE(ws); break;
+            case 7: CLUPLOT(ws); break;
+            case 8: CLUMETH(ws, first_method); break;
+            case 9: PRXID(ws, CLU.CLUTOKP, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUFATAL, 14211, 14228, 14205); break;
+            case 10: CLUMATRX(ws, in_given, out_given); break;
+        }
+        PRXSKIP(ws, CLU.CLUTOKP);
+    }
+    if ((CLU.CLUMETHF[5] || CLU.CLUMETHF[6] || CLU.CLUMETHF[7]) &&
+        !(CLU.CLUMEASC == 4 || (CLU.CLUMEASC == 3 && CLU.CLUMEASP == 2 && CLU.CLUMEASR == 1)))
+        ERROR(14220, 1, 2);
+    if (CLU.CLUSAVFL && CMNMTI.MTIACTIV) {
+        CLU.CLUFATAL = true;
+        ERROR(14258, 2, 3);
+    }
+    if (CLU.CLUSAVFL && CMNMTX.MTXACTIV) {
+        CLU.CLUFATAL = true;
+        ERROR(14268, 2, 3);
+    }
+    if (CLU.CLUMXIN && once[3]) ERROR(14266, 2, 2);
+    if (CLU.CLUSAVFL && !CMNMTI.MTIACTIV && std::memcmp(CMAFIL.AFILLABL, "MATRIX FILE", 11) == 0) ERROR(14277, 2, 3);
+    // The ID variable names a working-file variable, which matrix records
+    // do not hold: it is dropped (the matrix's own label variable labels).
+    if (CLU.CLUMXIN && CLU.CLUIDVAR != 0) {
+        ERROR(14222, 2, 2);
+        CLU.CLUIDVAR = 0;
+        CLU.CLUIDWID = 0;
+    }
+}

@@ -1,0 +1,52 @@
+#include "host/missing.h"
+
+#include "host/cases.h"
+#include "host/dictionary.h"
+#include "host/primitives.h"
+
+namespace quav {
+
+MissingScreen::MissingScreen(const std::int32_t* list, std::int32_t n, bool include)
+    : list_(list, list + (n > 0 ? n : 0)), include_(include) {
+    const Dictionary& d = working_dictionary();
+    test_.reserve(list_.size());
+    for (std::int32_t v : list_) {
+        Test t = Test::Full;
+        if (v < 1 || v > d.npositions()) {
+            t = Test::SysmisOnly;
+        } else {
+            const Variable& var = d.positions[static_cast<std::size_t>(v - 1)];
+            if (var.vtype == 0)
+                t = (include || var.miss_code == 0) ? Test::SysmisOnly : Test::Full;
+            else
+                t = (include || var.vtype < 0) ? Test::Never : Test::Full;
+        }
+        if (t != Test::SysmisOnly) all_sysmis_only_ = false;
+        test_.push_back(t);
+    }
+}
+
+bool MissingScreen::missing(const double* values, std::int32_t i, Workspace& ws) const {
+    const std::int32_t v = list_[static_cast<std::size_t>(i)];
+    const double x = values[v - 1];
+    switch (test_[static_cast<std::size_t>(i)]) {
+        case Test::SysmisOnly: return x == kSysmis;
+        case Test::Never: return false;
+        case Test::Full: break;
+    }
+    return QAMISS(x, v, include_, ws);
+}
+
+bool MissingScreen::any(const double* values, Workspace& ws) const {
+    const std::size_t n = list_.size();
+    if (all_sysmis_only_) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (values[list_[i] - 1] == kSysmis) return true;
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (missing(values, static_cast<std::int32_t>(i), ws)) return true;
+    return false;
+}
+
+}  // namespace quav

@@ -1,0 +1,34 @@
+// The missing-value test of a case pass decided once per pass: for each
+// variable of a list, whether a value can be missing only as the
+// system-missing value (a numeric variable without user-missing values, or
+// with them included), can never be missing (a string when user-missing
+// values are included, or without any), or needs the full test (QAMISS).
+// Its answers are those of QLMISS / QAMISS for the same list and include
+// flag, as long as the dictionary does not change during the pass.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/workspace.h"
+
+namespace quav {
+
+class MissingScreen {
+public:
+    // list: n dictionary indices (1-based), as QLMISS takes them.
+    MissingScreen(const std::int32_t* list, std::int32_t n, bool include);
+    // True when any listed value of the case vector is missing (QLMISS).
+    bool any(const double* values, Workspace& ws) const;
+    // Whether list entry i (0-based) is missing in the case vector (QAMISS).
+    bool missing(const double* values, std::int32_t i, Workspace& ws) const;
+
+private:
+    enum class Test : std::uint8_t { SysmisOnly, Never, Full };
+    std::vector<std::int32_t> list_;
+    std::vector<Test> test_;
+    bool include_;
+    bool all_sysmis_only_ = true;
+};
+
+}  // namespace quav

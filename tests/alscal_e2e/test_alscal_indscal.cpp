@@ -1,0 +1,136 @@
+// INDSCAL recovers a hand-made group space and known subject weights from
+// exact weighted distances; the subject-weights section and the flattened
+// weights print their lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tests/alscal_e2e/alscal_listing.h"
+
+namespace {
+
+using namespace alstest;
+using quavtest::find_line;
+using quavtest::run_quav;
+
+const double kX[10][2] = {{0, 0},     {1, 0.2},   {2, -0.3}, {3, 0.5},   {0.5, 1.5},
+                          {1.5, 2.2}, {2.5, 1.8}, {0.2, 3},  {3.2, 2.9}, {1.7, 1.1}};
+const double kW[6][2] = {{1, 0.2}, {0.8, 0.5}, {0.5, 0.5}, {0.3, 0.9}, {0.15, 1.2}, {1.1, 1.0}};
+
+double true_d2(int s, int i, int j) {
+    double d = 0;
+    for (int a = 0; a < 2; ++a) d += kW[s][a] * (kX[i][a] - kX[j][a]) * (kX[i][a] - kX[j][a]);
+    return d;
+}
+
+std::string data() {
+    std::string csv;
+    for (int j = 1; j <= 10; ++j) csv += (j > 1 ? "," : "") + std::string("V") + std::to_string(j);
+    csv += "\n";
+    char buf[32];
+    for (int s = 0; s < 6; ++s)
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                std::snprintf(buf, sizeof buf, "%.9g%s", std::sqrt(true_d2(s, i, j)), j == 9 ? "\n" : ",");
+                csv += buf;
+            }
+    return csv;
+}
+
+// The rows of the "Subject Weights" table: weirdness and weights.
+std::vector<std::vector<double>> subject_weights(const Result& r) {
+    std::vector<std::vector<double>> out;
+    const int at = find_line(r, "Number   Symbol  ness");
+    if (at < 0) return out;
+    for (int i = at + 1; i < static_cast<int>(r.lines.size()); ++i) {
+        const auto w = quavtest::words(r.lines[static_cast<std::size_t>(i)]);
+        if (w.empty()) {
+            if (out.empty()) continue;
+            break;
+        }
+        if (w.size() != 5) break;
+        std::vector<double> row;
+        for (std::size_t c = 2; c < 5; ++c) {
+            double v = 0;
+            if (!quavtest::is_number(w[c], v)) return out;
+            row.push_back(v);
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(AlscalIndscal, RecoversGroupSpaceAndWeights) {
+    for (const char* level : {"RATIO", "ORDINAL"}) {
+        SCOPED_TRACE(level);
+        const Result r = run_quav(std::string("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL /LEVEL=") +
+                                      level + " /CRITERIA=CONVERGE(0.00001) STRESSMIN(0.0001).\n",
+                                  {{"d.csv", data()}});
+        ASSERT_EQ(r.status, 0) << r.listing;
+        // Every matrix fits.
+        const int table = find_line(r, "   Matrix     Stress      RSQ ");
+        ASSERT_NE(table, -1) << r.listing;
+        std::vector<double> rsq;
+        for (int i = table + 1; i < table + 3; ++i) {
+            const auto w = quavtest::words(r.lines[static_cast<std::size_t>(i)]);
+            for (std::size_t c = 2; c < w.size(); c += 3) rsq.push_back(std::strtod(w[c].c_str(), nullptr));
+        }
+        ASSERT_EQ(rsq.size(), 6u);
+        for (double q : rsq) EXPECT_GE(q, 0.999);
+        // The group space equals the truth up to a scale and sign per
+        // dimension and a translation: match the dimensions by correlation.
+        const Config x = coordinates(r);
+        ASSERT_EQ(x.size(), 10u);
+        std::vector<double> c[2][2];
+        for (int d = 0; d < 2; ++d)
+            for (int t = 0; t < 2; ++t) {
+                std::vector<double> a, b;
+                for (int i = 0; i < 10; ++i) {
+                    a.push_back(x[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)]);
+                    b.push_back(kX[i][t]);
+                }
+                c[d][t] = {correlation(a, b)};
+            }
+        const bool straight = std::fabs(c[0][0][0]) > std::fabs(c[0][1][0]);
+        const int match[2] = {straight ? 0 : 1, straight ? 1 : 0};
+        for (int d = 0; d < 2; ++d) EXPECT_GE(std::fabs(c[d][match[d]][0]), 0.999);
+        // Each subject's printed weights and the printed space give distances
+        // proportional to its true ones; squared weights sum to its RSQ.
+        const auto sw = subject_weights(r);
+        ASSERT_EQ(sw.size(), 6u) << r.listing;
+        for (int s = 0; s < 6; ++s) {
+            std::vector<double> mine, truth;
+            for (int i = 1; i < 10; ++i)
+                for (int j = 0; j < i; ++j) {
+                    double d = 0;
+                    for (int a = 0; a < 2; ++a) {
+                        const double diff = x[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)];
+                        d += sw[static_cast<std::size_t>(s)][static_cast<std::size_t>(a + 1)] * diff * diff;
+                    }
+                    mine.push_back(d);
+                    truth.push_back(true_d2(s, i, j));
+                }
+            EXPECT_GE(correlation(mine, truth), 0.999) << "subject " << s + 1;
+            const double w1 = sw[static_cast<std::size_t>(s)][1], w2 = sw[static_cast<std::size_t>(s)][2];
+            EXPECT_NEAR(w1 * w1 + w2 * w2, rsq[static_cast<std::size_t>(s)], 2e-3);
+            EXPECT_GE(w1, 0);
+            EXPECT_GE(w2, 0);
+        }
+        EXPECT_NE(find_line(r, "Subject weights measure the importance of each dimension to each subject."), -1);
+        EXPECT_NE(find_line(r, "Squared weights sum to RSQ."), -1);
+        EXPECT_NE(find_line(r, "Overall importance of"), -1);
+        EXPECT_NE(find_line(r, "Flattened Subject Weights"), -1);
+    }
+}
+
+TEST(AlscalIndscal, GemscalIsAnAmendedIndscal) {
+    // The GEMSCAL analysis itself is not in this build (17290).
+    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO.\n",
+                              {{"d.csv", data()}});
+    EXPECT_NE(find_line(r, "Model (amended).  .  .  .  .  .  .  .    Indscal"), -1) << r.listing;
+    EXPECT_EQ(messages(r), std::vector<int>{17290});
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Matrix materials: MATRIX=OUT rows against R's N, colMeans, sd and cor;
+// MATRIX=IN of quav's own file, of files R wrote and of FACTOR's output;
+// the working file as input and as output; split groups and factor
+// variables; the bad files and their messages.
+#include <sstream>
+
+#include "tests/reliability_e2e/rel_run.h"
+#include "tests/reliability_e2e/reference_values.inc"
+
+namespace {
+
+using namespace rele2e;
+constexpr double kTol = 5e-5;
+const std::string kAll = "RELIABILITY /VARIABLES=rating TO advance";
+
+// The fields of a CSV line.
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::string f;
+    std::istringstream is(line);
+    while (std::getline(is, f, ',')) out.push_back(f);
+    if (!line.empty() && line.back() == ',') out.push_back("");
+    return out;
+}
+
+class ReliabilityMatrix : public quavtest::FolderTest {
+protected:
+    void SetUp() override {
+        for (const char* f : {"attitude.csv", "attitude_matrix.csv", "harman.csv", "split.csv"})
+            write(f, quavtest::read_text(kDir + f));
+    }
+    Listing go(const std::string& commands) {
+        Listing r = run(commands, {.output = true});
+        EXPECT_EQ(r.err.find("internal"), std::string::npos) << r.err;
+        return r;
+    }
+    void expect_attitude_alpha(const Listing& r, const std::string& what) {
+        EXPECT_NEAR(number_after(r, "Alpha ="), relref::kAlpha[0], kTol) << what << r.listing;
+        EXPECT_NEAR(number_after(r, "Standardized item alpha ="), relref::kStdAlpha[0], kTol) << what;
+        const int t = find_line(r, "Item-total Statistics");
+        if (t < 0) return;
+        const auto v = row(r, "RAISES", t);
+        ASSERT_EQ(v.size(), 5u) << what;
+        EXPECT_NEAR(v[2], relref::kRDrop[4], kTol) << what;
+        EXPECT_NEAR(v[3], relref::kSmc[4], kTol) << what;
+        EXPECT_NEAR(v[4], relref::kAlphaDrop[4], kTol) << what;
+    }
+};
+
+TEST_F(ReliabilityMatrix, OutputRowsAreNMeansSdsAndCorrelations) {
+    const Listing r = go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=OUT('rel.csv').\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const auto lines = quavtest::split_lines(read("rel.csv"));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "ROWTYPE_,VARNAME_,RATING,COMPLAIN,PRIVILEG,LEARNING,RAISES,CRITICAL,ADVANCE");
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(std::stod(fields(lines[1])[2 + j]), 30.0);
+        EXPECT_NEAR(std::stod(fields(lines[2])[2 + j]), relref::kItemMean[j], 1e-10);
+        EXPECT_NEAR(std::stod(fields(lines[3])[2 + j]), relref::kItemSd[j], 1e-10);
+    }
+    EXPECT_EQ(fields(lines[1])[0], "N");
+    EXPECT_EQ(fields(lines[2])[0], "MEAN");
+    EXPECT_EQ(fields(lines[3])[0], "STDDEV");
+    // R's lower triangle, column by column.
+    int pos = 0;
+    for (int j = 0; j < 7; ++j)
+        for (int i = j; i < 7; ++i, ++pos) {
+            EXPECT_NEAR(std::stod(fields(lines[4 + i])[2 + j]), relref::kCorr[pos], 1e-10) << i << j;
+            EXPECT_NEAR(std::stod(fields(lines[4 + j])[2 + i]), relref::kCorr[pos], 1e-10) << i << j;
+        }
+    EXPECT_EQ(fields(lines[4])[1], "RATING");
+}
+
+TEST_F(ReliabilityMatrix, InputReproducesTheCaseRun) {
+    go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=OUT('rel.csv').\n");
+    expect_attitude_alpha(go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=IN('rel.csv') /SUMMARY=TOTAL.\n"), "own");
+    expect_attitude_alpha(
+        go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=IN('attitude_matrix.csv') /SUMMARY=TOTAL.\n"), "R's");
+    // FACTOR's correlation output (MEAN rows) is read too.
+    go("GET CSV='attitude.csv'.\nFACTOR VARIABLES=rating TO advance /MATRIX=OUT(COR='fac.csv').\n");
+    expect_attitude_alpha(go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=IN('fac.csv') /SUMMARY=TOTAL.\n"), "FACTOR's");
+    // A published correlation matrix with unit standard deviations.
+    const Listing h = go("GET CSV='harman.csv'.\nRELIABILITY /VARIABLES=V1 TO V24 /MATRIX=IN(*).\n");
+    EXPECT_NEAR(number_after(h, "Alpha ="), relref::kHarmanAlpha[0], kTol) << h.listing;
+    EXPECT_EQ(number_after(h, "N of Cases ="), 145.0);
+}
+
+TEST_F(ReliabilityMatrix, TheWorkingFileAsOutputAndInput) {
+    // OUT(*) replaces the working file after a run without error ...
+    Listing r = go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=OUT(*).\n" + kAll + " /MATRIX=IN(*).\n");
+    EXPECT_EQ(quavtest::count_of(r.listing, "Alpha ="), 2);
+    EXPECT_NEAR(number_after(r, "Alpha =", find_line(r, "MATRIX=IN(*)")), relref::kAlpha[0], kTol);
+    // ... and not after a run with an error: the cases are still there.
+    r = go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=OUT(*) /STATISTICS=NOSUCH.\n" + kAll + ".\n");
+    EXPECT_GE(find_line(r, "Method 1 (space saver)"), 0) << r.listing;
+    EXPECT_NEAR(number_after(r, "Alpha ="), relref::kAlpha[0], kTol);
+}
+
+TEST_F(ReliabilityMatrix, TwoListsSharingAVariableWriteItOnce) {
+    go("GET CSV='attitude.csv'.\nRELIABILITY /VARIABLES=rating complain /VARIABLES=complain raises"
+       " /MATRIX=OUT('two.csv').\n");
+    const auto lines = quavtest::split_lines(read("two.csv"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "ROWTYPE_,VARNAME_,RATING,COMPLAIN,RAISES");
+    // RATING and RAISES share no list: their correlation is missing.
+    EXPECT_EQ(fields(lines[4])[4], "");
+    EXPECT_EQ(fields(lines[6])[2], "");
+    EXPECT_NEAR(std::stod(fields(lines[4])[3]), relref::kCorr[1], 1e-10);
+}
+
+TEST_F(ReliabilityMatrix, SplitGroupsRoundTrip) {
+    Listing r = go("GET CSV='split.csv'.\nSPLIT FILE BY g.\n" + kAll + " /MATRIX=OUT('s.csv').\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    // Read back with an unsplit working file: the input's groups are kept.
+    r = go("GET CSV='split.csv'.\n" + kAll + " /MATRIX=IN('s.csv').\n");
+    const int g1 = find_line(r, "G = 1"), g2 = find_line(r, "G = 2");
+    ASSERT_GE(g1, 0) << r.listing;
+    ASSERT_GT(g2, g1);
+    EXPECT_EQ(quavtest::count_of(r.listing, "G = 1"), 1);
+    EXPECT_NEAR(number_after(r, "Alpha =", g1), relref::kSplitAlpha[0], kTol);
+    EXPECT_NEAR(number_after(r, "Alpha =", g2), relref::kSplitAlpha[1], kTol);
+    EXPECT_EQ(number_after(r, "N of Cases =", g2), 15.0);
+    // And written again, split key and all (correlations to rounding).
+    go("GET CSV='split.csv'.\n" + kAll + " /MATRIX=IN('s.csv') OUT('t.csv').\n");
+    const auto a = quavtest::split_lines(read("s.csv")), b = quavtest::split_lines(read("t.csv"));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto fa = fields(a[i]), fb = fields(b[i]);
+        ASSERT_EQ(fa.size(), fb.size()) << i;
+        for (std::size_t j = 0; j < fa.size(); ++j) {
+            double x, y;
+            if (quavtest::is_number(fa[j], x) && quavtest::is_number(fb[j], y)) EXPECT_NEAR(x, y, 1e-12) << i << " " << j;
+            else EXPECT_EQ(fa[j], fb[j]) << i << " " << j;
+        }
+    }
+}
+
+TEST_F(ReliabilityMatrix, GroupsAndFactorVariablesOfAHandWrittenFile) {
+    write("abc.csv", "a,b,c\n1,2,3\n2,1,2\n");
+    write("m.csv",
+          "g,ROWTYPE_,f,VARNAME_,a,b,c\n"
+          "1,N,1,,30,30,29\n1,MEAN,1,,1,2,3\n1,STDDEV,1,,1,1,1\n"
+          "1,CORR,1,a,1,.5,.3\n1,CORR,1,b,.5,1,.4\n1,CORR,1,c,.3,.4,1.0000005\n"
+          "1,N,2,,20,20,20\n1,MEAN,2,,1,2,3\n1,CORR,2,a,1,.5,.3\n1,CORR,2,b,.5,1,.4\n1,CORR,2,c,.3,.4,1\n"
+          "2,N,1,,10,10,10\n2,MEAN,1,,1,2,3\n2,STDDEV,1,,2,2,2\n"
+          "2,CORR,1,a,1,1.00001,.3\n2,CORR,1,b,.5,1,.4\n2,CORR,1,c,.3,.4,1\n"
+          "2,N,2,,12,12,12\n2,MEAN,2,,1,2,3\n2,STDDEV,2,,2,2,2\n"
+          "2,CORR,2,a,1,.2,.2\n2,CORR,2,b,.2,1,.2\n2,CORR,2,c,.2,.2,1\n");
+    const Listing r = go("GET CSV='abc.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=IN('m.csv').\n");
+    // Note of the factor variable; 30, 30, 29 warns once; the group without
+    // STDDEV and the one with a correlation of 1.00001 are skipped.
+    EXPECT_EQ(messages(r), (std::vector<int>{11943, 11990, 11957, 11974, 11979})) << r.listing;
+    EXPECT_EQ(quavtest::count_of(r.listing, "Alpha ="), 2);
+    // The first group: mean correlation .4 -> 3 * .4 / 1.8; the last: .2.
+    const int first = find_line(r, "Alpha =");
+    EXPECT_NEAR(number_after(r, "Alpha ="), 1.2 / 1.8, kTol);
+    EXPECT_NEAR(number_after(r, "Alpha =", first + 1), 0.6 / 1.4, kTol);
+    EXPECT_EQ(number_after(r, "N of Cases ="), 30.0);
+    EXPECT_EQ(number_after(r, "N of Cases =", first + 1), 12.0);
+}
+
+TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
+    write("abc.csv", "a,b,c\n1,2,3\n2,1,2\n");
+    const std::string head = "a,b,c\n";
+    const std::string ok = "ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\n"
+                           "CORR,a,1,.5,.5\nCORR,b,.5,1,.5\nCORR,c,.5,.5,1\n";
+    struct Case {
+        std::string file, matrix;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {ok, "IN('x.csv')", {11943}},
+        {ok, "IN('x.csv') IN('x.csv')", {11952, 11943}},
+        {ok, "OUT('o.csv') OUT('p.csv')", {11960, 11943}},
+        {ok, "IN('nofile.csv')", {11962}},
+        {ok, "IN('x.csv' /SCALE(S)=a b", {11959}},
+        {ok, "IN('x.csv') OUT('x.csv')", {104}},
+        {ok, "IN(*)", {11954}},
+        {"a,ROWTYPE_,b\n1,N,2\n", "IN('x.csv')", {11955}},
+        {"a,b,c\n1,2,3\n", "IN('x.csv')", {11958}},
+        {"ROWTYPE_,a,b,c\nN,5,5,5\n", "IN('x.csv')", {11943, 11970}},
+        {"ROWTYPE_,VARNAME_,a,b\nN,,5,5\n", "IN('x.csv')", {11943, 11966}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\nCORR,b,.5,1,.5\n"
+         "CORR,c,.5,.5,1\n",
+         "IN('x.csv')", {11943, 11956}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,z,1,.5,.5\n", "IN('x.csv')",
+         {11943, 11972}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\n", "IN('x.csv')", {11943, 11973}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\n", "IN('x.csv')", {11943, 11975}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\n", "IN('x.csv')", {11943, 11976}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5.5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\n", "IN('x.csv')",
+         {11943, 11977}},
+        {"s1,s2,s3,s4,s5,ROWTYPE_,f1,f2,f3,f4,VARNAME_,a,b,c\n1,1,1,1,1,N,1,1,1,1,,5,5,5\n"
+         "1,1,1,1,1,CORR,1,1,1,1,a,1,.5,.5\n",
+         "IN('x.csv')",
+         {11943, 11990, 11978}},
+    };
+    for (const Case& c : cases) {
+        write("x.csv", c.file);
+        const Listing r = go("GET CSV='abc.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=" + c.matrix + ".\n");
+        EXPECT_EQ(messages(r), c.expected) << c.file << c.matrix << "\n" << r.listing;
+    }
+    (void)head;
+}
+
+}  // namespace
