@@ -377,8 +377,11 @@ TEST_F(Wls, UserMissingValuesAndFrequencyWeights) {
     ASSERT_GE(ta, 0);
     ASSERT_GE(tb, 0);
     ASSERT_EQ(a.size() - ta, b.size() - tb);
-    for (std::size_t i = 0; i < a.size() - ta; ++i)
-        if (a[ta + i].rfind("Model MODEL", 0) != 0) EXPECT_EQ(a[ta + i], b[tb + i]);
+    for (std::size_t i = 0; i < a.size() - ta; ++i) {
+        if (a[ta + i].rfind("Model MODEL", 0) != 0) {
+            EXPECT_EQ(a[ta + i], b[tb + i]);
+        }
+    }
 }
 
 }  // namespace
