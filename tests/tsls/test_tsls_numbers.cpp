@@ -214,3 +214,74 @@ TEST_F(Session, MissingValuesInTheSavedVariablesAndAFailedCommandAddsNothing) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+std::string cells_text(const std::vector<std::int32_t>& c, std::size_t at, int n) {
+    return std::string(reinterpret_cast<const char*>(&c[at]), static_cast<std::size_t>(4 * n));
+}
+
+TEST_F(Session, ModelRecordListsTheDependentsOnceAmongTheEndogenous) {
+    get("kmenta.csv");
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /EQUATION=CONSUMP WITH PRICE FPRICE TREND "
+        "/INSTRUMENTS=INCOME FPRICE TREND.");
+    ASSERT_TRUE(numbers().empty());
+    const auto& c = quav::model_store_cells();
+    // The model record is the first record of the store.
+    ASSERT_EQ(c[1], 2);
+    const std::int32_t length = c[2];
+    std::size_t p = 7;
+    EXPECT_EQ(c[p++], 1);  // constant flag
+    const std::int32_t E = c[p++];
+    EXPECT_EQ(E, 1 + (1 + 2 * 3) + (1 + 2 * 4));
+    EXPECT_EQ(c[p++], 2);  // equations
+    EXPECT_EQ(c[p++], 3);
+    EXPECT_EQ(cells_text(c, p, 6), "CONSUMP PRICE   INCOME  ");
+    p += 6;
+    EXPECT_EQ(c[p++], 4);
+    EXPECT_EQ(cells_text(c, p, 8), "CONSUMP PRICE   FPRICE  TREND   ");
+    p += 8;
+    EXPECT_EQ(c[p++], 1);  // both dependents are CONSUMP: listed once
+    EXPECT_EQ(cells_text(c, p, 2), "CONSUMP ");
+    p += 2;
+    EXPECT_EQ(c[p++], 3);
+    EXPECT_EQ(cells_text(c, p, 6), "INCOME  FPRICE  TREND   ");
+    p += 6;
+    EXPECT_EQ(c[p++], 0);  // IDENTIFY
+    EXPECT_EQ(static_cast<std::int32_t>(p - 7), length);
+}
+
+TEST_F(Session, AnEquationNotUsableInAGroupKeepsItsOwnSlots) {
+    // TINY without its one-case group: Y WITH Q fails in group 3 (Q is constant
+    // there), Y WITH X1 is estimated in both groups.
+    std::ifstream in(kDir + "tiny.csv");
+    std::string text, l;
+    while (std::getline(in, l))
+        if (l.rfind("2,", 0) != 0) text += l + "\n";
+    const std::string path = ::testing::TempDir() + "quav_tiny_two_groups.csv";
+    std::ofstream(path) << text;
+    run("GET CSV='" + path + "'.");
+    run("SPLIT FILE BY G.");
+    run("2SLS /EQUATION=Y WITH Q /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 Z2 /SAVE=PRED.");
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{15876});
+    auto recs = split_records(5, 2);
+    ASSERT_EQ(recs.size(), 2u);
+    const auto& d = quav::working_dictionary();
+    const double* p1 = quav::active_column(d.find("PRE_1"));
+    const double* p2 = quav::active_column(d.find("PRE_2"));
+    const double* x1 = quav::active_column(d.find("X1"));
+    const double* q = quav::active_column(d.find("Q"));
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        const int g = i < 6 ? 0 : 1;
+        if (g == 0) EXPECT_NEAR(p1[i], recs[0].eqs[0].coef[0] + recs[0].eqs[0].coef[1] * q[i], 1e-12) << i;
+        else EXPECT_EQ(p1[i], CMNGLB.GLBSYSMS) << i;
+        const auto& e = recs[static_cast<std::size_t>(g)].eqs[1];
+        EXPECT_NEAR(p2[i], e.coef[0] + e.coef[1] * x1[i], 1e-12) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tsls_test
