@@ -408,3 +408,34 @@ TEST_F(Wls, CheckOnlyReadsNoCaseYetStoresTheModel) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, StatusMessagesAndTheirVariants) {
+    struct Case {
+        const char* setup;
+        bool test_flag;
+        const char* command;
+        std::vector<std::int32_t> expect;
+    } cases[] = {
+        {"", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15825}},
+        {"SPLIT FILE BY G.", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15826, 15826}},
+        {"", true, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15827}},
+        {"MISSING VALUES Y (LO THRU 16.5).", false, "WLS Y WITH X /SOURCE=S /POWER=1.", {15030}},
+        {"MISSING VALUES Y (LO THRU 16.5).", true, "WLS Y WITH X /SOURCE=S /POWER=1.", {15032}},
+        {"", false, "WLS Y WITH X /WEIGHT=W /POWER=1.", {15814}},
+    };
+    for (const Case& c : cases) {
+        load("tiny.csv");
+        if (*c.setup) run(c.setup);
+        CMNTIM.TIM0284 = c.test_flag ? 1 : 0;
+        run(c.command);
+        EXPECT_EQ(numbers(), c.expect) << c.setup << " " << c.command;
+        CMNTIM.TIM0284 = 0;
+        run("SPLIT FILE OFF.");
+    }
+}
+
+}  // namespace
+}  // namespace tsls_test
