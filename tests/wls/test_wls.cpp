@@ -439,3 +439,26 @@ TEST_F(Wls, StatusMessagesAndTheirVariants) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, NothingFittedAndAWorkingFileThatTakesNoNewVariables) {
+    load("tiny.csv");
+    run("WLS Y WITH ONE /SOURCE=S /POWER=0 1 /SAVE=WEIGHT.");
+    auto got = numbers();
+    EXPECT_EQ(got.back(), 15819);
+    EXPECT_EQ(quav::working_dictionary().find("WGT_1"), 0);
+    CMNOBV.OBV0454 = 1;
+    run("WLS Y WITH X /SOURCE=S /POWER=0 1 /SAVE=WEIGHT.");
+    got = numbers();
+    EXPECT_EQ(got.back(), 15034);
+    run("2SLS /EQUATION=Y WITH X /INSTRUMENTS=S W /SAVE=PRED.");
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{15034});
+    CMNOBV.OBV0454 = 0;
+    EXPECT_EQ(quav::working_dictionary().find("WGT_1"), 0);
+    EXPECT_EQ(quav::working_dictionary().find("PRE_1"), 0);
+}
+
+}  // namespace
+}  // namespace tsls_test
