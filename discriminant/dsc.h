@@ -135,6 +135,12 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
 // --- matrix materials (matrixout.cpp) ----------------------------------------
 // MATRIX OUT: the output and its dictionary, before the data are read.
 void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
+// MATRIX IN: the input checked (by name) before the data are read; opened
+// after OBINIT; one matrix group read into the group data (end := true when
+// the materials had ended).
+bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist);
+bool DSCMXOPI(Workspace& ws);
+void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end);
 // The rows of one split group.
 void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
 

@@ -216,3 +216,55 @@ TEST_F(DiscriminantClassify, MatrixOutWritesGroupStatisticsOnBothPaths) {
     EXPECT_GE(find_line(w, "MATRIX MATERIALS WERE WRITTEN ON THE WORKING FILE"), 0) << w.listing;
     EXPECT_EQ(read("w.csv").substr(0, 8), "ROWTYPE_");
 }
+
+TEST_F(DiscriminantClassify, MatrixInReproducesTheCaseRunOnBothPaths) {
+    for (const std::string stats : {"GCOV MEAN UNIVF BOXM COEFF RAW", "MEAN UNIVF COEFF RAW"}) {
+        const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /METHOD=WILKS /STATISTICS=" + stats;
+        Listing a = run(kIris + cmd + " /MATRIX=OUT('m.csv').\n", {.output = true});
+        Listing b = run(kIris + cmd + " /MATRIX=IN('m.csv').\n", {.output = true});
+        ASSERT_EQ(a.status, 0) << a.listing;
+        ASSERT_EQ(b.status, 0) << b.listing;
+        auto tail = [](const Listing& r) {
+            std::vector<std::string> out;
+            for (int i = std::max(find_line(r, "Analysis number"), 0); i < static_cast<int>(r.lines.size()); ++i)
+                out.push_back(r.lines[i]);
+            return out;
+        };
+        EXPECT_EQ(tail(a), tail(b)) << stats;
+        EXPECT_GE(find_line(b, "Summary Table"), 0);
+    }
+}
+
+TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
+    const std::string head = "ROWTYPE_,SPECIES,VARNAME_,SL,SW\n";
+    const std::string good_rows =
+        "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n"
+        "N,2,,10,10\nMEAN,2,,3,1\nSTDDEV,2,,1,1\nCORR,2,SL,1,.2\nCORR,2,SW,.2,1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string options;
+        std::vector<int> expected;
+    } cases[] = {
+        {"norowtype.csv", "TYPE_,SPECIES,VARNAME_,SL,SW\nN,1,,1,1\n", "", {10475}},
+        {"order.csv", "ROWTYPE_,OTHER,SPECIES,VARNAME_,SL,SW\nN,1,1,,1,1\nCORR,1,1,SL,1,0\n", "", {10804}},
+        {"nosw.csv", "ROWTYPE_,SPECIES,VARNAME_,SL\nN,1,,10\nCORR,1,SL,1\n", "", {10805}},
+        {"corrname.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SW,1,.5\nCORR,1,SL,.5,1\n", " /STATISTICS=GCOV",
+         {10486}},
+        {"nmismatch.csv", head + "N,1,,10,9\n" + good_rows.substr(good_rows.find("MEAN")), " /STATISTICS=GCOV", {10407}},
+        {"nomean.csv", head + "N,1,,10,10\nMEAN,1,,,2\nN,2,,10,10\nMEAN,2,,3,1\nCORR,2,SL,1,0\n", "", {10492}},
+        {"negsd.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,-1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n", " /STATISTICS=GCOV",
+         {10493}},
+        {"non.csv", head + "MEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n", "", {10487}},
+    };
+    for (const Case& c : cases) {
+        write(c.name, c.text);
+        Listing r = run(kIris +
+                        "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw /MATRIX=IN('" + c.name + "')" + c.options + ".\n",
+                        {.output = true});
+        auto m = messages(r);
+        for (int e : c.expected)
+            EXPECT_NE(std::find(m.begin(), m.end(), e), m.end()) << c.name << " lacks " << e << "\n" << r.listing;
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << c.name;
+    }
+}
