@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "alscal/alsdata.h"
 #include "host/workspace.h"
@@ -41,6 +42,9 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
 // 14656), and the weights estimation of one iteration (false after 14686).
 bool ALSINDIN(const AlsArrays& a);
 bool als_weights(Workspace& ws, const AlsArrays& a);
+// The start of the asymmetric models (X rotated, V), g the dimension weights
+// at [1..r]; false after 14656.
+bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
@@ -53,6 +57,17 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
 
 // Normalising factor of a matrix's stored part.
 double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);
+
+// Weirdness of subject s (undefined when its weights are all 0), and the
+// flattened weights written over columns 1..p-1 of W (m x p).
+float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined);
+void als_flatten(float* W, std::int32_t m, std::int32_t p);
+
+// Matrix prints in column blocks (A by columns with leading dimension n; K
+// matrices, K < 0 printing A(r, j) at row r, column j); the lower triangle
+// of W, unpacked first from the packed triangles V when F > 0.
+void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K);
+void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W);
 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);

@@ -204,10 +204,15 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             for (std::int32_t i = 2; i <= n; ++i)
                 for (std::int32_t j = 1; j < i; ++j) std::swap(w(i, j), w(j, i));
 
-        // 2. PRINT DATA (the matrix print comes with a later part of ALSCAL).
-        if (ALS.PRDATA == 1 && !ALS.NOTEDONE) {
-            ERROR(ALS_NOT_YET_PRINT, 1, 1);
-            ALS.NOTEDONE = true;
+        // 2. PRINT DATA: the matrix as read.
+        if (ALS.PRDATA == 1) {
+            if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
+            LINECK(3);
+            AlsLine().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
+            if (sym)
+                ALSPRMA2(DV, n, 1, -1, W);
+            else
+                ALSPRMAT(W, n, -1);
         }
 
         // 3-4. Diagonal, presence, row means.

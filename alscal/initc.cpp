@@ -112,6 +112,40 @@ void weights_start(const AlsArrays& a) {
     for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
 }
 
+// ASCAL and AINDS: the stimulus weights of the start, from the summed data.
+bool asymmetric_start(const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
+    std::vector<double> g(static_cast<std::size_t>(r) + 1, 1.0);
+    if (ALS.MODELCD == 3)
+        for (std::int32_t k = 1; k <= r; ++k) {
+            double s = 0.0;
+            for (std::int32_t q = 0; q < m; ++q) s += a(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
+            g[static_cast<std::size_t>(k)] = s / m;
+        }
+    float* dimw = a(A_DIMTRIB);
+    for (std::int32_t k = 1; k <= r; ++k) dimw[k - 1] = static_cast<float>(g[static_cast<std::size_t>(k)]);
+    float* SQ = a(A_SQUARE);
+    for (std::int32_t i = 1; i <= n; ++i) SQ[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
+    if (ALS.SHAPECD <= 1)
+        for (std::int32_t i = 2; i <= n; ++i)
+            for (std::int32_t j = 1; j < i; ++j)
+                SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
+    if (!ALSASCIN(a, g)) return false;
+    float* V = a(A_STIWGTS);
+    const std::int64_t nr = static_cast<std::int64_t>(n) * r;
+    float vmin = 0.0f;
+    for (std::int64_t e = 0; e < nr; ++e) vmin = std::min(vmin, V[e]);
+    if (vmin < 0.0f)
+        for (std::int64_t e = 0; e < nr; ++e) V[e] -= vmin;
+    double ss = 0.0;
+    for (std::int64_t e = 0; e < nr; ++e) ss += static_cast<double>(V[e]) * V[e];
+    if (ss > 0.0) {
+        const double f = std::sqrt(static_cast<double>(nr) / ss);
+        for (std::int64_t e = 0; e < nr; ++e) V[e] = static_cast<float>(V[e] * f);
+    }
+    return true;
+}
+
 void history_head(std::int32_t r, std::int32_t f) {
     LINECK(5);
     AlsLine()
@@ -134,9 +168,8 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    if (ALS.MODELCD >= 2 || ALS.GEMFLAG) {
-        // The asymmetric models and the GEMSCAL analysis come with a later
-        // part of ALSCAL.
+    if (ALS.GEMFLAG) {
+        // The GEMSCAL analysis comes with a later part of ALSCAL.
         ERROR(ALS_NOT_YET_MODEL, 1, 3);
         return;
     }
@@ -148,6 +181,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         } else {
             euclid_start(a);
         }
+        if (ALS.MODELCD >= 2 && !asymmetric_start(a)) return;
         if (pass == 2) return;
         history_head(ALS.NDIM, f);
         if (i == 1) {

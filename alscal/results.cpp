@@ -141,28 +141,17 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     h.show(1);
     AlsLine().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
     als_blank_line();
-    std::vector<float> S(static_cast<std::size_t>(p) + 1, 0.0f);
-    for (std::int32_t d = 1; d <= p; ++d)
-        for (std::int32_t s = 1; s <= m; ++s) S[static_cast<std::size_t>(d)] += w(s, d);
-    const float f = 1.0f / std::sqrt(static_cast<float>(p));
     for (std::int32_t s = 1; s <= m; ++s) {
-        float A = 0.0f, B = 0.0f;
-        for (std::int32_t d = 1; d <= p; ++d) {
-            // A dimension whose weights sum to 0 adds nothing to the relative weights.
-            const float t = S[static_cast<std::size_t>(d)] != 0.0f ? w(s, d) / S[static_cast<std::size_t>(d)] : 0.0f;
-            A += t;
-            B += t * t;
-        }
         LINECK(1);
         AlsLine l;
         l.integer(s, 7);
         if (symbols) l.blanks(7).text(std::string_view(std::string(1, symbol(s))));
-        if (B == 0.0f || p < 2) {
+        bool defined = false;
+        const float weird = als_weirdness(W, m, p, s, defined);
+        if (!defined)
             l.text("     .    ");
-        } else {
-            const float u = std::clamp(f * A / std::sqrt(B), -1.0f, 1.0f);
-            l.real(std::acos(u) / std::acos(f), 10, 4);
-        }
+        else
+            l.real(weird, 10, 4);
         for (std::int32_t d = 1; d <= p; ++d) l.real(w(s, d), 9, 4);
         l.show(1);
     }
@@ -178,30 +167,35 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     imp.show(1);
 }
 
+void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
+    const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
+    const float* V = a(A_STIWGTS);
+    ALSPGHD2(24, ALS.LINESLFT);
+    LINECK(7);
+    AlsLine().blanks(19).text("Stimulus weights").show(3);
+    AlsLine().blanks(32).text("Dimension").show(2);
+    AlsLine h;
+    h.text("Stimulus   Stimulus  Plot");
+    for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
+    h.show(1);
+    AlsLine().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
+    als_blank_line();
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::string name = als_stimulus_name(ws, i);
+        LINECK(1);
+        AlsLine l;
+        l.integer(i, 5).blanks(6).text(name).blanks(4).text(std::string_view(std::string(1, symbol(i))));
+        for (std::int32_t d = 1; d <= p; ++d) l.real(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        l.show(1);
+    }
+}
+
 void flattened_weights(const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
     if (q < 1) return;  // one dimension has no flattened variable
     float* W = a(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
-    for (std::int32_t s = 1; s <= m; ++s) {
-        double T = 0.0;
-        for (std::int32_t d = 1; d <= p; ++d) T += w(s, d);
-        if (T != 0.0)
-            for (std::int32_t d = 1; d <= q; ++d) w(s, d) = static_cast<float>(w(s, d) / T);
-    }
-    for (std::int32_t d = 1; d <= q; ++d) {
-        double mean = 0.0;
-        for (std::int32_t s = 1; s <= m; ++s) mean += w(s, d);
-        mean /= m;
-        double ss = 0.0;
-        for (std::int32_t s = 1; s <= m; ++s) {
-            w(s, d) = static_cast<float>(w(s, d) - mean);
-            ss += static_cast<double>(w(s, d)) * w(s, d);
-        }
-        const double sd = std::sqrt(ss / m);
-        if (sd > 0.0)  // no spread: the centred values (all 0) stand
-            for (std::int32_t s = 1; s <= m; ++s) w(s, d) = static_cast<float>(w(s, d) / sd);
-    }
+    als_flatten(W, m, p);
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
     AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
@@ -222,6 +216,50 @@ void flattened_weights(const AlsArrays& a) {
 
 }  // namespace
 
+float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined) {
+    auto w = [&](std::int32_t k, std::int32_t d) { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    defined = false;
+    if (p < 2) return 0.0f;  // one dimension: no angle to measure
+    float A = 0.0f, B = 0.0f;
+    for (std::int32_t d = 1; d <= p; ++d) {
+        float S = 0.0f;
+        for (std::int32_t k = 1; k <= m; ++k) S += w(k, d);
+        // A dimension whose weights sum to 0 adds nothing to the relative weights.
+        const float t = S != 0.0f ? w(s, d) / S : 0.0f;
+        A += t;
+        B += t * t;
+    }
+    if (B == 0.0f) return 0.0f;
+    const float f = 1.0f / std::sqrt(static_cast<float>(p));
+    const float u = std::clamp(f * A / std::sqrt(B), -1.0f, 1.0f);
+    defined = true;
+    return std::acos(u) / std::acos(f);
+}
+
+void als_flatten(float* W, std::int32_t m, std::int32_t p) {
+    const std::int32_t q = p - 1;
+    auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
+    for (std::int32_t s = 1; s <= m; ++s) {
+        double T = 0.0;
+        for (std::int32_t d = 1; d <= p; ++d) T += w(s, d);
+        if (T != 0.0)
+            for (std::int32_t d = 1; d <= q; ++d) w(s, d) = static_cast<float>(w(s, d) / T);
+    }
+    for (std::int32_t d = 1; d <= q; ++d) {
+        double mean = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) mean += w(s, d);
+        mean /= m;
+        double ss = 0.0;
+        for (std::int32_t s = 1; s <= m; ++s) {
+            w(s, d) = static_cast<float>(w(s, d) - mean);
+            ss += static_cast<double>(w(s, d)) * w(s, d);
+        }
+        const double sd = std::sqrt(ss / m);
+        if (sd > 0.0)  // no spread: the centred values (all 0) stand
+            for (std::int32_t s = 1; s <= m; ++s) w(s, d) = static_cast<float>(w(s, d) / sd);
+    }
+}
+
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     const bool symbols = QXYLOW(0);
     ALS.PAGEUSED = 1;
@@ -241,9 +279,30 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     if (p > 1) ALSORDIM(a);
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
-    // Plots, the scaled data and the results file come with a later part of
-    // ALSCAL: a note says they are not produced in this run.
-    if ((ALS.PLOTS || ALS.PRDATA) && !ALS.NOTEDONE) {
+    if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
+    // The scaled data, matrix by matrix.
+    if (ALS.PRDATA) {
+        std::int64_t b = 0;
+        for (std::int32_t k = 1; k <= ALS.NMAT; ++k) {
+            ALSPGHD2(24, ALS.LINESLFT);
+            LINECK(3);
+            AlsLine()
+                .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
+                .text("Optimally scaled data (disparities)")
+                .text(" for subject")
+                .integer(k, 4)
+                .show(2);
+            if (ALS.SHAPECD <= 1)
+                ALSPRMA2(DV + b, ALS.NSTIM, 1, 1, a(A_WORKB));
+            else
+                ALSPRMAT(DV + b, ALS.NSTIM, -1);
+            b += ALS.SHAPECD <= 1 ? static_cast<std::int64_t>(ALS.NSTIM) * (ALS.NSTIM - 1) / 2
+                                  : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
+        }
+    }
+    // Plots and the results file come with a later part of ALSCAL: a note
+    // says they are not produced in this run.
+    if (ALS.PLOTS && !ALS.NOTEDONE) {
         ERROR(ALS_NOT_YET_PRINT, 1, 1);
         ALS.NOTEDONE = true;
     }

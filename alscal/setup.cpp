@@ -264,14 +264,14 @@ void array_positions(AlsSizes& s) {
         if (ALS.CONDCD == 2) lincoef = 2 * m * n;
     }
     const i64 gem = ALS.GEMFLAG ? 1 : 0;
-    // WORKA also serves the weighted starts (D x D x m) and WORKB the
-    // asymmetric starts (n x (D + 1)).
+    // WORKA also serves the weighted starts (D x D x m) and WORKB the design
+    // matrix of the asymmetric starts (n x P).
     const i64 sizes[A_GEMWRKC + 1] = {0,
                                       std::max(N, 2 * n * m),
                                       n * n * m,
                                       std::max({N, D * D * n, n * n * D, D * D * m, i64{1430}}),
-                                      untied_uncond_ordinal ? std::max({n * n, N, m * m, n * (D + 1)})
-                                                            : std::max({n * n, m * m, n * (D + 1)}),
+                                      untied_uncond_ordinal ? std::max({n * n, N, m * m, n * (D + 1), n * P})
+                                                            : std::max({n * n, m * m, n * (D + 1), n * P}),
                                       n * n,
                                       n * (D + 1),
                                       std::max(4 * m, n * (D + 1)),

@@ -244,9 +244,189 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
         }
     }
     if ((ALS.MODELCD == 2 || ALS.MODELCD == 3) && ALS.STIWSRC != 3) {
-        // The stimulus weights come with the asymmetric models' part.
-        ERROR(ALS_NOT_YET_MODEL, 1, 3);
-        return false;
+        std::vector<double> rhs(static_cast<std::size_t>(r) + 1);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            ATNJMP(ws);
+            const std::int64_t p0 = (static_cast<std::int64_t>(i) - 1) * n;
+            for (std::int32_t ad = 1; ad <= r; ++ad)
+                for (std::int32_t bd = 1; bd <= ad; ++bd) {
+                    double sw = 0.0;
+                    for (std::int32_t k = 1; k <= m; ++k) sw += static_cast<double>(w(k, ad)) * w(k, bd);
+                    double s = 0.0;
+                    for (std::int32_t j = 1; j <= n; ++j) s += static_cast<double>(d2(p0 + j, ad)) * d2(p0 + j, bd);
+                    el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s * sw);
+                }
+            if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+            for (std::int32_t bd = 1; bd <= r; ++bd) {
+                double s = 0.0;
+                for (std::int32_t j = 1; j <= n; ++j) {
+                    double tw = 0.0;
+                    for (std::int32_t k = 1; k <= m; ++k) tw += static_cast<double>(t(p0 + j, k)) * w(k, bd);
+                    s += d2(p0 + j, bd) * tw;
+                }
+                rhs[static_cast<std::size_t>(bd)] = s;
+            }
+            for (std::int32_t ad = 1; ad <= r; ++ad) {
+                double s = 0.0;
+                for (std::int32_t bd = 1; bd <= r; ++bd) s += el(M, L, bd, ad) * rhs[static_cast<std::size_t>(bd)];
+                v(i, ad) = static_cast<float>(s);
+            }
+            if (ALS.NEGWGTS == 1) continue;
+            for (std::int32_t d = 1; d <= r; ++d) trial[static_cast<std::size_t>(d)] = v(i, d);
+            std::int32_t neg = 0;
+            for (std::int32_t d = 1; d <= r && neg == 0; ++d)
+                if (trial[static_cast<std::size_t>(d)] < 0) neg = d;
+            if (neg == 0) continue;
+            trial[static_cast<std::size_t>(neg)] = 0.0;
+            if (r > 1) {
+                std::int32_t first = neg == r ? 1 : neg + 1;
+                for (int sweep = 0; sweep < 20; ++sweep) {
+                    for (std::int32_t bd = first; bd <= r; ++bd) {
+                        double num = 0.0, den = 0.0;
+                        for (std::int32_t j = 1; j <= n; ++j)
+                            for (std::int32_t k = 1; k <= m; ++k) {
+                                double rest = t(p0 + j, k);
+                                for (std::int32_t q = 1; q <= r; ++q)
+                                    if (q != bd) rest -= static_cast<double>(d2(p0 + j, q)) * w(k, q) * trial[static_cast<std::size_t>(q)];
+                                num += static_cast<double>(d2(p0 + j, bd)) * w(k, bd) * rest;
+                                den += static_cast<double>(w(k, bd)) * w(k, bd) * d2(p0 + j, bd) * d2(p0 + j, bd);
+                            }
+                        const double xv = den > 0.0 ? num / den : 0.0;
+                        trial[static_cast<std::size_t>(bd)] = xv < 0.0 ? 0.0 : xv;
+                    }
+                    bool settled = true;
+                    for (std::int32_t d = 1; d <= r; ++d)
+                        if (!(std::fabs(trial[static_cast<std::size_t>(d)] - v(i, d)) <= 0.0005)) settled = false;
+                    if (settled) break;
+                    for (std::int32_t d = 1; d <= r; ++d) v(i, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+                    first = 1;
+                }
+            }
+            for (std::int32_t d = 1; d <= r; ++d) v(i, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+        }
+        if (ALS.NEGWGTS != 1)
+            for (std::int32_t d = 1; d <= r; ++d) {
+                bool all_zero = true;
+                for (std::int32_t i = 1; i <= n && all_zero; ++i) all_zero = v(i, d) == 0.0f;
+                if (all_zero) {
+                    ERROR(14686, 1, 3);
+                    return false;
+                }
+            }
     }
+    return true;
+}
+
+// The start of the asymmetric models: a metric per stimulus fitted to its
+// row of the summed data, the principal direction among the stimuli, the
+// rotation of X and the stimulus weights V.  g: the dimension weights.
+// False after a singular normal matrix (14656).
+bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
+    const std::int32_t q = r * (r + 1) / 2;
+    float* T = a(A_SQUARE);
+    float* X = a(A_STIMCRD);
+    float* V = a(A_STIWGTS);
+    float* E = a(A_WORKB);
+    float* N = a(A_WORKC);
+    float* Mi = a(A_WORKA);
+    float* C = a(A_CONFWORK);
+    auto t = [&](std::int32_t i, std::int32_t j) -> float& { return T[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
+    auto x = [&](std::int32_t i, std::int32_t k) { return X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]; };
+    auto mel = [&](std::int32_t i, std::int32_t k, std::int32_t l) -> float& {
+        return Mi[(k - 1) + static_cast<std::int64_t>(D) * (l - 1) + static_cast<std::int64_t>(D) * D * (i - 1)];
+    };
+    if (ALS.SQSCALED != 1) {
+        double ss = 0.0;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n; ++e) ss += static_cast<double>(T[e]) * T[e];
+        const double mn = static_cast<double>(m) * n;
+        const double sc = ss / (mn * mn);
+        if (sc > 0.0)  // all summed data zero: left as they are
+            for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n; ++e) T[e] = static_cast<float>(T[e] / sc);
+        ALS.SQSCALED = 1;
+    }
+    std::vector<double> h(static_cast<std::size_t>(q)), sol(static_cast<std::size_t>(q));
+    for (std::int32_t i = 1; i <= n; ++i) {
+        for (std::int32_t j = 1; j <= n; ++j) {
+            std::int32_t p = 0;
+            for (std::int32_t k = 1; k <= r; ++k) {
+                const double dk = x(i, k) - x(j, k);
+                E[(j - 1) + static_cast<std::int64_t>(n) * p++] = j == i ? 0.0f : static_cast<float>(g[static_cast<std::size_t>(k)] * dk * dk);
+            }
+            for (std::int32_t k = 2; k <= r; ++k)
+                for (std::int32_t l = 1; l < k; ++l) {
+                    const double v = 2.0 * (x(i, l) - x(j, l)) * (x(i, k) - x(j, k)) *
+                                     std::sqrt(std::max(0.0, g[static_cast<std::size_t>(l)] * g[static_cast<std::size_t>(k)]));
+                    E[(j - 1) + static_cast<std::int64_t>(n) * p++] = j == i ? 0.0f : static_cast<float>(v);
+                }
+        }
+        for (std::int32_t pa = 0; pa < q; ++pa) {
+            double hv = 0.0;
+            for (std::int32_t j = 1; j <= n; ++j) hv += static_cast<double>(E[(j - 1) + static_cast<std::int64_t>(n) * pa]) * t(i, j);
+            h[static_cast<std::size_t>(pa)] = hv;
+            for (std::int32_t pb = 0; pb < q; ++pb) {
+                double s = 0.0;
+                for (std::int32_t j = 1; j <= n; ++j)
+                    s += static_cast<double>(E[(j - 1) + static_cast<std::int64_t>(n) * pa]) * E[(j - 1) + static_cast<std::int64_t>(n) * pb];
+                N[pa + static_cast<std::int64_t>(q) * pb] = static_cast<float>(s);
+            }
+        }
+        if (!ALSINVRT(N, q, q)) {
+            ERROR(14656, 1, 3);
+            return false;
+        }
+        for (std::int32_t pa = 0; pa < q; ++pa) {
+            double s = 0.0;
+            for (std::int32_t pb = 0; pb < q; ++pb) s += N[pa + static_cast<std::int64_t>(q) * pb] * h[static_cast<std::size_t>(pb)];
+            sol[static_cast<std::size_t>(pa)] = s;
+        }
+        std::int32_t p = 0;
+        for (std::int32_t k = 1; k <= r; ++k) mel(i, k, k) = static_cast<float>(sol[static_cast<std::size_t>(p++)]);
+        for (std::int32_t k = 2; k <= r; ++k)
+            for (std::int32_t l = 1; l < k; ++l) mel(i, k, l) = mel(i, l, k) = static_cast<float>(sol[static_cast<std::size_t>(p++)]);
+    }
+    std::vector<double> mu(static_cast<std::size_t>(n) + 1, 0.0);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        double s = 0.0;
+        for (std::int32_t k = 1; k <= r; ++k)
+            for (std::int32_t l = 1; l <= r; ++l) s += mel(i, k, l);
+        mu[static_cast<std::size_t>(i)] = s / n;
+    }
+    float* S = E;
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (std::int32_t j = 1; j <= n; ++j) {
+            double s = 0.0;
+            for (std::int32_t k = 1; k <= r; ++k)
+                for (std::int32_t l = 1; l <= r; ++l) s += static_cast<double>(mel(i, k, l)) * mel(j, k, l);
+            S[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] =
+                static_cast<float>(s / n - mu[static_cast<std::size_t>(i)] * mu[static_cast<std::size_t>(j)]);
+        }
+    float* e = a(A_WORKD);
+    ALSEIGIT(S, V, C, n, 2, a(A_DIMSQ1), N, e, 1, L);
+    std::vector<double> f(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t i = 1; i <= n; ++i) f[static_cast<std::size_t>(i)] = V[i - 1];
+    float* R = E;
+    for (std::int32_t k = 1; k <= r; ++k)
+        for (std::int32_t l = 1; l <= r; ++l) {
+            double s = 0.0;
+            for (std::int32_t i = 1; i <= n; ++i) s += f[static_cast<std::size_t>(i)] * mel(i, k, l);
+            R[(k - 1) + static_cast<std::int64_t>(n) * (l - 1)] = static_cast<float>(s);
+        }
+    ALSEIGEN(R, e, r, n);
+    auto rr = [&](std::int32_t k, std::int32_t l) { return R[(k - 1) + static_cast<std::int64_t>(n) * (l - 1)]; };
+    for (std::int32_t i = 1; i <= n; ++i)
+        for (std::int32_t l = 1; l <= r; ++l) {
+            double s = 0.0;
+            for (std::int32_t p = 1; p <= r; ++p) s += static_cast<double>(x(i, p)) * rr(p, l);
+            C[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] = static_cast<float>(s);
+        }
+    for (std::int32_t l = 1; l <= r; ++l)
+        for (std::int32_t i = 1; i <= n; ++i) {
+            double s = 0.0;
+            for (std::int32_t p = 1; p <= r; ++p)
+                for (std::int32_t qq = 1; qq <= r; ++qq) s += static_cast<double>(rr(p, l)) * mel(i, p, qq) * rr(qq, l);
+            V[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] = static_cast<float>(s);
+            X[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] = C[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)];
+        }
     return true;
 }

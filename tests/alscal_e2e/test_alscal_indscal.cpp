@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -131,6 +132,80 @@ TEST(AlscalIndscal, GemscalIsAnAmendedIndscal) {
                               {{"d.csv", data()}});
     EXPECT_NE(find_line(r, "Model (amended).  .  .  .  .  .  .  .    Indscal"), -1) << r.listing;
     EXPECT_EQ(messages(r), std::vector<int>{17290});
+}
+
+}  // namespace
+
+namespace {
+
+// Asymmetric dissimilarities of the model: d2(i, j) = sum_a w_k(a) V(i, a) (x_ia - x_ja)^2.
+const double kV[10][2] = {{1, 0.5},   {0.8, 1},   {0.5, 0.6}, {0.3, 0.9}, {1.2, 0.4},
+                          {1.1, 1.0}, {0.6, 0.7}, {0.9, 0.3}, {0.4, 1.1}, {1, 1}};
+
+std::string asymmetric_data(const std::vector<std::array<double, 2>>& subjects) {
+    std::string csv;
+    for (int j = 1; j <= 10; ++j) csv += (j > 1 ? "," : "") + std::string("V") + std::to_string(j);
+    csv += "\n";
+    char buf[32];
+    for (const auto& w : subjects)
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                double d = 0;
+                for (int a = 0; a < 2; ++a) d += w[static_cast<std::size_t>(a)] * kV[i][a] * (kX[i][a] - kX[j][a]) * (kX[i][a] - kX[j][a]);
+                std::snprintf(buf, sizeof buf, "%.9g%s", std::sqrt(d), j == 9 ? "\n" : ",");
+                csv += buf;
+            }
+    return csv;
+}
+
+// The rows of the "Stimulus weights" table.
+Config stimulus_weights(const Result& r) {
+    Config out;
+    const int at = find_line(r, "Stimulus weights");
+    if (at < 0) return out;
+    const int head = find_line(r, " Number      Name   Symbol", at);
+    for (int i = head + 2; i < static_cast<int>(r.lines.size()); ++i) {
+        const auto w = quavtest::words(r.lines[static_cast<std::size_t>(i)]);
+        if (w.size() != 5) break;
+        out.push_back({std::strtod(w[3].c_str(), nullptr), std::strtod(w[4].c_str(), nullptr)});
+    }
+    return out;
+}
+
+TEST(AlscalAsymmetric, AscalAndAindsRecoverTheStimulusWeights) {
+    struct Case {
+        const char* model;
+        std::vector<std::array<double, 2>> subjects;
+    } cases[] = {{"ASCAL", {{1, 1}}}, {"AINDS", {{1, 0.3}, {0.5, 0.8}, {0.7, 0.7}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const Result r = run_quav(std::string("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /SHAPE=ASYMMETRIC /LEVEL=RATIO /MODEL=") +
+                                      c.model + " /CRITERIA=CONVERGE(0.000001) STRESSMIN(0.0001) ITER(300).\n",
+                                  {{"d.csv", asymmetric_data(c.subjects)}});
+        ASSERT_EQ(r.status, 0) << r.listing;
+        // The last summary line is the overall one.
+        double rsq = NAN, s = 0, q = 0;
+        for (int k = 0; stress_rsq(r, s, q, k), !std::isnan(s); ++k) rsq = q;
+        EXPECT_GE(rsq, 0.99);
+        const Config x = coordinates(r), v = stimulus_weights(r);
+        ASSERT_EQ(v.size(), 10u) << r.listing;
+        // Match the dimensions by the configuration, then compare the weights.
+        std::vector<double> a0, b0;
+        for (int i = 0; i < 10; ++i) {
+            a0.push_back(x[static_cast<std::size_t>(i)][0]);
+            b0.push_back(kX[i][0]);
+        }
+        const bool straight = std::fabs(correlation(a0, b0)) > 0.7;
+        for (int d = 0; d < 2; ++d) {
+            std::vector<double> mine, truth;
+            for (int i = 0; i < 10; ++i) {
+                mine.push_back(v[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)]);
+                truth.push_back(kV[i][straight ? d : 1 - d]);
+            }
+            EXPECT_GE(correlation(mine, truth), 0.99) << "dimension " << d + 1 << "\n" << r.listing;
+            for (double w : mine) EXPECT_GE(w, 0.0);
+        }
+    }
 }
 
 }  // namespace

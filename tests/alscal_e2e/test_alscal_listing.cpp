@@ -150,3 +150,64 @@ TEST(AlscalListing, RectangularRowConditional) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lower triangle printed after the title (one block of columns).
+std::vector<std::vector<double>> triangle_after(const Result& r, const std::string& title) {
+    std::vector<std::vector<double>> rows;
+    const int at = find_line(r, title);
+    if (at < 0) return rows;
+    for (int i = at + 3; i < static_cast<int>(r.lines.size()); ++i) {
+        const auto w = quavtest::words(r.lines[static_cast<std::size_t>(i)]);
+        if (w.empty()) {
+            if (rows.empty()) continue;
+            break;
+        }
+        std::vector<double> row;
+        for (std::size_t c = 1; c < w.size(); ++c) row.push_back(std::strtod(w[c].c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(AlscalListing, PrintDataAndTheFitRecomputedFromThePrintedNumbers) {
+    const Result r = cities("/LEVEL=ORDINAL /PRINT=DATA");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const auto raw = triangle_after(r, "Raw (unscaled) Data for Subject 1");
+    ASSERT_EQ(raw.size(), 10u) << r.listing;
+    EXPECT_EQ(raw[1][0], 587.0);
+    EXPECT_EQ(raw[9][9], 0.0);
+    const auto h = triangle_after(r, "Optimally scaled data (disparities) for subject   1");
+    ASSERT_EQ(h.size(), 10u);
+    const Config x = coordinates(r);
+    // RSQ: the squared correlation of the printed disparities and the
+    // distances of the printed configuration.  Stress: Kruskal's formula 1
+    // after the disparities are rescaled as the optimal scaling rescales them.
+    std::vector<double> hv, dv;
+    double s4 = 0, s2h = 0;
+    for (int i = 1; i < 10; ++i)
+        for (int j = 0; j < i; ++j) {
+            double d2 = 0;
+            for (int a = 0; a < 2; ++a) d2 += std::pow(x[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)], 2);
+            const double hh = h[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            hv.push_back(hh);
+            dv.push_back(std::sqrt(d2));
+            s4 += d2 * d2;
+            s2h += d2 * hh * hh;
+        }
+    const double f = s4 / s2h;
+    double num = 0, den = 0;
+    for (std::size_t k = 0; k < hv.size(); ++k) {
+        const double hs = std::sqrt(f) * hv[k];
+        num += (hs - dv[k]) * (hs - dv[k]);
+        den += hs * hs;
+    }
+    double stress = 0, rsq = 0;
+    stress_rsq(r, stress, rsq);
+    const double c = correlation(hv, dv);
+    EXPECT_NEAR(c * c, rsq, 2e-4);
+    EXPECT_NEAR(std::sqrt(num / den), stress, 2e-3);
+}
+
+}  // namespace

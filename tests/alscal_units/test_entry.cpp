@@ -108,3 +108,57 @@ TEST_F(Entry, SameCommandTwiceGivesTheSameListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weights estimation alone: targets whose second dimension would need a
+// negative weight for every subject lose that dimension (14686); with
+// CRITERIA=NEGATIVE the negative weight stands.
+TEST_F(Entry, WeightsEstimationLosesADimension) {
+    const int n = 6, m = 3, r = 2;
+    const double x[6][2] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {4, 0.5}, {5, 2.5}};
+    std::vector<float> X(n * (r + 1)), W(m * (r + 1), 1.0f), V(n * (r + 1), 1.0f), D2(n * n * r), T(n * n * m),
+        M((r + 1) * (r + 1)), Dv(8);
+    for (int i = 0; i < n; ++i)
+        for (int d = 0; d < r; ++d) X[static_cast<std::size_t>(i + n * d)] = static_cast<float>(x[i][d]);
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double a = x[i][0] - x[j][0], b = x[i][1] - x[j][1];
+                T[static_cast<std::size_t>(i * n + j + n * n * k)] = static_cast<float>((k + 1) * a * a - 0.5 * b * b);
+            }
+    AlsArrays arr;
+    arr.r[A_STIMCRD] = X.data();
+    arr.r[A_SUBWGTS] = W.data();
+    arr.r[A_STIWGTS] = V.data();
+    arr.r[A_WORKA] = D2.data();
+    arr.r[A_MATFULL] = T.data();
+    arr.r[A_DIMSQ1] = M.data();
+    arr.r[A_WORKD] = Dv.data();
+    ALS.NSTIM = n;
+    ALS.NMAT = m;
+    ALS.NDIM = r;
+    ALS.MAXDIMP1 = r + 1;
+    ALS.MODELCD = 1;
+    ALS.SUBWSRC = ALS.STIWSRC = 0;
+    ALS.NEGWGTS = 0;
+    begin("ALSCAL");
+    EXPECT_FALSE(als_weights(ws, arr));
+    EXPECT_EQ(messages(), std::vector<int>{14686});
+    for (int k = 0; k < m; ++k) {
+        EXPECT_NEAR(W[static_cast<std::size_t>(k)], k + 1, 0.2);  // dimension 1 keeps its weight
+        EXPECT_EQ(W[static_cast<std::size_t>(k + m)], 0.0f);
+    }
+    end();
+    ALS.NEGWGTS = 1;
+    begin("ALSCAL");
+    EXPECT_TRUE(als_weights(ws, arr));
+    EXPECT_TRUE(messages().empty());
+    for (int k = 0; k < m; ++k) {
+        EXPECT_NEAR(W[static_cast<std::size_t>(k)], k + 1, 1e-3);  // least squares recovers the weights exactly
+        EXPECT_NEAR(W[static_cast<std::size_t>(k + m)], -0.5, 1e-3);
+    }
+    end();
+}
+
+}  // namespace
