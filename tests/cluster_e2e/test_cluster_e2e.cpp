@@ -384,3 +384,26 @@ TEST_F(ClusterE2E, ShortPageRepeatsTheHeadingsMarkedCont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, Width132) {
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='us.csv'.\nSET WIDTH=132.\n"
+                                                  "CLUSTER Murder Assault UrbanPop Rape /PRINT=DISTANCE /PLOT=NONE.\n"
+                                                  "PROXIMITIES Murder Assault UrbanPop Rape.\n");
+    EXPECT_EQ(r.status, 0);
+    std::string stars;
+    for (int i = 0; i < 19; ++i) stars += "* ";
+    EXPECT_GE(find_line(r, stars + "H I E R A R C H I C A L"), 0) << r.listing;
+    // Eight columns of 14 per block at 132: 1-8, then 9-11.
+    const int h = find_line(r, "                  Case 1        Case 2");
+    ASSERT_GE(h, 0);
+    EXPECT_NE(r.lines[h].find("Case 8"), std::string::npos);
+    EXPECT_EQ(r.lines[h].find("Case 9"), std::string::npos);
+    EXPECT_GE(find_line(r, "                  Case 9       Case 10       Case 11"), h);
+    std::string pstars;
+    for (int i = 0; i < 27; ++i) pstars += "* ";
+    EXPECT_GE(find_line(r, pstars + "P R O X I M I T I E S"), 0);
+}
+
+}  // namespace
