@@ -69,6 +69,12 @@ void als_flatten(float* W, std::int32_t m, std::int32_t p);
 void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K);
 void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W);
 
+// The results file: its dictionary (once per run) and one record, the
+// values x(row, 1..k) of a matrix with leading dimension ld.
+void ALSOUTVR(Workspace& ws);
+void ALSOUTWR(const float* x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
+              Workspace& ws);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 

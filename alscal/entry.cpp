@@ -99,11 +99,11 @@ void drive(Workspace& ws) {
         return;
     }
     ALS.NCASERD = 0;
-    // The FILE= file (start or fixed values) and the results file are read
-    // and written by a later part of ALSCAL; the run stops here until then.
+    // The FILE= file (start or fixed values) is read by a later part of
+    // ALSCAL; the run stops here until then.
     if (ALS.FILEGIVN) ERROR(ALS_NOT_YET_FILES, 1, 3);
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
-    if (ALS.SAVEOUT) ERROR(ALS_NOT_YET_FILES, 1, 3);
+    ALSOUTVR(ws);
     if (CMNGLB.GLBERRFL) return;
 
     bool skip_rest = false;

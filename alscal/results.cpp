@@ -190,12 +190,17 @@ void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     }
 }
 
-void flattened_weights(const AlsArrays& a) {
+void flattened_weights(Workspace& ws, const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
     if (q < 1) return;  // one dimension has no flattened variable
     float* W = a(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     als_flatten(W, m, p);
+    if (ALS.SAVEOUT)
+        for (std::int32_t s = 1; s <= m; ++s) {
+            ALSOUTWR(W, m, s, q, "FLATWGHT", s, ws);
+            if (CMNGLB.GLBERRFL) return;
+        }
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
     AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
@@ -306,6 +311,22 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         ERROR(ALS_NOT_YET_PRINT, 1, 1);
         ALS.NOTEDONE = true;
     }
+    if (ALS.SAVEOUT) {
+        const std::int32_t n = ALS.NSTIM;
+        const float* X = a(A_STIMCRD);
+        if (ALS.SHAPECD <= 3) {
+            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "CONFIG  ", 0.0, ws);
+        } else {
+            for (std::int32_t s = ALS.NCOLS + 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "ROWCONF ", 0.0, ws);
+            for (std::int32_t s = 1; s <= ALS.NCOLS && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "COLCONF ", 0.0, ws);
+        }
+        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+            for (std::int32_t s = 1; s <= ALS.NMAT && !CMNGLB.GLBERRFL; ++s)
+                ALSOUTWR(a(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
+        if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
+            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
+        if (CMNGLB.GLBERRFL) return;
+    }
     if (i != ALS.NDIMRUNS) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
         FVRDXN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4);
@@ -314,5 +335,5 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
             FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
     }
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(a);
+    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(ws, a);
 }
