@@ -75,6 +75,13 @@ void ALSOUTVR(Workspace& ws);
 void ALSOUTWR(const float* x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
               Workspace& ws);
 
+// FILE=: opened and checked once per run; rows first..last of columns
+// 1..ndims of array (leading dimension ld) from the next records of the
+// kind ("CON", "COL", "SUB", "STI").
+void ALSFILRD(Workspace& ws);
+void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
+              const char* type, bool& first_read, Workspace& ws);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 
