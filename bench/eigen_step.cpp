@@ -6,6 +6,7 @@
 //   bench_eigen_step [p ...]     default p = 100 200 400 800 1600
 //
 // Prints seconds per decomposition; nothing is asserted.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -67,19 +68,26 @@ int main(int argc, char** argv) {
         std::vector<std::int32_t> ind(p);
         std::int32_t ierr = 0, nsmall = 0;
         double* v = rv.data();
-        auto t0 = Clock::now();
-        FACEIGEN(p, nv, 1, p, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p, d.data(),
-                 e.data(), e2.data(), ind.data(), ierr, nsmall);
-        const double t_all = seconds(t0);
-
-        a = r;
-        t0 = Clock::now();
-        FACEIGVL(p, nv, 1, a.data(), w.data(), v, d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
         int kept = 0;
-        while (kept < p && w[kept] >= 1.0) ++kept;
-        FACEIGVC(p, nv, kept, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p, d.data(),
-                 e.data(), e2.data(), ind.data(), ierr);
-        const double t_kept = seconds(t0);
+        // The smallest of several runs for the small sizes (about 0.3 s of each).
+        double t_all = 1e300, t_kept = 1e300;
+        for (int rep = 0, reps = 1; rep < reps; ++rep) {
+            a = r;
+            auto t0 = Clock::now();
+            FACEIGEN(p, nv, 1, p, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
+                     d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
+            t_all = std::min(t_all, seconds(t0));
+
+            a = r;
+            t0 = Clock::now();
+            FACEIGVL(p, nv, 1, a.data(), w.data(), v, d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
+            kept = 0;
+            while (kept < p && w[kept] >= 1.0) ++kept;
+            FACEIGVC(p, nv, kept, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
+                     d.data(), e.data(), e2.data(), ind.data(), ierr);
+            t_kept = std::min(t_kept, seconds(t0));
+            if (rep == 0) reps = std::max(1, std::min(50, static_cast<int>(0.3 / (t_all + t_kept))));
+        }
         std::printf("%6d %12.4f %12.4f %6d%s\n", p, t_all, t_kept, kept, ierr != 0 ? "  (failed)" : "");
     }
     return 0;

@@ -83,7 +83,9 @@ for (p in c(100, 200, 400, 800, 1600)) {
   f <- matrix(rnorm(n * 3), n, 3)
   x <- 0.7 * f[, (0:(p - 1)) %% 3 + 1] + 0.6 * matrix(rnorm(n * p), n, p)
   r <- cor(x)
-  cat(sprintf("R_EIGEN %d %.4f\n", p, system.time(eigen(r, symmetric = TRUE))[["elapsed"]]))
+  reps <- if (p <= 400) 10 else 1  # the smallest of several runs for the small sizes
+  t <- min(sapply(seq_len(reps), function(i) system.time(eigen(r, symmetric = TRUE))[["elapsed"]]))
+  cat(sprintf("R_EIGEN %d %.4f\n", p, t))
 }
 EOF
 Rscript "$work/eig.R" > "$work/eigR"

@@ -7,7 +7,7 @@ args <- commandArgs(trailingOnly = TRUE)
 t0 <- proc.time()[["elapsed"]]
 x <- as.matrix(fread(args[1]))
 t1 <- proc.time()[["elapsed"]]
-a <- psych::alpha(x, warnings = FALSE, check.keys = FALSE)
+invisible(capture.output(a <- psych::alpha(x, warnings = FALSE, check.keys = FALSE)))
 t2 <- proc.time()[["elapsed"]]
 # alpha, standardized alpha, and per item: scale mean and variance if deleted,
 # corrected item-total correlation, squared multiple correlation, alpha if deleted.

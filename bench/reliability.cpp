@@ -9,7 +9,9 @@
 //   bench_reliability [FOLDER]   generates FOLDER/rel_bench.csv (default:
 //                                the temp folder) when it does not exist.
 //
-// Figures are printed; nothing is asserted.
+// Each RELIABILITY command is timed as the best of three runs.  Figures are
+// printed; nothing is asserted.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -79,18 +81,28 @@ int main(int argc, char** argv) {
     std::ostringstream sink;
     quav::listing_set_output(&sink);
     quav::CommandLoop loop;
+    // The best of three runs of each command (the machine is shared).
     auto timed = [&](const std::string& text) {
-        const auto t0 = Clock::now();
-        loop.run_text(text);
-        return since(t0);
+        double best = 1e300;
+        for (int rep = 0; rep < 3; ++rep) {
+            const auto t0 = Clock::now();
+            loop.run_text(text);
+            best = std::min(best, since(t0));
+        }
+        return best;
     };
-    const double t_get = timed("GET CSV='" + path + "'.\n");
+    auto t0 = Clock::now();
+    loop.run_text("GET CSV='" + path + "'.\n");
+    const double t_get = since(t0);
     const std::string items = "RELIABILITY /VARIABLES=x1 TO x50";
     const double t_m1 = timed(items + " /SUMMARY=TOTAL.\n");
     const double t_m2 = timed(items + " /SUMMARY=TOTAL /METHOD=COV.\n");
     const double t_models = timed(items + " /METHOD=COV /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
     const double t_out = timed(items + " /MATRIX=OUT('" + mat + "').\n");
     const double t_in = timed(items + " /MATRIX=IN('" + mat + "').\n");
+    // The statistics alone: the same models from the matrix file.
+    const double t_in_models =
+        timed(items + " /MATRIX=IN('" + mat + "') /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
     quav::listing_set_output(nullptr);
     const std::string listing = sink.str();
     const bool ok = listing.find(">Error") == std::string::npos && listing.find("Alpha =") != std::string::npos;
@@ -104,6 +116,8 @@ int main(int argc, char** argv) {
     std::printf("quav MATRIX=OUT:                          %8.3f s\n", t_out);
     std::printf("quav MATRIX=IN:                           %8.3f s   (%.3f%% of the case run)\n", t_in,
                 100.0 * t_in / t_m2);
+    std::printf("quav MATRIX=IN + GUTTMAN, ANOVA, HOTELLING:%7.4f s  (the models' own cost: %.3f%% of method 2)\n",
+                t_in_models, 100.0 * t_in_models / t_m2);
     if (!ok) std::printf("(a quav run reported an error)\n");
 
     const std::string script = (fs::path(__FILE__).parent_path() / "reliability.R").string();

@@ -115,7 +115,7 @@ void CLUVARS(Workspace& ws) {
                 return;
             }
             CLU.CLUNVARS = n;
-            std::int32_t* list = ws.cells_at(CLU.CLUVLSTB, std::max(n, 1));
+            std::int32_t* list = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1)).data();
             std::int32_t at = 0;
             for (std::int32_t v = CLU.CLUVNAMX + 1; v <= CMNMTI.MTINVARS && at < n; ++v) {
                 if (v == skip) continue;
@@ -138,14 +138,14 @@ void CLUVARS(Workspace& ws) {
     }
     std::int32_t count = 0;
     bool error = false;
-    PRVRLT(ws, CLU.CLUTOKP, false, 1, 11, 1, ws.cells_at(temp, capacity), capacity, count, error);
+    PRVRLT(ws, CLU.CLUTOKP, false, 1, 11, 1, ws.view_i4(temp, capacity).data(), capacity, count, error);
     if (error) CLU.CLUFATAL = true;
     if (!CLU.CLUFATAL) {
         if (QNOMEM(CLU.CLUVLSTB, 4, count, 4, ws) || QNOMEM(CLU.CLUVARB, 4, 2 * static_cast<std::int64_t>(count), 4, ws)) {
             ERROR(14201, 2, 3);
         } else {
             CLU.CLUNVARS = count;
-            SIMOVE(ws.cells_at(temp, capacity), ws.cells_at(CLU.CLUVLSTB, std::max(count, 1)), count);
+            SIMOVE(ws.view_i4(temp, capacity).data(), ws.view_i4(CLU.CLUVLSTB, std::max(count, 1)).data(), count);
         }
     }
     FREMEM(temp, 4, 4, capacity, ws);
@@ -175,10 +175,10 @@ void CLUDINFO(Workspace& ws) {
     CLU.CLUFATAL = false;
     CLU.CLUNCASE = 0;
     CLU.CLUNREJ = 0;
-    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
-    double* values = ws.r8c_at(CLU.CLUVARB, std::max<std::int64_t>(k, 1));
-    double* data = ws.r8c_at(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1));
-    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.cells_at(CLU.CLUACCB, std::max<std::int64_t>(m, 1)) : nullptr;
+    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1)).data();
+    double* values = ws.view_r8c(CLU.CLUVARB, std::max<std::int64_t>(k, 1)).data();
+    double* data = ws.view_r8c(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1)).data();
+    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max<std::int64_t>(m, 1)).data() : nullptr;
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
     std::int32_t p = 0;
     for (;;) {
@@ -289,9 +289,9 @@ void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k
 void CLUPAIR(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
     const std::int64_t maxn = CLU.CLUMAXN;
-    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
-    float* diag = &ws.r4(CLU.CLUDIAGB);
-    const double* data = &ws.r8c(CLU.CLUDATB);
+    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
+    const double* data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2).data();
     std::fill(diag, diag + n, 0.0f);
     std::fill(CLU.diag_unset.begin(), CLU.diag_unset.begin() + n, 0);
     const std::int32_t code = CLU.CLUMEASC;

@@ -85,9 +85,9 @@ void CLUINIT(Workspace& ws) {
     SSNXT1(ws, CLU.CLUTOKP);
     CLU.CLUCMDPS = CMNSYM.SYMPOS;
     SSNXT1(ws, CLU.CLUTOKP);
-    if (CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11) CLU.CLUNOLST = true;
+    if (quav::at_end_or_slash()) CLU.CLUNOLST = true;
     else
-        while (!(CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11)) SSNXT1(ws, CLU.CLUTOKP);
+        while (!quav::at_end_or_slash()) SSNXT1(ws, CLU.CLUTOKP);
 }
 
 void CLUREAD(Workspace& ws) {
@@ -164,7 +164,7 @@ void CLUREAD(Workspace& ws) {
         if (CMNGLB.GLBERRFL) return done();
         CLU.CLUFATAL = false;
         CLU.CLUMAXN = 0;
-        const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
+        const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1)).data();
         std::int64_t count = 0, largest = 0;
         for (;;) {
             OBSERV(ws);
@@ -266,11 +266,11 @@ void CLUALLOC(Workspace& ws) {
 
 void CLUPRSET(Workspace& ws) {
     if (CLU.CLUPROXB != 0 && CLU.proxcells > 0) {
-        float* p = &ws.r4(CLU.CLUPROXB);
+        float* p = ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data();
         std::fill(p, p + CLU.proxcells, prx::kPreset);
     }
     if (CLU.CLUDIAGB != 0) {
-        float* d = &ws.r4(CLU.CLUDIAGB);
+        float* d = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
         std::fill(d, d + CLU.CLUDIAGN, prx::kPreset);
     }
     std::fill(CLU.packed_unset.begin(), CLU.packed_unset.end(), 1);
@@ -281,16 +281,15 @@ void CLUDRIVE(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
-    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
-    float* diag = &ws.r4(CLU.CLUDIAGB);
-    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.cells_at(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : nullptr;
+    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
+    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data() : nullptr;
     if (CLU.CLUPRDIS) CLUPRMAT(prox, ws);
     if (CLU.CLUMXOUT) CLUMOWRT(prox, diag, CLU.CLUMAXN, acc, ws);
     if (CMNGLB.GLBERRFL || n < 3) return;
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.
-    if (prx::is_binary(CLU.CLUMEASC) && !CLU.CLUMXIN &&
-        std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
+    if (std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
         ERROR(14224, 1, 2);
         return;
     }
@@ -318,11 +317,11 @@ void CLUDRIVE(Workspace& ws) {
         first = false;
         clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
         clu::Work w{last.data(), rbc.data(), rbv.data(), act.data(), size.data(), wg.data(), curcl.data(),
-                    memtab != 0 ? ws.cells_at(memtab, memcells) : nullptr};
+                    memtab != 0 ? ws.view_i4(memtab, memcells).data() : nullptr};
         CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, memtab != 0, ws);
         if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
-        if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.cells_at(memtab, memcells), n, t, hi, pmin, pmax, m, ws);
-        if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.cells_at(memtab, memcells), n, hi, m, ws);
+        if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.view_i4(memtab, memcells).data(), n, t, hi, pmin, pmax, m, ws);
+        if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.view_i4(memtab, memcells).data(), n, hi, m, ws);
         if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
             std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
             std::int32_t pmin2 = std::min(CLU.CLUPLMIN, pmax2);
@@ -363,6 +362,7 @@ void CLUSTR(Workspace& ws) {
     bool run = !stopped();
     if (run) {
         CLUPARSE(ws);
+        quav::end_of_parse();
         run = !stopped();
         if (CLU.CLUIDVAR != 0) CLU.CLUIDFLG = true;
     }
@@ -382,7 +382,7 @@ void CLUSTR(Workspace& ws) {
         if (flag) ERROR(14246, 2, 3);
         if (!CMNGLB.GLBERRFL) {
             QMXSSF(ws);
-            MTXMAP(ws, ws.cells_at(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)), CLU.CLUNVARS, CLU.CLUMAPB, CLU.CLUMAPN,
+            MTXMAP(ws, ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), CLU.CLUNVARS, CLU.CLUMAPB, CLU.CLUMAPN,
                    ws, 14242, 14243);
         }
         run = !CMNGLB.GLBERRFL;

@@ -10,6 +10,7 @@
 #include "cluster/cludata.h"
 #include "cluster/cluster.h"
 #include "host/blocks.h"
+#include "host/tokenizer.h"
 #include "host/cases.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
@@ -85,7 +86,7 @@ void CLUMODIC(std::int32_t n, Workspace& ws) {
     VLBPDE(ws);
     DICPUT(rowtype, 0, ws);
     CMNDIC.DICNVLAB = 0;
-    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1));
+    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data();
     for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
         if (CLU.CLUMXIN) {
             CMNDIC.DICCURID = kept;
@@ -192,13 +193,13 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     skip = false;
     const double h = CMNMCH.MCHR4BIG / 2.0;
     QMXSSF(ws);
-    std::int32_t* given = ws.cells_at(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1));
+    std::int32_t* given = ws.view_i4(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1)).data();
     std::fill(given, given + static_cast<std::int64_t>(n) * n, 0);
-    double* rec = ws.r8c_at(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1));
-    const std::int32_t* map = ws.cells_at(CLU.CLUMAPB, std::max(n, 1));
-    const std::int32_t* vlist = ws.cells_at(CLU.CLUVLSTB, std::max(n, 1));
-    float* prox = CLU.proxcells > 0 ? &ws.r4(CLU.CLUPROXB) : nullptr;
-    float* diag = &ws.r4(CLU.CLUDIAGB);
+    double* rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1)).data();
+    const std::int32_t* map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1)).data();
+    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1)).data();
+    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
     for (;;) {
         ATNJMP(ws);
@@ -289,7 +290,7 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         const std::int64_t cells = prx::packed_cells(CLU.CLUNCASE);
         if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14201, 2, 3);
         PRXMICMP(prox, diag, CLU.packed_unset.data(), CLU.diag_unset.data(),
-                 ws.cells_at(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)), cells > 0 ? &ws.r4(scratch) : nullptr, 14270,
+                 ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data(), cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, 14270,
                  CLU.CLUNCASE, CLU.CLUNREJ, CLU.CLUCASOF);
         if (!CMNGLB.GLBERRFL && CLU.CLUNREJ > 0) ERROR(14271, 1, 2);
         FREMEM(scratch, 4, 4, cells, ws);

@@ -42,15 +42,13 @@ struct Table {
 const Table<10>& sub_table() { static const Table<10> t(kSubWords); return t; }
 const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
 }
 void next(Workspace& ws) { SSNXT1(ws, CLU.CLUTOKP); }
 void next_skip_equals(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE == 3) next(ws);
+    if (quav::at_equals()) next(ws);
 }
 void fail(Workspace& ws, std::int32_t number) {
     ERROR(number, 3, 3);
@@ -61,7 +59,7 @@ bool word(const char* w3) { return QEQUAL(CMASYM.ASYMTEXT, std::string_view(w3))
 
 // A whole number of the 32-bit range (truncated), optionally its absolute value.
 bool int_value(std::int32_t& out, bool absolute) {
-    if (CMNSYM.SYMTYPE != 3) return false;
+    if (!quav::at_number()) return false;
     double t = std::trunc(CMNSYM.SYMVALUE);
     if (absolute) t = std::fabs(t);
     if (!(std::fabs(t) <= 2147483647.0)) return false;
@@ -72,17 +70,17 @@ bool int_value(std::int32_t& out, bool absolute) {
 // "(" min [max] ")" with min 0 or 1 taken as 2; false on a fault.  The
 // current token is "(" on entry and the one after ")" on return.
 bool range(Workspace& ws, std::int32_t& lo, std::int32_t& hi) {
-    if (CMNSYM.SYMCODE != 13) return false;
+    if (!quav::at_open()) return false;
     next(ws);
     if (!int_value(lo, true)) return false;
     if (lo < 2) lo = 2;
     next(ws);
-    if (CMNSYM.SYMCODE == 14) {
+    if (quav::at_close()) {
         hi = lo;
     } else {
         if (!int_value(hi, true) || hi < lo) return false;
         next(ws);
-        if (CMNSYM.SYMCODE != 14) return false;
+        if (!quav::at_close()) return false;
     }
     next(ws);
     return true;
@@ -92,8 +90,8 @@ void measure_text(Workspace& ws) {
     std::int32_t q = 1;
     bool blanked = false;
     next(ws);
-    while (!at_end_or_slash()) {
-        if (CMNSYM.SYMCODE != 3) {
+    while (!quav::at_end_or_slash()) {
+        if (!quav::at_equals()) {
             const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
             if (n > 0) {
                 if (!blanked) {
@@ -115,7 +113,7 @@ void CLUMEAS(Workspace& ws) {
     measure_text(ws);
     SSETPT(ws, CLU.CLUTOKP, kept);
     next_skip_equals(ws);
-    if (at_end_or_slash()) return;
+    if (quav::at_end_or_slash()) return;
     static const Table<38> table(kMeasureWords);
     std::int32_t k = 0;
     if (!QABMCH(CMASYM.ASYMTEXT, table.t, 38, k)) return fail(ws, 14208);
@@ -123,37 +121,37 @@ void CLUMEAS(Workspace& ws) {
     CLU.CLUMEASC = code;
     next(ws);
     if (code == 3 || prx::is_binary(code)) {
-        if (at_end_or_slash()) {
+        if (quav::at_end_or_slash()) {
             CLU.CLUMEASP = code == 3 ? 2 : 1;
             CLU.CLUMEASR = code == 3 ? 2 : 0;
             return;
         }
         std::int32_t p = 0, r = 0;
-        if (CMNSYM.SYMCODE != 13) return fail(ws, 14209);
+        if (!quav::at_open()) return fail(ws, 14209);
         next(ws);
         if (!int_value(p, code == 3) || (code == 3 && p == 0)) return fail(ws, 14209);
         next(ws);
-        if (CMNSYM.SYMCODE == 14) {
+        if (quav::at_close()) {
             r = code == 3 ? p : CMNMCH.MCH0084;
         } else {
             if (!int_value(r, code == 3) || (code == 3 && r == 0)) return fail(ws, 14209);
             next(ws);
-            if (CMNSYM.SYMCODE != 14) return fail(ws, 14209);
+            if (!quav::at_close()) return fail(ws, 14209);
         }
         CLU.CLUMEASP = p;
         CLU.CLUMEASR = r;
         next(ws);
-        if (!at_end_or_slash()) fail(ws, 14209);
+        if (!quav::at_end_or_slash()) fail(ws, 14209);
         return;
     }
-    if (!at_end_or_slash()) fail(ws, 14205);
+    if (!quav::at_end_or_slash()) fail(ws, 14205);
 }
 
 void CLUPRINT(Workspace& ws) {
     next_skip_equals(ws);
-    if (at_end_or_slash()) return;
+    if (quav::at_end_or_slash()) return;
     CLU.CLUPRSCH = false;
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         if (word("DEF") || word("SCH")) {
             CLU.CLUPRSCH = true;
         } else if (word("DIS") || word("PRO")) {
@@ -177,36 +175,36 @@ void CLUPRINT(Workspace& ws) {
 
 void CLUSAVE(Workspace& ws) {
     next_skip_equals(ws);
-    if (at_end_or_slash()) return;
+    if (quav::at_end_or_slash()) return;
     if (!word("CLU")) return fail(ws, 14214);
     CLU.CLUSAVFL = true;
     next(ws);
     if (!range(ws, CLU.CLUSVMIN, CLU.CLUSVMAX)) return fail(ws, 14214);
-    if (!at_end_or_slash()) fail(ws, 14205);
+    if (!quav::at_end_or_slash()) fail(ws, 14205);
 }
 
 void CLUPLOT(Workspace& ws) {
     next_skip_equals(ws);
-    if (at_end_or_slash()) return;
+    if (quav::at_end_or_slash()) return;
     CLU.CLUPLVIC = false;
     bool none = false;
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         if (word("VIC") || word("HIC")) {
             (word("VIC") ? CLU.CLUPLVIC : CLU.CLUPLHIC) = true;
             CLU.CLUPLMIN = 1;
             CLU.CLUPLMAX = 0;
             CLU.CLUPLINC = 1;
             next(ws);
-            if (CMNSYM.SYMCODE == 13) {
+            if (quav::at_open()) {
                 std::int32_t v[3] = {1, 0, 1};
                 int got = 0;
                 next(ws);
-                while (got < 3 && CMNSYM.SYMCODE != 14) {
+                while (got < 3 && !quav::at_close()) {
                     if (!int_value(v[got], true)) return fail(ws, 14216);
                     ++got;
                     next(ws);
                 }
-                if (CMNSYM.SYMCODE != 14 || got == 0 || v[0] == 0 || v[2] == 0 || (v[1] != 0 && v[1] < v[0]))
+                if (!quav::at_close() || got == 0 || v[0] == 0 || v[2] == 0 || (v[1] != 0 && v[1] < v[0]))
                     return fail(ws, 14216);
                 CLU.CLUPLMIN = v[0];
                 CLU.CLUPLMAX = v[1];
@@ -225,14 +223,14 @@ void CLUPLOT(Workspace& ws) {
 
 void CLUMETH(Workspace& ws, bool& first) {
     next_skip_equals(ws);
-    if (at_end_or_slash()) return;
+    if (quav::at_end_or_slash()) return;
     if (first) {
         for (auto& f : CLU.CLUMETHF) f = false;
         first = false;
     }
     static const char* const w3[8] = {"WAV", "BAV", "DEF", "SIN", "COM", "CEN", "MED", "WAR"};
     static const int codes[8] = {1, 2, 2, 3, 4, 5, 6, 7};
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         int m = 0;
         for (int i = 0; i < 8 && m == 0; ++i)
             if (word(w3[i])) m = codes[i];
@@ -241,17 +239,17 @@ void CLUMETH(Workspace& ws, bool& first) {
         CLU.CLUMETGV = true;
         CLU.CLUROOTS[m][0] = '*';
         next(ws);
-        if (CMNSYM.SYMCODE == 13) {
+        if (quav::at_open()) {
             next(ws);
             const std::string name = token_text();
-            if (CMNSYM.SYMTYPE != 2 || DIVART(static_cast<std::int32_t>(name.size()), name.c_str()) != 0)
+            if (!quav::at_name() || DIVART(static_cast<std::int32_t>(name.size()), name.c_str()) != 0)
                 return fail(ws, 14215);
             if (CMNSYM.SYMLEN > 8) quav::report(708, 3, 2, name);
             std::memset(CLU.CLUROOTS[m], ' ', 8);
             std::memcpy(CLU.CLUROOTS[m], name.data(), std::min<std::size_t>(8, name.size()));
             CLU.CLUROOTF[m] = true;
             next(ws);
-            if (CMNSYM.SYMCODE != 14) return fail(ws, 14217);
+            if (!quav::at_close()) return fail(ws, 14217);
             next(ws);
         }
     }
@@ -279,13 +277,13 @@ void forget_output() {
 
 bool matrix_in(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE != 13) {
+    if (!quav::at_open()) {
         ERROR(14236, 3, 3);
         PRXSKIP(ws, CLU.CLUTOKP);
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE == 10) {
+    if (quav::at_delimiter(quav::tok::kStar)) {
         CMNMTI.MTIACTIV = 1;
         CMNMTI.MTIDICID = CMNDIC.DICCURID;
         DICGNV(ws);
@@ -339,7 +337,7 @@ bool matrix_in(Workspace& ws) {
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE != 14) {
+    if (!quav::at_close()) {
         ERROR(14240, 3, 2);
         SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
     }
@@ -349,13 +347,13 @@ bool matrix_in(Workspace& ws) {
 
 bool matrix_out(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE != 13) {
+    if (!quav::at_open()) {
         ERROR(14261, 3, -4);
         PRXSKIP(ws, CLU.CLUTOKP);
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE == 10) {
+    if (quav::at_delimiter(quav::tok::kStar)) {
         CMNMTX.MTXACTIV = 1;
     } else {
         const std::string written = token_text();
@@ -369,7 +367,7 @@ bool matrix_out(Workspace& ws) {
         }
     }
     next(ws);
-    if (CMNSYM.SYMCODE != 14) {
+    if (!quav::at_close()) {
         ERROR(14264, 3, 2);
         SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
     }
@@ -379,7 +377,7 @@ bool matrix_out(Workspace& ws) {
 
 void CLUMATRX(Workspace& ws, bool& in_given, bool& out_given) {
     next_skip_equals(ws);
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         std::int32_t k = 0;
         if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) return fail(ws, 14234);
         if (k == 1) {
@@ -411,8 +409,8 @@ void CLUPARSE(Workspace& ws) {
     bool in_given = false, out_given = false, first_method = true;
     if (CMNGLB.GLBWTVAR != 0) ERROR(14273, 2, 2);
     for (;;) {
-        while (CMNSYM.SYMCODE == 11) next(ws);
-        if (at_end()) break;
+        while (quav::at_slash()) next(ws);
+        if (quav::at_end()) break;
         std::int32_t k = 0;
         if (!QABMCH(CMASYM.ASYMTEXT, sub_table().t, 10, k)) {
             fail(ws, 14202);

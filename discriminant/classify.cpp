@@ -1,7 +1,524 @@
-// The classification pass over the active cases.  Its tables, plots and
-// saved variables come with a later stage of the procedure: for now the
-// pass reports that it is not made.
-#include "discriminant/dsc.h"
-#include "host/messages.h"
+// The classification pass: for each analysis one pass over the active cases;
+// in each split group where the analysis found functions its results are
+// read back from the work file, every case is classified (group
+// probabilities, the casewise listing, the values of the saved variables)
+// and the results table and the processing summary are printed.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
-void DSCCLASS(Workspace&, const std::int32_t*, std::int32_t) { ERROR(10816, 1, 1); }
+#include "discriminant/dsc.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/stats.h"
+#include "support/linebuilder.h"
+
+using namespace dsc;
+
+namespace {
+
+// What one analysis keeps for one split group, and the pass's counters.
+struct Pass {
+    Pass(Workspace& w, const DscClassArrays& a) : ws(w), arr(a) {}
+    Workspace& ws;
+    const DscClassArrays& arr;
+    std::int32_t analysis = 0;
+    std::int32_t G = 0, G1 = 0, a = 0, k = 0, e = 0, K = 0;
+    std::vector<std::int32_t> entered;
+    std::vector<double> coef, constants, centroids, logdets, inverses, x, s;
+    std::vector<float> means, logpriors;
+    std::vector<std::int32_t> dfs, counts;
+    std::vector<double> table;  // T(actual, predicted, slice)
+    bool sepcv = false, need_class = false, need_prob = false, any_save = false, ungrouped = false;
+    std::int32_t ngcas = 0, nproc = 0, nskgr = 0, nmiss = 0, nsksl = 0;
+    std::int32_t per_line = 1, lines_per_case = 1;
+    bool header_due = true;
+
+    double& T(std::int32_t actual, std::int32_t predicted, std::int32_t slice) {
+        return table[static_cast<std::size_t>(((slice - 1) * G + (predicted - 1)) * G1 + (actual - 1))];
+    }
+    double cen(std::int32_t f, std::int32_t g) const { return centroids[static_cast<std::size_t>((g - 1) * k + f - 1)]; }
+    double inv(std::int32_t g, std::int32_t r, std::int32_t c) const {
+        return inverses[static_cast<std::size_t>((g - 1) * K + r * (r - 1) / 2 + c - 1)];
+    }
+};
+
+bool selected(double v) { return DSC.DASELVAR != 0 && v == DSC.DASELVAL; }
+
+void read_results(Pass& ps) {
+    DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+    ps.a = DSC.DANANVAR;
+    ps.k = DSC.DANFUNC;
+    ps.e = DSC.DANENTER;
+    ps.K = DSC.DANFPACK;
+    ps.entered.assign(static_cast<std::size_t>(ps.e), 0);
+    ps.coef.assign(static_cast<std::size_t>(ps.a) * ps.k, 0.0);
+    ps.constants.assign(static_cast<std::size_t>(ps.k), 0.0);
+    ps.centroids.assign(static_cast<std::size_t>(ps.k) * ps.G, 0.0);
+    if (ps.e > 0) DSCFVRD(ps.ws, ps.entered.data(), ps.e, 4);
+    DSCFVRD(ps.ws, ps.coef.data(), ps.a * ps.k, 8);
+    DSCFVRD(ps.ws, ps.constants.data(), ps.k, 8);
+    DSCFVRD(ps.ws, ps.centroids.data(), ps.k * ps.G, 8);
+    ps.means.assign(static_cast<std::size_t>(ps.e), 0.0f);
+    if (CMNGLB.GLBOPTNS[8] && ps.e > 0) DSCFVRD(ps.ws, ps.means.data(), ps.e, 4);
+    ps.logdets.assign(static_cast<std::size_t>(ps.G), 0.0);
+    ps.dfs.assign(static_cast<std::size_t>(ps.G), 0);
+    ps.inverses.assign(static_cast<std::size_t>(ps.G) * std::max(ps.K, 1), 0.0);
+    if (CMNGLB.GLBOPTNS[11]) {
+        DSCFVRD(ps.ws, ps.logdets.data(), ps.G, 8);
+        DSCFVRD(ps.ws, ps.dfs.data(), ps.G, 4);
+        DSCFVRD(ps.ws, ps.inverses.data(), ps.G * ps.K, 8);
+    }
+}
+
+// The set-up of one analysis in one split group.
+void DSCCLSET(Pass& ps) {
+    read_results(ps);
+    const std::int32_t G = ps.G;
+    ps.ngcas = 0;
+    for (std::int32_t g = 0; g < G; ++g) ps.ngcas += ps.counts[static_cast<std::size_t>(g)] > 0 ? 1 : 0;
+    ps.nproc = ps.nskgr = ps.nmiss = ps.nsksl = 0;
+    ps.need_class = CMNGLB.GLBSTATS[13] || CMNGLB.GLBSTATS[14] || DSC.DASVPROB || DSC.DASVCLAS;
+    ps.need_prob = CMNGLB.GLBSTATS[14] || DSC.DASVPROB;
+    ps.any_save = DSC.DASVSCOR || DSC.DASVPROB || DSC.DASVCLAS;
+    ps.ungrouped = false;
+    ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
+    ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
+    ps.table.assign(static_cast<std::size_t>(ps.G1) * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
+    ps.logpriors.assign(static_cast<std::size_t>(G), 1.0f);
+    if (DSC.DAPRIORS == 1) {
+        const float lp = std::log(1.0f / static_cast<float>(std::max(ps.ngcas, 1)));
+        for (std::int32_t g = 0; g < G; ++g) ps.logpriors[static_cast<std::size_t>(g)] = ps.counts[static_cast<std::size_t>(g)] > 0 ? lp : 1.0f;
+    } else {
+        DSCFVPT(ps.ws, DSC.DAPRIPOS);
+        DSCFVRD(ps.ws, ps.logpriors.data(), G, 4);
+    }
+    for (std::int32_t g = 0; g < G; ++g)
+        if (ps.counts[static_cast<std::size_t>(g)] <= 0) ps.logpriors[static_cast<std::size_t>(g)] = 1.0f;
+    std::int32_t usable = 0;
+    for (std::int32_t g = 0; g < G; ++g)
+        usable += (ps.counts[static_cast<std::size_t>(g)] > 0 && ps.dfs[static_cast<std::size_t>(g)] > 0) ? 1 : 0;
+    ps.sepcv = CMNGLB.GLBOPTNS[11] && usable > 1;
+    if (ps.sepcv)
+        for (std::int32_t g = 0; g < G; ++g)
+            if (ps.dfs[static_cast<std::size_t>(g)] <= 0) ps.logpriors[static_cast<std::size_t>(g)] = 1.0f;
+    ps.header_due = true;
+    if (DSC.DANSPLIT == 1 && DSC.DANANAL == 1) return;
+    DSCGRHDG(ps.ws);
+    DSPLCK(1, 8);
+    char line[L];
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "Analysis number.. ");
+    LNINT(line, L, ps.analysis, 0);
+    LNSHOW(1, 4, line, L);
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "Number of canonical discriminant functions.. ");
+    LNINT(line, L, ps.k, 0);
+    LNSHOW(1, 2, line, L);
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "List of the ");
+    LNINT(line, L, ps.e, 0);
+    LNTEXT(line, L, " variables used..");
+    LNSHOW(1, 2, line, L);
+    for (std::int32_t i = 0; i < ps.e; ++i) {
+        if (i == 0 || DSPLRM(1) < 1) {
+            DSPLCK(1, 3);
+            DSPLST(1, 2, "Variable  Label");
+            DSPLST(1, 1, "--------  ----------------------------------------");
+        }
+        DICGET(ps.entered[static_cast<std::size_t>(i)], ps.ws);
+        char label[40];
+        VARLAB(40, label);
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, CMADIC.ADICNAME, 8);
+        LNTEXT(line, L, "  ");
+        LNTEXT(line, L, label, 40);
+        LNSHOW(1, 1, line, L);
+    }
+}
+
+void casewise_header() {
+    DSPLCK(1, -1);
+    DSPLCK(1, 5);
+    const std::int32_t len = DSC.DAWIDTH <= 83 ? 79 : 85;
+    std::string h1(255, ' '), h2(255, ' ');
+    auto put = [](std::string& s, std::size_t col, std::string_view t) { s.replace(col - 1, t.size(), t); };
+    put(h1, 1, " Case   Mis        Actual       Highest Probability");
+    put(h1, 57, "2nd Highest     Discriminant");
+    put(h2, 1, "Number  Val  Sel    Group       Group P(D/G)");
+    put(h2, 46, "P(G/D)    Group P(G/D)      Scores...");
+    DSPLST(1, 3, h1.data(), len);
+    DSPLST(1, 1, h2.data(), len);
+    DSPLST(1, 1, h2.data(), 0);
+}
+
+// The cases of one split group, from the case in hand to the end of the group.
+void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
+    const std::int32_t G = ps.G;
+    ps.x.assign(static_cast<std::size_t>(std::max(ps.e, 1)), 0.0);
+    ps.s.assign(static_cast<std::size_t>(std::max(ps.k, 1)), 0.0);
+    std::vector<double> w(static_cast<std::size_t>(G), 0.0), d2(static_cast<std::size_t>(G), 0.0);
+    const bool include = CMNGLB.GLBOPTNS[1] != 0;
+    const double lo = DSC.DAGRPLO, hi = DSC.DAGRPHI;
+    char line[L];
+    while (!CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS) {
+        ps.nproc += 1;
+        const double y = casevec[DSC.DAGRPVAR - 1];
+        std::int32_t g = 0;
+        bool passed_over = false;
+        // One grouping rule for both passes: truncate, then test the range;
+        // user-missing codes are always out.
+        const double t = std::trunc(y);
+        if (QAMISS(y, DSC.DAGRPVAR, false, ps.ws) || !(t >= lo && t <= hi)) {
+            g = ps.G1;
+        } else {
+            g = static_cast<std::int32_t>(t - lo) + 1;
+            if (CMNGLB.GLBOPTNS[10]) {
+                passed_over = true;
+                ps.nskgr += 1;
+            }
+        }
+        if (!passed_over && CMNGLB.GLBOPTNS[9]) {
+            // Without a SELECT variable no case counts as selected.
+            if (DSC.DASELVAR != 0 && selected(casevec[DSC.DASELVAR - 1])) {
+                passed_over = true;
+                ps.nsksl += 1;
+            }
+        }
+        if (!passed_over) {
+            if (g == ps.G1) ps.ungrouped = true;
+            else if (ps.counts[static_cast<std::size_t>(g - 1)] == 0) ps.counts[static_cast<std::size_t>(g - 1)] = -1;
+            std::int32_t nmiss = 0;
+            if (ps.e > 0) MSCOPY(casevec, ps.x.data(), ps.e, ps.entered.data(), include, nmiss, ps.ws);
+            bool classified = true;
+            if (nmiss > 0) {
+                if (CMNGLB.GLBOPTNS[8]) {
+                    for (std::int32_t v = 0; v < ps.e; ++v)
+                        if (ps.x[static_cast<std::size_t>(v)] == CMNGLB.GLBSYSMS)
+                            ps.x[static_cast<std::size_t>(v)] = ps.means[static_cast<std::size_t>(v)];
+                } else {
+                    classified = false;
+                    ps.nmiss += 1;
+                }
+            }
+            std::int32_t best = 1, second = 2;
+            double bestf = -1.0e30, secondf = -1.0e30, bestd2 = 0.0, sum = 0.0;
+            if (classified) {
+                for (std::int32_t f = 1; f <= ps.k; ++f) {
+                    double sc = ps.constants[static_cast<std::size_t>(f - 1)];
+                    for (std::int32_t v = 1; v <= ps.e; ++v)
+                        sc += ps.coef[static_cast<std::size_t>((f - 1) * ps.a + v - 1)] * ps.x[static_cast<std::size_t>(v - 1)];
+                    ps.s[static_cast<std::size_t>(f - 1)] = sc;
+                }
+                // A score that is not a number leaves the case unclassified.
+                for (std::int32_t f = 0; f < ps.k; ++f)
+                    if (!std::isfinite(ps.s[static_cast<std::size_t>(f)])) classified = false;
+                if (!classified) ps.nmiss += 1;
+            }
+            bool found = false;
+            if (classified && ps.need_class) {
+                for (std::int32_t h = 1; h <= G; ++h) {
+                    ATNJMP(ps.ws);
+                    if (ps.counts[static_cast<std::size_t>(h - 1)] <= 0 || ps.logpriors[static_cast<std::size_t>(h - 1)] > 0.0f) continue;
+                    double D = 0.0;
+                    if (ps.sepcv) {
+                        for (std::int32_t r = 1; r <= ps.k; ++r) {
+                            const double er = ps.s[static_cast<std::size_t>(r - 1)] - ps.cen(r, h);
+                            double acc = ps.inv(h, r, r) * er;
+                            for (std::int32_t c = 1; c < r; ++c)
+                                acc += 2.0 * ps.inv(h, r, c) * (ps.s[static_cast<std::size_t>(c - 1)] - ps.cen(c, h));
+                            D += er * acc;
+                        }
+                    } else {
+                        for (std::int32_t r = 1; r <= ps.k; ++r) {
+                            const double er = ps.s[static_cast<std::size_t>(r - 1)] - ps.cen(r, h);
+                            D += er * er;
+                        }
+                    }
+                    double f = ps.logpriors[static_cast<std::size_t>(h - 1)] - 0.5 * D;
+                    if (ps.sepcv) f += ps.logdets[static_cast<std::size_t>(h - 1)];
+                    d2[static_cast<std::size_t>(h - 1)] = D;
+                    w[static_cast<std::size_t>(h - 1)] = f;
+                    // The search starts at the first qualifying group.
+                    if (!found) {
+                        found = true;
+                        best = h;
+                        bestf = f;
+                        bestd2 = D;
+                    } else if (f > bestf) {
+                        second = best;
+                        secondf = bestf;
+                        best = h;
+                        bestf = f;
+                        bestd2 = D;
+                    } else if (f > secondf || second == best || second < 1) {
+                        if (f > secondf) {
+                            second = h;
+                            secondf = f;
+                        }
+                    }
+                }
+                if (found && ps.need_prob) {
+                    sum = 0.0;
+                    for (std::int32_t h = 1; h <= G; ++h) {
+                        if (ps.counts[static_cast<std::size_t>(h - 1)] <= 0 || ps.logpriors[static_cast<std::size_t>(h - 1)] > 0.0f) {
+                            w[static_cast<std::size_t>(h - 1)] = 0.0;
+                            continue;
+                        }
+                        const double tt = w[static_cast<std::size_t>(h - 1)] - bestf;
+                        w[static_cast<std::size_t>(h - 1)] = tt > -46.0 ? std::exp(tt) : 0.0;
+                        sum += w[static_cast<std::size_t>(h - 1)];
+                    }
+                    if (!(sum > 0.0)) sum = 1.0;
+                }
+                if (!found) classified = false;
+            }
+            if (classified && found && CMNGLB.GLBSTATS[13]) {
+                const std::int32_t slice = (DSC.DASELVAR != 0 && !selected(casevec[DSC.DASELVAR - 1])) ? 2 : 1;
+                ps.T(g, best, slice) += CMNGLB.GLBCASWT;
+            }
+            if (classified && found && CMNGLB.GLBSTATS[14]) {
+                if (ps.header_due || DSPLRM(1) < ps.lines_per_case) {
+                    casewise_header();
+                    ps.header_due = false;
+                }
+                DSPLCK(1, ps.lines_per_case);
+                LNBEGIN(line, L);
+                LNINT(line, L, CMNGLB.GLBCASNO, 6);
+                LNTEXT(line, L, " ");
+                char buf[32];
+                if (nmiss > 0) {
+                    ENCDCC(nmiss, buf, 1, 4, 0, 0.001);
+                    LNTEXT(line, L, buf, 4);
+                } else {
+                    LNTEXT(line, L, "    ");
+                }
+                LNTEXT(line, L, "  ");
+                if (DSC.DASELVAR == 0) LNTEXT(line, L, "   ");
+                else LNTEXT(line, L, selected(casevec[DSC.DASELVAR - 1]) ? "YES" : "NO ");
+                LNTEXT(line, L, " ");
+                if (g == ps.G1) {
+                    LNTEXT(line, L, "  UNGRPD");
+                } else {
+                    ENCDCC(DSC.DAGRPLO + g - 1, buf, 1, 8, 0, 1.0e-7);
+                    LNTEXT(line, L, buf, 8);
+                }
+                LNTEXT(line, L, " ");
+                LNTEXT(line, L, (g != ps.G1 && best != g) ? "**" : "  ");
+                const double pbest = ps.need_prob ? w[static_cast<std::size_t>(best - 1)] / sum : 1.0;
+                const std::int32_t df = ps.sepcv ? ps.dfs[static_cast<std::size_t>(best - 1)] : ps.k;
+                LNINT(line, L, DSC.DAGRPLO + best - 1, 9);
+                LNREAL(line, L, SIGCHI(bestd2, df), 7, 4, 0.0);
+                LNREAL(line, L, pbest, 7, 4, 0.0);
+                const bool alone = pbest == 1.0 || second == best || second > G ||
+                                   ps.counts[static_cast<std::size_t>(second - 1)] <= 0;
+                LNINT(line, L, DSC.DAGRPLO + (alone ? best : second) - 1, 9);
+                LNREAL(line, L, alone ? 1.0 : w[static_cast<std::size_t>(second - 1)] / sum, 7, 4, 0.0);
+                LNTEXT(line, L, "  ");
+                for (std::int32_t f = 1; f <= ps.k; ++f) {
+                    if (f > 1 && (f - 1) % ps.per_line == 0) {
+                        LNSHOW(1, 1, line, L);
+                        LNBEGIN(line, L);
+                        LNREPEAT(line, L, 69, " ");
+                    }
+                    LNREAL(line, L, ps.s[static_cast<std::size_t>(f - 1)], 10, 4, 0.0);
+                }
+                LNSHOW(1, 1, line, L);
+            }
+            if (ps.any_save && classified) {
+                std::int32_t pos = base + 1;
+                if (DSC.DASVCLAS) {
+                    if (found) casevec[pos - 1] = DSC.DAGRPLO + best - 1;
+                    pos += 1;
+                }
+                if (DSC.DASVSCOR) {
+                    for (std::int32_t f = 1; f <= std::min(ps.k, DSC.DAMAXFN); ++f)
+                        casevec[pos + f - 2] = ps.s[static_cast<std::size_t>(f - 1)];
+                    pos += DSC.DAMAXFN;
+                }
+                if (DSC.DASVPROB && found)
+                    for (std::int32_t h = 1; h <= G; ++h) casevec[pos + h - 2] = w[static_cast<std::size_t>(h - 1)] / sum;
+            }
+        }
+        OBSERV(ps.ws);
+    }
+}
+
+void DSCCLTAB(Pass& ps, std::int32_t slice) {
+    const std::int32_t G = ps.G, G1 = ps.G1;
+    std::vector<double> rt(static_cast<std::size_t>(G1), 0.0);
+    double total = 0.0, correct = 0.0;
+    for (std::int32_t g = 1; g <= G1; ++g)
+        for (std::int32_t p = 1; p <= G; ++p) rt[static_cast<std::size_t>(g - 1)] += ps.T(g, p, slice);
+    for (std::int32_t g = 1; g <= G; ++g) {
+        total += rt[static_cast<std::size_t>(g - 1)];
+        correct += ps.T(g, g, slice);
+    }
+    std::vector<std::int32_t> cols;
+    for (std::int32_t g = 1; g <= G; ++g)
+        if (ps.counts[static_cast<std::size_t>(g - 1)] != 0) cols.push_back(g);
+    const std::size_t q = static_cast<std::size_t>(std::max((DSC.DAWIDTH - 28) / 11, 1));
+    char line[L];
+    for (std::size_t b0 = 0; b0 < cols.size(); b0 += q) {
+        const std::size_t b1 = std::min(cols.size(), b0 + q);
+        bool first = true;
+        auto header = [&]() {
+            DSPLCK(1, 5);
+            DSPLST(1, 2, "                      No. of    Predicted Group Membership");
+            LNBEGIN(line, L);
+            LNTEXT(line, L, "   Actual Group        Cases");
+            for (std::size_t c = b0; c < b1; ++c) LNINT(line, L, DSC.DAGRPLO + cols[c] - 1, 11);
+            LNSHOW(1, 1, line, L);
+            LNBEGIN(line, L);
+            LNREPEAT(line, L, 20, "-");
+            LNTEXT(line, L, "  ------");
+            for (std::size_t c = b0; c < b1; ++c) LNTEXT(line, L, "   --------");
+            LNSHOW(1, 1, line, L);
+        };
+        auto row = [&](std::int32_t g) {
+            if (first || DSPLRM(1) < 3) {
+                header();
+                first = false;
+            }
+            const double r = rt[static_cast<std::size_t>(g - 1)];
+            DSPLCK(1, 3);
+            LNBEGIN(line, L);
+            if (g == G1) {
+                LNTEXT(line, L, "Ungrouped cases ");
+                LNINT(line, L, static_cast<std::int64_t>(r + 0.5), 12);
+            } else {
+                LNTEXT(line, L, "Group");
+                LNINT(line, L, DSC.DAGRPLO + g - 1, 8);
+                LNINT(line, L, static_cast<std::int64_t>(r + 0.5), 15);
+            }
+            for (std::size_t c = b0; c < b1; ++c) LNINT(line, L, static_cast<std::int64_t>(ps.T(g, cols[c], slice) + 0.5), 11);
+            LNSHOW(1, 2, line, L);
+            LNBEGIN(line, L);
+            if (g == G1) LNREPEAT(line, L, 29, " ");
+            else {
+                LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                LNREPEAT(line, L, 9, " ");
+            }
+            for (std::size_t c = b0; c < b1; ++c) {
+                LNREAL(line, L, 100.0 * ps.T(g, cols[c], slice) / (r == 0.0 ? 1.0 : r), 10, 1, 0.0);
+                LNTEXT(line, L, "%");
+            }
+            LNSHOW(1, 1, line, L);
+        };
+        for (std::int32_t g : cols) row(g);
+        if (rt[static_cast<std::size_t>(G1 - 1)] > 0.0) row(G1);
+    }
+    DSPLCK(1, 3);
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "Percent of \"grouped\" cases correctly classified:");
+    LNREAL(line, L, total == 0.0 ? 0.0 : 100.0 * correct / total, 7, 2, 0.0);
+    LNTEXT(line, L, "%");
+    LNSHOW(1, 2, line, L);
+}
+
+void DSCCLSUM(Pass& ps) {
+    char line[L];
+    const bool used = ps.nskgr + ps.nmiss + ps.nsksl < ps.nproc;
+    if (used && CMNGLB.GLBSTATS[13]) {
+        std::int32_t nrows = ps.ungrouped ? 1 : 0;
+        for (std::int32_t g = 0; g < ps.G; ++g) nrows += ps.counts[static_cast<std::size_t>(g)] != 0 ? 1 : 0;
+        const std::int32_t n = 3 * nrows + 12;
+        auto page = [&]() {
+            if (DSPLRM(1) < n && (DSPLRM(1) < 25 || CMNGLB.GLBPGLEN <= n)) DSPLCK(1, -1);
+        };
+        if (DSC.DASELVAR == 0) {
+            page();
+            DSPLCK(1, 4);
+            DSPLST(1, 4, "Classification results -");
+            DSCCLTAB(ps, 1);
+        } else {
+            if (ps.nsksl == 0) {
+                page();
+                DSPLCK(1, 4);
+                DSPLST(1, 4, "Classification results for cases selected for use in the analysis -");
+                DSCCLTAB(ps, 1);
+            }
+            page();
+            DSPLCK(1, 4);
+            DSPLST(1, 4, "Classification results for cases not selected for use in the analysis -");
+            DSCCLTAB(ps, 2);
+        }
+    }
+    DSPLCK(1, 9);
+    DSPLST(1, 2, "Classification processing summary");
+    auto count_line = [&](std::int32_t spacing, std::int64_t n, const char* text) {
+        LNBEGIN(line, L);
+        LNINT(line, L, n, 10);
+        LNTEXT(line, L, text);
+        LNSHOW(1, spacing, line, L);
+    };
+    count_line(2, ps.nproc, " (Unweighted) cases were processed.");
+    if (!CMNGLB.GLBOPTNS[10]) count_line(1, ps.nskgr, " cases were excluded for missing or out-of-range group codes.");
+    // The missing-predictor line whenever its count is not 0.
+    if (!DSC.DACLSMIS || ps.nmiss != 0) count_line(1, ps.nmiss, " cases had at least one missing discriminating variable.");
+    count_line(1, ps.nproc - ps.nskgr - ps.nmiss - ps.nsksl, " (Unweighted) cases were used for printed output.");
+    if (ps.any_save) count_line(1, ps.nproc, " cases were written into the working file.");
+}
+
+}  // namespace
+
+void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride) {
+    const std::int32_t G = DSC.DANGROUP;
+    if (CMNGLB.GLBSTATS[15] || CMNGLB.GLBSTATS[16]) ERROR(10816, 1, 1);
+    std::int32_t base = CMNDIC.DICNVARS;
+    const std::int32_t nanal = DSC.DANANAL;
+    for (std::int32_t an = 1; an <= nanal && !CMNGLB.GLBERRFL; ++an) {
+        std::int32_t first = 0;
+        for (std::int32_t s = 1; s <= DSC.DANSPLIT && first == 0; ++s) first = cptr[(s - 1) * stride + an - 1];
+        if (first == 0) {
+            // The analysis's saved variables keep their place all the same.
+            DSCFVPT(ws, arr.ptrvec[an - 1]);
+            DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
+            base += DSC.DANSAVED;
+            continue;
+        }
+        DSCFVPT(ws, first);
+        DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
+        const std::int32_t nsaved = DSC.DANSAVED;
+        CMNGLB.GLBNEWVL = nsaved;
+        CMNGLB.GLBREPAS = an < nanal ? 1 : 0;
+        OBPINI(ws);
+        if (CMNGLB.GLBERRFL) break;
+        Pass ps(ws, arr);
+        ps.analysis = an;
+        ps.G = G;
+        ps.G1 = G + 1;
+        ps.counts.assign(static_cast<std::size_t>(G), 0);
+        std::vector<std::int32_t> totals(static_cast<std::size_t>(G) + 2), symbols(static_cast<std::size_t>(G));
+        for (std::int32_t s = 1;; ++s) {
+            OBSERV(ws);
+            if (CMNGLB.GLBEOCAS) break;
+            // Split groups beyond those the driver analysed are read through.
+            const std::int32_t pos = s <= DSC.DANSPLIT ? cptr[(s - 1) * stride + an - 1] : 0;
+            if (pos == 0) {
+                while (!CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS) OBSERV(ws);
+                continue;
+            }
+            DSCFVPT(ws, cptr[(s - 1) * stride + stride - 1]);
+            DSCFVRD(ws, ps.counts.data(), G, 4);
+            DSCFVRD(ws, totals.data(), G + 2, 4);
+            DSCFVRD(ws, symbols.data(), G, 4);
+            DSCFVPT(ws, pos);
+            DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
+            DSCCLSET(ps);
+            double* casevec = &ws.r8(CMNGLB.GLBCASIX);
+            DSCCASEW(ps, casevec, base);
+            DSCCLSUM(ps);
+        }
+        base += nsaved;
+        if (!CMNGLB.GLBERRFL) OBPEND(ws);
+    }
+}

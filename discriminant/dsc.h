@@ -20,6 +20,9 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
 // One ANALYSIS block; anallist and priors receive cell indices (0 none).
 void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
               std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos);
+// The SAVE variables of the analysis just parsed (the three name positions
+// of DSCANALY), in the scratch dictionary.
+void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32_t scorepos, std::int32_t probpos);
 // The map and plot geometry.
 void DSCPLDEF();
 // The memory need in cells (computed in 64 bits), with the report line
@@ -130,7 +133,13 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
               float* means, Workspace& ws);
 
 // --- classification pass (classify.cpp) -------------------------------------
-void DSCCLASS(Workspace& ws, const std::int32_t* cptr, std::int32_t stride);
+struct DscClassArrays {
+    const std::int32_t* ptrvec = nullptr;  // the analyses' option-record positions
+    const char* labels = nullptr;          // 24 characters per group
+};
+// cptr: per split subfile the analyses' results positions, then the group
+// record position (stride cells).
+void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride);
 
 // --- small shared helpers ------------------------------------------------------
 namespace dsc {

@@ -4,6 +4,7 @@
 // that every path goes through.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "discriminant/discriminant.h"
 #include "discriminant/dsc.h"
@@ -142,7 +143,13 @@ void DSCRMN(Workspace& ws) {
     work[5].free(ws);
     work[6].free(ws);
     work[7].free(ws);
-    if (ptrvec != 0) FREMEM(ptrvec, 4, 4, nanal, ws);
+    // The classification pass reloads each analysis's option record.
+    std::vector<std::int32_t> ptrvec_copy;
+    if (ptrvec != 0) {
+        const std::int32_t* pv = ws.cells_at(ptrvec, std::max(nanal, 1));
+        ptrvec_copy.assign(pv, pv + nanal);
+        FREMEM(ptrvec, 4, 4, nanal, ws);
+    }
     ptrvec = 0;
 
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL && DSC.DACLASS) {
@@ -175,7 +182,12 @@ void DSCRMN(Workspace& ws) {
                 }
                 cp[p++] = group_pos;
             }
-            if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) DSCCLASS(ws, cp, nanal + 1);
+            if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
+                DscClassArrays ca;
+                ca.ptrvec = ptrvec_copy.data();
+                ca.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                DSCCLASS(ws, ca, cp, nanal + 1);
+            }
         }
         work[1].free(ws);
     }

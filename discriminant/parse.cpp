@@ -481,6 +481,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
          seen_rotate = false, seen_classify = false;
     bool list_trouble = false;
     bool select_before_groups = false;
+    std::int32_t saved_any = 0;  // new variables of every ANALYSIS block
     std::int32_t tok = 0, status = 0;
 
     SSTACK(ws, tok, 1, status);
@@ -557,9 +558,12 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
                 DSCANALY(ws, tok, varlist, usable, anallist, priors, cp, sp, pp);
                 DSC.DANSAVED = 0;
                 if (!CMNGLB.GLBERRFL && (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB)) {
-                    // The new variables are defined with the classification
-                    // pass; until it is built they are not made.
-                    ERROR(10809, 3, 1);
+                    const std::int32_t kept = CMNSYM.SYMPOS;
+                    DSCNEWVR(ws, tok, cp, sp, pp);
+                    CMNDIC.DICCURID = DSC.DADICSAV;
+                    DICGNV(ws);
+                    SSDIRS(ws, tok, kept);
+                    saved_any += DSC.DANSAVED;
                 }
                 if (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB) DSC.DACLASS = 1;
                 if (!CMNGLB.GLBERRFL) {
@@ -636,7 +640,8 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         CMNGLB.GLBSTATS[k] = CMNGLB.GLBSTATS[k] || stat[k];
     }
     if (CMNGLB.GLBOPTNS[3] && seen_missing) ERROR(10406, 1, 2);
-    if (CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV && DSC.DANSAVED > 0) ERROR(10437, 1, 3);
+    // New variables of any block, not only the last one's.
+    if (CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV && saved_any > 0) ERROR(10437, 1, 3);
     if (stacked) SSDELS(ws, tok);
     if (!stacked) {
         CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;

@@ -101,21 +101,26 @@ inline std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
 inline double* proc_array(Workspace& ws, int k) { return FAC.FAWSIDX[k] == 0 ? nullptr : proc_view(ws, k).data(); }
 
 // Specification records: cell c of the record at index r is ws.cell(r + c - 1).
+// A record is a view of its own cells: a cell past its end is a host
+// diagnostic in a checked run, even where the next block follows.
 class Record {
 public:
-    Record(Workspace& ws, std::int32_t index) : ws_(&ws), index_(index) {}
+    Record(Workspace& ws, std::int32_t index, std::int32_t ncells)
+        : ws_(&ws), index_(index), cells_(ws.view_i4(index, ncells)) {}
     std::int32_t index() const { return index_; }
     bool valid() const { return index_ != 0; }
 
 protected:
-    std::int32_t& cell(int c) const { return ws_->cell(index_ + c - 1); }
+    std::int32_t& cell(int c) const { return cells_(c); }
     Workspace* ws_;
     std::int32_t index_;
+    quav::View<std::int32_t> cells_;
 };
 
 // The variable-list header (3 cells, FAC.FAVARHDR).
 struct VarListHeader : Record {
-    using Record::Record;
+    static constexpr std::int32_t kCells = 3;
+    VarListHeader(Workspace& ws, std::int32_t index) : Record(ws, index, kCells) {}
     std::int32_t& nvars() const { return cell(1); }
     std::int32_t& list_index() const { return cell(2); }  // one dictionary index per variable
     std::int32_t& first_analysis() const { return cell(3); }
@@ -123,7 +128,8 @@ struct VarListHeader : Record {
 
 // An analysis record (4 cells).
 struct AnalysisRecord : Record {
-    using Record::Record;
+    static constexpr std::int32_t kCells = 4;
+    AnalysisRecord(Workspace& ws, std::int32_t index) : Record(ws, index, kCells) {}
     std::int32_t& nvars() const { return cell(1); }
     std::int32_t& list_index() const { return cell(2); }  // positions in the VARIABLES list
     std::int32_t& next() const { return cell(3); }
@@ -132,7 +138,8 @@ struct AnalysisRecord : Record {
 
 // An extraction record (7 cells).
 struct ExtractionRecord : Record {
-    using Record::Record;
+    static constexpr std::int32_t kCells = 7;
+    ExtractionRecord(Workspace& ws, std::int32_t index) : Record(ws, index, kCells) {}
     std::int32_t& method() const { return cell(1); }
     std::int32_t& factors() const { return cell(2); }  // 0: by MINEIGEN
     std::int32_t& iterate() const { return cell(3); }
@@ -144,7 +151,8 @@ struct ExtractionRecord : Record {
 
 // A rotation record (7 cells).
 struct RotationRecord : Record {
-    using Record::Record;
+    static constexpr std::int32_t kCells = 7;
+    RotationRecord(Workspace& ws, std::int32_t index) : Record(ws, index, kCells) {}
     std::int32_t& method() const { return cell(1); }
     std::int32_t& kaiser() const { return cell(2); }
     std::int32_t& iterate() const { return cell(3); }
@@ -156,10 +164,11 @@ struct RotationRecord : Record {
 
 // A SAVE record (8 cells).
 struct SaveRecord : Record {
-    using Record::Record;
+    static constexpr std::int32_t kCells = 8;
+    SaveRecord(Workspace& ws, std::int32_t index) : Record(ws, index, kCells) {}
     std::int32_t& method() const { return cell(1); }
     std::int32_t& nscores() const { return cell(2); }  // 0: one per factor
-    char* rootname() const { return ws_->bytes(index_ + 2, 8); }
+    char* rootname() const { return ws_->view_text(index_ + 2, 8).data(); }
     std::int32_t& rootname_length() const { return cell(5); }
     std::int32_t& next() const { return cell(6); }
     std::int32_t& ordinal() const { return cell(7); }

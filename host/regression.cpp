@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dictionary.h"
@@ -37,6 +38,44 @@ std::int32_t g_suffix_command = 0;
 std::vector<std::string> g_current_names;
 std::vector<std::string> g_current_pending;
 bool g_marked = false;
+// Old current-mode variables renamed in this command because a new variable
+// takes their name: the original name and the name they carry until commit.
+std::vector<std::pair<std::string, std::string>> g_renamed;
+
+std::string current_name_of(const std::string& original) {
+    for (const auto& [from, to] : g_renamed)
+        if (from == original) return to;
+    return original;
+}
+
+// Removes a variable of one position from the working file (after a commit):
+// its column and dictionary position; the weight and split variables after
+// it move down with it.
+void drop_working_variable(const std::string& name) {
+    Dictionary d = working_dictionary();
+    const std::int32_t p = d.find(name);
+    if (p == 0 || d.positions[static_cast<std::size_t>(p - 1)].vtype != 0) return;
+    const std::int32_t weight = session_weight_variable();
+    std::vector<std::int32_t> split = session_split_variables();
+    for (std::int32_t s : split)
+        if (s == p) return;  // a split variable stays
+    if (weight == p) return;
+    std::vector<std::vector<double>> tail;
+    std::vector<bool> strings;
+    const auto& cols = active_columns();
+    for (std::size_t c = static_cast<std::size_t>(p); c < cols.size(); ++c) {
+        tail.push_back(cols[c]);
+        strings.push_back(d.positions[c].vtype != 0);
+    }
+    truncate_active_columns(p - 1);
+    for (std::size_t k = 0; k < tail.size(); ++k) append_active_column(tail[k].data(), strings[k]);
+    d.positions.erase(d.positions.begin() + (p - 1));
+    replace_working_dictionary(std::move(d));
+    for (std::int32_t& s : split)
+        if (s > p) --s;
+    set_split_variables(split);
+    set_weight_variable(weight > p ? weight - 1 : weight);
+}
 
 bool name_taken(const std::string& name) {
     std::int32_t p = working_dictionary().find(name);
@@ -49,6 +88,7 @@ bool name_taken(const std::string& name) {
 }  // namespace
 
 void regression_begin_command() {
+    g_renamed.clear();
     g_pass = EnginePass{};
     g_suffix_command = g_suffix_committed;
     g_current_pending.clear();
@@ -58,10 +98,14 @@ void regression_begin_command() {
 void regression_end_command(bool failed, Workspace&) {
     if (!failed) {
         g_suffix_committed = std::max(g_suffix_committed, g_suffix_command);
-        if (g_marked) g_current_names.clear();
+        if (g_marked) {
+            for (const std::string& n : g_current_names) drop_working_variable(current_name_of(n));
+            g_current_names.clear();
+        }
         for (const std::string& n : g_current_pending) g_current_names.push_back(n);
     }
     g_current_pending.clear();
+    g_renamed.clear();
     g_marked = false;
 }
 
@@ -222,6 +266,14 @@ void TGDICP(std::int32_t& suffix, const char* labels, Workspace& ws, std::int32_
         if (name.size() > 8) {
             report(202, 1, 3, name);
             break;
+        }
+        if (g_marked && working_dictionary().find(name) != 0) {
+            // An old current-mode variable holds the name: it keeps its
+            // place under another name until this command commits and drops it.
+            Dictionary& w = working_dictionary();
+            const std::string hidden = "#QOLD" + std::to_string(g_renamed.size() + 1);
+            w.positions[static_cast<std::size_t>(w.find(name) - 1)].name = hidden;
+            g_renamed.emplace_back(name, hidden);
         }
         std::string_view label(labels + 60 * k, 60);
         while (!label.empty() && label.back() == ' ') label.remove_suffix(1);

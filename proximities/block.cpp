@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/blocks.h"
+#include "host/tokenizer.h"
 #include "proximities/proximities.h"
 #include "proximities/prxdata.h"
 #include "proximities/prxshared.h"
@@ -60,12 +61,12 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
 }
 
 void PRXBLOCK(Workspace& ws, bool& first_output) {
-    float* packed = PRX.proxcells > 0 ? &ws.r4(PRX.PRXPROXB) : nullptr;
+    float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
     float dummy = 0.0f;
     if (!packed) packed = &dummy;
-    float* diag = &ws.r4(PRX.PRXDIAGB);
-    const double* data = PRX.PRXDATB != 0 ? &ws.r8c(PRX.PRXDATB) : nullptr;
-    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.cells_at(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)) : nullptr;
+    float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
+    const double* data = PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data() : nullptr;
+    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data() : nullptr;
     PRXPAIR(ws, packed, diag, data);
     if (PRX.PRXPRON) PRXPRMAT(packed, ws, cno);
     if (!PRX.PRXMXOUT) return;

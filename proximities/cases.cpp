@@ -110,7 +110,7 @@ void PRXVARS(Workspace& ws) {
                 return;
             }
             PRX.PRXNVARS = std::max(k, 0);
-            std::int32_t* list = ws.cells_at(PRX.PRXVLSTB, std::max(k, 1));
+            std::int32_t* list = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
             for (std::int32_t i = 0; i < k; ++i) list[i] = PRX.PRXVNAMX + 1 + i;
             return;
         }
@@ -125,14 +125,14 @@ void PRXVARS(Workspace& ws) {
     }
     std::int32_t k = 0;
     bool error = false;
-    PRVRLT(ws, PRX.PRXTOKP, false, 1, 11, 1, ws.cells_at(temp, capacity), capacity, k, error);
+    PRVRLT(ws, PRX.PRXTOKP, false, 1, 11, 1, ws.view_i4(temp, capacity).data(), capacity, k, error);
     if (error) PRX.PRXFATAL = true;
     if (!PRX.PRXFATAL) {
         if (QNOMEM(PRX.PRXVLSTB, 4, k, 4, ws) || QNOMEM(PRX.PRXVARB, 4, 2 * static_cast<std::int64_t>(k), 4, ws)) {
             ERROR(14701, 2, 3);
         } else {
             PRX.PRXNVARS = k;
-            SIMOVE(ws.cells_at(temp, capacity), ws.cells_at(PRX.PRXVLSTB, std::max(k, 1)), k);
+            SIMOVE(ws.view_i4(temp, capacity).data(), ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data(), k);
         }
     }
     FREMEM(temp, 4, 4, capacity, ws);
@@ -159,7 +159,7 @@ void PRXREAD(Workspace& ws, std::int32_t& status) {
         PRX.PRXFATAL = false;
         bool all_small = true;
         std::int64_t read = 0, valid = 0;
-        const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1));
+        const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1)).data();
         const bool binary = binary_test_applies();
         for (;;) {
             OBSERV(ws);
@@ -196,7 +196,7 @@ void PRXREAD(Workspace& ws, std::int32_t& status) {
     }
     if (!PRX.PRXFATAL && !CMNGLB.GLBERRFL && PRX.PRXMXOUT && !PRX.PRXMXIN) {
         std::int32_t st = 0;
-        PRXMXDIC(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS, ws.cells_at(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1)), st);
+        PRXMXDIC(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS, ws.view_i4(PRX.PRXVLSTB, std::max<std::int64_t>(k, 1)).data(), st);
         if (st != 0) {
             PRX.PRXFATAL = true;
             status = st;
@@ -229,10 +229,10 @@ std::int32_t PRXCASES(Workspace& ws, std::int32_t) {
     std::int32_t b = 0, s = 0;
     const std::int32_t k = PRX.PRXNVARS;
     const std::int64_t m = PRX.PRXMAXN;
-    const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max(k, 1));
-    double* values = ws.r8c_at(PRX.PRXVARB, std::max(k, 1));
-    double* data = ws.r8c_at(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1));
-    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.cells_at(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)) : nullptr;
+    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
+    double* values = ws.view_r8c(PRX.PRXVARB, std::max(k, 1)).data();
+    double* data = ws.view_r8c(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1)).data();
+    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)).data() : nullptr;
     const bool binary = binary_test_applies();
     for (;;) {
         OBSERV(ws);

@@ -55,10 +55,10 @@ void PRXINIT(Workspace& ws) {
     SSNXT1(ws, PRX.PRXTOKP);
     PRX.PRXCMDPS = CMNSYM.SYMPOS;
     SSNXT1(ws, PRX.PRXTOKP);
-    if (CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11) {
+    if (quav::at_end_or_slash()) {
         PRX.PRXNOLST = true;
     } else {
-        while (!(CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11)) SSNXT1(ws, PRX.PRXTOKP);
+        while (!quav::at_end_or_slash()) SSNXT1(ws, PRX.PRXTOKP);
     }
 }
 
@@ -98,11 +98,11 @@ void PRXALLOC(Workspace& ws) {
 
 void PRXPRSET(Workspace& ws) {
     if (PRX.PRXPROXB != 0 && PRX.proxcells > 0) {
-        float* p = &ws.r4(PRX.PRXPROXB);
+        float* p = ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data();
         std::fill(p, p + PRX.proxcells, prx::kPreset);
     }
     if (PRX.PRXDIAGB != 0) {
-        float* d = &ws.r4(PRX.PRXDIAGB);
+        float* d = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
         std::fill(d, d + PRX.PRXDIAGN, prx::kPreset);
     }
     std::fill(PRX.packed_unset.begin(), PRX.packed_unset.end(), 1);
@@ -134,6 +134,7 @@ void PROX(Workspace& ws) {
     PRXINIT(ws);
     if (!stopped()) {
         PRXPARSE(ws);
+        quav::end_of_parse();
         if (!stopped()) PRX.PRXIDFLG = PRX.PRXVCASE && PRX.PRXIDVAR != 0;
     }
     bool run = !stopped();
@@ -170,7 +171,7 @@ void PROX(Workspace& ws) {
             if (flag) ERROR(14746, 2, 3);
             if (!CMNGLB.GLBERRFL) {
                 QMXSSF(ws);
-                MTXMAP(ws, ws.cells_at(PRX.PRXVLSTB, PRX.PRXNVARS), PRX.PRXNVARS, PRX.PRXMAPB, PRX.PRXMAPN, ws,
+                MTXMAP(ws, ws.view_i4(PRX.PRXVLSTB, PRX.PRXNVARS).data(), PRX.PRXNVARS, PRX.PRXMAPB, PRX.PRXMAPN, ws,
                        14742, 14743);
             }
             run = !CMNGLB.GLBERRFL;

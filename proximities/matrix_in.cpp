@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/tokenizer.h"
 #include "host/cases.h"
 #include "host/chars.h"
 #include "host/keywords.h"
@@ -67,13 +68,13 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     QMXSSF(ws);
     if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
     DPHEAD();
-    std::int32_t* given = ws.cells_at(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1));
+    std::int32_t* given = ws.view_i4(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1)).data();
     std::fill(given, given + static_cast<std::int64_t>(k) * k, 0);
-    double* rec = ws.r8c_at(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1));
-    const std::int32_t* map = ws.cells_at(PRX.PRXMAPB, std::max(k, 1));
-    const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max(k, 1));
-    float* packed = PRX.proxcells > 0 ? &ws.r4(PRX.PRXPROXB) : nullptr;
-    float* diag = &ws.r4(PRX.PRXDIAGB);
+    double* rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1)).data();
+    const std::int32_t* map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1)).data();
+    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
+    float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
     const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
     const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
     const double big = CMNMCH.MCHR4BIG / 2.0;
@@ -158,7 +159,7 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     const std::int64_t cells = prx::packed_cells(PRX.PRXNCASE);
     if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14701, 2, 3);
     PRXMICMP(packed, diag, PRX.packed_unset.data(), PRX.diag_unset.data(),
-             ws.cells_at(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)), cells > 0 ? &ws.r4(scratch) : nullptr, 14784,
+             ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, 14784,
              PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF);
     if (PRX.PRXNREJ > 0) ERROR(14785, 1, 2);
     FREMEM(scratch, 4, 4, cells, ws);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/tokenizer.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
@@ -119,7 +120,7 @@ void PRXMODIC(std::int32_t n, Workspace& ws) {
     DICPUT(rowtype, 0, ws);
     CMNDIC.DICNVLAB = 0;
 
-    const std::int32_t* vlist = ws.cells_at(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1));
+    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1)).data();
     for (std::int32_t j = 1; j <= n && !CMNGLB.GLBERRFL; ++j) {
         if (!PRX.PRXVCASE || PRX.PRXMXIN) {
             CMNDIC.DICCURID = kept;

@@ -50,8 +50,6 @@ const Table<43>& measure_table() { static const Table<43> t(kMeasureWords); retu
 const Table<9>& standard_table() { static const Table<9> t(kStandardWords); return t; }
 const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
 
-bool at_end() { return CMNSYM.SYMTYPE == 1; }
-bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
 }
@@ -59,7 +57,7 @@ std::string token_text() {
 void next(Workspace& ws) { SSNXT1(ws, PRX.PRXTOKP); }
 void next_skip_equals(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE == 3) next(ws);
+    if (quav::at_equals()) next(ws);
 }
 
 // ERROR(number, 3, 3), the fatal flag, and the skip to the next subcommand.
@@ -72,7 +70,7 @@ void fail(Workspace& ws, std::int32_t number) {
 // A whole number of the 32-bit range from the current token (a number);
 // false when it is not one (the value is then not stored).
 bool int_value(std::int32_t& out) {
-    if (CMNSYM.SYMTYPE != 3) return false;
+    if (!quav::at_number()) return false;
     const double t = std::trunc(CMNSYM.SYMVALUE);
     if (!(std::fabs(t) <= 2147483647.0)) return false;
     out = static_cast<std::int32_t>(t);
@@ -85,8 +83,8 @@ void measure_text(Workspace& ws) {
     std::int32_t q = 1;
     bool blanked = false;
     next(ws);
-    while (!at_end_or_slash()) {
-        if (CMNSYM.SYMCODE != 3) {
+    while (!quav::at_end_or_slash()) {
+        if (!quav::at_equals()) {
             const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
             if (n > 0) {
                 if (!blanked) {
@@ -108,11 +106,11 @@ void measure_text(Workspace& ws) {
 bool power_parameters(Workspace& ws, bool& reread) {
     reread = false;
     next(ws);
-    if (at_end_or_slash()) {
+    if (quav::at_end_or_slash()) {
         PRX.PRXMEASP = PRX.PRXMEASR = 2;
         return true;
     }
-    if (CMNSYM.SYMCODE != 13) {
+    if (!quav::at_open()) {
         PRX.PRXMEASP = PRX.PRXMEASR = 2;
         reread = true;
         return true;
@@ -121,12 +119,12 @@ bool power_parameters(Workspace& ws, bool& reread) {
     next(ws);
     if (!int_value(p) || p <= 0) return fail(ws, 14709), false;
     next(ws);
-    if (CMNSYM.SYMCODE == 14) {
+    if (quav::at_close()) {
         r = p;
     } else {
         if (!int_value(r) || r <= 0) return fail(ws, 14709), false;
         next(ws);
-        if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+        if (!quav::at_close()) return fail(ws, 14709), false;
     }
     PRX.PRXMEASP = p;
     PRX.PRXMEASR = r;
@@ -139,22 +137,22 @@ bool power_parameters(Workspace& ws, bool& reread) {
 bool binary_parameters(Workspace& ws, bool& reread) {
     reread = false;
     next(ws);
-    if (at_end_or_slash() || CMNSYM.SYMCODE != 13) {
+    if (quav::at_end_or_slash() || !quav::at_open()) {
         PRX.PRXMEASP = 1;
         PRX.PRXMEASR = 0;
-        reread = !at_end_or_slash();
+        reread = !quav::at_end_or_slash();
         return true;
     }
     std::int32_t p = 0, q = 0;
     next(ws);
     if (!int_value(p)) return fail(ws, 14709), false;
     next(ws);
-    if (CMNSYM.SYMCODE == 14) {
+    if (quav::at_close()) {
         q = CMNMCH.MCH0084;
     } else {
         if (!int_value(q)) return fail(ws, 14709), false;
         next(ws);
-        if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+        if (!quav::at_close()) return fail(ws, 14709), false;
     }
     PRX.PRXMEASP = p;
     PRX.PRXMEASR = q;
@@ -166,16 +164,16 @@ bool binary_parameters(Workspace& ws, bool& reread) {
 bool smooth_parameter(Workspace& ws, bool& reread) {
     reread = false;
     next(ws);
-    if (at_end_or_slash()) {
+    if (quav::at_end_or_slash()) {
         PRX.PRXSMOON = 1;
         return true;
     }
     std::int32_t n = 0;
-    if (CMNSYM.SYMCODE != 13) return fail(ws, 14709), false;
+    if (!quav::at_open()) return fail(ws, 14709), false;
     next(ws);
     if (!int_value(n) || n <= 0) return fail(ws, 14709), false;
     next(ws);
-    if (CMNSYM.SYMCODE != 14) return fail(ws, 14709), false;
+    if (!quav::at_close()) return fail(ws, 14709), false;
     PRX.PRXSMOON = n;
     next(ws);
     reread = true;
@@ -189,8 +187,8 @@ void PRXMEAS(Workspace& ws) {
     measure_text(ws);
     SSETPT(ws, PRX.PRXTOKP, kept);
     next_skip_equals(ws);
-    while (!at_end_or_slash()) {
-        if (CMNSYM.SYMCODE == 3) {
+    while (!quav::at_end_or_slash()) {
+        if (quav::at_equals()) {
             next(ws);
             continue;
         }
@@ -237,7 +235,7 @@ void PRXMEAS(Workspace& ws) {
 
 void PRXPRINT(Workspace& ws) {
     next_skip_equals(ws);
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         if (QEQUAL(CMASYM.ASYMTEXT, "NON")) PRX.PRXPRON = false;
         else if (QEQUAL(CMASYM.ASYMTEXT, "PRO") || QEQUAL(CMASYM.ASYMTEXT, "DIS") || QEQUAL(CMASYM.ASYMTEXT, "DEF"))
             PRX.PRXPRON = true;
@@ -249,12 +247,12 @@ void PRXPRINT(Workspace& ws) {
 void PRXVIEW(Workspace& ws) {
     PRX.PRXVCASE = false;
     next_skip_equals(ws);
-    if (at_end_or_slash()) return fail(ws, 14706);
+    if (quav::at_end_or_slash()) return fail(ws, 14706);
     if (QEQUAL(CMASYM.ASYMTEXT, "CAS")) PRX.PRXVCASE = true;
     else if (QEQUAL(CMASYM.ASYMTEXT, "VAR")) PRX.PRXVCASE = false;
     else return fail(ws, 14706);
     next(ws);
-    if (!at_end_or_slash()) fail(ws, 14705);
+    if (!quav::at_end_or_slash()) fail(ws, 14705);
 }
 
 void PRXSTAND(Workspace& ws) {
@@ -262,7 +260,7 @@ void PRXSTAND(Workspace& ws) {
     PRX.PRXSTDM = 1;
     bool method_given = false;
     next_skip_equals(ws);
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         std::int32_t k = 0;
         if (!QABMCH(CMASYM.ASYMTEXT, standard_table().t, 9, k)) return fail(ws, 14705);
         if (k == 1) {
@@ -297,13 +295,13 @@ void forget_output() {
 // reported error (the tokens are skipped to the slash).
 bool matrix_in(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE != 13) {
+    if (!quav::at_open()) {
         ERROR(14736, 3, 3);
         PRXSKIP(ws, PRX.PRXTOKP);
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE == 10) {
+    if (quav::at_delimiter(quav::tok::kStar)) {
         CMNMTI.MTIACTIV = 1;
         CMNMTI.MTIDICID = CMNDIC.DICCURID;
         DICGNV(ws);
@@ -360,7 +358,7 @@ bool matrix_in(Workspace& ws) {
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE != 14) {
+    if (!quav::at_close()) {
         ERROR(14740, 3, 2);
         SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
     }
@@ -370,13 +368,13 @@ bool matrix_in(Workspace& ws) {
 
 bool matrix_out(Workspace& ws) {
     next(ws);
-    if (CMNSYM.SYMCODE != 13) {
+    if (!quav::at_open()) {
         ERROR(14761, 3, -4);
         PRXSKIP(ws, PRX.PRXTOKP);
         return false;
     }
     next(ws);
-    if (CMNSYM.SYMCODE == 10) {
+    if (quav::at_delimiter(quav::tok::kStar)) {
         CMNMTX.MTXACTIV = 1;
     } else {
         const std::string written = token_text();
@@ -390,7 +388,7 @@ bool matrix_out(Workspace& ws) {
         }
     }
     next(ws);
-    if (CMNSYM.SYMCODE != 14) {
+    if (!quav::at_close()) {
         ERROR(14764, 3, 2);
         SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
     }
@@ -400,12 +398,12 @@ bool matrix_out(Workspace& ws) {
 
 void PRXMATRX(Workspace& ws, bool& in_given, bool& out_given) {
     next_skip_equals(ws);
-    if (at_end_or_slash()) {
+    if (quav::at_end_or_slash()) {
         forget_input(ws);
         forget_output();
         return;
     }
-    while (!at_end_or_slash()) {
+    while (!quav::at_end_or_slash()) {
         std::int32_t k = 0;
         if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) {
             ERROR(14734, 3, 3);
@@ -445,8 +443,8 @@ void PRXPARSE(Workspace& ws) {
     if (CMNGLB.GLBWTVAR != 0) ERROR(14787, 2, 2);
     // The current token is the first slash or the end (PRXINIT).
     for (;;) {
-        while (CMNSYM.SYMCODE == 11) next(ws);
-        if (at_end()) break;
+        while (quav::at_slash()) next(ws);
+        if (quav::at_end()) break;
         std::int32_t k = 0;
         if (!QABMCH(CMASYM.ASYMTEXT, kSubcommands, 10, k)) {
             fail(ws, 14702);

@@ -11,12 +11,11 @@
 
 namespace {
 
-bool at_end_or_slash() { return CMNSYM.SYMTYPE == 1 || CMNSYM.SYMCODE == 11; }
 
 // The next token, an equals sign passed over.
 void next_skip_equals(Workspace& ws, std::int32_t cursor) {
     SSNXT1(ws, cursor);
-    if (CMNSYM.SYMCODE == 3) SSNXT1(ws, cursor);
+    if (quav::at_equals()) SSNXT1(ws, cursor);
 }
 
 void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal) {
@@ -28,12 +27,12 @@ void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal) 
 }  // namespace
 
 void PRXSKIP(Workspace& ws, std::int32_t cursor) {
-    while (!at_end_or_slash()) SSNXT1(ws, cursor);
+    while (!quav::at_end_or_slash()) SSNXT1(ws, cursor);
 }
 
 void PRXMISS(Workspace& ws, std::int32_t cursor, bool& include, bool& fatal, std::int32_t m1, std::int32_t m2) {
     next_skip_equals(ws, cursor);
-    if (at_end_or_slash()) return fail(ws, cursor, m1, fatal);
+    if (quav::at_end_or_slash()) return fail(ws, cursor, m1, fatal);
     if (QEQUAL(CMASYM.ASYMTEXT, "LIS") || QEQUAL(CMASYM.ASYMTEXT, "DEF")) {
         include = false;
     } else if (QEQUAL(CMASYM.ASYMTEXT, "INC")) {
@@ -42,14 +41,14 @@ void PRXMISS(Workspace& ws, std::int32_t cursor, bool& include, bool& fatal, std
         return fail(ws, cursor, m1, fatal);
     }
     SSNXT1(ws, cursor);
-    if (!at_end_or_slash()) fail(ws, cursor, m2, fatal);
+    if (!quav::at_end_or_slash()) fail(ws, cursor, m2, fatal);
 }
 
 void PRXID(Workspace& ws, std::int32_t cursor, std::int32_t& idvar, std::int32_t& idwidth, bool& fatal,
            std::int32_t e1, std::int32_t e2, std::int32_t e3) {
     next_skip_equals(ws, cursor);
-    if (at_end_or_slash()) return fail(ws, cursor, e1, fatal);
-    if (CMNSYM.SYMTYPE != 2) {
+    if (quav::at_end_or_slash()) return fail(ws, cursor, e1, fatal);
+    if (!quav::at_name()) {
         quav::report(702, 3, 3, std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256)))));
         fatal = true;
         PRXSKIP(ws, cursor);
@@ -75,5 +74,5 @@ void PRXID(Workspace& ws, std::int32_t cursor, std::int32_t& idvar, std::int32_t
     if (idwidth > 20) idwidth = 20;
     if (idwidth < 0) idwidth = 0;
     SSNXT1(ws, cursor);
-    if (!at_end_or_slash()) fail(ws, cursor, e3, fatal);
+    if (!quav::at_end_or_slash()) fail(ws, cursor, e3, fatal);
 }

@@ -114,7 +114,7 @@ void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
 void PRXSTDZ(Workspace& ws) {
     if (PRX.PRXSTDM < 1 || PRX.PRXSTDM > 6 || PRX.PRXDATB == 0) return;
     const std::int64_t k = PRX.PRXNVARS, c = PRX.PRXNCASE, m = PRX.PRXMAXN;
-    double* x = &ws.r8c(PRX.PRXDATB);
+    double* x = ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data();
     // Vector stride, value stride, number of vectors, values per vector.
     std::int64_t vs, ts;
     std::int32_t nv, nm;

@@ -33,6 +33,21 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 
+// Models of a scale (RELSCMOD).
+namespace relmodel {
+enum : std::int32_t {
+    kAlpha = 1,
+    kSplit = 2,
+    kGuttman = 3,
+    kStrictParallel = 4,
+    kParallel = 5,
+    kTauEquivalent = 6,
+    kCongeneric = 7,
+    kLatentTrait = 8,
+    kStepwise = 9,
+};
+}  // namespace relmodel
+
 inline constexpr int REL_MAXLIST = 10;
 inline constexpr int REL_MAXSCAL = 50;
 inline constexpr int REL_MAXVARS = 500;

@@ -47,7 +47,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
 
     REL.RELNZERO = 0;
     std::int32_t p = m - REL.RELSCSPL[s];
-    const bool whole = REL.RELSCMOD[s] != 2 && REL.RELSCMOD[s] != 3;
+    const bool whole = REL.RELSCMOD[s] != relmodel::kSplit && REL.RELSCMOD[s] != relmodel::kGuttman;
 
     // Screening: zero-variance items to the end, in the order found.
     std::int32_t mp = m, i = 0;

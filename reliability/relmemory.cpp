@@ -27,7 +27,7 @@ std::int64_t estimate(std::int64_t& largest_scale) {
     for (std::int32_t s = 1; s <= REL.RELNSCAL; ++s) {
         const std::int64_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
         M = std::max(M, m);
-        if (REL.RELSCMOD[s] == 6) t = std::max(t, m);
+        if (REL.RELSCMOD[s] == relmodel::kTauEquivalent) t = std::max(t, m);
     }
     largest_scale = M;
     std::int64_t need = M * (M + 3);

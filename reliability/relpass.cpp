@@ -125,7 +125,7 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
                 scssq[s - 1] += w * t * t;
                 if (cross)
                     for (std::int32_t i = 0; i < m; ++i) itsum[i0 - 1 + i] += itval[i] * w * t;
-                if (REL.RELSCMOD[s] == 2) {
+                if (REL.RELSCMOD[s] == relmodel::kSplit) {
                     double t1 = 0.0;
                     for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval[i];
                     p1ssq[s - 1] += w * t1 * t1;

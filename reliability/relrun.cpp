@@ -64,9 +64,9 @@ void run_scales(Workspace& ws, double* base, bool share) {
                 continue;
             }
             RELSTATS(ws, meansv, cov, w1, w2, w3, m, mp, s, N, f, scale_first);
-            if (REL.RELSCMOD[s] == 6) RELTAUN();
-            else if (REL.RELSCMOD[s] == 7) RELCONGN();
-            else if (REL.RELSCMOD[s] == 9) RELSTEPN();
+            if (REL.RELSCMOD[s] == relmodel::kTauEquivalent) RELTAUN();
+            else if (REL.RELSCMOD[s] == relmodel::kCongeneric) RELCONGN();
+            else if (REL.RELSCMOD[s] == relmodel::kStepwise) RELSTEPN();
         }
         f += n;
         toff += static_cast<std::int64_t>(n) * (n + 1) / 2;

@@ -96,17 +96,17 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     c.f = f;
     c.i0 = i0;
     c.model = REL.RELSCMOD[s];
-    c.whole = c.model == 1 || c.model > 3;
+    c.whole = c.model == relmodel::kAlpha || c.model > relmodel::kGuttman;
     c.k2 = c.whole ? 0 : REL.RELSCSPL[s];
     c.k1 = c.whole ? c.k : c.k - c.k2;
     c.test = rel::opt(16) ? 3 : rel::opt(15) ? 2 : 1;
     const std::int32_t k = c.k;
     const std::int32_t W = rel::width();
     const double sysmis = CMNGLB.GLBSYSMS;
-    const bool inverse_wanted = c.model > 2 || rel::stat(9);
-    const bool corr_wanted = rel::stat(3) || rel::stat(8) || c.model == 1;
+    const bool inverse_wanted = c.model > relmodel::kSplit || rel::stat(9);
+    const bool corr_wanted = rel::stat(3) || rel::stat(8) || c.model == relmodel::kAlpha;
     const bool means_wanted = rel::stat(4) || rel::stat(5) || rel::stat(9) || rel::stat(10) || rel::stat(12) ||
-                              c.model == 4;
+                              c.model == relmodel::kStrictParallel;
     for (int p = 1; p <= 3; ++p)
         for (int q = 1; q <= 4; ++q) {
             c.L[p][q] = CMNMCH.MCHBIG;
@@ -252,14 +252,14 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
 
     // 7. The coefficients.
     c.alpha = c.V[3] > 1e-10 ? (1.0 - c.S[3][2] / c.V[3]) * k / (k - 1.0) : sysmis;
-    if (c.model == 1)
+    if (c.model == relmodel::kAlpha)
         c.std_alpha = k + c.S[3][4] >= 1e-10 ? k * c.S[3][4] / ((k + c.S[3][4]) * (k - 1.0)) : sysmis;
-    if (rel::stat(10) || c.model == 4) rel_anova_compute(c);
+    if (rel::stat(10) || c.model == relmodel::kStrictParallel) rel_anova_compute(c);
     RelSplit sp;
-    if ((c.model == 2 || c.model == 3) && !rel_split_compute(c, sp)) return;
+    if ((c.model == relmodel::kSplit || c.model == relmodel::kGuttman) && !rel_split_compute(c, sp)) return;
     RelParallel pm;
     bool parallel_ok = false;
-    if (c.model == 4 || c.model == 5) parallel_ok = rel_parallel_compute(c, pm);
+    if (c.model == relmodel::kStrictParallel || c.model == relmodel::kParallel) parallel_ok = rel_parallel_compute(c, pm);
 
     // 8. Scale statistics.
     static constexpr const char* kPart[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
@@ -384,12 +384,12 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     if (rel::stat(12)) rel_hotelling(c);
 
     // 13. The model's coefficients.
-    if (c.model <= 3) {
+    if (c.model <= relmodel::kGuttman) {
         if (DSPLRM(1) < 10) RELTITLE(s);
         DSPLCK(1, 10);
         DSPLST(1, 2, " ", 1);
         rel::Line().add("Reliability Coefficients   ").integer(k, 3).add(" items").show(1, 2);
-        if (c.model == 1) {
+        if (c.model == relmodel::kAlpha) {
             rel::Buffer b;
             b.put(1, "Alpha =");
             b.real_or(8, 8, 4, c.alpha, "   .    ");
@@ -401,7 +401,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
         } else {
             rel_split_print(c, sp);
         }
-    } else if ((c.model == 4 || c.model == 5) && parallel_ok) {
+    } else if ((c.model == relmodel::kStrictParallel || c.model == relmodel::kParallel) && parallel_ok) {
         rel_parallel_print(c, pm);
     }
 }

@@ -28,7 +28,7 @@ enum Sub { kVariables = 1, kScale, kModel, kMiss, kForm, kMeth, kMatrix, kStats,
 
 bool rel_set_split_count(std::int32_t scale, std::int32_t items) {
     const std::int32_t given = REL.RELSCSPL[scale];
-    if (REL.RELSCMOD[scale] == 2 && given != 0) {
+    if (REL.RELSCMOD[scale] == relmodel::kSplit && given != 0) {
         if (given < 1 || given > items - 1) return false;
         return true;
     }

@@ -43,7 +43,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
              std::int32_t voff, double N) {
     const std::int32_t W = rel::width();
     const double sysmis = CMNGLB.GLBSYSMS;
-    const bool split = REL.RELSCMOD[s] == 2;
+    const bool split = REL.RELSCMOD[s] == relmodel::kSplit;
     const std::int32_t k2 = REL.RELSCSPL[s], k1 = m - k2;
     const bool tukey = rel::stat(11);
     double T[4] = {}, U[4] = {}, sq[4] = {}, Vp[4] = {}, D[4] = {};

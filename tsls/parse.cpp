@@ -173,7 +173,7 @@ void TSLPARSE(Workspace& ws) {
     while (reserved) {
         std::int32_t k = 0, kind = 0, count = 0;
         blk::flag error = 0;
-        PRKYVR(ws, 0, 1, 1, codes, 2, parse_list(ws), CMNTGT.TGTLST2X, count, error, kSubcommands, 10, k, kind,
+        PRKYVR(ws, 0, 1, 1, codes, 3, parse_list(ws), CMNTGT.TGTLST2X, count, error, kSubcommands, 10, k, kind,
                15852);
         if (error) break;
         if (kind == 0) {

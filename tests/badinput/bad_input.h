@@ -72,6 +72,7 @@ inline void run_case(const Case& c) {
         if (args[i] == "--output" && dir.exists(args[i + 1]) && !fs::is_directory(dir / args[i + 1]))
             listing += dir.read(args[i + 1]);
     EXPECT_EQ(r.status, c.status) << listing << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;  // a sanitizer's report
     for (int m : c.messages) EXPECT_TRUE(has_message(listing, m)) << "no message " << m << "\n" << listing;
     for (std::size_t i = 0; i < c.unchanged.size(); ++i)
         EXPECT_EQ(dir.read(c.unchanged[i]), before[i]) << c.unchanged[i] << " changed";

@@ -310,3 +310,77 @@ TEST_F(ClusterE2E, IciclePlotsAndDendrogram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, MoreMessagesFromATable) {
+    write("one.csv", "x,y\n1,2\n");
+    write("m3.csv", "ROWTYPE_,VARNAME_,A,B,C\nPROX,A,0,1,2\nPROX,B,1,0,3\nPROX,C,2,3,0\n");
+    write("m3r.csv", "ROWTYPE_,VARNAME_,VAR1,VAR2,VAR3\nPROX,VAR2,1,0,3\nPROX,VAR1,0,1,2\nPROX,VAR3,2,3,0\n");
+    write("m3num.csv", "ROWTYPE_,LAB,VARNAME_,VAR1,VAR2,VAR3\nPROX,1,VAR1,0,1,2\nPROX,2,VAR2,1,0,3\nPROX,3,VAR3,2,3,0\n");
+    write("m3gap.csv", "ROWTYPE_,VARNAME_,A,B,C,D\nPROX,A,0,1,2,3\nPROX,B,1,0,3,4\nPROX,D,3,4,5,0\n");
+    write("m4drop.csv",
+          "ROWTYPE_,LAB,VARNAME_,VAR1,VAR2,VAR3,VAR4\nPROX,a,VAR1,0,1,2,4\nPROX,b,VAR2,1,,3,5\nPROX,c,VAR3,2,3,0,6\n"
+          "PROX,d,VAR4,4,5,6,0\n");
+    write("m4gap.csv",
+          "ROWTYPE_,LAB,VARNAME_,VAR1,VAR2,VAR3,VAR4\nPROX,a,VAR1,0,,2,4\nPROX,b,VAR2,,0,3,5\nPROX,c,VAR3,2,3,0,6\n"
+          "PROX,d,VAR4,4,5,6,0\n");
+    write("m4short.csv", "ROWTYPE_,VARNAME_,A,B,C,D\nPROX,A,0,1,2,3\nPROX,B,1,0,3,4\nPROX,C,2,3,0,5\n");
+    write("v.csv", "VAR3,x,y,s\n1,1,1,a\n1,2,2,b\n1,4,4,c\n1,7,7,d\n");
+    write("v3.csv", "x,y\n1,1\n2,2\n4,4\n");
+    const std::string us = "GET CSV='us.csv'.\n";
+    struct Case {
+        const char* what;
+        std::string commands;
+        std::vector<int> expect;
+        int status;
+    } cases[] = {
+        {"one case", "GET CSV='one.csv'.\nCLUSTER x y.\n", {14207}, 1},
+        {"SAVE without CLUSTER", us + "CLUSTER Murder Assault /SAVE=ALL.\n", {14214}, 1},
+        {"bad root name", us + "CLUSTER Murder Assault /METHOD=SINGLE(1ABC).\n", {14215}, 1},
+        {"root names without SAVE", us + "CLUSTER Murder Assault /METHOD=SINGLE(SNG) /PLOT=NONE.\n", {14226}, 0},
+        {"root name taken", "GET CSV='v.csv'.\nCLUSTER x y /METHOD=SINGLE(VAR) /SAVE=CLUSTER(3) /PLOT=NONE.\n",
+         {14229}, 1},
+        {"numeric label", us + "CLUSTER /MATRIX=IN('m3num.csv') /PLOT=NONE.\n", {14253}, 0},
+        {"rows not of the first items", us + "CLUSTER /MATRIX=IN('m3gap.csv') /PLOT=NONE.\n", {14256}, 1},
+        {"SAVE with IN(*)", "GET CSV='m3.csv'.\nCLUSTER /MATRIX=IN(*) /SAVE=CLUSTER(2).\n", {14258}, 1},
+        {"SAVE with OUT(*)", us + "CLUSTER Murder Assault /MATRIX=OUT(*) /SAVE=CLUSTER(2).\n", {14268}, 1},
+        {"missing between kept items", us + "CLUSTER /MATRIX=IN('m4gap.csv') /PLOT=NONE.\n", {14270}, 1},
+        {"missing diagonal", us + "CLUSTER /MATRIX=IN('m4drop.csv') /PLOT=NONE.\n", {14271}, 0},
+        {"split variable VAR3", "GET CSV='v.csv'.\nSPLIT FILE BY VAR3.\nCLUSTER x y /MATRIX=OUT('o.csv').\n", {14274}, 1},
+        {"weighted file", us + "WEIGHT BY Murder.\nCLUSTER Assault UrbanPop /PLOT=NONE.\n", {14273}, 0},
+        {"matrix file as working file", us + "PROXIMITIES Murder Assault /VIEW=VARIABLE /MATRIX=OUT(*).\n"
+                                             "CLUSTER Murder Assault /SAVE=CLUSTER(2).\n", {14277}, 1},
+        {"rows out of order with SAVE",
+         "GET CSV='v3.csv'.\nCLUSTER /MATRIX=IN('m3r.csv') /SAVE=CLUSTER(2) /PLOT=NONE.\n", {14278}, 0},
+        {"case counts differ with SAVE",
+         us + "CLUSTER /MATRIX=IN('m3r.csv') /SAVE=CLUSTER(2) /PLOT=NONE.\n", {14279}, 0},
+        {"fewer rows than items", us + "CLUSTER /MATRIX=IN('m4short.csv') /PLOT=NONE.\n", {14280}, 0},
+    };
+    for (const Case& c : cases) {
+        Result r = quavtest::run_commands(dir.path(), "SET WIDTH=80.\n" + c.commands);
+        for (int m : c.expect) EXPECT_TRUE(has_message(r, m)) << c.what << ": no message " << m << "\n" << r.listing;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.listing;
+        EXPECT_EQ(r.err.find("internal"), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, ShortPageRepeatsTheHeadingsMarkedCont) {
+    std::string data = "x,y\n";
+    for (int i = 1; i <= 25; ++i) data += std::to_string(i * 1.37 - 11.0 * static_cast<int>(i * 1.37 / 11.0)) + "," +
+                                          std::to_string((i * i) % 17 + i * 0.01) + "\n";
+    write("c25.csv", data);
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='c25.csv'.\nSET WIDTH=80 LENGTH=24.\nCLUSTER x y /PLOT=NONE.\n");
+    EXPECT_EQ(r.status, 0);
+    const int cont = find_line(r, " Agglomeration Schedule using Average Linkage (Between Groups) (CONT.)");
+    ASSERT_GE(cont, 0) << r.listing;
+    EXPECT_EQ(find_line(r, "(CONT.) (CONT.)"), -1);
+    EXPECT_GE(find_line(r, "  Stage    Cluster 1  Cluster 2   Coefficient", cont), cont);
+    EXPECT_EQ(schedule(r, " Agglomeration Schedule using Average Linkage (Between Groups)").size(), 24u);
+}
+
+}  // namespace

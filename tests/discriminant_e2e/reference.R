@@ -166,3 +166,17 @@ show("iris_boxm_functions", boxm(scores, grp))
 fit2 <- lda(X[, c("pl", "pw")], grp)
 show("iris_boxm_functions_plpw", boxm(X[, c("pl", "pw")] %*% fit2$scaling, grp))
 close(inc)
+
+# Classification of iris by lda with priors equal to the group proportions
+# (here equal): the predicted group and the posterior probabilities of every
+# case, and the discriminant scores.
+inc <- file("reference_values.inc", "a")
+fit <- lda(X, grp)
+pr <- predict(fit, X)
+show("iris_class", as.integer(pr$class))
+show("iris_post", pr$posterior)
+show("iris_scores", pr$x)
+show("iris_correct", 100 * mean(pr$class == grp))
+fit2 <- lda(X, grp, prior = c(.2, .3, .5))
+show("iris_class_priors", as.integer(predict(fit2, X)$class))
+close(inc)

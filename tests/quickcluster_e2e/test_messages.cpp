@@ -128,6 +128,7 @@ const Row kRows[] = {
     {"FILE is fine", "QUICK CLUSTER a b /FILE='c.csv'.", {}, true, false, kCentres},
     {"FILE under split files", "QUICK CLUSTER a b /FILE='c.csv'.", {}, true, true, kSplitCentres},
     {"FILE missing file", "QUICK CLUSTER a b /FILE='none.csv'.", {101}, false},
+    {"OUTFILE folder missing", "QUICK CLUSTER a b /OUTFILE='nofolder/o.csv'.", {102}, false},
     {"FILE and OUTFILE one file", "QUICK CLUSTER a b /FILE='c.csv' /OUTFILE='c.csv'.", {104}, false, false, kCentres},
 };
 

@@ -14,6 +14,11 @@ using namespace rele2e;
 constexpr double kTol = 5e-5;
 const std::vector<std::string> kMethods = {"", " /METHOD=COV"};
 
+std::string r_alpha_line(const Listing& r) {
+    const int i = find_line(r, "Alpha =");
+    return i < 0 ? "" : r.lines[i];
+}
+
 TEST(ReliabilityData, WeightsCountInNAndInEverySum) {
     for (const std::string& m : kMethods) {
         const Listing r = run("GET CSV='weighted.csv'.\nWEIGHT BY w.\n"
@@ -148,6 +153,40 @@ TEST(ReliabilityData, ATrailingListIsDroppedWhenTheWorkspaceIsShort) {
     EXPECT_EQ(quavtest::count_of(r.listing, "Alpha ="), 2);
     EXPECT_EQ(quavtest::count_of(r.listing, "(S 3 A)"), 0);
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(ReliabilityData, TheShareLayoutGivesTheSameStatistics) {
+    // One list of 200 items: in 400K of workspace only the layout that puts
+    // the scale's matrix over the list's triangle fits.
+    std::ostringstream s;
+    for (int j = 1; j <= 200; ++j) s << (j > 1 ? "," : "") << "v" << j;
+    s << "\n";
+    for (int c = 1; c <= 8; ++c) {
+        for (int j = 1; j <= 200; ++j) s << (j > 1 ? "," : "") << std::sin(0.7 * c + 0.01 * j) * 10 + (c * j) % 7;
+        s << "\n";
+    }
+    const quavtest::File data{"w200.csv", s.str()};
+    const std::string cmd = "GET CSV='w200.csv'.\nRELIABILITY /VARIABLES=v1 TO v200 /SUMMARY=TOTAL /METHOD=COV.\n";
+    const Listing roomy = run(cmd, {}, {data});
+    const Listing tight = run(cmd, {}, {data}, {"--workspace", "400K"});
+    ASSERT_GE(find_line(tight, "Alpha ="), 0) << tight.listing;
+    EXPECT_EQ(r_alpha_line(roomy), r_alpha_line(tight));
+    const int a = find_line(roomy, "Item-total Statistics"), b = find_line(tight, "Item-total Statistics");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(roomy.lines[a + 7 + i], tight.lines[b + 7 + i]) << i;
+}
+
+TEST(ReliabilityData, NoPrintStillWritesTheMatrix) {
+    for (const std::string m : {"NOPRINT OUT('o.csv')", "OUT('o.csv') NOPRINT"}) {
+        const quavtest::TempFolder dir;
+        dir.write("attitude.csv", quavtest::read_text(kDir + "attitude.csv"));
+        const Listing r = quavtest::run_commands(
+            dir.path(), "GET CSV='attitude.csv'.\nRELIABILITY /VARIABLES=rating TO advance /MATRIX=" + m + ".\n",
+            {.output = true});
+        EXPECT_LT(find_line(r, "Alpha ="), 0) << m;
+        EXPECT_EQ(quavtest::split_lines(dir.read("o.csv")).size(), 11u) << m << r.listing;
+    }
 }
 
 TEST(ReliabilityData, SwitchesOfWhatIsPrinted) {

@@ -157,6 +157,14 @@ TEST_F(ReliabilityMatrix, GroupsAndFactorVariablesOfAHandWrittenFile) {
     EXPECT_NEAR(number_after(r, "Alpha =", first + 1), 0.6 / 1.4, kTol);
     EXPECT_EQ(number_after(r, "N of Cases ="), 30.0);
     EXPECT_EQ(number_after(r, "N of Cases =", first + 1), 12.0);
+    // Written again: the groups read carry their split and factor values.
+    go("GET CSV='abc.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=IN('m.csv') OUT('o.csv').\n");
+    const auto lines = quavtest::split_lines(read("o.csv"));
+    ASSERT_EQ(lines.size(), 13u) << read("o.csv");
+    EXPECT_EQ(lines[0], "G,ROWTYPE_,F,VARNAME_,A,B,C");
+    EXPECT_EQ(lines[1].substr(0, 7), "1,N,1,,");
+    EXPECT_EQ(lines[7].substr(0, 7), "2,N,2,,");
+    EXPECT_EQ(lines[12].substr(0, 11), "2,CORR,2,C,");
 }
 
 TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {

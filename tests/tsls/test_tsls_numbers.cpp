@@ -3,6 +3,8 @@
 // weights, split groups, the swiss data, saved predicted values and residuals.
 #include "tests/tsls/fixture.h"
 
+#include <fstream>
+
 namespace tsls_test {
 namespace {
 
@@ -138,6 +140,147 @@ TEST_F(Session, SavePredictedValuesAndResidualsOfTwoEquations) {
     EXPECT_TRUE(numbers().empty());
     EXPECT_GT(quav::working_dictionary().find("RES_3"), 0);
     EXPECT_EQ(quav::working_dictionary().find("PRE_3"), 0);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+
+
+TEST_F(Session, NewVariableModesAddAndCurrent) {
+    get("kmenta.csv");
+    run("SET REGNEWVAR=ADD.");
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND.");
+    const auto& d = quav::working_dictionary();
+    EXPECT_GT(d.find("PRE_1"), 0);
+    EXPECT_GT(d.find("RES_1"), 0);
+    run("SET REGNEWVAR=CURRENT.");
+    const std::string supply = "2SLS /EQUATION=CONSUMP WITH PRICE FPRICE TREND /INSTRUMENTS=INCOME FPRICE TREND.";
+    run(supply);  // the first current-mode variables: added after the ADD ones
+    EXPECT_GT(quav::working_dictionary().find("PRE_2"), 0);
+    const std::int32_t n = quav::working_dictionary().npositions();
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND.");
+    EXPECT_TRUE(numbers().empty());
+    // The current-mode variables of the last command replaced those of the one before.
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+    const double* e = quav::active_column(quav::working_dictionary().find("RES_1"));
+    const double* e2 = quav::active_column(quav::working_dictionary().find("RES_2"));
+    ASSERT_NE(e2, nullptr);
+    EXPECT_NEAR(e[0], kDemand.resid[0], 1e-9);   // the ADD variables stay
+    EXPECT_NEAR(e2[0], kDemand.resid[0], 1e-9);  // and the current ones are the demand equation's now
+    // A failed command drops nothing.
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /FOO.");
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Session, MissingValuesInTheSavedVariablesAndAFailedCommandAddsNothing) {
+    // Kmenta with PRICE missing in case 3 and CONSUMP missing in case 5.
+    std::ifstream in(kDir + "kmenta.csv");
+    std::string text, l;
+    for (int i = 0; std::getline(in, l); ++i) {
+        if (i == 3) l = l.substr(0, l.find(',')) + "," + l.substr(l.find(',', l.find(',') + 1));
+        if (i == 5) l = l.substr(l.find(','));
+        text += l + "\n";
+    }
+    const std::string path = ::testing::TempDir() + "quav_kmenta_missing.csv";
+    std::ofstream(path) << text;
+    run("GET CSV='" + path + "'.");
+    ASSERT_TRUE(numbers().empty());
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /SAVE=PRED RESID.");
+    EXPECT_TRUE(numbers().empty());
+    const auto& d = quav::working_dictionary();
+    const double* p = quav::active_column(d.find("PRE_1"));
+    const double* e = quav::active_column(d.find("RES_1"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[2], CMNGLB.GLBSYSMS);  // a missing predictor: nothing
+    EXPECT_EQ(e[2], CMNGLB.GLBSYSMS);
+    EXPECT_NE(p[4], CMNGLB.GLBSYSMS);  // a missing dependent: a prediction, no residual
+    EXPECT_EQ(e[4], CMNGLB.GLBSYSMS);
+    EXPECT_NE(e[0], CMNGLB.GLBSYSMS);
+    // A command that fails adds nothing.
+    const std::int32_t n = quav::working_dictionary().npositions();
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /INSTRUMENTS=INCOME FPRICE TREND /SAVE=PRED /CINPCT=ABC /FOO.");
+    EXPECT_EQ(quav::working_dictionary().npositions(), n);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+std::string cells_text(const std::vector<std::int32_t>& c, std::size_t at, int n) {
+    return std::string(reinterpret_cast<const char*>(&c[at]), static_cast<std::size_t>(4 * n));
+}
+
+TEST_F(Session, ModelRecordListsTheDependentsOnceAmongTheEndogenous) {
+    get("kmenta.csv");
+    run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME /EQUATION=CONSUMP WITH PRICE FPRICE TREND "
+        "/INSTRUMENTS=INCOME FPRICE TREND.");
+    ASSERT_TRUE(numbers().empty());
+    const auto& c = quav::model_store_cells();
+    // The model record is the first record of the store.
+    ASSERT_EQ(c[1], 2);
+    const std::int32_t length = c[2];
+    std::size_t p = 7;
+    EXPECT_EQ(c[p++], 1);  // constant flag
+    const std::int32_t E = c[p++];
+    EXPECT_EQ(E, 1 + (1 + 2 * 3) + (1 + 2 * 4));
+    EXPECT_EQ(c[p++], 2);  // equations
+    EXPECT_EQ(c[p++], 3);
+    EXPECT_EQ(cells_text(c, p, 6), "CONSUMP PRICE   INCOME  ");
+    p += 6;
+    EXPECT_EQ(c[p++], 4);
+    EXPECT_EQ(cells_text(c, p, 8), "CONSUMP PRICE   FPRICE  TREND   ");
+    p += 8;
+    EXPECT_EQ(c[p++], 1);  // both dependents are CONSUMP: listed once
+    EXPECT_EQ(cells_text(c, p, 2), "CONSUMP ");
+    p += 2;
+    EXPECT_EQ(c[p++], 3);
+    EXPECT_EQ(cells_text(c, p, 6), "INCOME  FPRICE  TREND   ");
+    p += 6;
+    EXPECT_EQ(c[p++], 0);  // IDENTIFY
+    EXPECT_EQ(static_cast<std::int32_t>(p - 7), length);
+}
+
+TEST_F(Session, AnEquationNotUsableInAGroupKeepsItsOwnSlots) {
+    // TINY without its one-case group: Y WITH Q fails in group 3 (Q is constant
+    // there), Y WITH X1 is estimated in both groups.
+    std::ifstream in(kDir + "tiny.csv");
+    std::string text, l;
+    while (std::getline(in, l))
+        if (l.rfind("2,", 0) != 0) text += l + "\n";
+    const std::string path = ::testing::TempDir() + "quav_tiny_two_groups.csv";
+    std::ofstream(path) << text;
+    run("GET CSV='" + path + "'.");
+    run("SPLIT FILE BY G.");
+    run("2SLS /EQUATION=Y WITH Q /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 Z2 /SAVE=PRED.");
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{15876});
+    auto recs = split_records(5, 2);
+    ASSERT_EQ(recs.size(), 2u);
+    const auto& d = quav::working_dictionary();
+    const double* p1 = quav::active_column(d.find("PRE_1"));
+    const double* p2 = quav::active_column(d.find("PRE_2"));
+    const double* x1 = quav::active_column(d.find("X1"));
+    const double* q = quav::active_column(d.find("Q"));
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        const int g = i < 6 ? 0 : 1;
+        if (g == 0) EXPECT_NEAR(p1[i], recs[0].eqs[0].coef[0] + recs[0].eqs[0].coef[1] * q[i], 1e-12) << i;
+        else EXPECT_EQ(p1[i], CMNGLB.GLBSYSMS) << i;
+        const auto& e = recs[static_cast<std::size_t>(g)].eqs[1];
+        EXPECT_NEAR(p2[i], e.coef[0] + e.coef[1] * x1[i], 1e-12) << i;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/tsls/fixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "wls/wls.h"
 
@@ -320,6 +321,143 @@ TEST_F(Wls, ExactFitsConstantsAndSplitGroupsOnTiny) {
     out = run("WLS Y WITH X /SOURCE=S /POWER=1.");
     const auto weighted = numbers();
     EXPECT_TRUE(std::find(weighted.begin(), weighted.end(), 15030) == weighted.end());
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, StorageFailuresFreeWhatWasReserved) {
+    std::vector<std::int32_t> seen;
+    for (int n = 1; n <= 40; ++n) {
+        load("het.csv");
+        quav::fail_nth_reservation(n);
+        run("WLS Y WITH X /SOURCE=X /POWER=0 TO 2 BY 0.5 /SAVE=WEIGHT.");
+        quav::fail_nth_reservation(0);
+        for (auto m : numbers()) seen.push_back(m);
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 15801), seen.end());
+}
+
+TEST_F(Wls, UserMissingValuesAndFrequencyWeights) {
+    run("GET CSV='" + kDir + "tiny.csv'.");
+    run("MISSING VALUES X2 (99).");
+    auto out = run("2SLS /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 X2.");
+    EXPECT_EQ(out.find("User-defined Missing Data has been included"), std::string::npos);
+    auto recs = split_records(3, 1);
+    EXPECT_EQ(recs[0].N, 12.0);
+    run("SET REGMISSING=INCLUDE.");
+    out = run("2SLS /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 X2.");
+    EXPECT_NE(out.find("User-defined Missing Data has been included"), std::string::npos);
+    recs = split_records(3, 1);
+    EXPECT_EQ(recs[0].N, 13.0);
+    // WLS with frequency weights equals the fit on duplicated rows: the
+    // weighted stackloss file against its rows repeated W times.
+    load("stackloss.csv");
+    run("WEIGHT BY W.");
+    const auto a = lines(run("WLS STACKLOS WITH AIRFLOW WATERTEM /SOURCE=AIRFLOW /POWER=0 TO 2 BY 0.5."));
+    run("WEIGHT OFF.");
+    std::string dup = "AIRFLOW,WATERTEM,ACIDCONC,STACKLOS,W\n";
+    {
+        std::ifstream in(kWls + "stackloss.csv");
+        std::string l;
+        std::getline(in, l);
+        while (std::getline(in, l)) {
+            const int w = l.back() - '0';
+            for (int k = 0; k < w; ++k) dup += l + "\n";
+        }
+    }
+    const std::string path = ::testing::TempDir() + "quav_stackloss_dup.csv";
+    std::ofstream(path) << dup;
+    run("GET CSV='" + path + "'.");
+    const auto b = lines(run("WLS STACKLOS WITH AIRFLOW WATERTEM /SOURCE=AIRFLOW /POWER=0 TO 2 BY 0.5."));
+    const int ta = find(a, "The Value of POWER"), tb = find(b, "The Value of POWER");
+    ASSERT_GE(ta, 0);
+    ASSERT_GE(tb, 0);
+    ASSERT_EQ(a.size() - ta, b.size() - tb);
+    for (std::size_t i = 0; i < a.size() - ta; ++i) {
+        if (a[ta + i].rfind("Model MODEL", 0) != 0) {
+            EXPECT_EQ(a[ta + i], b[tb + i]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, CheckOnlyReadsNoCaseYetStoresTheModel) {
+    load("het.csv");
+    quav::mutable_session_options().check_only = true;
+    const std::string out = run("WLS Y WITH X /SOURCE=X /POWER=0 TO 2.");
+    quav::mutable_session_options().check_only = false;
+    EXPECT_EQ(out.find("Log-likelihood"), std::string::npos);
+    ASSERT_EQ(quav::stored_models().size(), 1u);
+    std::vector<std::int32_t> dir;
+    split_records(0, 0, &dir);
+    EXPECT_EQ(dir, std::vector<std::int32_t>{2});
+    // A syntax error writes no record.
+    const std::size_t cells = quav::model_store_cells().size();
+    run("WLS Y WITH X /SOURCE=X /POWER=A.");
+    EXPECT_EQ(quav::model_store_cells().size(), cells);
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, StatusMessagesAndTheirVariants) {
+    struct Case {
+        const char* setup;
+        bool test_flag;
+        const char* command;
+        std::vector<std::int32_t> expect;
+    } cases[] = {
+        {"", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15825}},
+        {"SPLIT FILE BY G.", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15826, 15826}},
+        {"", true, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15827}},
+        {"MISSING VALUES Y (LO THRU 16.5).", false, "WLS Y WITH X /SOURCE=S /POWER=1.", {15030}},
+        {"MISSING VALUES Y (LO THRU 16.5).", true, "WLS Y WITH X /SOURCE=S /POWER=1.", {15032}},
+        {"", false, "WLS Y WITH X /WEIGHT=W /POWER=1.", {15814}},
+    };
+    for (const Case& c : cases) {
+        load("tiny.csv");
+        if (*c.setup) run(c.setup);
+        CMNTIM.TIM0284 = c.test_flag ? 1 : 0;
+        run(c.command);
+        EXPECT_EQ(numbers(), c.expect) << c.setup << " " << c.command;
+        CMNTIM.TIM0284 = 0;
+        run("SPLIT FILE OFF.");
+    }
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, NothingFittedAndAWorkingFileThatTakesNoNewVariables) {
+    load("tiny.csv");
+    run("WLS Y WITH ONE /SOURCE=S /POWER=0 1 /SAVE=WEIGHT.");
+    auto got = numbers();
+    EXPECT_EQ(got.back(), 15819);
+    EXPECT_EQ(quav::working_dictionary().find("WGT_1"), 0);
+    CMNOBV.OBV0454 = 1;
+    run("WLS Y WITH X /SOURCE=S /POWER=0 1 /SAVE=WEIGHT.");
+    got = numbers();
+    EXPECT_EQ(got.back(), 15034);
+    run("2SLS /EQUATION=Y WITH X /INSTRUMENTS=S W /SAVE=PRED.");
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{15034});
+    CMNOBV.OBV0454 = 0;
+    EXPECT_EQ(quav::working_dictionary().find("WGT_1"), 0);
+    EXPECT_EQ(quav::working_dictionary().find("PRE_1"), 0);
 }
 
 }  // namespace
