@@ -82,6 +82,15 @@ void ALSFILRD(Workspace& ws);
 void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
               const char* type, bool& first_read, Workspace& ws);
 
+// Character plots: one printer plot (mode: 2 identifying symbols and axes,
+// -2 identifying without axes, -1 counting symbols of a scatter), and the
+// result plots of a solution (the fit plots false after 14653).
+void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
+              std::int32_t mode);
+void als_configuration_plots(const AlsArrays& a);
+void als_flattened_plots(const AlsArrays& a);
+bool als_fit_plots(const AlsArrays& a);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 

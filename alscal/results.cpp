@@ -217,6 +217,7 @@ void flattened_weights(Workspace& ws, const AlsArrays& a) {
         for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
         l.show(1);
     }
+    if (ALS.PLOTS) als_flattened_plots(a);
 }
 
 }  // namespace
@@ -285,6 +286,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
+    if (ALS.PLOTS) als_configuration_plots(a);
     // The scaled data, matrix by matrix.
     if (ALS.PRDATA) {
         std::int64_t b = 0;
@@ -305,12 +307,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                                   : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
         }
     }
-    // Plots and the results file come with a later part of ALSCAL: a note
-    // says they are not produced in this run.
-    if (ALS.PLOTS && !ALS.NOTEDONE) {
-        ERROR(ALS_NOT_YET_PRINT, 1, 1);
-        ALS.NOTEDONE = true;
-    }
+    if (ALS.PLOTS && !als_fit_plots(a)) return;
     if (ALS.SAVEOUT) {
         const std::int32_t n = ALS.NSTIM;
         const float* X = a(A_STIMCRD);
