@@ -268,3 +268,35 @@ TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
         EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << c.name;
     }
 }
+
+TEST_F(DiscriminantClassify, PrinterPlotsOfTheScores) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=COMBINED SEPARATE.\n"
+                            "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw pl pw /WIDTH=79 /PLOT=COMBINED SEPARATE.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in plots"), 0);
+    EXPECT_GE(find_line(r, "  1         1  setosa"), 0);
+    EXPECT_GE(find_line(r, "  *            Group centroids"), 0);
+    const int sc = find_line(r, "All-groups Scatterplot - * Indicates a group centroid");
+    ASSERT_GE(sc, 0);
+    // The wide grid: 49 rows between two frame lines, each row 81 columns wide.
+    const int top = find_line(r, "X---------+", sc);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(r.lines[top + 50].find("X---------+"), r.lines[top].find("X---------+"));
+    int stars = 0;
+    for (int i = top + 1; i < top + 50; ++i) stars += quavtest::count_of(r.lines[i], "*");
+    EXPECT_EQ(stars, 3);  // the three centroids
+    EXPECT_GE(find_line(r, "Group       3  virginica", sc), 0);
+    // Two groups, one function: histograms, narrow layout.
+    const int h = find_line(r, "All-groups Stacked Histogram");
+    ASSERT_GE(h, 0);
+    EXPECT_GE(find_line(r, "Histogram for group 1  setosa"), 0);
+    const int cls = find_line(r, "  Class   ", h);
+    ASSERT_GE(cls, 0);
+    const std::string territory = r.lines[cls].substr(10);
+    EXPECT_EQ(territory.size(), 61u);  // the narrow map width
+    EXPECT_EQ(territory.front(), '1');
+    EXPECT_EQ(territory.back(), '2');
+    EXPECT_NE(r.lines[cls + 1].find("Centroids"), std::string::npos);
+}
