@@ -236,6 +236,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     c.t = B7 + e * e - 1;
                 }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+                const std::int32_t* map_ranks = nullptr;
+                const double* map_halflog = nullptr;
                 if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
                     const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
                     const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
@@ -250,6 +252,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
                              static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
+                    map_ranks = ranks;
+                    map_halflog = c.at(S1);
                     if (DSC.DACLASS) {
                         std::int32_t pos = 0;
                         DSCFVLD(ws, c.at(S1), G, 8, pos);
@@ -257,7 +261,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
                     }
                 }
-                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2) ERROR(10814, 1, 1);
+                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
+                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks, map_halflog, a.symbols);
             }
         }
         if (DSC.DACLASS && !functions) {

@@ -300,3 +300,31 @@ TEST_F(DiscriminantClassify, PrinterPlotsOfTheScores) {
     EXPECT_EQ(territory.back(), '2');
     EXPECT_NE(r.lines[cls + 1].find("Centroids"), std::string::npos);
 }
+
+TEST_F(DiscriminantClassify, TerritorialMap) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=MAP.\n" + get("mtcars.csv") +
+                        "DISCRIMINANT GROUPS=carb(1,4) /VARIABLES=mpg disp hp drat wt qsec /PLOT=MAP.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    const int t = find_line(r, "Territorial Map  * indicates a group centroid");
+    ASSERT_GE(t, 0) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in territorial map"), 0);
+    EXPECT_GE(find_line(r, "   1        1  setosa"), 0);
+    // Iris: two functions, no assumption line; three centroids on the map.
+    EXPECT_NE(r.lines[t + 2].find("Canonical Discriminant Function 1"), std::string::npos) << r.lines[t + 2];
+    int stars = 0;
+    for (int i = t + 5; i < t + 5 + 49; ++i) stars += quavtest::count_of(r.lines[i].substr(10), "*");
+    EXPECT_EQ(stars, 3);
+    // The territories run 1, 2, 3 from left to right on every row.
+    for (int i = t + 5; i < t + 5 + 49; ++i) {
+        const std::string row = r.lines[i].substr(10);
+        const auto one = row.find('1'), three = row.rfind('3');
+        if (one != std::string::npos && three != std::string::npos) {
+            EXPECT_LT(one, three) << row;
+        }
+    }
+    const int t2 = find_line(r, "Territorial Map  * indicates a group centroid", t + 1);
+    ASSERT_GE(t2, 0);
+    EXPECT_GE(find_line(r, "(Assuming all functions but the first two are zero)", t2), t2);
+}
