@@ -63,10 +63,12 @@ void DscScorePlots::setup(bool combined, bool separate, std::int32_t k, std::int
     hist.assign(histo ? static_cast<std::size_t>(width() * groups) : 0, 0.0);
     if (!(com || sep)) return;
     const double L0 = std::trunc((DSC.DAMAPMRG + M) * DSC.DAMAPSCL);
-    const double L = std::max(L0, 1.0);
+    const double L = std::isfinite(L0) ? std::max(L0, 1.0) : 1.0;
     double u = 1;
     int m = 1;
-    for (int i = 0; i < 6; ++i) {
+    // Until S = u m reaches L (bounded: L is finite here or the loop stops
+    // at the largest power of ten).
+    for (int i = 0; i < 320; ++i) {
         m = 8 * u < L ? 10 : 5 * u < L ? 8 : 4 * u < L ? 5 : 2 * u < L ? 4 : u < L ? 2 : 1;
         if (m != 10) break;
         u *= 10;
@@ -152,7 +154,7 @@ void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last
     const double L = std::max(std::trunc((M + 3.5) * 0.25), 1.0);
     double u = 1;
     int mm = 1;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 320; ++i) {
         mm = 8 * u < L ? 10 : 5 * u < L ? 8 : 4 * u < L ? 5 : 2 * u < L ? 4 : u < L ? 2 : 1;
         if (mm != 10) break;
         u *= 10;
