@@ -190,6 +190,8 @@ void DSCRMN(Workspace& ws) {
                 }
                 cp[p++] = group_pos;
             }
+            // The working file holds matrix materials, not cases.
+            if (!damaged && CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
             if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
                 ca.ptrvec = ptrvec_copy.data();

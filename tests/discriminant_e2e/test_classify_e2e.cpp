@@ -328,3 +328,12 @@ TEST_F(DiscriminantClassify, TerritorialMap) {
     ASSERT_GE(t2, 0);
     EXPECT_GE(find_line(r, "(Assuming all functions but the first two are zero)", t2), t2);
 }
+
+TEST_F(DiscriminantClassify, MatrixInFromTheWorkingFile) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=TABLE /MATRIX=IN(*).\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(messages(r), (std::vector<int>{10818}));
+    EXPECT_EQ(quavtest::count_of(r.listing, "* Marks the 2 canonical discriminant functions remaining in the analysis."), 2);
+}
