@@ -11,6 +11,7 @@
 
 #include "discriminant/dsc.h"
 #include "discriminant/scoreplot.h"
+#include "discriminant/xychart.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dictionary.h"
@@ -39,6 +40,8 @@ struct Pass {
     std::vector<double> table;  // T(actual, predicted, slice)
     std::vector<std::int32_t> symbols;  // symbol numbers of the groups
     DscScorePlots plots;
+    DscScoreCharts charts;
+    const std::int32_t* totals = nullptr;  // G + 2 group totals of the split group
     bool sepcv = false, need_class = false, need_prob = false, any_save = false, ungrouped = false;
     std::int32_t ngcas = 0, nproc = 0, nskgr = 0, nmiss = 0, nsksl = 0;
     std::int32_t per_line = 1, lines_per_case = 1;
@@ -233,8 +236,11 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                     if (!std::isfinite(ps.s[static_cast<std::size_t>(f)])) classified = false;
                 if (!classified) ps.nmiss += 1;
                 else
+                {
                     ps.plots.place(g, g == ps.G1 ? '#' : dsc_symbol(ps.symbols[static_cast<std::size_t>(g - 1)]),
                                    ps.s[0], ps.k > 1 ? ps.s[1] : 0.0, CMNGLB.GLBCASWT);
+                    if (ps.k > 1) ps.charts.point(ps.ws, g, ps.s[0], ps.s[1], CMNGLB.GLBCASWT);
+                }
             }
             bool found = false;
             if (classified && ps.need_class) {
@@ -580,6 +586,9 @@ void score_plots(Pass& ps) {
 void DSCCLSUM(Pass& ps) {
     char line[L];
     const bool used = ps.nskgr + ps.nmiss + ps.nsksl < ps.nproc;
+    // Every chart opened for the split group is closed, with or without cases.
+    bool printflag = false;
+    ps.charts.close(ps.ws, ps.totals, printflag);
     if (used && (ps.plots.scatter || ps.plots.histo)) score_plots(ps);
     if (used && CMNGLB.GLBSTATS[13]) {
         std::int32_t nrows = ps.ungrouped ? 1 : 0;
@@ -668,6 +677,9 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
             DSCFVPT(ws, pos);
             DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
             DSCCLSET(ps);
+            ps.totals = totals.data();
+            ps.charts.set(ws, arr.labels, totals.data(), ps.centroids.data(), ps.k, G, ps.plots.scatter,
+                          CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, an);
             double* casevec = &ws.r8(CMNGLB.GLBCASIX);
             DSCCASEW(ps, casevec, base);
             DSCCLSUM(ps);

@@ -107,6 +107,10 @@ struct DiscriminantData : DscOptionRecord {
     blk::i32 DADICSAV = 0;   // DICCURID at entry
     blk::flag DACLASS = 0;   // classification pass wanted
     blk::i32 DACHARTS = 1;
+    // Score charts of the split group in hand: XY0004 before they were
+    // opened, the positions with cases, the number of charts, the ungrouped
+    // cases' chart.
+    blk::i32 DACHSR0 = 0, DACHNGC = 0, DACHNSC = 0, DACHSRU = 0;
     // Plot and map geometry (set at the end of the parse).
     blk::i32 DAMAPW = 61, DAMAPH = 37, DAMAPROW = 16, DANXLAB = 7, DANYLAB = 7;
     blk::i32 DAXTICK = 10, DAYTICK = 6, DAMAPCOL = 11, DAYTITLE = 1;
