@@ -3,6 +3,7 @@
 // points, and the axis extents that close each chart.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -150,4 +151,48 @@ TEST_F(DiscriminantCharts, OneFunctionOrNoPlotOpensNoChart) {
         EXPECT_EQ(log.find("XYIDNW"), std::string::npos) << cmd;
         EXPECT_EQ(log.find("XYSCAT"), std::string::npos) << cmd;
     }
+}
+
+TEST_F(DiscriminantCharts, EmptyGroupAndUngroupedCases) {
+    // Groups 1, 2 and 4 hold cases, group 3 none; code 9 is ungrouped.
+    std::ifstream in(kDir + "iris.csv");
+    std::ostringstream csv;
+    std::string line;
+    std::getline(in, line);
+    csv << line << '\n';
+    for (int i = 1; std::getline(in, line); ++i) {
+        if (i > 100) line[0] = i <= 140 ? '4' : '9';
+        csv << line << '\n';
+    }
+    write("g.csv", csv.str());
+    chart_run("GET CSV='g.csv'.\nDISCRIMINANT GROUPS=species(1,4) /VARIABLES=sl sw pl pw /PLOT=SEPARATE COMBINED.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    // Charts: groups 1, 2, 4, the ungrouped cases, all groups.
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(calls(c, "XYENDC").size(), 1u) << c << log.substr(0, 2000);
+    EXPECT_TRUE(calls(6, "XYIDNW").empty());
+    EXPECT_TRUE(has(3, "XYNCAS", "n=41"));
+    EXPECT_TRUE(has(3, "XYTITL", "code=120 text=\"SPECIES = Group 4\""));  // no label: "Group" and the code
+    EXPECT_TRUE(has(4, "XYNCAS", "n=10"));
+    EXPECT_TRUE(has(4, "XYNSER", "n=1"));
+    EXPECT_TRUE(has(4, "XYTITL", "code=120 text=\"Ungrouped Cases\""));
+    EXPECT_EQ(calls(4, "XYSCAT").size(), 10u);
+    expect_extents_cover_points(4, "XYSCAT", 0);
+    // All groups: series 1..3 the groups with cases, 4 the ungrouped cases, 5 the centroids.
+    EXPECT_TRUE(has(5, "XYNCAS", "n=153"));
+    EXPECT_TRUE(has(5, "XYNSER", "n=5"));
+    EXPECT_TRUE(has(5, "XYLGND", "series=4 text=\"Ungrouped Cases\""));
+    int per_series[6] = {};
+    for (const auto& l : calls(5, "XYSCLB")) per_series[static_cast<int>(arg(l, "series"))] += 1;
+    EXPECT_EQ(per_series[3], 40);
+    EXPECT_EQ(per_series[4], 10);
+    EXPECT_EQ(per_series[5], 3);
+}
+
+TEST_F(DiscriminantCharts, MatrixInputWithChartsIsNoted) {
+    chart_run(kIris + kCmd + " /MATRIX=OUT('m.csv').\n" + kCmd + " /MATRIX=IN('m.csv') /PLOT=COMBINED.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const auto m = messages(r);
+    EXPECT_NE(std::find(m.begin(), m.end(), 10807), m.end()) << r.listing;
+    // The matrix materials carry no case totals: no chart is produced.
+    EXPECT_EQ(log.find("XYPROM"), std::string::npos) << log;
 }
