@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/blocks.h"
 
@@ -111,6 +112,9 @@ struct DiscriminantData : DscOptionRecord {
     // opened, the positions with cases, the number of charts, the ungrouped
     // cases' chart.
     blk::i32 DACHSR0 = 0, DACHNGC = 0, DACHNSC = 0, DACHSRU = 0;
+    // MATRIX IN: the matrix-file position of each VARIABLES variable (set
+    // when the input is checked; emptied by the parse's defaults).
+    std::vector<std::int32_t> DAMXMAP;
     // Plot and map geometry (set at the end of the parse).
     blk::i32 DAMAPW = 61, DAMAPH = 37, DAMAPROW = 16, DANXLAB = 7, DANYLAB = 7;
     blk::i32 DAXTICK = 10, DAYTICK = 6, DAMAPCOL = 11, DAYTITLE = 1;

@@ -27,7 +27,6 @@ using namespace dsc;
 namespace {
 
 constexpr char kRowTypes[] = "N       COUNT   MEAN    STDDEV  CORR    ";
-std::vector<std::int32_t> g_map;  // matrix-file position of each VARIABLES variable
 
 std::int32_t position_in(Workspace& ws, std::int32_t dict, const char* name8) {
     const std::int32_t home = CMNDIC.DICCURID;
@@ -99,7 +98,7 @@ bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist) {
         ERROR(10804, 1, 3);
         return back();
     }
-    g_map.assign(static_cast<std::size_t>(std::max(DSC.DANVARS, 0)), 0);
+    DSC.DAMXMAP.assign(static_cast<std::size_t>(std::max(DSC.DANVARS, 0)), 0);
     for (std::int32_t i = 0; i < DSC.DANVARS; ++i) {
         name_of(varlist[i], ws, name);
         const std::int32_t pos = position_in(ws, CMNMTI.MTIDICID, name);
@@ -113,7 +112,7 @@ bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist) {
             LNSHOW(1, 2, line, L);
             return back();
         }
-        g_map[static_cast<std::size_t>(i)] = pos;
+        DSC.DAMXMAP[static_cast<std::size_t>(i)] = pos;
     }
     CMNDIC.DICCURID = home;
     DICGNV(ws);
@@ -163,7 +162,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
         return A ? g.blocks[(k - 1) * len + ntri + i - 1] : g.sums[std::int64_t{k - 1} * n + i - 1];
     };
     auto fail = [&](std::int32_t number) { ERROR(number, 1, 3); };
-    auto value = [&](std::int32_t i) { return rec[static_cast<std::size_t>(g_map[static_cast<std::size_t>(i - 1)] - 1)]; };
+    auto value = [&](std::int32_t i) { return rec[static_cast<std::size_t>(DSC.DAMXMAP[static_cast<std::size_t>(i - 1)] - 1)]; };
     while (!CMNGLB.GLBEOMAT && QMXSSF(ws)) {
         bool err = false;
         MTXOBV(ws, 1, CMNMTI.MTINVARS, rec.data(), 0, err);
