@@ -162,3 +162,31 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Entry, OrdinalPartitionOfMoreThan32767Values) {
+    // Seven matrices of 100 stimuli: 34,650 values.
+    quav::DataTable t;
+    for (int i = 1; i <= 100; ++i) {
+        quav::Variable v;
+        v.name = "V" + std::to_string(i);
+        t.dict.append(v);
+    }
+    t.ncases = 700;
+    t.columns.assign(100, std::vector<double>(700, 1.0));
+    quav::install_active_file(std::move(t));
+    EXPECT_EQ(run("ALSCAL VARIABLES=V1 TO V100 /CONDITION=UNCONDITIONAL"), std::vector<int>{14657});
+    // Matrix-conditional, each matrix below 32768 values: accepted by setup.
+    begin("ALSCAL VARIABLES=V1 TO V100");
+    ALSPARSE(ws);
+    AlsSizes sizes;
+    ALSSETUP(ws, sizes);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(ALS.NMAT, 7);
+    EXPECT_EQ(ALS.NDATA, 34650);
+    EXPECT_EQ(ALS.MAXTIEBL, 1000);
+    end();
+}
+
+}  // namespace
