@@ -190,3 +190,20 @@ TEST_F(Entry, OrdinalPartitionOfMoreThan32767Values) {
 }
 
 }  // namespace
+
+namespace {
+
+// FILE and OUTFILE cannot name one unit through the command (every file
+// reference has a unit of its own); the check is reached by presetting the
+// unit that the next reference will get.
+TEST_F(Entry, FileAndOutfileOnOneUnit) {
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /OUTFILE='a.csv'"), std::vector<int>{});
+    const std::int32_t u = ALS.OUTUNIT;
+    ALS.OUTUNIT = 0;
+    ALS.FILEUNIT = u + 1;
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /OUTFILE='b.csv'"), std::vector<int>{14665});
+    ALS.FILEUNIT = 0;
+    ALS.OUTUNIT = 0;
+}
+
+}  // namespace
