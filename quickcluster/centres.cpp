@@ -90,6 +90,10 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
         const double* values = kme_case_values(ws);
         if (!valid_case(ws, values, varix)) continue;
         for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
+        if (kme_too_large(x, n)) {
+            ERROR(14051, 1, 3);
+            return false;
+        }
         ++found;
         if (found <= k) {
             LRMOVE(x, centre(static_cast<std::int32_t>(found)), n);

@@ -133,6 +133,10 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                     KMECTAB(ws, n, k, A, 1, 1);
                 }
             }
+            if (pass.first && kme_too_large(A, kn)) {
+                ERROR(14051, 1, 3);
+                return met;
+            }
             if (pass.iterating && KME.KMEITNUM == 1) {
                 kme_r8(ws, KME.KMESPMIN, g)[g - 1] = KMEMINDC(ws, A, k, n);
                 if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
@@ -168,6 +172,10 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
         }
         if (!left_out) {
             for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
+            if (kme_too_large(x, n)) {
+                ERROR(14051, 1, 3);
+                return met;
+            }
             std::int32_t nearest = 0;
             double best = 0.0;
             for (std::int32_t u = 1; u <= k; ++u) {

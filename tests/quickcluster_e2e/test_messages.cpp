@@ -129,6 +129,9 @@ const Row kRows[] = {
     {"FILE under split files", "QUICK CLUSTER a b /FILE='c.csv'.", {}, true, true, kSplitCentres},
     {"FILE missing file", "QUICK CLUSTER a b /FILE='none.csv'.", {101}, false},
     {"OUTFILE folder missing", "QUICK CLUSTER a b /OUTFILE='nofolder/o.csv'.", {102}, false},
+    {"INITIAL value too large", "QUICK CLUSTER a b /INITIAL=(1E200 1 8 8).", {14051}, false},
+    {"INITIAL value too large, CLASSIFY", "QUICK CLUSTER a b /INITIAL=(1 1 -1E101 8) /METHOD=CLASSIFY.", {14051}, false},
+    {"FILE value too large", "QUICK CLUSTER a b /FILE='c.csv'.", {14051}, false, false, "CLUSTER_,a,b\n1,1,1\n2,8,1e150\n"},
     {"FILE and OUTFILE one file", "QUICK CLUSTER a b /FILE='c.csv' /OUTFILE='c.csv'.", {104}, false, false, kCentres},
 };
 
@@ -171,6 +174,40 @@ TEST_F(Messages, ASmallWorkspaceIs14018) {
     // The default workspace holds the same command (which then has too few cases).
     r = quav({"run.sps"});
     EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14019})) << r.listing;
+}
+
+// Values whose squared distances pass the largest real: every distance would
+// be infinite and tie, and the results would be wrong, so the run stops with
+// 14051 and adds no variable.  Values up to 1E100 are clustered as usual.
+TEST_F(Messages, ValuesTooLargeForSquaredDistancesAre14051) {
+    write("h.csv", "x,y\n1e200,1\n2e200,1\n3e200,2\n1e201,3\n1.1e201,3\n");
+    write("ok.csv", "x,y\n1e99,1\n2e99,1\n3e99,2\n1e100,3\n0.9e100,3\n");
+    const char* commands[] = {
+        "QUICK CLUSTER x y /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /CRITERIA=NOINITIAL /METHOD=KMEANS(UPDATE) /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(0 0 1 1) /METHOD=CLASSIFY /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(0 0 1 1) /MISSING=PAIRWISE /SAVE CLUSTER.",
+    };
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        auto r = run(std::string("GET CSV='h.csv'.\n") + c + "\nSAVE CSV='out.csv'.\n");
+        EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14051})) << r.listing;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(find_line(r, "Final Cluster Centers."), 0) << r.listing;
+        EXPECT_EQ(read("out.csv").find("QCL"), std::string::npos);
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << r.listing;
+    }
+    // At 1E100 the two groups are found: the three smaller cases and the two larger.
+    auto r = run("GET CSV='ok.csv'.\nQUICK CLUSTER x y /SAVE CLUSTER.\nSAVE CSV='out.csv'.\n");
+    EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+    qc::Csv out = qc::read_csv(read("out.csv"));
+    ASSERT_EQ(out.rows.size(), 5u);
+    const int cl = out.column("QCL1");
+    ASSERT_GE(cl, 0);
+    EXPECT_EQ(out.rows[0][cl], out.rows[1][cl]);
+    EXPECT_EQ(out.rows[0][cl], out.rows[2][cl]);
+    EXPECT_EQ(out.rows[3][cl], out.rows[4][cl]);
+    EXPECT_NE(out.rows[0][cl], out.rows[3][cl]);
 }
 
 TEST_F(Messages, SplitVariableNamedCluster) {
