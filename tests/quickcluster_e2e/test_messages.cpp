@@ -171,6 +171,19 @@ TEST_F(Messages, ASmallWorkspaceIs14018) {
     auto r = quav({"--workspace", "256K", "run.sps"});
     EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
     EXPECT_EQ(r.status, 1);
+    // The iteration history takes groups x MXITER x k reals: a history that
+    // does not fit is the same message, and so are the centres of many split groups.
+    write("run2.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(2) MXITER(2000000000).\n");
+    r = quav({"run2.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("left reserved"), std::string::npos) << r.err;
+    std::string many = "g,a,b\n";
+    for (int g = 1; g <= 2000; ++g) many += std::to_string(g) + ",1,2\n" + std::to_string(g) + ",3,4\n";
+    write("many.csv", many);
+    write("run3.sps", "GET CSV='many.csv'.\nSPLIT FILE BY g.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(40).\n");
+    r = quav({"--workspace", "256K", "run3.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
     // The default workspace holds the same command (which then has too few cases).
     r = quav({"run.sps"});
     EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14019})) << r.listing;
