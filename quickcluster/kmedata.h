@@ -102,6 +102,10 @@ inline double* kme_group_centres(Workspace& ws, std::int32_t g) {
 // squared distances (and the sums of squares of the analysis of variance)
 // could pass the largest real and every distance would tie.
 constexpr double kKmeLargest = 1e100;
+// Below this squared distance (differences below about 1E-145) the squares
+// of the differences lose their digits or become 0, so that distinct
+// centres can look equally near.
+constexpr double kKmeTiny = 1e-290;
 // True when some valid (not system-missing) value of v passes kKmeLargest.
 inline bool kme_too_large(const double* v, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i)

@@ -223,6 +223,41 @@ TEST_F(Messages, ValuesTooLargeForSquaredDistancesAre14051) {
     EXPECT_NE(out.rows[0][cl], out.rows[3][cl]);
 }
 
+// Values so close together that the squares of their differences underflow:
+// distinct centres look equally near, so the run stops with 14052.  Equal
+// centres (all cases alike) and a variable of tiny values beside ordinary
+// ones are clustered as usual.
+TEST_F(Messages, DifferencesTooSmallForSquaredDistancesAre14052) {
+    write("t.csv", "x,y\n1e-200,1e-200\n2e-200,1e-200\n3e-200,2e-200\n1e-199,3e-200\n1.1e-199,3e-200\n");
+    const char* commands[] = {
+        "QUICK CLUSTER x y /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /METHOD=KMEANS(UPDATE) /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(1e-200 1e-200 1e-199 3e-200) /METHOD=CLASSIFY /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /MISSING=PAIRWISE /SAVE CLUSTER.",
+    };
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        auto r = run(std::string("GET CSV='t.csv'.\n") + c + "\nSAVE CSV='out.csv'.\n");
+        EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14052})) << r.listing;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(find_line(r, "Final Cluster Centers."), 0) << r.listing;
+        EXPECT_EQ(read("out.csv").find("QCL"), std::string::npos);
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << r.listing;
+    }
+    write("same.csv", "x,y\n1,1\n1,1\n1,1\n");
+    write("mixed.csv", "x,y,t\n1,1,1e-160\n1,1,0\n1,1,2e-160\n8,8,0\n8,8,1e-170\n");
+    for (const char* f : {"same.csv", "mixed.csv"}) {
+        SCOPED_TRACE(f);
+        auto r = run(std::string("GET CSV='") + f + "'.\nQUICK CLUSTER x y" + (f[0] == 'm' ? " t" : "") +
+                     " /SAVE CLUSTER.\nSAVE CSV='out.csv'.\n");
+        EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+        qc::Csv out = qc::read_csv(read("out.csv"));
+        const int cl = out.column("QCL1");
+        ASSERT_GE(cl, 0);
+        for (std::size_t i = 0; i < out.rows.size(); ++i) EXPECT_EQ(out.rows[i][cl], i < 3 ? 1 : 2) << i;
+    }
+}
+
 TEST_F(Messages, SplitVariableNamedCluster) {
     write("d.csv", kData);
     auto r = run("GET CSV='d.csv'.\nSPLIT FILE BY cluster_.\nQUICK CLUSTER a b /OUTFILE='o.csv'.\n");
