@@ -241,6 +241,8 @@ void kme_save() {
             next();
             if (!is_name()) return fail(14012);
             if (DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) != 0) return fail(14013);
+            // A longer name is cut to its first 8 characters: say so.
+            if (CMNSYM.SYMLEN > 8) ERROR(708, 3, 2);
             std::int32_t index = 0;
             if (DICSCH(index, token_text(), *g_ws) != 0) return fail(14014);
             set_save_name(kind, token_text());

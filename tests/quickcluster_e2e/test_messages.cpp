@@ -62,6 +62,8 @@ const Row kRows[] = {
     {"SAVE reserved name", "QUICK CLUSTER a b /SAVE CLUSTER(to).", {14013}, false},
     {"SAVE existing name", "QUICK CLUSTER a b /SAVE CLUSTER(a).", {14014}, false},
     {"SAVE kind twice", "QUICK CLUSTER a b /SAVE CLUSTER CLUSTER.", {14014}, false},
+    {"SAVE long name", "QUICK CLUSTER a b /SAVE CLUSTER(abcdefghij).", {708}, true},
+    {"SAVE long names alike", "QUICK CLUSTER a b /SAVE CLUSTER(abcdefghij) DISTANCE(abcdefghik).", {708, 708, 14014}, false},
     {"SAVE same names", "QUICK CLUSTER a b /SAVE CLUSTER(x) DISTANCE(x).", {14014}, false},
     {"LISTWISE with PAIRWISE", "QUICK CLUSTER a b /MISSING=PAIRWISE LISTWISE.", {14016}, false},
     {"DEFAULT with PAIRWISE", "QUICK CLUSTER a b /MISSING=DEFAULT PAIRWISE.", {14016}, false},
