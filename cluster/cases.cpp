@@ -305,6 +305,6 @@ void CLUPAIR(Workspace& ws) {
         } else {
             prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);
         }
-        std::fill(CLU.packed_unset.begin(), CLU.packed_unset.begin() + prx::packed_cells(n), 0);
+        CLU.packed_all_unset = false;
     }
 }

@@ -79,7 +79,9 @@ struct CLUDATA {
     std::int32_t datcells, labcells, acccells;
     // "No value" marks of the cells (a missing input value or a cell never
     // written), kept beside them for the compaction and the output.
+    // The packed marks are kept cell by cell only for an input matrix.
     std::vector<std::uint8_t> packed_unset, diag_unset;
+    bool packed_all_unset;
 };
 
 extern CLUDATA CLU;

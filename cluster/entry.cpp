@@ -254,7 +254,7 @@ void CLUALLOC(Workspace& ws) {
     GETMEM(CLU.CLUDIAGB, 4, std::max<std::int64_t>(n, 1), 4, CLU.CLUDIAGN, ws);
     if (CLU.CLUDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14201, 2, 3);
     if (CMNGLB.GLBERRFL) return;
-    CLU.packed_unset.assign(static_cast<std::size_t>(CLU.proxcells), 1);
+    if (CLU.CLUMXIN) CLU.packed_unset.assign(static_cast<std::size_t>(CLU.proxcells), 1);
     CLU.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
     if (!CLU.CLUMXIN) return;
     GETMEM(CLU.CLURECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, CLU.CLURECN, ws);
@@ -274,6 +274,7 @@ void CLUPRSET(Workspace& ws) {
         std::fill(d, d + CLU.CLUDIAGN, prx::kPreset);
     }
     std::fill(CLU.packed_unset.begin(), CLU.packed_unset.end(), 1);
+    CLU.packed_all_unset = true;
     std::fill(CLU.diag_unset.begin(), CLU.diag_unset.end(), 1);
 }
 

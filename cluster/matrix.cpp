@@ -171,7 +171,7 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
                 } else {
                     const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
                     x = prox[k];
-                    unset = CLU.packed_unset[static_cast<std::size_t>(k)] != 0;
+                    unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
                 }
                 if (!unset) v = x;
             }

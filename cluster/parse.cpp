@@ -27,7 +27,7 @@ const char* const kMeasureWords[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU",
                                        "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
                                        "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
                                        "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
-const char* const kMatrixWords[3] = {"NONE", "IN", "OUT"};
+const prx::MatrixMessages kMatrixMessages{14234, 14235, 14236, 14237, 14245, 14240, 14261, 14264, 1, false, false};
 
 template <std::size_t N>
 struct Table {
@@ -40,7 +40,6 @@ struct Table {
     }
 };
 const Table<10>& sub_table() { static const Table<10> t(kSubWords); return t; }
-const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
 
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
@@ -260,148 +259,6 @@ void CLUMETH(Workspace& ws, bool& first) {
                 return fail(ws, 14227);
 }
 
-void forget_input() {
-    if (!CMNMTI.MTIACTIV && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
-    if (CMNMTI.MTIDICID > 1) quav::drop_dictionary(CMNMTI.MTIDICID);
-    CMNMTI.MTIUNIT = CMNMTI.MTIDICID = CMNMTI.MTINVARS = CMNMTI.MTINSPLT = CMNMTI.MTIROWTY = 0;
-    CMNMTI.MTIACTIV = CMNMTI.MTI0064 = 0;
-    CLU.CLUMXIN = false;
-}
-
-void forget_output() {
-    if (!CMNMTX.MTXACTIV && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
-    CMNMTX.MTXUNIT = 0;
-    CMNMTX.MTXACTIV = 0;
-    CLU.CLUMXOUT = false;
-}
-
-bool matrix_in(Workspace& ws) {
-    next(ws);
-    if (!quav::at_open()) {
-        ERROR(14236, 3, 3);
-        PRXSKIP(ws, CLU.CLUTOKP);
-        return false;
-    }
-    next(ws);
-    if (quav::at_delimiter(quav::tok::kStar)) {
-        CMNMTI.MTIACTIV = 1;
-        CMNMTI.MTIDICID = CMNDIC.DICCURID;
-        DICGNV(ws);
-        CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-        DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
-    } else {
-        const std::int32_t home = CMNDIC.DICCURID;
-        const std::string written = token_text();
-        std::int32_t status = 0;
-        FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
-        if (status == 0) {
-            DICGNV(ws);
-            CMNDIC.DICCURID = 0;
-            CMNIO.IOCELLS[1] = 2;
-            FIOPEN(CMNMTI.MTIUNIT, 1);
-            FCLCHN(ws, CMNMTI.MTIUNIT, status);
-        }
-        std::int32_t values[5] = {};
-        if (status == 0) {
-            std::int32_t ok = 0;
-            char header[81];
-            std::memset(header, ' ', sizeof header);
-            SFDICR(CMNMTI.MTIUNIT, 1, 1, 0, ok, values, header, status, ws);
-            if (CMNDIC.DICCURID != 0 && CMNDIC.DICCURID != home) CMNMTI.MTIDICID = CMNDIC.DICCURID;
-        }
-        if (status == 0) {
-            DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
-            DICGNV(ws);
-            CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-            CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
-        }
-        CMNDIC.DICCURID = home;
-        DICGNV(ws);
-        if (status != 0) {
-            quav::report(status, 1, 3, status == 103 ? written : quav::unit_path(CMNMTI.MTIUNIT));
-            forget_input();
-            PRXSKIP(ws, CLU.CLUTOKP);
-            return false;
-        }
-    }
-    if (CMNMTI.MTIROWTY == 0) {
-        ERROR(14237, 3, 3);
-        forget_input();
-        PRXSKIP(ws, CLU.CLUTOKP);
-        return false;
-    }
-    if (!QMXSVM(ws)) {
-        ERROR(14245, 2, 3);
-        forget_input();
-        PRXSKIP(ws, CLU.CLUTOKP);
-        return false;
-    }
-    next(ws);
-    if (!quav::at_close()) {
-        ERROR(14240, 3, 2);
-        SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
-    }
-    CLU.CLUMXIN = true;
-    return true;
-}
-
-bool matrix_out(Workspace& ws) {
-    next(ws);
-    if (!quav::at_open()) {
-        ERROR(14261, 3, -4);
-        PRXSKIP(ws, CLU.CLUTOKP);
-        return false;
-    }
-    next(ws);
-    if (quav::at_delimiter(quav::tok::kStar)) {
-        CMNMTX.MTXACTIV = 1;
-    } else {
-        const std::string written = token_text();
-        std::int32_t status = 0;
-        FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
-        if (status != 0) {
-            quav::report(status, 1, 3, written);
-            CMNMTX.MTXUNIT = 0;
-            PRXSKIP(ws, CLU.CLUTOKP);
-            return false;
-        }
-    }
-    next(ws);
-    if (!quav::at_close()) {
-        ERROR(14264, 3, 2);
-        SSETPT(ws, CLU.CLUTOKP, CMNSYM.SYMPOS - 1);
-    }
-    CLU.CLUMXOUT = true;
-    return true;
-}
-
-void CLUMATRX(Workspace& ws, bool& in_given, bool& out_given) {
-    next_skip_equals(ws);
-    while (!quav::at_end_or_slash()) {
-        std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) return fail(ws, 14234);
-        if (k == 1) {
-            forget_input();
-            forget_output();
-        } else if (k == 2) {
-            if (in_given) {
-                ERROR(14235, 3, 2);
-                forget_input();
-            }
-            in_given = true;
-            if (!matrix_in(ws)) return;
-        } else {
-            if (out_given) {
-                ERROR(14235, 3, 2);
-                forget_output();
-            }
-            out_given = true;
-            if (!matrix_out(ws)) return;
-        }
-        next(ws);
-    }
-}
-
 }  // namespace
 
 void CLUPARSE(Workspace& ws) {
@@ -432,7 +289,7 @@ void CLUPARSE(Workspace& ws) {
             case 7: CLUPLOT(ws); break;
             case 8: CLUMETH(ws, first_method); break;
             case 9: PRXID(ws, CLU.CLUTOKP, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUFATAL, 14211, 14228, 14205); break;
-            case 10: CLUMATRX(ws, in_given, out_given); break;
+            case 10: PRXMATRX(ws, CLU.CLUTOKP, in_given, out_given, CLU.CLUMXIN, CLU.CLUMXOUT, kMatrixMessages); break;
         }
         PRXSKIP(ws, CLU.CLUTOKP);
     }

@@ -304,6 +304,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
         dsc_case_pass(ws, casevec, a, g);
         if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
+        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
             DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);

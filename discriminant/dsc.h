@@ -132,6 +132,12 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
               const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
               float* means, Workspace& ws);
 
+// --- matrix materials (matrixout.cpp) ----------------------------------------
+// MATRIX OUT: the output and its dictionary, before the data are read.
+void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
+// The rows of one split group.
+void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
+
 // --- classification pass (classify.cpp) -------------------------------------
 struct DscClassArrays {
     const std::int32_t* ptrvec = nullptr;  // the analyses' option-record positions

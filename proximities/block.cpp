@@ -33,7 +33,7 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
         if (!PRX.PRXMXIN) {
             const bool computed = prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data, L, n, v,
                                                        packed, diag, ws);
-            if (computed) std::fill(PRX.packed_unset.begin(), PRX.packed_unset.begin() + cells, 0);
+            if (computed) PRX.packed_all_unset = false;
         }
     }
     const float undefined = CMNMCH.MCHR4NEG;

@@ -82,7 +82,7 @@ void PRXALLOC(Workspace& ws) {
     GETMEM(PRX.PRXDIAGB, 4, std::max<std::int64_t>(n, 1), 4, PRX.PRXDIAGN, ws);
     if (PRX.PRXDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14701, 2, 3);
     if (CMNGLB.GLBERRFL) return;
-    PRX.packed_unset.assign(static_cast<std::size_t>(PRX.proxcells), 1);
+    if (PRX.PRXMXIN) PRX.packed_unset.assign(static_cast<std::size_t>(PRX.proxcells), 1);
     PRX.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
     if (!PRX.PRXMXIN) return;
     GETMEM(PRX.PRXRECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, PRX.PRXRECN, ws);
@@ -106,6 +106,7 @@ void PRXPRSET(Workspace& ws) {
         std::fill(d, d + PRX.PRXDIAGN, prx::kPreset);
     }
     std::fill(PRX.packed_unset.begin(), PRX.packed_unset.end(), 1);
+    PRX.packed_all_unset = true;
     std::fill(PRX.diag_unset.begin(), PRX.diag_unset.end(), 1);
 }
 

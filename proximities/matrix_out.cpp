@@ -176,7 +176,7 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
         } else {
             const std::int64_t k = a > b ? prx::packed_index(a, b) : prx::packed_index(b, a);
             x = packed[k - 1];
-            unset = PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0;
+            unset = PRX.PRXMXIN ? PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.packed_all_unset;
         }
         if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
         if (std::fabs(static_cast<double>(x)) >= big) {

@@ -32,7 +32,7 @@ const char* const kMeasureWords[43] = {
     "DICE", "RT", "SS2", "K1",  "SS3", "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
     "BEU", "SIZ", "PAT", "BSE", "BSH", "DIS", "VAR", "BLW", "NON", "RES", "SMO", "REV", "ABS"};
 const char* const kStandardWords[9] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
-const char* const kMatrixWords[3] = {"NONE", "IN", "OUT"};
+const prx::MatrixMessages kMatrixMessages{14734, 14735, 14736, 14737, 14745, 14740, 14761, 14764, 3, true, true};
 
 // A table of 8-character entries built from words.
 template <std::size_t N>
@@ -48,11 +48,6 @@ struct Table {
 
 const Table<43>& measure_table() { static const Table<43> t(kMeasureWords); return t; }
 const Table<9>& standard_table() { static const Table<9> t(kStandardWords); return t; }
-const Table<3>& matrix_table() { static const Table<3> t(kMatrixWords); return t; }
-
-std::string token_text() {
-    return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
-}
 
 void next(Workspace& ws) { SSNXT1(ws, PRX.PRXTOKP); }
 void next_skip_equals(Workspace& ws) {
@@ -276,164 +271,6 @@ void PRXSTAND(Workspace& ws) {
     }
 }
 
-void forget_input(Workspace&) {
-    if (!CMNMTI.MTIACTIV && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
-    if (CMNMTI.MTIDICID > 1) quav::drop_dictionary(CMNMTI.MTIDICID);
-    CMNMTI.MTIUNIT = CMNMTI.MTIDICID = CMNMTI.MTINVARS = CMNMTI.MTINSPLT = CMNMTI.MTIROWTY = 0;
-    CMNMTI.MTIACTIV = CMNMTI.MTI0064 = 0;
-    PRX.PRXMXIN = false;
-}
-
-void forget_output() {
-    if (!CMNMTX.MTXACTIV && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
-    CMNMTX.MTXUNIT = 0;
-    CMNMTX.MTXACTIV = 0;
-    PRX.PRXMXOUT = false;
-}
-
-// IN(file) or IN(*), the current token being IN.  Returns false after a
-// reported error (the tokens are skipped to the slash).
-bool matrix_in(Workspace& ws) {
-    next(ws);
-    if (!quav::at_open()) {
-        ERROR(14736, 3, 3);
-        PRXSKIP(ws, PRX.PRXTOKP);
-        return false;
-    }
-    next(ws);
-    if (quav::at_delimiter(quav::tok::kStar)) {
-        CMNMTI.MTIACTIV = 1;
-        CMNMTI.MTIDICID = CMNDIC.DICCURID;
-        DICGNV(ws);
-        CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-        DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
-    } else {
-        // The first failure is reported once; the working dictionary stays
-        // current and a dictionary half read is dropped.
-        const std::int32_t home = CMNDIC.DICCURID;
-        const std::string written = token_text();
-        std::int32_t status = 0;
-        FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
-        if (status == 0) {
-            DICGNV(ws);
-            CMNDIC.DICCURID = 0;
-            CMNIO.IOCELLS[1] = 2;
-            FIOPEN(CMNMTI.MTIUNIT, 1);
-            FCLCHN(ws, CMNMTI.MTIUNIT, status);
-        }
-        std::int32_t values[5] = {};
-        if (status == 0) {
-            std::int32_t ok = 0;
-            char header[81];
-            std::memset(header, ' ', sizeof header);
-            SFDICR(CMNMTI.MTIUNIT, 1, 1, 0, ok, values, header, status, ws);
-            if (CMNDIC.DICCURID != 0 && CMNDIC.DICCURID != home) CMNMTI.MTIDICID = CMNDIC.DICCURID;
-        }
-        if (status == 0) {
-            DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws);
-            DICGNV(ws);
-            CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-            CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
-            CMNMTI.MTINSPLT = 0;
-        }
-        CMNDIC.DICCURID = home;
-        DICGNV(ws);
-        if (status != 0) {
-            quav::report(status, 3, 3, status == 103 ? written : quav::unit_path(CMNMTI.MTIUNIT));
-            forget_input(ws);
-            PRXSKIP(ws, PRX.PRXTOKP);
-            return false;
-        }
-    }
-    if (CMNMTI.MTIROWTY == 0) {
-        ERROR(14737, 3, 3);
-        forget_input(ws);
-        PRXSKIP(ws, PRX.PRXTOKP);
-        return false;
-    }
-    if (!QMXSVM(ws)) {
-        ERROR(14745, 2, 3);
-        forget_input(ws);
-        PRXSKIP(ws, PRX.PRXTOKP);
-        return false;
-    }
-    next(ws);
-    if (!quav::at_close()) {
-        ERROR(14740, 3, 2);
-        SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
-    }
-    PRX.PRXMXIN = true;
-    return true;
-}
-
-bool matrix_out(Workspace& ws) {
-    next(ws);
-    if (!quav::at_open()) {
-        ERROR(14761, 3, -4);
-        PRXSKIP(ws, PRX.PRXTOKP);
-        return false;
-    }
-    next(ws);
-    if (quav::at_delimiter(quav::tok::kStar)) {
-        CMNMTX.MTXACTIV = 1;
-    } else {
-        const std::string written = token_text();
-        std::int32_t status = 0;
-        FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
-        if (status != 0) {
-            quav::report(status, 3, 3, written);
-            CMNMTX.MTXUNIT = 0;
-            PRXSKIP(ws, PRX.PRXTOKP);
-            return false;
-        }
-    }
-    next(ws);
-    if (!quav::at_close()) {
-        ERROR(14764, 3, 2);
-        SSETPT(ws, PRX.PRXTOKP, CMNSYM.SYMPOS - 1);
-    }
-    PRX.PRXMXOUT = true;
-    return true;
-}
-
-void PRXMATRX(Workspace& ws, bool& in_given, bool& out_given) {
-    next_skip_equals(ws);
-    if (quav::at_end_or_slash()) {
-        forget_input(ws);
-        forget_output();
-        return;
-    }
-    while (!quav::at_end_or_slash()) {
-        std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, matrix_table().t, 3, k)) {
-            ERROR(14734, 3, 3);
-            PRXSKIP(ws, PRX.PRXTOKP);
-            return;
-        }
-        if (k == 1) {
-            if (in_given || out_given) ERROR(14735, 3, 2);
-            forget_input(ws);
-            forget_output();
-            in_given = out_given = true;
-        } else if (k == 2) {
-            if (in_given) {
-                ERROR(14735, 3, 2);
-                forget_input(ws);
-            }
-            in_given = true;
-            if (!matrix_in(ws)) return;
-        } else {
-            if (out_given) {
-                ERROR(14735, 3, 2);
-                forget_output();
-            }
-            out_given = true;
-            if (!matrix_out(ws)) return;
-        }
-        next(ws);
-    }
-}
-
 }  // namespace
 
 void PRXPARSE(Workspace& ws) {
@@ -469,7 +306,7 @@ void PRXPARSE(Workspace& ws) {
             case 7: PRXVIEW(ws); break;
             case 8: PRXSTAND(ws); break;
             case 9: ERROR(14733, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
-            case 10: PRXMATRX(ws, in_given, out_given); break;
+            case 10: PRXMATRX(ws, PRX.PRXTOKP, in_given, out_given, PRX.PRXMXIN, PRX.PRXMXOUT, kMatrixMessages); break;
         }
         PRXSKIP(ws, PRX.PRXTOKP);
     }

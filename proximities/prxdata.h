@@ -91,7 +91,10 @@ struct PRXDATA {
     std::int64_t proxcells;
     std::int32_t datcells, labcells, cnocells;
     // "No value" marks of the packed and diagonal cells (see above).
+    // The packed marks are kept cell by cell only for an input matrix; a
+    // block computed from cases is either all without value or all with.
     std::vector<std::uint8_t> packed_unset, diag_unset;
+    bool packed_all_unset;
     // The matrix input's label variable (a matrix of cases) was taken as ID.
     bool id_from_matrix;
 };

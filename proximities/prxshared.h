@@ -38,7 +38,29 @@ bool compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int
                      const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
                      Workspace& ws);
 
+// The message numbers of the MATRIX subcommand and how it behaves where the
+// two commands differ.
+struct MatrixMessages {
+    std::int32_t unknown;       // not NONE, IN or OUT (class 3, severity 3)
+    std::int32_t again;         // IN or OUT given again (3, 2)
+    std::int32_t in_no_open;    // IN without "(" (3, 3)
+    std::int32_t no_rowtype;    // the input has no ROWTYPE_ (3, 3)
+    std::int32_t not_matrix;    // the input is not matrix materials (2, 3)
+    std::int32_t in_no_close;   // IN without ")" (3, 2)
+    std::int32_t out_no_open;   // OUT without "(" (3, -4)
+    std::int32_t out_no_close;  // OUT without ")" (3, 2)
+    std::int32_t file_class;    // class of a failed file reference's message
+    bool empty_clears;          // an empty MATRIX subcommand forgets IN and OUT
+    bool none_warns;            // NONE after IN or OUT warns "again" and counts as both given
+};
+
 }  // namespace prx
+
+// MATRIX: IN({file|*}), OUT({file|*}) and NONE, from the subcommand keyword
+// on.  in_given and out_given live across the MATRIX subcommands of the
+// command; mxin and mxout are the command's IN and OUT flags.
+void PRXMATRX(Workspace& ws, std::int32_t cursor, bool& in_given, bool& out_given, bool& mxin, bool& mxout,
+              const prx::MatrixMessages& m);
 
 // Interval and count measures (4 of them the Minkowski family).
 void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, double p, double r,

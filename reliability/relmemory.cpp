@@ -79,7 +79,7 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
 }  // namespace
 
 void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::int32_t& ndeleted) {
-    const std::int32_t lists = REL.RELNLIST, scales = REL.RELNSCAL;
+    const std::int32_t lists = REL.RELNLIST;
     std::int32_t scales_of[REL_MAXLIST + 1];
     std::copy(std::begin(REL.RELLSNSC), std::end(REL.RELLSNSC), scales_of);
 
@@ -116,15 +116,12 @@ void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::in
     MEMPSB(CMNPRL.PRLLINE[2], "RELIABILITY", 11, 8 * need);
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
     if (deleted) deletion_note(ndeleted, REL.RELNLIST + 1, lists, REL.RELNSCAL + 1, scales_of);
-    (void)scales;
 
-    std::int32_t granted = 0;
     if (need > INT32_MAX) {
         ERROR(11907, 1, 3);
         return;
     }
     GETMEM(REL.RELWSIX, 8, need, 8, REL.RELWSLEN, ws);
-    (void)granted;
     REL.RELWSHLD = 1;
     if (REL.RELWSLEN < need) {
         REL.RELWSIX = 0;

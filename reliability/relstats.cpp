@@ -241,6 +241,10 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
             }
         c.V[p] = c.S[p][2] + c.S[p][3];
         c.T[p] = c.S[p][1];
+        // A total that is constant (within-case ranks, items that sum to a
+        // constant) leaves a rounding residue of either sign: it has no
+        // variance, whatever the sign of the residue.
+        if (std::fabs(c.V[p]) <= 1e-12 * c.S[p][2]) c.V[p] = 0.0;
         if (c.V[p] > 0.0) {
             c.D[p] = std::sqrt(c.V[p]);
         } else {

@@ -66,9 +66,9 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     status = 0;
     tsl_desc(ws, i, TD_MP) = m0;
     const std::int32_t NI = TSL.nusable;
-    const std::int32_t* order = ws.cells_at(tsl_desc(ws, i, TD_ORDER), m0);
-    std::int32_t* kept = ws.cells_at(tsl_desc(ws, i, TD_KEPT), m0);
-    const std::int32_t* cflag = ws.cells_at(TSL.constix, TSL.nunion);
+    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
+    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, TD_KEPT), m0).data();
+    const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
     // Ordered positions of the kept variables.
     std::vector<std::int32_t> kept_pos;
     for (std::int32_t a = 0; a < m0; ++a)
@@ -93,26 +93,26 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
         return;
     }
     const std::int32_t k = mp - 1;
-    double* means = ws.r8_at(tsl_desc(ws, i, TD_MEANS), m0);
-    double* sds = ws.r8_at(tsl_desc(ws, i, TD_SDS), m0);
-    const double* accm = ws.r8_at(TSL.acc[0], TSL.nunion);
-    const double* accs = ws.r8_at(TSL.acc[2], TSL.nunion);
+    double* means = ws.view_r8(tsl_desc(ws, i, TD_MEANS), m0).data();
+    double* sds = ws.view_r8(tsl_desc(ws, i, TD_SDS), m0).data();
+    const double* accm = ws.view_r8(TSL.acc[0], TSL.nunion).data();
+    const double* accs = ws.view_r8(TSL.acc[2], TSL.nunion).data();
     for (std::int32_t a = 0; a < mp; ++a) {
         means[a] = accm[kept[a] - 1];
         sds[a] = accs[kept[a] - 1];
     }
-    const double* R = ws.r8_at(TSL.corrix, std::max<std::int64_t>(1, static_cast<std::int64_t>(TSL.nunion) * (TSL.nunion - 1) / 2));
-    const std::int32_t* Z = ws.cells_at(TSL.usableix, std::max(NI, 1));
-    const double* Wm = ws.r8_at(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI));
-    double* work = ws.r8_at(TSL.workix, TSL.nunion);
-    double* A = ws.r8_at(tsl_desc(ws, i, TD_AZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
-    double* B = ws.r8_at(tsl_desc(ws, i, TD_BZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
-    double* XX = ws.r8_at(tsl_desc(ws, i, TD_XX), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1)));
-    double* q = ws.r8_at(tsl_desc(ws, i, TD_IVEC), std::max(NI, 1));
-    double* v = ws.r8_at(tsl_desc(ws, i, TD_PVEC), std::max(m0 - 1, 1));
-    double* M = ws.r8_at(tsl_desc(ws, i, TD_MAT), static_cast<std::int64_t>(m0) * m0);
-    std::int32_t* flags = ws.cells_at(tsl_desc(ws, i, TD_FLAGS), m0);
-    double* coef = ws.r8_at(tsl_desc(ws, i, TD_COEF), m0);
+    const double* R = ws.view_r8(TSL.corrix, std::max<std::int64_t>(1, static_cast<std::int64_t>(TSL.nunion) * (TSL.nunion - 1) / 2)).data();
+    const std::int32_t* Z = ws.view_i4(TSL.usableix, std::max(NI, 1)).data();
+    const double* Wm = ws.view_r8(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI)).data();
+    double* work = ws.view_r8(TSL.workix, TSL.nunion).data();
+    double* A = ws.view_r8(tsl_desc(ws, i, TD_AZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* B = ws.view_r8(tsl_desc(ws, i, TD_BZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* XX = ws.view_r8(tsl_desc(ws, i, TD_XX), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
+    double* q = ws.view_r8(tsl_desc(ws, i, TD_IVEC), std::max(NI, 1)).data();
+    double* v = ws.view_r8(tsl_desc(ws, i, TD_PVEC), std::max(m0 - 1, 1)).data();
+    double* M = ws.view_r8(tsl_desc(ws, i, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
+    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
+    double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
     const std::int32_t* X = kept + 1;
     const std::int32_t y = kept[0];
 
@@ -141,8 +141,8 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     YNRBTB(M + 1, coef + 1, sds + 1, flags + 1, k, sds, 1, work);
     if (TSL.constant) coef[0] = YNRCON(coef + 1, means + 1, k, means);
     // The entered predictors: union positions and positions among 2..m'.
-    std::int32_t* elist = ws.cells_at(tsl_desc(ws, i, TD_ENTERED), std::max(m0 - 1, 1));
-    std::int32_t* epos = ws.cells_at(TSL.iststix, TSL.nunion);
+    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, TD_ENTERED), std::max(m0 - 1, 1)).data();
+    std::int32_t* epos = ws.view_i4(TSL.iststix, TSL.nunion).data();
     std::int32_t p = 0;
     for (std::int32_t a = 2; a <= mp; ++a)
         if (flags[a - 1]) {
@@ -157,9 +157,9 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     EXTCSM(TSL.nunion, work, R, p, elist, 1, &y, 0, 1, r);
     EXTCSM(TSL.nunion, work, R, p, elist, NI, Z, 0, 1, A);  // A' = R(Xe, Z)
     EXTMAT(M, mp, XX, p, p, epos, p, epos);                 // P
-    double* g = ws.r8_at(TSL.instwkix, std::max(NI, 1));
+    double* g = ws.view_r8(TSL.instwkix, std::max(NI, 1)).data();
     YMMUL(Wm, NI, NI, NI, q, NI, 1, g, NI);
-    double* h = ws.r8_at(tsl_desc(ws, i, TD_SE), m0);
+    double* h = ws.view_r8(tsl_desc(ws, i, TD_SE), m0).data();
     YMMUL(A, p, p, NI, g, NI, 1, h, p);
     double* b = work;
     YMMUL(XX, p, p, p, h, p, 1, b, p);
@@ -201,10 +201,10 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
 void process_group(Workspace& ws, std::int32_t L, double W) {
     const std::int32_t n = TSL.nunion;
     const double N = CMNTGT.TGTNCASE;
-    std::int32_t* cflag = ws.cells_at(TSL.constix, n);
-    double* disp = ws.r8_at(TSL.acc[2], n);
+    std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
+    double* disp = ws.view_r8(TSL.acc[2], n).data();
     for (std::int32_t j = 0; j < n; ++j) cflag[j] = std::fabs(disp[j]) <= 1e-20 ? 1 : 0;
-    std::int32_t* usable = ws.cells_at(TSL.usableix, std::max(TSL.ninst, 1));
+    std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
     bool kept_one = false;
     TSL.nusable = 0;
     std::int32_t flagged = 0;
@@ -243,14 +243,14 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         return;
     }
     std::int32_t st = 0;
-    YNRTRN(ws.r8_at(TSL.acc[0], n), disp, ws.r8_at(TSL.crossix, std::max(n * (n - 1) / 2, 1)), n, TSL.constant, W,
-           N, ws.r8_at(TSL.corrix, std::max(n * (n - 1) / 2, 1)), CMNGLB.GLBSYSMS, st);
+    YNRTRN(ws.view_r8(TSL.acc[0], n).data(), disp, ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data(), n, TSL.constant, W,
+           N, ws.view_r8(TSL.corrix, std::max(n * (n - 1) / 2, 1)).data(), CMNGLB.GLBSYSMS, st);
     const std::int32_t NI = TSL.nusable;
-    double* Wm = ws.r8_at(TSL.imatix, std::max(NI * NI, 1));
-    EXTCSM(n, ws.r8_at(TSL.workix, n), ws.r8_at(TSL.corrix, std::max(n * (n - 1) / 2, 1)), NI, usable, NI, usable, 0,
+    double* Wm = ws.view_r8(TSL.imatix, std::max(NI * NI, 1)).data();
+    EXTCSM(n, ws.view_r8(TSL.workix, n).data(), ws.view_r8(TSL.corrix, std::max(n * (n - 1) / 2, 1)).data(), NI, usable, NI, usable, 0,
            1, Wm);
     std::int32_t independent = 0, ierr = 0;
-    YNRREI(Wm, ws.cells_at(TSL.iststix, n), NI, independent, CMNTIM.TIM0010, ierr);
+    YNRREI(Wm, ws.view_i4(TSL.iststix, n).data(), NI, independent, CMNTIM.TIM0010, ierr);
     if (independent != NI) {
         group_failed(3);
         return;
@@ -271,7 +271,7 @@ void TSLESTIM(Workspace& ws) {
     CMNTGT.TGTSPLCT = 0;
     FRWIND(CMNGLB.GLBSCRFL);
     const std::int32_t L = split_length(ws);
-    const std::int32_t* list = ws.cells_at(CMNTGT.TGTLSTIX, n);
+    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
     const std::int32_t maxpos = *std::max_element(list, list + n);
     std::vector<double> x(static_cast<std::size_t>(n));
     for (;;) {
@@ -280,10 +280,10 @@ void TSLESTIM(Workspace& ws) {
         for (std::int64_t e = 0; e < 4 * static_cast<std::int64_t>(n); ++e) ws.r8(TSL.accix + e) = 0.0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * (n - 1); ++e) ws.r8(TSL.crossix + e) = 0.0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(TSL.ninst) * TSL.ninst; ++e) ws.r8(TSL.imatix + e) = 0.0;
-        double* means = ws.r8_at(TSL.acc[0], n);
-        double* disp = ws.r8_at(TSL.acc[2], n);
-        double* cross = ws.r8_at(TSL.crossix, std::max(n * (n - 1) / 2, 1));
-        double* work = ws.r8_at(TSL.workix, n);
+        double* means = ws.view_r8(TSL.acc[0], n).data();
+        double* disp = ws.view_r8(TSL.acc[2], n).data();
+        double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
+        double* work = ws.view_r8(TSL.workix, n).data();
         double W = 0.0;
         for (;;) {
             TGOBSD(ws);
@@ -293,7 +293,7 @@ void TSLESTIM(Workspace& ws) {
                 break;
             }
             if (!CMNTGT.TGT01D8) continue;
-            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+            const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
             if (QLMISS(cv, n, list, CMNTIM.TIMMISS != 0, ws)) continue;
             const double w = CMNGLB.GLBCASWT;
             CMNTGT.TGTNUNWT += 1.0;

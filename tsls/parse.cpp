@@ -26,7 +26,7 @@ void skip_to_slash(Workspace& ws) {
 
 void next(Workspace& ws) { SSNXT3(ws, 0); }
 
-std::int32_t* parse_list(Workspace& ws) { return ws.cells_at(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X); }
+std::int32_t* parse_list(Workspace& ws) { return ws.view_i4(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X).data(); }
 
 // Appends an equation record for the count variables of the parse list.
 void append_equation(Workspace& ws, std::int32_t count) {
@@ -42,7 +42,7 @@ void append_equation(Workspace& ws, std::int32_t count) {
     }
     ws.cell(rec) = 0;
     ws.cell(rec + 1) = m;
-    MVSINT(ws.cells_at(rec + 2, m), list, m, 0);
+    MVSINT(ws.view_i4(rec + 2, m).data(), list, m, 0);
     if (TSL.first == 0) {
         TSL.first = rec;
     } else {
@@ -125,7 +125,7 @@ void complete_from_model(Workspace& ws) {
         }
     }
     if (!TSL.seen_endo && TSL.apnendo > 0) {
-        if (!names_into(ws, TSL.apnendo, TSL.apendoix, ws.cells_at(TSL.endoix, TSL.apnendo))) return;
+        if (!names_into(ws, TSL.apnendo, TSL.apendoix, ws.view_i4(TSL.endoix, TSL.apnendo).data())) return;
         TSL.nendo = TSL.apnendo;
     }
     if (!TSL.seen_inst) {
@@ -133,7 +133,7 @@ void complete_from_model(Workspace& ws) {
             TERROR(15861, 1, 3);
             return;
         }
-        if (!names_into(ws, TSL.apninst, TSL.apinstix, ws.cells_at(TSL.instix, TSL.apninst))) return;
+        if (!names_into(ws, TSL.apninst, TSL.apinstix, ws.view_i4(TSL.instix, TSL.apninst).data())) return;
         TSL.ninst = TSL.apninst;
     }
     if (TSL.apident > TSL.identify) TSL.identify = TSL.apident;
@@ -227,8 +227,8 @@ void TSLPARSE(Workspace& ws) {
                 break;
             }
             if (count >= 1) {
-                if (k == 3) ADDSIL(ws.cells_at(TSL.endoix, nv), TSL.nendo, nv, parse_list(ws), count);
-                else ADDSIL(ws.cells_at(TSL.instix, nv), TSL.ninst, nv, parse_list(ws), count);
+                if (k == 3) ADDSIL(ws.view_i4(TSL.endoix, nv).data(), TSL.nendo, nv, parse_list(ws), count);
+                else ADDSIL(ws.view_i4(TSL.instix, nv).data(), TSL.ninst, nv, parse_list(ws), count);
             }
             break;
         }

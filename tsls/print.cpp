@@ -69,7 +69,7 @@ void tsl_split_line() {
 }
 
 void tsl_print_constants(Workspace& ws) {
-    const std::int32_t* cflag = ws.cells_at(TSL.constix, TSL.nunion);
+    const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
     bool split_done = false;
     for (int part = 0; part < 2; ++part) {
         const std::int32_t lo = part == 0 ? 1 : TSL.ninst + 1;
@@ -99,8 +99,8 @@ void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
     const std::int32_t base = status == 1 ? 15030 : status == 2 ? 15862 : 15865;
     TERROR(tsl_variant(base), 1, 2);
     if (status != 3) return;
-    const std::int32_t* ind = ws.cells_at(TSL.iststix, TSL.nunion);
-    const std::int32_t* usable = ws.cells_at(TSL.usableix, std::max(TSL.ninst, 1));
+    const std::int32_t* ind = ws.view_i4(TSL.iststix, TSL.nunion).data();
+    const std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
     text_line(2, "The following variables are linearly independent:");
     text_line(1, "");
     for (std::int32_t a = 0; a < TSL.nusable; ++a)
@@ -180,7 +180,7 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
         return;
     }
     char* names = ws.bytes(namesix, 8 * static_cast<std::int64_t>(p));
-    double* V = ws.r8_at(valix, static_cast<std::int64_t>(p) * p);
+    double* V = ws.view_r8(valix, static_cast<std::int64_t>(p) * p).data();
     for (std::int32_t a = 0; a < p; ++a) std::memcpy(names + 8 * a, union_name(ws, kept[ent[a] - 1]).data(), 8);
     auto Mij = [&](std::int32_t a, std::int32_t b) { return M[(ent[b] - 1) * mp + ent[a] - 1]; };
     for (std::int32_t b = 0; b < p; ++b)
@@ -205,13 +205,13 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
 void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
     const std::int32_t m0 = tsl_desc(ws, eq, TD_M0);
     const std::int32_t mp = tsl_desc(ws, eq, TD_MP);
-    double* M = ws.r8_at(tsl_desc(ws, eq, TD_MAT), static_cast<std::int64_t>(m0) * m0);
-    const std::int32_t* flags = ws.cells_at(tsl_desc(ws, eq, TD_FLAGS), m0);
-    const std::int32_t* kept = ws.cells_at(tsl_desc(ws, eq, TD_KEPT), m0);
-    const double* coef = ws.r8_at(tsl_desc(ws, eq, TD_COEF), m0);
-    double* se = ws.r8_at(tsl_desc(ws, eq, TD_SE), m0);
-    const double* sds = ws.r8_at(tsl_desc(ws, eq, TD_SDS), m0);
-    const double* means = ws.r8_at(tsl_desc(ws, eq, TD_MEANS), m0);
+    double* M = ws.view_r8(tsl_desc(ws, eq, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
+    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, TD_FLAGS), m0).data();
+    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, TD_KEPT), m0).data();
+    const double* coef = ws.view_r8(tsl_desc(ws, eq, TD_COEF), m0).data();
+    double* se = ws.view_r8(tsl_desc(ws, eq, TD_SE), m0).data();
+    const double* sds = ws.view_r8(tsl_desc(ws, eq, TD_SDS), m0).data();
+    const double* means = ws.view_r8(tsl_desc(ws, eq, TD_MEANS), m0).data();
     const std::int32_t p = flags[0];
     if (p <= 0) return;
     if (M[0] <= 1e-14) M[0] = 0.0;

@@ -84,11 +84,11 @@ bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std:
 // The cases of one split group.
 void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
     const std::int32_t n = TSL.nunion;
-    const std::int32_t* list = ws.cells_at(CMNTGT.TGTLSTIX, n);
+    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
     std::int32_t maxpos = 0;
     for (std::int32_t j = 0; j < n; ++j) maxpos = std::max(maxpos, list[j]);
-    std::int32_t* missing = ws.cells_at(TSL.packix, n);
-    const std::int32_t* cflag = ws.cells_at(TSL.constix, n);
+    std::int32_t* missing = ws.view_i4(TSL.packix, n).data();
+    const std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
     const std::int32_t kinds = CMNTGT.TGTNKIND;
     const std::int32_t nslots = static_cast<std::int32_t>(map.size()) * kinds;
     for (;;) {
@@ -98,16 +98,16 @@ void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
             TGUNDO();
             return;
         }
-        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         for (std::int32_t j = 0; j < n; ++j)
             missing[j] = QAMISS(cv[list[j] - 1], list[j], CMNTIM.TIMMISS != 0, ws) ? 1 : 0;
-        double* slots = ws.r8_at(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1));
+        double* slots = ws.view_r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1)).data();
         for (const SlotMap& s : map) {
             const std::int32_t i = s.eq;
             const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
-            const std::int32_t* order = ws.cells_at(tsl_desc(ws, i, TD_ORDER), m0);
-            const std::int32_t* flags = ws.cells_at(tsl_desc(ws, i, TD_FLAGS), m0);
-            const double* coef = ws.r8_at(tsl_desc(ws, i, TD_COEF), m0);
+            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
+            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
+            const double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
             double pred = CMNGLB.GLBSYSMS, resid = CMNGLB.GLBSYSMS;
             if (TSL.splitst == 0 && tsl_desc(ws, i, TD_STATUS) == 0) {
                 std::int32_t code = 0;

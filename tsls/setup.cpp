@@ -48,14 +48,14 @@ void TSLSETUP(Workspace& ws) {
 
     // 2. The endogenous list: the dependents, each once, then the variables
     // of ENDOGENOUS that are not among them.
-    std::int32_t* endo = ws.cells_at(TSL.endoix, nv);
-    std::int32_t* pack = ws.cells_at(TSL.packix, nv);
+    std::int32_t* endo = ws.view_i4(TSL.endoix, nv).data();
+    std::int32_t* pack = ws.view_i4(TSL.packix, nv).data();
     const std::int32_t given = TSL.nendo;
     if (given > 0) MVSINT(pack, endo, given, 0);
     std::int32_t n_endo = 0;
     for (std::int32_t i = 1; i <= neq; ++i) {
         const std::int32_t rec = tsl_record(ws, i);
-        ADDSIL(endo, n_endo, nv, ws.cells_at(rec + 2, 1), 1);
+        ADDSIL(endo, n_endo, nv, ws.view_i4(rec + 2, 1).data(), 1);
     }
     if (given > 0) ADDINL(endo, n_endo, nv, pack, given);
     TSL.nendo = n_endo;
@@ -73,7 +73,7 @@ void TSLSETUP(Workspace& ws) {
     }
 
     // 3. Ordering: the dependent, the predictors among the instruments, the others.
-    const std::int32_t* inst = ws.cells_at(TSL.instix, nv);
+    const std::int32_t* inst = ws.view_i4(TSL.instix, nv).data();
     for (std::int32_t i = 1; i <= neq; ++i) {
         if (tsl_desc(ws, i, TD_STATUS) != 0) continue;
         const std::int32_t rec = tsl_record(ws, i);
@@ -89,8 +89,8 @@ void TSLSETUP(Workspace& ws) {
             return;
         }
         tsl_desc(ws, i, TD_KEPT) = kept;
-        const std::int32_t* vars = ws.cells_at(rec + 2, m);
-        std::int32_t* o = ws.cells_at(order, m);
+        const std::int32_t* vars = ws.view_i4(rec + 2, m).data();
+        std::int32_t* o = ws.view_i4(order, m).data();
         std::int32_t n = 0;
         o[n++] = vars[0];
         for (std::int32_t j = 1; j < m; ++j)
@@ -102,20 +102,20 @@ void TSLSETUP(Workspace& ws) {
     }
 
     // 4. The union list: the instruments, then the equations' variables.
-    std::int32_t* uni = ws.cells_at(TSL.unionix, nv);
+    std::int32_t* uni = ws.view_i4(TSL.unionix, nv).data();
     MVSINT(uni, const_cast<std::int32_t*>(inst), TSL.ninst, 0);
     TSL.nunion = TSL.ninst;
     for (std::int32_t i = 1; i <= neq; ++i) {
         if (tsl_desc(ws, i, TD_STATUS) != 0) continue;
         const std::int32_t m = tsl_desc(ws, i, TD_M0);
-        std::int32_t* o = ws.cells_at(tsl_desc(ws, i, TD_ORDER), m);
+        std::int32_t* o = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m).data();
         MVSINT(pack, o, m, 0);
         ADDINR(uni, TSL.nunion, nv, pack, m);
         MVSINT(o, pack, m, 0);
     }
     // 5. The parse list becomes the union list.
-    SIZERO(ws.cells_at(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X), CMNTGT.TGTLST2X);
-    MVSINT(uni, ws.cells_at(CMNTGT.TGTLSTIX, TSL.nunion), TSL.nunion, 1);
+    SIZERO(ws.view_i4(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X).data(), CMNTGT.TGTLST2X);
+    MVSINT(uni, ws.view_i4(CMNTGT.TGTLSTIX, TSL.nunion).data(), TSL.nunion, 1);
     CMNTGT.TGTNLIST = TSL.nunion;
 
     // 6. Work file and blocks.

@@ -46,7 +46,7 @@ bool read_names(Workspace& ws, std::int32_t n, std::int32_t& ix) {
         TERROR(15851, 1, 3);
         return false;
     }
-    FVRDXN(unit(), ws.cells_at(ix, 2 * static_cast<std::int64_t>(n)), 2 * n, 4);
+    FVRDXN(unit(), ws.view_i4(ix, 2 * static_cast<std::int64_t>(n)).data(), 2 * n, 4);
     return true;
 }
 
@@ -76,13 +76,13 @@ void TSLMODEL(Workspace& ws) {
         const std::int32_t rec = tsl_record(ws, i);
         const std::int32_t m = ws.cell(rec + 1);
         put1(m);
-        DIVNML(m, ws.cells_at(rec + 2, m), names, ws);
+        DIVNML(m, ws.view_i4(rec + 2, m).data(), names, ws);
         put4(names, 2 * m);
     }
     for (auto [count, ix] : {std::pair{TSL.nendo, TSL.endoix}, std::pair{TSL.ninst, TSL.instix}}) {
         put1(count);
         if (count > 0) {
-            DIVNML(count, ws.cells_at(ix, count), names, ws);
+            DIVNML(count, ws.view_i4(ix, count).data(), names, ws);
             put4(names, 2 * count);
         }
     }
@@ -169,14 +169,14 @@ void TSLRDSPL(Workspace& ws) {
     FVRDXN(unit(), &CMNTGT.TGTNCASE, 1, 8);
     FVRDXN(unit(), &CMNTGT.TGTNUNWT, 1, 8);
     FVRDXN(unit(), &TSL.mincases, 1, 8);
-    FVRDXN(unit(), ws.cells_at(TSL.constix, TSL.nunion), TSL.nunion, 4);
+    FVRDXN(unit(), ws.view_i4(TSL.constix, TSL.nunion).data(), TSL.nunion, 4);
     TSL.splitst = get1();
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
         tsl_desc(ws, i, TD_STATUS) = get1();
         const std::int32_t m0 = get1();
         tsl_desc(ws, i, TD_MP) = get1();
-        FVRDXN(unit(), ws.cells_at(tsl_desc(ws, i, TD_FLAGS), m0), m0, 4);
-        FVRDXN(unit(), ws.r8_at(tsl_desc(ws, i, TD_COEF), m0), m0, 8);
+        FVRDXN(unit(), ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data(), m0, 4);
+        FVRDXN(unit(), ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data(), m0, 8);
         skip(m0 * m0, 8);
     }
 }

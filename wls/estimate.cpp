@@ -34,7 +34,7 @@ double* acc(Workspace& ws, std::int32_t h, int region) {
     const std::int64_t base = WLS.PWRACC + static_cast<std::int64_t>(h - 1) * WLS.PWRBLKSZ;
     const std::int64_t off = region == 1 ? 0 : region == 2 ? v_() : 2 * v_();
     const std::int64_t n = region == 3 ? std::max<std::int64_t>(m_(), 1) : v_();
-    return ws.r8_at(base + off, region == 3 && m_() == 0 ? 1 : n);
+    return ws.view_r8(base + off, region == 3 && m_() == 0 ? 1 : n).data();
 }
 
 }  // namespace
@@ -71,24 +71,24 @@ namespace {
 void WLSZERO(Workspace& ws) {
     TGZERO();
     const std::int64_t v = v_();
-    IZERO(ws.cells_at(WLS.VARFLAGS, 3 * v), static_cast<std::int32_t>(3 * v));
-    LRZERO(ws.r8_at(WLS.REGSTATS, WLS.size_stats), static_cast<std::int32_t>(WLS.size_stats));
-    LRZERO(ws.r8_at(WLS.PWRACC, WLS.size_acc), static_cast<std::int32_t>(WLS.size_acc));
-    LRZERO(ws.r8_at(WLS.PWRSUMS, WLS.size_sums), static_cast<std::int32_t>(WLS.size_sums));
-    IZERO(ws.cells_at(WLS.PWRNIN, WLS.size_nin), static_cast<std::int32_t>(WLS.size_nin));
+    IZERO(ws.view_i4(WLS.VARFLAGS, 3 * v).data(), static_cast<std::int32_t>(3 * v));
+    LRZERO(ws.view_r8(WLS.REGSTATS, WLS.size_stats).data(), static_cast<std::int32_t>(WLS.size_stats));
+    LRZERO(ws.view_r8(WLS.PWRACC, WLS.size_acc).data(), static_cast<std::int32_t>(WLS.size_acc));
+    LRZERO(ws.view_r8(WLS.PWRSUMS, WLS.size_sums).data(), static_cast<std::int32_t>(WLS.size_sums));
+    IZERO(ws.view_i4(WLS.PWRNIN, WLS.size_nin).data(), static_cast<std::int32_t>(WLS.size_nin));
 }
 
 void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant) {
     all_zero = true;
     source_constant = true;
     const std::int32_t v = v_(), np = WLS.NPOWERS;
-    const std::int32_t* list = ws.cells_at(CMNTGT.TGTLSTIX, v);
+    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, v).data();
     std::int32_t maxpos = std::max(WLS.SRCVAR, WLS.WGTVAR);
     for (std::int32_t i = 0; i < v; ++i) maxpos = std::max(maxpos, list[i]);
-    double* x = ws.r8_at(WLS.CASEVAL, v);
-    double* work = ws.r8_at(WLS.WRKVEC, v);
-    double* S = ws.r8_at(WLS.PWRSUMS, np);
-    double* W = ws.r8_at(WLS.WSUM, np);
+    double* x = ws.view_r8(WLS.CASEVAL, v).data();
+    double* work = ws.view_r8(WLS.WRKVEC, v).data();
+    double* S = ws.view_r8(WLS.PWRSUMS, np).data();
+    double* W = ws.view_r8(WLS.WSUM, np).data();
     bool first = true;
     double first_source = 0.0;
     for (;;) {
@@ -99,7 +99,7 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant) {
             return;
         }
         if (!CMNTGT.TGT01D8) continue;
-        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
         if (!WLSOKCAS(cv, ws, true)) continue;
         const double cwt = CMNGLB.GLBCASWT;
@@ -166,14 +166,14 @@ void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t 
     put(&power, 1, 8);
     put1(status);
     put1(WLS.NUSABLE);
-    put(ws.cells_at(WLS.USABLE, v), v, 4);
-    put(ws.r8_at(WLS.WSUM + h - 1, 1), 1, 8);
-    put(ws.cells_at(WLS.VARFLAGS, v), v, 4);
-    put(ws.cells_at(WLS.POSITION, v), v, 4);
-    put(ws.r8_at(WLS.COEF, v), v, 8);
-    put(ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v), v * v, 8);
-    put(ws.r8_at(WLS.MEANS, v), v, 8);
-    put(ws.r8_at(WLS.SDS, v), v, 8);
+    put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
+    put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
+    put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
+    put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
+    put(ws.view_r8(WLS.COEF, v).data(), v, 8);
+    put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
+    put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
+    put(ws.view_r8(WLS.SDS, v).data(), v, 8);
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
@@ -218,20 +218,20 @@ void WLSESTIM(Workspace& ws) {
         put(&CMNTGT.TGTNCASE, 1, 8);
         put(&CMNTGT.TGTNUNWT, 1, 8);
         put(&WLS.MINCASES, 1, 8);
-        double* LL = ws.r8_at(WLS.LLF, np);
-        std::int32_t* nin = ws.cells_at(WLS.PWRNIN, np);
+        double* LL = ws.view_r8(WLS.LLF, np).data();
+        std::int32_t* nin = ws.view_i4(WLS.PWRNIN, np).data();
         if (gstatus != 0) {
             WLSVALID(ws, gstatus, 1);
             FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
             continue;
         }
-        std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, v);
-        std::int32_t* usable = ws.cells_at(WLS.USABLE, v);
-        double* matrix = ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
-        double* means = ws.r8_at(WLS.MEANS, v);
-        double* sds = ws.r8_at(WLS.SDS, v);
-        double* coef = ws.r8_at(WLS.COEF, v);
-        std::int32_t* pos = ws.cells_at(WLS.POSITION, v);
+        std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, v).data();
+        std::int32_t* usable = ws.view_i4(WLS.USABLE, v).data();
+        double* matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data();
+        double* means = ws.view_r8(WLS.MEANS, v).data();
+        double* sds = ws.view_r8(WLS.SDS, v).data();
+        double* coef = ws.view_r8(WLS.COEF, v).data();
+        std::int32_t* pos = ws.view_i4(WLS.POSITION, v).data();
         for (std::int32_t h = 1; h <= np; ++h) {
             bool depconst = false;
             WLSCONST(v, acc(ws, h, 2), WLS.CONSTFLG, flags, WLS.NUSABLE, usable, depconst);
@@ -247,15 +247,15 @@ void WLSESTIM(Workspace& ws) {
             put1(0);
             put1(WLS.NUSABLE);
             put(usable, v, 4);
-            put(ws.r8_at(WLS.WSUM + h - 1, 1), 1, 8);
+            put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
             bool ok = false;
             std::int32_t k = 0, status = 0;
             const double Wh = ws.r8(WLS.WSUM + h - 1);
             YNRTRN(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), v, WLS.CONSTFLG, Wh, CMNTGT.TGTNCASE,
-                   ws.r8_at(WLS.CORR, std::max<std::int64_t>(m_(), 1)), CMNGLB.GLBSYSMS, status);
+                   ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), CMNGLB.GLBSYSMS, status);
             IZERO(flags, v);
             YNRFIL(status, WLS.NUSABLE, usable, acc(ws, h, 1), acc(ws, h, 2),
-                   ws.r8_at(WLS.CORR, std::max<std::int64_t>(m_(), 1)), means, sds, matrix, CMNGLB.GLBSYSMS);
+                   ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), means, sds, matrix, CMNGLB.GLBSYSMS);
             ok = status == 0;
             if (ok) {
                 YNRREG(matrix, flags, WLS.NUSABLE, k, WLS.CONSTFLG, CMNTIM.TIM0010, CMNTGT.TGTNCASE, status);

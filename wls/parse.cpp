@@ -24,7 +24,7 @@ void next(Workspace& ws) { SSNXT3(ws, 0); }
 void skip_to_slash(Workspace& ws) {
     while (!quav::at_end_or_slash()) next(ws);
 }
-std::int32_t* list(Workspace& ws) { return ws.cells_at(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X); }
+std::int32_t* list(Workspace& ws) { return ws.view_i4(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X).data(); }
 
 void WLSPOWER(Workspace& ws) {
     bool high = false, low = false;

@@ -126,7 +126,7 @@ void WLSCNLST(Workspace& ws) {
     }
     text(2, "The following variables are constants after weighting:");
     LINECT(2);
-    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, WLS.NLSTVAR);
+    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR).data();
     Line l(2);
     std::int32_t col = 3;
     bool any = false;
@@ -151,9 +151,9 @@ void WLSCNLST(Workspace& ws) {
 }
 
 void WLSCOEFT(Workspace& ws, double ll) {
-    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, WLS.NLSTVAR);
-    const std::int32_t* usable = ws.cells_at(WLS.USABLE, WLS.NLSTVAR);
-    const double* coef = ws.r8_at(WLS.COEF, WLS.NLSTVAR);
+    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR).data();
+    const std::int32_t* usable = ws.view_i4(WLS.USABLE, WLS.NLSTVAR).data();
+    const double* coef = ws.view_r8(WLS.COEF, WLS.NLSTVAR).data();
     const std::int32_t k = flags[0];
     heads(ws, false);
     DPHEAD();
@@ -211,8 +211,8 @@ void WLSLLTAB(Workspace& ws) {
     a.show(2);
     blank_line();
     LINECT(3);
-    const std::int32_t* nin = ws.cells_at(WLS.PWRNIN, WLS.NPOWERS);
-    const double* LL = ws.r8_at(WLS.LLF, WLS.NPOWERS);
+    const std::int32_t* nin = ws.view_i4(WLS.PWRNIN, WLS.NPOWERS).data();
+    const double* LL = ws.view_r8(WLS.LLF, WLS.NPOWERS).data();
     for (std::int32_t h = 1; h <= WLS.NPOWERS; ++h) {
         WLS.CURPOWER = WLS.POWERS[h];
         Line l(2);
@@ -258,13 +258,13 @@ void WLSBEST(std::int32_t best, bool source_constant) {
 
 void WLSRESLT(Workspace& ws, double ll, double W) {
     const std::int32_t v = WLS.NLSTVAR;
-    const std::int32_t* flags = ws.cells_at(WLS.VARFLAGS, v);
-    const std::int32_t* usable = ws.cells_at(WLS.USABLE, v);
-    const double* coef = ws.r8_at(WLS.COEF, v);
-    const double* matrix = ws.r8_at(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
-    const double* sds = ws.r8_at(WLS.SDS, v);
-    const double* means = ws.r8_at(WLS.MEANS, v);
-    double* se = ws.r8_at(WLS.WRKVEC, v);
+    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, v).data();
+    const std::int32_t* usable = ws.view_i4(WLS.USABLE, v).data();
+    const double* coef = ws.view_r8(WLS.COEF, v).data();
+    const double* matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data();
+    const double* sds = ws.view_r8(WLS.SDS, v).data();
+    const double* means = ws.view_r8(WLS.MEANS, v).data();
+    double* se = ws.view_r8(WLS.WRKVEC, v).data();
     const std::int32_t k = flags[0];
     if (k <= 0) return;
     const std::int32_t n = WLS.NUSABLE, c = WLS.CONSTFLG;

@@ -71,7 +71,7 @@ void WLSSVWGT(Workspace& ws, std::int32_t best) {
             TGUNDO();
             return;
         }
-        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, maxpos);
+        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false)) continue;
         ws.r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104) = std::pow(cv[WLS.SRCVAR - 1], -WLS.CURPOWER);
     }

@@ -34,7 +34,7 @@ void WLSMODW(Workspace& ws) {
     TGPMDI();
     put1(WLS.CONSTFLG);
     put1(v);
-    put(ws.cells_at(CMNTGT.TGT01A0, 2 * v), 2 * v, 4);
+    put(ws.view_i4(CMNTGT.TGT01A0, 2 * v).data(), 2 * v, 4);
     put(WLS.WGTNAME, 2, 4);
     put(WLS.SRCNAME, 2, 4);
     put1(np);
@@ -45,7 +45,7 @@ void WLSMODN(Workspace& ws) {
     TGWBEG(3, TGSPUN(2 * (WLS.NNEWVAR + 1) + 2, 4), CMNMDF.MDFNAMPS);
     put1(1);
     put1(CMNTGT.TGTNKIND + 1);
-    put(ws.cells_at(CMNTGT.TGT01A0, 2), 2, 4);
+    put(ws.view_i4(CMNTGT.TGT01A0, 2).data(), 2, 4);
     const std::int32_t saved = CMNDIC.DICCURID;
     CMNDIC.DICCURID = 1;
     for (std::int32_t i = 1; i <= WLS.NNEWVAR; ++i) {
@@ -101,7 +101,7 @@ void WLSAPPLY(Workspace& ws) {
         TERROR(15801, 1, 3);
         return;
     }
-    FVRDXN(unit(), ws.cells_at(CMNTGT.TGT01A0, 2 * WLS.MODNVAR), 2 * WLS.MODNVAR, 4);
+    FVRDXN(unit(), ws.view_i4(CMNTGT.TGT01A0, 2 * WLS.MODNVAR).data(), 2 * WLS.MODNVAR, 4);
     blk::cell8 name;
     WLS.MODWGT = 0;
     FVRDXN(unit(), &name, 2, 4);

@@ -384,3 +384,57 @@ TEST_F(ClusterE2E, ShortPageRepeatsTheHeadingsMarkedCont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, Width132) {
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='us.csv'.\nSET WIDTH=132.\n"
+                                                  "CLUSTER Murder Assault UrbanPop Rape /PRINT=DISTANCE /PLOT=NONE.\n"
+                                                  "PROXIMITIES Murder Assault UrbanPop Rape.\n");
+    EXPECT_EQ(r.status, 0);
+    std::string stars;
+    for (int i = 0; i < 19; ++i) stars += "* ";
+    EXPECT_GE(find_line(r, stars + "H I E R A R C H I C A L"), 0) << r.listing;
+    // Eight columns of 14 per block at 132: 1-8, then 9-11.
+    const int h = find_line(r, "                  Case 1        Case 2");
+    ASSERT_GE(h, 0);
+    EXPECT_NE(r.lines[h].find("Case 8"), std::string::npos);
+    EXPECT_EQ(r.lines[h].find("Case 9"), std::string::npos);
+    EXPECT_GE(find_line(r, "                  Case 9       Case 10       Case 11"), h);
+    std::string pstars;
+    for (int i = 0; i < 27; ++i) pstars += "* ";
+    EXPECT_GE(find_line(r, pstars + "P R O X I M I T I E S"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClusterE2E, MatrixOutFromCasesWritesTheLargestGroupsSquare) {
+    std::string data = "g,x,y\n";
+    for (int i = 1; i <= 13; ++i) data += std::string(i <= 5 ? "1" : "2") + "," + std::to_string(i * 3 % 7) + "," +
+                                          std::to_string(i * i % 11) + "\n";
+    write("g.csv", data);
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='g.csv'.\nSPLIT FILE BY g.\n"
+                                                  "CLUSTER x y /PLOT=NONE /PRINT=NONE /MATRIX=OUT('o.csv').\n"
+                                                  "CLUSTER /MATRIX=IN('o.csv') /PLOT=NONE /PRINT=NONE /SAVE=CLUSTER(2).\n"
+                                                  "GET CSV='us.csv'.\nCLUSTER Murder Assault /PLOT=NONE /PRINT=NONE /MATRIX=OUT('u.csv').\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    const auto o = quavtest::split_lines(read("o.csv"));
+    ASSERT_EQ(o.size(), 17u);
+    EXPECT_EQ(o[0], "G,ROWTYPE_,CASELAB_,VARNAME_,VAR1,VAR2,VAR3,VAR4,VAR5,VAR6,VAR7,VAR8");
+    EXPECT_EQ(o[1].substr(0, 22), "1,PROX,Case 1,VAR1,0,1");
+    EXPECT_EQ(o[6], "1,PROX,,VAR6,,,,,,,,");  // past the first group's five cases
+    EXPECT_EQ(o[9].substr(0, 18), "2,PROX,Case 6,VAR1");  // the file's case number
+    EXPECT_EQ(read("o.csv.dict").find("LABEL \"Case"), std::string::npos);  // no labels with split files
+    const auto u = quavtest::split_lines(read("u.csv.dict"));
+    bool labelled = false, kind = false;
+    for (const auto& l : u) {
+        labelled = labelled || l == "VARIABLE VAR3 F10.4 LABEL \"Case 3\"";
+        kind = kind || l == "VALUE ROWTYPE_ \"PROX\" \"DISSIMILARITY      SEUCLID (by default)\"";
+    }
+    EXPECT_TRUE(labelled) << read("u.csv.dict");
+    EXPECT_TRUE(kind) << read("u.csv.dict");
+}
+
+}  // namespace

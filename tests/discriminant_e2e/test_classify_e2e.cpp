@@ -2,6 +2,7 @@
 // the posterior probabilities and the scores of every case saved as new
 // variables against MASS::lda + predict, the results table and the
 // processing summary, PRIORS, and the transaction rule for new variables.
+#include <fstream>
 #include <sstream>
 
 #include "dsc_run.h"
@@ -26,6 +27,7 @@ std::map<std::string, std::vector<double>> read_csv(const std::string& text) {
         std::size_t k = 0;
         for (std::string v; std::getline(ls, v, ','); ++k)
             cols[names.at(k)].push_back(v.empty() ? NAN : std::strtod(v.c_str(), nullptr));
+        if (!line.empty() && line.back() == ',') cols[names.at(k)].push_back(NAN);  // an empty last field
     }
     return cols;
 }
@@ -99,4 +101,118 @@ TEST_F(DiscriminantClassify, FailedAndCheckOnlyCommandsAddNoVariable) {
     EXPECT_EQ(check.status, 0) << check.listing;
     EXPECT_FALSE(exists("out2.csv"));
     EXPECT_EQ(check.listing.find("left reserved"), std::string::npos);
+}
+
+TEST_F(DiscriminantClassify, SeparateGroupsClassificationIsQuadratic) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=pl pw /SAVE=CLASS=c PROBS=p "
+                            "/CLASSIFY=SEPARATE /STATISTICS=TABLE.\nSAVE CSV='out.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    auto cols = read_csv(read("out.csv"));
+    ASSERT_EQ(cols["C"].size(), 150u);
+    for (std::size_t c = 0; c < 150; ++c) {
+        EXPECT_EQ(cols["C"][c], ref_iris_qda_class[c]) << "case " << c + 1;
+        for (int g = 0; g < 3; ++g)
+            EXPECT_NEAR(cols["P" + std::to_string(g + 1)][c], ref_iris_qda_post[g * 150 + c], 1e-6) << "case " << c + 1;
+    }
+}
+
+TEST_F(DiscriminantClassify, SelectGivesTablesForSelectedAndOtherCases) {
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /SELECT=half(1) /STATISTICS=TABLE";
+    std::ifstream in(kDir + "iris.csv");
+    std::string l, text;
+    std::getline(in, l);
+    text = l + ",half\n";
+    for (int c = 0; std::getline(in, l); ++c) text += l + "," + std::to_string(1 + c % 2) + "\n";
+    write("h.csv", text);
+    Listing r = run("GET CSV='h.csv'.\n" + cmd + ".\n", {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_GE(find_line(r, " 75 were excluded by the select= variable."), 0) << r.listing;
+    EXPECT_GE(find_line(r, "Classification results for cases selected for use in the analysis -"), 0);
+    EXPECT_GE(find_line(r, "Classification results for cases not selected for use in the analysis -"), 0);
+    Listing u = run("GET CSV='h.csv'.\n" + cmd + " /CLASSIFY=UNSELECTED.\n", {.output = true});
+    EXPECT_EQ(find_line(u, "Classification results for cases selected for use in the analysis -"), -1) << u.listing;
+    EXPECT_GE(find_line(u, "Classification results for cases not selected for use in the analysis -"), 0);
+    EXPECT_GE(find_line(u, "        75 (Unweighted) cases were used for printed output."), 0);
+}
+
+TEST_F(DiscriminantClassify, UnclassifiedMeansubAndSplitGroups) {
+    std::ifstream in(kDir + "iris.csv");
+    std::string l, text;
+    std::getline(in, l);
+    text = l + "\n";
+    for (int c = 0; std::getline(in, l); ++c) text += l + "\n";
+    text += "9,5.0,3.0,1.5,0.2\n";  // an ungrouped case
+    text += "1,5.0,,1.5,0.2\n";    // a missing predictor
+    write("u.csv", text);
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /SAVE=CLASS=c /STATISTICS=TABLE";
+    Listing a = run("GET CSV='u.csv'.\n" + cmd + " /CLASSIFY=UNCLASSIFIED.\nSAVE CSV='a.csv'.\n", {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    EXPECT_GE(find_line(a, "         1 (Unweighted) cases were used for printed output."), 0) << a.listing;
+    auto ca = read_csv(read("a.csv"));
+    EXPECT_EQ(ca["C"][150], 1);               // the ungrouped case, classified as setosa
+    EXPECT_TRUE(std::isnan(ca["C"][0]));      // grouped cases are passed over
+    Listing m = run("GET CSV='u.csv'.\n" + cmd + " /CLASSIFY=MEANSUB.\nSAVE CSV='m.csv'.\n", {.output = true});
+    ASSERT_EQ(m.status, 0) << m.listing;
+    auto cm = read_csv(read("m.csv"));
+    EXPECT_EQ(cm["C"][151], 1);  // classified with the mean of SW
+    EXPECT_GE(find_line(m, "Ungrouped cases "), 0) << m.listing;
+    // Split groups: each is classified by its own functions.
+    std::string split = "part," + text.substr(0, text.find('\n')) + "\n";
+    std::istringstream rows(text.substr(text.find('\n') + 1));
+    for (int c = 0; std::getline(rows, l) && c < 150; ++c) split += "1," + l + "\n";
+    std::istringstream rows2(text.substr(text.find('\n') + 1));
+    for (int c = 0; std::getline(rows2, l) && c < 150; ++c) split += "2," + l + "\n";
+    write("s.csv", split);
+    Listing s = run("GET CSV='s.csv'.\nSPLIT FILE BY part.\n" + cmd + ".\nSAVE CSV='s2.csv'.\n", {.output = true});
+    ASSERT_EQ(s.status, 0) << s.listing;
+    EXPECT_EQ(quavtest::count_of(s.listing, "Percent of \"grouped\" cases correctly classified:  98.00%"), 2);
+    auto cs = read_csv(read("s2.csv"));
+    ASSERT_EQ(cs["C"].size(), 300u);
+    for (std::size_t c = 0; c < 150; ++c) {
+        EXPECT_EQ(cs["C"][c], ref_iris_class[c]);
+        EXPECT_EQ(cs["C"][150 + c], ref_iris_class[c]);
+    }
+}
+
+TEST_F(DiscriminantClassify, MatrixOutWritesGroupStatisticsOnBothPaths) {
+    Listing a = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=GCOV /MATRIX=OUT('a.csv').\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('b.csv').\n",
+                    {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    EXPECT_GE(find_line(a, "Matrix file saved on "), 0) << a.listing;
+    EXPECT_GE(find_line(a, "MATRIX MATERIALS WERE WRITTEN ON "), 0);
+    const std::string pa = read("a.csv"), pb = read("b.csv");
+    EXPECT_EQ(pa.substr(0, pa.find('\n')), "ROWTYPE_,SPECIES,VARNAME_,SL,SW,PL,PW");
+    // Rows of path A: per group N, COUNT, MEAN, STDDEV and four CORR rows.
+    EXPECT_EQ(quavtest::count_of(pa, "\nCORR,"), 12);
+    EXPECT_EQ(quavtest::count_of(pb, "\nCORR,,"), 4);
+    auto field = [](const std::string& text, const std::string& prefix, int k) {
+        const auto at = text.find("\n" + prefix);
+        std::stringstream ls(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+        std::string v;
+        for (int i = 0; i <= k; ++i) std::getline(ls, v, ',');
+        return std::strtod(v.c_str(), nullptr);
+    };
+    for (int g = 0; g < 3; ++g)
+        for (int v = 0; v < 4; ++v) {
+            const std::string code = std::to_string(g + 1);
+            EXPECT_NEAR(field(pa, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pb, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pa, "STDDEV," + code + ",,", 3 + v), ref_iris_sds[v * 4 + g], 1e-12);
+        }
+    for (int v = 0; v < 4; ++v) {
+        const int diag = v * 4 - v * (v - 1) / 2;  // element (v, v) of the packed lower triangle by columns
+        EXPECT_NEAR(field(pb, "STDDEV,,,", 3 + v), std::sqrt(ref_iris_wcov[diag]), 1e-12);
+    }
+    EXPECT_NEAR(field(pb, "CORR,,PL,", 3), ref_iris_wcor[2], 1e-12);
+    // Check-only writes nothing; OUT(*) replaces the working file after success.
+    Listing c = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('c.csv').\n",
+                    {.args = {"--check"}, .output = true});
+    EXPECT_FALSE(exists("c.csv"));
+    Listing w = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\nSAVE CSV='w.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(w.status, 0) << w.listing;
+    EXPECT_GE(find_line(w, "MATRIX MATERIALS WERE WRITTEN ON THE WORKING FILE"), 0) << w.listing;
+    EXPECT_EQ(read("w.csv").substr(0, 8), "ROWTYPE_");
 }

@@ -169,7 +169,6 @@ TEST_F(ReliabilityMatrix, GroupsAndFactorVariablesOfAHandWrittenFile) {
 
 TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
     write("abc.csv", "a,b,c\n1,2,3\n2,1,2\n");
-    const std::string head = "a,b,c\n";
     const std::string ok = "ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\n"
                            "CORR,a,1,.5,.5\nCORR,b,.5,1,.5\nCORR,c,.5,.5,1\n";
     struct Case {
@@ -208,7 +207,6 @@ TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
         const Listing r = go("GET CSV='abc.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=" + c.matrix + ".\n");
         EXPECT_EQ(messages(r), c.expected) << c.file << c.matrix << "\n" << r.listing;
     }
-    (void)head;
 }
 
 }  // namespace

@@ -55,6 +55,19 @@ TEST(ReliabilityModels, SingularAndNearlySingularMatrices) {
     EXPECT_EQ(r.lines[c].size(), 72u);
 }
 
+TEST(ReliabilityModels, AConstantTotalIsBypassedWhateverTheRounding) {
+    // Within-case ranks: every total is 6 (1 + 2 + 3), the items vary.
+    const quavtest::File data{"r.csv", "a,b,c\n1,2,3\n3,1,2\n2,3,1\n1.5,1.5,3\n3,2,1\n2.5,2.5,1\n0.1,2.9,3\n"};
+    for (const std::string m : {"", " /METHOD=COV"}) {
+        const Listing r = run("GET CSV='r.csv'.\nRELIABILITY /VARIABLES=a b c /STATISTICS=ANOVA" + m + ".\n", {}, {data});
+        EXPECT_LT(find_line(r, "Alpha ="), 0) << r.listing;
+        EXPECT_LT(find_line(r, "Analysis of Variance"), 0);
+        EXPECT_GE(find_line(r, m.empty() ? "Scale or part of scale has zero variance" : "has zero variance or zero variables."),
+                  0)
+            << r.listing;
+    }
+}
+
 TEST(ReliabilityModels, HotellingWithTooFewCases) {
     // A weighted N of 3.9 with four items.
     const quavtest::File data{"h.csv", "a,b,c,d,w\n1,2,2,3,1\n2,1,3,3,1\n3,4,3,5,.9\n4,3,5,4,1\n"};

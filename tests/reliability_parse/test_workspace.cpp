@@ -45,6 +45,8 @@ TEST_F(RelWorkspace, InputBlocks) {
     const std::set<int> seen = sweep("RELIABILITY /VARIABLES=V1 TO V3 /MATRIX=IN('" + in + "')", 600, 800);
     EXPECT_TRUE(seen.count(11907)) << "11907";
     EXPECT_TRUE(seen.count(11971)) << "11971";
+    EXPECT_TRUE(seen.count(11965)) << "11965";
+    EXPECT_TRUE(seen.count(11967)) << "11967";
     for (int m : seen)
         EXPECT_TRUE(m == 11943 || m == 11907 || m == 11965 || m == 11967 || m == 11971 || m == 11962 || m == 301)
             << m;

@@ -140,6 +140,10 @@ TEST_F(Session, ApplyReproducesAndTakesTheRestFromTheStore) {
     };
     EXPECT_EQ(cut(first), cut(again));
     EXPECT_NE(again.find("Model MODEL2 is stored for APPLY."), std::string::npos);
+    // APPLY with INSTRUMENTS takes the equations from the model.
+    const std::string with_inst = run("2SLS /APPLY=MODEL1 /INSTRUMENTS=INCOME FPRICE TREND.");
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_EQ(cut(first), cut(with_inst));
     // APPLY with EQUATION takes only the instruments from the model.
     const std::string third = run("2SLS /APPLY=MODEL1 /EQUATION=CONSUMP WITH PRICE FPRICE TREND.");
     EXPECT_TRUE(numbers().empty());

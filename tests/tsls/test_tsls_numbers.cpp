@@ -285,3 +285,34 @@ TEST_F(Session, AnEquationNotUsableInAGroupKeepsItsOwnSlots) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Session, AnEquationThatFailsInOneGroupIsEstimatedInTheNext) {
+    // Group 3 of TINY first (Q constant there), then group 1.
+    std::ifstream in(kDir + "tiny.csv");
+    std::string head, l, g1, g3;
+    std::getline(in, head);
+    while (std::getline(in, l)) {
+        if (l.rfind("1,", 0) == 0) g1 += l + "\n";
+        if (l.rfind("3,", 0) == 0) g3 += l + "\n";
+    }
+    const std::string path = ::testing::TempDir() + "quav_tiny_reordered.csv";
+    std::ofstream(path) << head << "\n" << g3 << g1;
+    run("GET CSV='" + path + "'.");
+    run("SPLIT FILE BY G.");
+    // With SAVE, 15888: the only equation failed in some group (the literal rule).
+    const auto ls = lines(run("2SLS /EQUATION=Y WITH Q /INSTRUMENTS=Z1 Z2 /SAVE=PRED."));
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15876, 15888}));
+    auto recs = split_records(4, 1);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].eqs[0].status, 4);
+    EXPECT_EQ(recs[1].eqs[0].status, 0);
+    EXPECT_EQ(recs[1].eqs[0].mp, 2);
+    EXPECT_GE(find(ls, "Dependent variable.. Y"), 0);
+    EXPECT_EQ(quav::working_dictionary().find("PRE_1"), 0);
+}
+
+}  // namespace
+}  // namespace tsls_test

@@ -462,3 +462,23 @@ TEST_F(Wls, NothingFittedAndAWorkingFileThatTakesNoNewVariables) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, AppliedModelsThatTheFileCannotHold) {
+    load("tiny.csv");
+    run("WLS Y WITH X /SOURCE=S /POWER=1.");
+    run("WLS Y WITH X ONE W E C /SOURCE=S /POWER=1.");
+    load("het.csv");  // Y and X only
+    run("WLS /APPLY=MODEL1.");
+    auto got = numbers();
+    EXPECT_NE(std::find(got.begin(), got.end(), 15806), got.end());  // its SOURCE is not in the file
+    run("WLS /APPLY=MODEL2.");
+    got = numbers();
+    EXPECT_NE(std::find(got.begin(), got.end(), 15010), got.end());  // more variables than the file has
+    EXPECT_EQ(got.front(), 15010);
+}
+
+}  // namespace
+}  // namespace tsls_test
