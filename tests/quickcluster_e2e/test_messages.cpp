@@ -73,6 +73,8 @@ const Row kRows[] = {
     {"READ", "QUICK CLUSTER a b /READ whatever.", {14021}, false},
     {"WRITE", "QUICK CLUSTER a b /WRITE.", {14022}, false},
     {"clustering variable CLUSTER_", "QUICK CLUSTER a cluster_ /OUTFILE='o.csv'.", {14033}, false},
+    {"clustering variable twice with OUTFILE", "QUICK CLUSTER a b a /OUTFILE='o.csv'.", {14053}, false},
+    {"clustering variable twice", "QUICK CLUSTER a b a.", {}, true},
     {"clustering split variable", "QUICK CLUSTER a g /OUTFILE='o.csv'.", {14034}, false, true},
     {"CONVERGE bracket", "QUICK CLUSTER a b /CRITERIA=CONVERGE 1.", {14036}, false},
     {"CONVERGE zero", "QUICK CLUSTER a b /CRITERIA=CONVERGE(0).", {14037}, false},
