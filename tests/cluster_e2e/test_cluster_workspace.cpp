@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -95,6 +96,31 @@ TEST_F(ClusterWorkspace, SaveWithNoNamesLeftAddsNoVariable) {
     const std::string out = quavtest::read_text(dir.path() / "out.csv");
     const std::string first = out.substr(0, out.find('\n'));
     EXPECT_EQ(first.size(), header.size()) << "the saved file has new variables";
+}
+
+}  // namespace
+
+namespace {
+
+// Golden listings of six items at widths 80 and 132: the Data Information,
+// the proximity matrix, two methods' schedules, membership tables, both
+// icicle plots and dendrograms, and the saved variables' notice.  Each line
+// was checked by hand against the layout rules (column widths, blanks,
+// centring, the plots' characters) before it was frozen.
+TEST(ClusterGolden, SixItemsAtWidths80And132) {
+    const std::string golden = std::string(QUAV_SOURCE_DIR) + "/tests/cluster_e2e/golden/";
+    for (const char* width : {"80", "132"}) {
+        quavtest::TempFolder dir;
+        std::ofstream(dir.path() / "six.csv", std::ios::binary) << quavtest::read_text(golden + "six.csv");
+        const std::string commands = std::string("GET CSV='six.csv'.\nSET WIDTH=") + width +
+                                     ".\nCLUSTER Murder Assault UrbanPop Rape /ID=state /METHOD=BAVERAGE WARD(W) "
+                                     "/PRINT=SCHEDULE CLUSTER(2,4) DISTANCE /PLOT=VICICLE HICICLE DENDROGRAM "
+                                     "/SAVE=CLUSTER(2,3).\n";
+        const Result r = quavtest::run_commands(dir.path(), commands);
+        EXPECT_EQ(r.status, 0);
+        const std::string expected = quavtest::read_text(golden + "six_width" + width + ".lst");
+        EXPECT_EQ(r.listing, expected) << "width " << width;
+    }
 }
 
 }  // namespace
