@@ -113,16 +113,7 @@ void CLUMODIC(std::int32_t n, Workspace& ws) {
         ++p;
         DICPUT(p, 0, ws);
     }
-    CMNDIC.DICCURID = kept;
-    DICGNV(ws);
-    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
-        MTXDIC(ws);
-        if (!CMNGLB.GLBERRFL) {
-            std::int32_t status = 0;
-            FCLCHN(ws, CMNMTX.MTXUNIT, status);
-            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
-        }
-    }
+    PRXMXEND(ws, kept);
 }
 
 void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {

@@ -22,6 +22,7 @@
 #include "host/workfile.h"
 #include "proximities/proximities.h"
 #include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
 
 using prx::PRX;
 
@@ -149,16 +150,7 @@ void PRXMODIC(std::int32_t n, Workspace& ws) {
         ++p;
         DICPUT(p, 0, ws);
     }
-    CMNDIC.DICCURID = kept;
-    DICGNV(ws);
-    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
-        MTXDIC(ws);
-        if (!CMNGLB.GLBERRFL) {
-            std::int32_t status = 0;
-            FCLCHN(ws, CMNMTX.MTXUNIT, status);
-            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
-        }
-    }
+    PRXMXEND(ws, kept);
 }
 
 void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* cno, Workspace& ws) {
