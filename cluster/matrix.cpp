@@ -129,6 +129,7 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
     };
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    bool too_large = false;
     for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
         const std::int32_t a = item(i);
         char* kb = reinterpret_cast<char*>(key.data());
@@ -165,6 +166,12 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
                     unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
                 }
                 if (!unset) v = x;
+                // A value the file cannot hold (an overflowed distance) is
+                // written as missing.
+                if (!unset && x != CMNMCH.MCHR4NEG && !(std::fabs(x) < CMNMCH.MCHR4BIG / 2.0f)) {
+                    v = CMNGLB.GLBSYSMS;
+                    too_large = true;
+                }
             }
             MTXVOB(v, ws);
         }
@@ -173,6 +180,7 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
     }
     if (rejected)
         for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] += CLU.CLUCASOF;
+    if (too_large) ERROR(14262, 1, 2);
 }
 
 void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip) {

@@ -171,7 +171,7 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
             unset = PRX.PRXMXIN ? PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.packed_all_unset;
         }
         if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
-        if (std::fabs(static_cast<double>(x)) >= big) {
+        if (!(std::fabs(static_cast<double>(x)) < big)) {  // also not a number
             too_large = true;
             return CMNGLB.GLBSYSMS;
         }
