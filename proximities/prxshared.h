@@ -129,3 +129,11 @@ void PRXMXEND(Workspace& ws, std::int32_t kept);
 // alone otherwise.  False when the file has no kind label; else label and
 // len hold it (at most 60 characters).
 bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len);
+// The variables of an output matrix's dictionary after the split
+// variables: the label variable (idvar's, idwid characters; or the case
+// label with molab), ROWTYPE_ with the kind label (sign and the measure
+// text, at most 32 characters, 60 held), VARNAME_ and the n item
+// variables: with dict_items those of vlist in dictionary kept, otherwise
+// VAR1 .. VARn labelled "Case j" without split files.  Then PRXMXEND.
+void PRXMOVAR(Workspace& ws, std::int32_t n, std::int32_t sign, const char* mtext, std::int32_t idvar,
+              std::int32_t idwid, bool molab, bool dict_items, const std::int32_t* vlist, std::int32_t kept);

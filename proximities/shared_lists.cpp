@@ -2,10 +2,13 @@
 // command: the measure text, the variable list and the end of an output
 // matrix's dictionary.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
+#include "host/encode.h"
 #include "host/files.h"
 #include "host/matrix.h"
 #include "host/messages.h"
@@ -88,4 +91,59 @@ bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len) 
     if (kind == 1) sign = +1;
     if (kind == 2) sign = -1;
     return true;
+}
+
+void PRXMOVAR(Workspace& ws, std::int32_t n, std::int32_t sign, const char* mtext, std::int32_t idvar,
+              std::int32_t idwid, bool molab, bool dict_items, const std::int32_t* vlist, std::int32_t kept) {
+    // The kind label: the value, the length, the text.
+    std::int32_t t = 32;
+    while (t > 0 && mtext[t - 1] == ' ') --t;
+    char record[8 + 1 + 60];
+    std::memset(record, ' ', sizeof record);
+    std::memcpy(record, "PROX    ", 8);
+    const char* kind = sign > 0 ? "DISSIMILARITY" : "SIMILARITY";
+    std::memcpy(record + 9, kind, std::strlen(kind));
+    std::memcpy(record + 9 + 19, mtext, static_cast<std::size_t>(t));
+    record[8] = static_cast<char>(19 + t);
+    if (idvar != 0) MTXMPD(n, ws, idwid, idvar, -4, 0);
+    else MTXMPD(n, ws, 0, 0, -4, molab ? 1 : 0);
+    if (CMNGLB.GLBERRFL) return;
+    std::int32_t p = CMNGLB.GLBNSPLT + 2;
+    if (idvar != 0) p += (idwid + 7) / 8;
+    if (molab) p += 1;
+    CMNDIC.DICCURID = CMNMTX.MTXDICID;
+    std::int32_t rowtype = 0;
+    DICSCH(rowtype, "ROWTYPE_", ws);
+    CMNDIC.DIC0040 = 0;
+    VLBPTL(ws, 1, 1, 8, record, 1);
+    VLBPDE(ws);
+    DICPUT(rowtype, 0, ws);
+    CMNDIC.DICNVLAB = 0;
+    for (std::int32_t j = 1; j <= n && !CMNGLB.GLBERRFL; ++j) {
+        if (dict_items) {
+            CMNDIC.DICCURID = kept;
+            DICGET(vlist[j - 1], ws);
+        } else {
+            char name[8];
+            std::memset(name, ' ', 8);
+            std::memcpy(name, "VAR", 3);
+            std::int32_t len = 0;
+            ENCODL(j, name, 4, len);
+            std::memcpy(CMADIC.ADICNAME, name, 8);
+            CMNDIC.DICMSCOD = 0;
+            for (auto& m : CMNDIC.DICMISSV) m = 0.0;
+            CMNDIC.DICLABPT = 0;
+            if (CMNGLB.GLBNSPLT == 0) {
+                const std::string lab = "Case " + std::to_string(j);
+                VRLBLD(lab.data(), static_cast<std::int32_t>(lab.size()), CMNDIC.DICLABPT);
+            }
+        }
+        CMNDIC.DICNVLAB = 0;
+        CMNDIC.DICVTYPE = 0;
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 10, 4);
+        CMNDIC.DICCURID = CMNMTX.MTXDICID;
+        ++p;
+        DICPUT(p, 0, ws);
+    }
+    PRXMXEND(ws, kept);
 }
