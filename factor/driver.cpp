@@ -200,12 +200,12 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             // IMAGE works from the anti-image variances 1/r^ii in array 13;
             // its initial communalities are the squared multiple
             // correlations, shown from array 14 (free until the extraction).
-            const double* initial = an_array(ws, kAnCommunalities);
+            quav::View<double> initial = analysis_array(ws, kAnCommunalities);
             if (method == kIMAGE) {
                 fac_image_smc(an_array(ws, kAnCommunalities), an_array(ws, 14), m);
-                initial = an_array(ws, 14);
+                initial = analysis_array(ws, 14);
             }
-            FACPRSTA(ws, a.names, m, ev, initial, FAC.FANFACT, 1);
+            FACPRSTA(ws, a.names, m, analysis_array(ws, kAnEigenvalues), initial, FAC.FANFACT, 1);
         }
         if (FAC.FAPLTEIG) FACSCREE(ev, m, a.number, ws);
     }
@@ -259,7 +259,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
         FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
-    if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, a.R, 1);
+    if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, proc_view(ws, kWsR), 1);
 
     // Every correlation of the analysis must be defined: a single one that
     // could not be computed (possible under pairwise deletion) would be
@@ -305,22 +305,22 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     }
 
     if (!a.singular) {
-        if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, a.inv, 2);
+        if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, proc_view(ws, kWsInverse), 2);
         FAC.FABARTLT = CMNGLB.GLBSYSMS;
         FAC.FAKMO = 0.0;
         if (FAC.FANEEDIV) FACKMO(a.R, a.inv, an_array(ws, 4), an_array(ws, 15), a.m);
         if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
-            FACPRMAT(a.names, a.m, an_array(ws, 15), 3);
+            FACPRMAT(a.names, a.m, analysis_array(ws, 15), 3);
             FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
             FACANTIM(an_array(ws, 16), a.R, a.m);
-            FACPRMAT(a.names, a.m, an_array(ws, 16), 7);
+            FACPRMAT(a.names, a.m, analysis_array(ws, 16), 7);
         }
         if (print_switch(FAPR_SIG)) {
             if (FAC.FACORSIG) {
                 ERROR(11371, 1, 1);
             } else {
                 FACSIG(a.R, cases, proc_array(ws, kWsPairCounts), an_array(ws, 1), a.list, a.m);
-                FACPRMAT(a.names, a.m, an_array(ws, 1), 5);
+                FACPRMAT(a.names, a.m, analysis_array(ws, 1), 5);
             }
         }
     }

@@ -494,8 +494,10 @@ struct FactorInput {
                 std::int32_t* order = an_cells(ws, 11, m);
                 std::int32_t* groups = an_cells(ws, 12, m);
                 if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, m), order, groups, m, f);
-                FACPRLOD(names, m, L, f, order, groups, 1);
-                FACPRSTA(ws, names, m, an_array(ws, kAnEigenvalues), an_array(ws, kAnCommunalities), f, 3);
+                FACPRLOD(names, m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
+                         analysis_cells(ws, 12, m), 1);
+                FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
+                         3);
             }
             if (FAC.FAWRFAC) {
                 if (CMNMTX.MTXDICID == 0) {
