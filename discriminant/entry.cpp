@@ -49,13 +49,10 @@ struct Held {
     }
 };
 
-// Matrix materials: the output is set up here; matrix input comes with a
-// later stage of the procedure and is refused before any data are read.
+// Matrix materials: the input is checked and the output set up before any
+// data are read.
 bool DSCMXSET(Workspace& ws, const std::int32_t* varlist) {
-    if (CMNGLB.GLBOPTNS[3]) {
-        ERROR(10810, 1, 3);
-        return false;
-    }
+    if (CMNGLB.GLBOPTNS[3] && !DSCMXVCK(ws, varlist)) return false;
     if (!CMNGLB.GLBOPTNS[2]) return false;
     DSCMXOUT(ws, varlist);
     return !CMNGLB.GLBERRFL;
@@ -104,6 +101,8 @@ void DSCRMN(Workspace& ws) {
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         CMNGLB.GLBCVSIZ = DSC.DACVSIZE;
         OBINIT(ws);
+        // A failed opening is reported once, by DSCMXOPI.
+        if (!CMNGLB.GLBERRFL && CMNGLB.GLBOPTNS[3]) DSCMXOPI(ws);
     }
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         const std::int64_t g = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
@@ -191,6 +190,8 @@ void DSCRMN(Workspace& ws) {
                 }
                 cp[p++] = group_pos;
             }
+            // The working file holds matrix materials, not cases.
+            if (!damaged && CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
             if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
                 ca.ptrvec = ptrvec_copy.data();

@@ -216,3 +216,124 @@ TEST_F(DiscriminantClassify, MatrixOutWritesGroupStatisticsOnBothPaths) {
     EXPECT_GE(find_line(w, "MATRIX MATERIALS WERE WRITTEN ON THE WORKING FILE"), 0) << w.listing;
     EXPECT_EQ(read("w.csv").substr(0, 8), "ROWTYPE_");
 }
+
+TEST_F(DiscriminantClassify, MatrixInReproducesTheCaseRunOnBothPaths) {
+    for (const std::string stats : {"GCOV MEAN UNIVF BOXM COEFF RAW", "MEAN UNIVF COEFF RAW"}) {
+        const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /METHOD=WILKS /STATISTICS=" + stats;
+        Listing a = run(kIris + cmd + " /MATRIX=OUT('m.csv').\n", {.output = true});
+        Listing b = run(kIris + cmd + " /MATRIX=IN('m.csv').\n", {.output = true});
+        ASSERT_EQ(a.status, 0) << a.listing;
+        ASSERT_EQ(b.status, 0) << b.listing;
+        auto tail = [](const Listing& r) {
+            std::vector<std::string> out;
+            for (int i = std::max(find_line(r, "Analysis number"), 0); i < static_cast<int>(r.lines.size()); ++i)
+                out.push_back(r.lines[i]);
+            return out;
+        };
+        EXPECT_EQ(tail(a), tail(b)) << stats;
+        EXPECT_GE(find_line(b, "Summary Table"), 0);
+    }
+}
+
+TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
+    const std::string head = "ROWTYPE_,SPECIES,VARNAME_,SL,SW\n";
+    const std::string good_rows =
+        "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n"
+        "N,2,,10,10\nMEAN,2,,3,1\nSTDDEV,2,,1,1\nCORR,2,SL,1,.2\nCORR,2,SW,.2,1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string options;
+        std::vector<int> expected;
+    } cases[] = {
+        {"norowtype.csv", "TYPE_,SPECIES,VARNAME_,SL,SW\nN,1,,1,1\n", "", {10475}},
+        {"order.csv", "ROWTYPE_,OTHER,SPECIES,VARNAME_,SL,SW\nN,1,1,,1,1\nCORR,1,1,SL,1,0\n", "", {10804}},
+        {"nosw.csv", "ROWTYPE_,SPECIES,VARNAME_,SL\nN,1,,10\nCORR,1,SL,1\n", "", {10805}},
+        {"corrname.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SW,1,.5\nCORR,1,SL,.5,1\n", " /STATISTICS=GCOV",
+         {10486}},
+        {"nmismatch.csv", head + "N,1,,10,9\n" + good_rows.substr(good_rows.find("MEAN")), " /STATISTICS=GCOV", {10407}},
+        {"nomean.csv", head + "N,1,,10,10\nMEAN,1,,,2\nN,2,,10,10\nMEAN,2,,3,1\nCORR,2,SL,1,0\n", "", {10492}},
+        {"negsd.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,-1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n", " /STATISTICS=GCOV",
+         {10493}},
+        {"non.csv", head + "MEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n", "", {10487}},
+    };
+    for (const Case& c : cases) {
+        write(c.name, c.text);
+        Listing r = run(kIris +
+                        "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw /MATRIX=IN('" + c.name + "')" + c.options + ".\n",
+                        {.output = true});
+        auto m = messages(r);
+        for (int e : c.expected)
+            EXPECT_NE(std::find(m.begin(), m.end(), e), m.end()) << c.name << " lacks " << e << "\n" << r.listing;
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(DiscriminantClassify, PrinterPlotsOfTheScores) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=COMBINED SEPARATE.\n"
+                            "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw pl pw /WIDTH=79 /PLOT=COMBINED SEPARATE.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in plots"), 0);
+    EXPECT_GE(find_line(r, "  1         1  setosa"), 0);
+    EXPECT_GE(find_line(r, "  *            Group centroids"), 0);
+    const int sc = find_line(r, "All-groups Scatterplot - * Indicates a group centroid");
+    ASSERT_GE(sc, 0);
+    // The wide grid: 49 rows between two frame lines, each row 81 columns wide.
+    const int top = find_line(r, "X---------+", sc);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(r.lines[top + 50].find("X---------+"), r.lines[top].find("X---------+"));
+    int stars = 0;
+    for (int i = top + 1; i < top + 50; ++i) stars += quavtest::count_of(r.lines[i], "*");
+    EXPECT_EQ(stars, 3);  // the three centroids
+    EXPECT_GE(find_line(r, "Group       3  virginica", sc), 0);
+    // Two groups, one function: histograms, narrow layout.
+    const int h = find_line(r, "All-groups Stacked Histogram");
+    ASSERT_GE(h, 0);
+    EXPECT_GE(find_line(r, "Histogram for group 1  setosa"), 0);
+    const int cls = find_line(r, "  Class   ", h);
+    ASSERT_GE(cls, 0);
+    const std::string territory = r.lines[cls].substr(10);
+    EXPECT_EQ(territory.size(), 61u);  // the narrow map width
+    EXPECT_EQ(territory.front(), '1');
+    EXPECT_EQ(territory.back(), '2');
+    EXPECT_NE(r.lines[cls + 1].find("Centroids"), std::string::npos);
+}
+
+TEST_F(DiscriminantClassify, TerritorialMap) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=MAP.\n" + get("mtcars.csv") +
+                        "DISCRIMINANT GROUPS=carb(1,4) /VARIABLES=mpg disp hp drat wt qsec /PLOT=MAP.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    const int t = find_line(r, "Territorial Map  * indicates a group centroid");
+    ASSERT_GE(t, 0) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in territorial map"), 0);
+    EXPECT_GE(find_line(r, "   1        1  setosa"), 0);
+    // Iris: two functions, no assumption line; three centroids on the map.
+    EXPECT_NE(r.lines[t + 2].find("Canonical Discriminant Function 1"), std::string::npos) << r.lines[t + 2];
+    int stars = 0;
+    for (int i = t + 5; i < t + 5 + 49; ++i) stars += quavtest::count_of(r.lines[i].substr(10), "*");
+    EXPECT_EQ(stars, 3);
+    // The territories run 1, 2, 3 from left to right on every row.
+    for (int i = t + 5; i < t + 5 + 49; ++i) {
+        const std::string row = r.lines[i].substr(10);
+        const auto one = row.find('1'), three = row.rfind('3');
+        if (one != std::string::npos && three != std::string::npos) {
+            EXPECT_LT(one, three) << row;
+        }
+    }
+    const int t2 = find_line(r, "Territorial Map  * indicates a group centroid", t + 1);
+    ASSERT_GE(t2, 0);
+    EXPECT_GE(find_line(r, "(Assuming all functions but the first two are zero)", t2), t2);
+}
+
+TEST_F(DiscriminantClassify, MatrixInFromTheWorkingFile) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=TABLE /MATRIX=IN(*).\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(messages(r), (std::vector<int>{10818}));
+    EXPECT_EQ(quavtest::count_of(r.listing, "* Marks the 2 canonical discriminant functions remaining in the analysis."), 2);
+}
