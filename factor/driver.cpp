@@ -44,6 +44,7 @@ struct Analysis {
     std::int32_t m = 0;
     std::int32_t packed = 0;  // m(m+1)/2
     const std::int32_t* list = nullptr;
+    quav::View<const std::int32_t> positions;  // the same list as a view
     const std::int32_t* varlist = nullptr;
     const char* names = nullptr;
     double* R = nullptr;    // packed correlations (procedure array 8)
@@ -243,7 +244,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-    a.list = ws.cells_at(analysis_rec(ws, rec).list_index(), a.m);
+    a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
+    a.list = a.positions.data();
     a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
@@ -255,7 +257,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
 
     FACANHDR(number);
     FACVNAME(ws, names, a.list, a.varlist, a.m);
-    FACSUBMX(ws, proc_array(ws, kWsCorrelations), a.R, a.m, n, a.list, FAC.FANUNDEF);
+    FACSUBMX(ws, proc_view(ws, kWsCorrelations), proc_view(ws, kWsR), a.m, n, a.positions, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
         FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
@@ -308,7 +310,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
         if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, proc_view(ws, kWsInverse), 2);
         FAC.FABARTLT = CMNGLB.GLBSYSMS;
         FAC.FAKMO = 0.0;
-        if (FAC.FANEEDIV) FACKMO(a.R, a.inv, an_array(ws, 4), an_array(ws, 15), a.m);
+        if (FAC.FANEEDIV)
+            FACKMO(proc_view(ws, kWsR), proc_view(ws, kWsInverse), analysis_array(ws, 4), analysis_array(ws, 15), a.m);
         if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
             FACPRMAT(a.names, a.m, analysis_array(ws, 15), 3);
             FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
@@ -319,7 +322,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             if (FAC.FACORSIG) {
                 ERROR(11371, 1, 1);
             } else {
-                FACSIG(a.R, cases, proc_array(ws, kWsPairCounts), an_array(ws, 1), a.list, a.m);
+                FACSIG(proc_view(ws, kWsR), proc_view(ws, kWsCases), proc_view(ws, kWsPairCounts), analysis_array(ws, 1),
+                       a.positions, a.m);
                 FACPRMAT(a.names, a.m, analysis_array(ws, 1), 5);
             }
         }

@@ -72,8 +72,8 @@ void FACPRMAT(const char* names, std::int32_t n, quav::View<const double> packed
 // VARIABLES-list position.  count := the number of analysis variables whose
 // correlations with all variables before them (diagonal included) are marked
 // as not computed (90.0 or more); the driver passes FAC.FANUNDEF.
-void FACSUBMX(Workspace& ws, const double* full, double* packed, std::int32_t m, std::int32_t N,
-              const std::int32_t* positions, std::int32_t& count);
+void FACSUBMX(Workspace& ws, quav::View<const double> full, quav::View<double> packed, std::int32_t m,
+              std::int32_t N, quav::View<const std::int32_t> positions, std::int32_t& count);
 
 // Univariate statistics table.  means, sds and cases are by VARIABLES-list
 // position; dict_indices[k-1] is the dictionary index of VARIABLES-list
@@ -86,13 +86,14 @@ void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
 // (diagonal system-missing).  cases is by VARIABLES-list position (procedure
 // array 3); pair_counts is the packed pairwise sums of weights over the
 // VARIABLES list (procedure array 13), read with pairwise deletion only.
-void FACSIG(const double* r, const double* cases, const double* pair_counts, double* sig,
-            const std::int32_t* positions, std::int32_t m);
+void FACSIG(quav::View<const double> r, quav::View<const double> cases, quav::View<const double> pair_counts,
+            quav::View<double> sig, quav::View<const std::int32_t> positions, std::int32_t m);
 
 // KMO measure and Bartlett's test of sphericity (FAC.FAKMO, FAC.FABARTLT),
 // the residual variances 1/inverse(k,k) into resid (m) and the packed
 // anti-image covariances into aic; prints both with PRINT KMO.
-void FACKMO(const double* r, const double* inverse, double* resid, double* aic, std::int32_t m);
+void FACKMO(quav::View<const double> r, quav::View<const double> inverse, quav::View<double> resid,
+            quav::View<double> aic, std::int32_t m);
 
 // Reproduced correlations L L' and residuals (work: p x p by column, supplied
 // by the caller), printed as one square table with the count of residuals

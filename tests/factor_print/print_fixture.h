@@ -29,6 +29,10 @@ template <class T>
 quav::View<const T> in(const std::vector<T>& v) {
     return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
 }
+template <class T, std::size_t N>
+quav::View<T> inout(T (&a)[N]) {
+    return quav::View<T>(a, static_cast<std::int64_t>(N), true);
+}
 template <class T>
 quav::View<T> inout(std::vector<T>& v) {
     return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
