@@ -118,8 +118,9 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     }
 
     {
-        const double* diag = FAC.FADIAGIX > 0 ? ws.r8c_at(FAC.FADIAGIX, m) : nullptr;
-        FACINCOM(an_array(ws, kAnCommunalities), a.inv, a.R, diag, m, ws.cells_at(rec, 7), a.status);
+        const quav::View<double> diag = FAC.FADIAGIX > 0 ? ws.view_r8c(FAC.FADIAGIX, m) : quav::View<double>();
+        FACINCOM(analysis_array(ws, kAnCommunalities), proc_view(ws, kWsInverse), proc_view(ws, kWsR), diag, m,
+                 ws.cells_at(rec, 7), a.status);
         if (a.status != 0 && method != kPC) {
             if (a.status >= 3) {
                 pending = 11305;
@@ -315,7 +316,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
         if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
             FACPRMAT(a.names, a.m, analysis_array(ws, 15), 3);
             FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
-            FACANTIM(an_array(ws, 16), a.R, a.m);
+            FACANTIM(analysis_array(ws, 16), proc_view(ws, kWsR), a.m);
             FACPRMAT(a.names, a.m, analysis_array(ws, 16), 7);
         }
         if (print_switch(FAPR_SIG)) {
