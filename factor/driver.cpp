@@ -209,7 +209,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             }
             FACPRSTA(ws, a.names, m, analysis_array(ws, kAnEigenvalues), initial, FAC.FANFACT, 1);
         }
-        if (FAC.FAPLTEIG) FACSCREE(ev, m, a.number, ws);
+        if (FAC.FAPLTEIG) FACSCREE(analysis_array(ws, kAnEigenvalues), m, a.number, ws);
     }
 
     FACEXTR(ws, m, failed);
@@ -261,7 +261,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     FACSUBMX(ws, proc_view(ws, kWsCorrelations), proc_view(ws, kWsR), a.m, n, a.positions, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
-        FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
+        FACUNIV(ws, a.names, a.positions, ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n), a.m,
+                proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases));
     if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, proc_view(ws, kWsR), 1);
 
     // Every correlation of the analysis must be defined: a single one that

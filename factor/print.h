@@ -78,9 +78,9 @@ void FACSUBMX(Workspace& ws, quav::View<const double> full, quav::View<double> p
 // Univariate statistics table.  means, sds and cases are by VARIABLES-list
 // position; dict_indices[k-1] is the dictionary index of VARIABLES-list
 // variable k (for its label).
-void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
-             const std::int32_t* dict_indices, std::int32_t m, const double* means,
-             const double* sds, const double* cases);
+void FACUNIV(Workspace& ws, const char* names, quav::View<const std::int32_t> positions,
+             quav::View<const std::int32_t> dict_indices, std::int32_t m, quav::View<const double> means,
+             quav::View<const double> sds, quav::View<const double> cases);
 
 // One-tailed significances of the packed correlations into the packed sig
 // (diagonal system-missing).  cases is by VARIABLES-list position (procedure

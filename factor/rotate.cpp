@@ -118,7 +118,7 @@ void FACROTMS(std::int32_t code, std::int32_t status) {
     FACLINES(2);
 }
 
-void FACPRTRN(const double* T, std::int32_t m) {
+void FACPRTRN(quav::View<const double> T, std::int32_t m) {
     Line title;
     title.put(1, "Factor Transformation Matrix:");
     if (CMNGLB.GLBLNLFT < 8) FACTITLE();
@@ -245,7 +245,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
                      analysis_cells(ws, 12, m), 3);
             FACPRMAT(names, m, extraction_array(ws, kExFactorCorr), 6);
         } else {
-            FACPRTRN(A1, m);
+            FACPRTRN(extraction_array(ws, kExTransform), m);
         }
     }
     plot_loadings(ws, p, m, failed, analysis, false);

@@ -45,9 +45,9 @@ void FACSUBMX(Workspace&, quav::View<const double> full, quav::View<double> pack
     }
 }
 
-void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
-             const std::int32_t* dict_indices, std::int32_t m, const double* means,
-             const double* sds, const double* cases) {
+void FACUNIV(Workspace& ws, const char* names, quav::View<const std::int32_t> positions,
+             quav::View<const std::int32_t> dict_indices, std::int32_t m, quav::View<const double> means,
+             quav::View<const double> sds, quav::View<const double> cases) {
     const std::int32_t width = out_width();
     const bool listwise = FAC.FAMISSNG == 1;
     const std::int32_t label_col = listwise ? 36 : 44;

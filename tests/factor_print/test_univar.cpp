@@ -279,7 +279,7 @@ TEST_F(UnivarTable, ListwiseAndPairwiseLayouts) {
     const double cases[] = {25, 25, 25};
 
     FAC.FAMISSNG = 1;
-    FACUNIV(ws, nm.data(), pos, dict, 2, means, sds, cases);
+    FACUNIV(ws, nm.data(), in(pos), in(dict), 2, in(means), in(sds), in(cases));
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "", cols({{17, "Mean"}, {26, "Std Dev"}, {36, "Label"}}), "",
                            cols({{1, "SCORE"}, {14, "7.25000"}, {27, "."}, {36, "A label that is much longer than forty c"}}),
@@ -293,7 +293,7 @@ TEST_F(UnivarTable, ListwiseAndPairwiseLayouts) {
     FAC.FAMISSNG = 2;
     FAC.FAWIDTH = 72;
     const double pc[] = {20.4, 25, 18};
-    FACUNIV(ws, nm.data(), pos, dict, 2, means, sds, pc);
+    FACUNIV(ws, nm.data(), in(pos), in(dict), 2, in(means), in(sds), in(pc));
     auto v = lines();
     EXPECT_EQ(v[1], cols({{17, "Mean"}, {26, "Std Dev"}, {36, "Cases"}, {44, "Label"}}));
     // Label width 72 - 44 + 1 = 29.
