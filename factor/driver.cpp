@@ -252,9 +252,6 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     a.names = names;
     a.R = proc_array(ws, kWsR);
     a.inv = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
-    double* means = proc_array(ws, kWsMeans);
-    double* sds = proc_array(ws, kWsStdDevs);
-    double* cases = proc_array(ws, kWsCases);
 
     FACANHDR(number);
     FACVNAME(ws, names, a.list, a.varlist, a.m);
@@ -288,7 +285,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
                 return Outcome::Stop;
             }
         }
-        FACWRCOR(a.m, means, sds, cases, a.list, proc_array(ws, kWsPairCounts), a.R, ws);
+        FACWRCOR(a.m, proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases), a.positions,
+                 proc_view(ws, kWsPairCounts), proc_view(ws, kWsR), ws);
     }
 
     a.status = 0;

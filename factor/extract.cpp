@@ -213,7 +213,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }
-        FACWRFAC(m, FAC.FANFACT, loadings, ws);
+        FACWRFAC(m, FAC.FANFACT, analysis_array(ws, kAnLoadings), ws);
         FAC.FAWRFAC = 0;  // once per split group, whatever the number of extractions
     }
 

@@ -505,7 +505,7 @@ struct FactorInput {
                     FAC.FAMXPEND = 0;
                     if (CMNGLB.GLBERRFL) return false;
                 }
-                FACWRFAC(m, f, L, ws);
+                FACWRFAC(m, f, analysis_array(ws, kAnLoadings), ws);
                 FAC.FAWRFAC = 0;  // once per group
             }
             if (!rotations(number, extraction, ex)) return false;
