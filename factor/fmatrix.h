@@ -88,7 +88,7 @@ void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, do
 // the factor matrix are skipped with warning 11351.
 void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfactors);
 // communality (i) := sum over k = 1..f of loading (i, k) squared, i = 1..m.
-void FACFMHLP(double* communalities, const double* loadings, std::int32_t m, std::int32_t f);
+void FACFMHLP(quav::View<double> communalities, quav::View<const double> loadings, std::int32_t m, std::int32_t f);
 // The analyses of a factor matrix read as input (MATRIX IN(FAC=...)): per
 // split group of the file, the factor matrix is read and every analysis
 // block prints it, writes it as matrix materials (first block, once per
