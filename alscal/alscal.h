@@ -87,9 +87,16 @@ void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t la
 // result plots of a solution (the fit plots false after 14653).
 void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
               std::int32_t mode);
-void als_configuration_plots(const AlsArrays& a);
-void als_flattened_plots(const AlsArrays& a);
-bool als_fit_plots(const AlsArrays& a);
+void als_configuration_plots(Workspace& ws, const AlsArrays& a);
+void als_flattened_plots(Workspace& ws, const AlsArrays& a);
+bool als_fit_plots(Workspace& ws, const AlsArrays& a);
+
+// Chart builders (while the host's chart switch XY003C is on).
+void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, const float* coord,
+              std::int32_t subject);
+void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, const float* coord, std::int32_t subject);
+void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, const float* y, std::int32_t a,
+              std::int32_t b);
 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);

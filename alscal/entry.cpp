@@ -28,7 +28,6 @@ void ALSMXINI() {
     ALS.OUTUNIT = ALS.OUTDICID = 0;
     ALS.REALBLK = ALS.INTBLK = ALS.ORDBLK = 0;
     ALS.LISTUNIT = CMNGLB.GLBLSTUN;
-    ALS.NOTEDONE = false;
 }
 
 void memory_line(const AlsSizes& s) {

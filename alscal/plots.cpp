@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alscal/alscal.h"
+#include "host/charts.h"
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/workfile.h"
@@ -152,13 +153,16 @@ void pair_plots(const float* A, std::int32_t rows, std::int32_t p, const std::st
 
 }  // namespace
 
-void als_configuration_plots(const AlsArrays& a) {
+void als_configuration_plots(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, p = ALS.NDIM;
+    const bool charts = CMNXY.XY003C != 0;
     if (p >= 2) {
+        if (charts) ALSXYCFG(ws, 1, p, n, a(A_STIMCRD), 0);
         pair_plots(a(A_STIMCRD), n, p, std::string(18, ' ') + "Derived Stimulus Configuration:      ",
                    "Derived Stimulus Configuration:", "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 2.5f, 2.25f,
                    -2.5f, -2.25f, 2);
     } else {
+        if (charts) ALSXY1DM(ws, 11, n, a(A_STIMCRD), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
             AlsLine().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
@@ -169,18 +173,22 @@ void als_configuration_plots(const AlsArrays& a) {
     const bool neg = ALS.NEGWGTS == 1;
     const float wxmin = neg ? -1.0f : 0.0f, wymin = neg ? -0.9f : 0.0f;
     const std::int32_t wmode = neg ? 2 : -2;
+    if ((ALS.MODELCD == 1 || ALS.MODELCD == 3) && charts) ALSXYCFG(ws, 2, p, m, a(A_SUBWGTS), 0);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
         pair_plots(a(A_SUBWGTS), m, p, std::string(22, ' ') + "Derived Subject Weights:     ", "Derived Subject Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
+    if ((ALS.MODELCD == 2 || ALS.MODELCD == 3) && charts) ALSXYCFG(ws, 3, p, n, a(A_STIWGTS), 0);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
         pair_plots(a(A_STIWGTS), n, p, std::string(21, ' ') + "Derived Stimulus Weights:      ", "Derived Stimulus Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
 }
 
-void als_flattened_plots(const AlsArrays& a) {
+void als_flattened_plots(Workspace& ws, const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, q = ALS.NDIM - 1;
     if (q < 1) return;
+    const bool charts = CMNXY.XY003C != 0;
     if (q == 1) {
+        if (charts) ALSXY1DM(ws, 10, m, a(A_SUBWGTS), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
             AlsLine().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
@@ -189,11 +197,13 @@ void als_flattened_plots(const AlsArrays& a) {
         ALSPRPLT(a(A_SUBWGTS), a(A_SUBWGTS), 2.5f, 2.25f, -2.5f, -2.25f, m, 2);
         return;
     }
+    if (charts) ALSXYCFG(ws, 9, q, m, a(A_SUBWGTS), 0);
     pair_plots(a(A_SUBWGTS), m, q, std::string(22, ' ') + "Flattened Subject Weights:   ", "Flattened Subject Weights:",
                "variable", "  (horizontal)  vs  ", "  (vertical)", 2.5f, 2.25f, -2.5f, -2.25f, 2);
 }
 
-bool als_fit_plots(const AlsArrays& a) {
+bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
+    const bool charts = CMNXY.XY003C != 0;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
     float* DV = a(A_DATAVAL);
     float* MF = a(A_MATFULL);
@@ -214,6 +224,7 @@ bool als_fit_plots(const AlsArrays& a) {
         npts = compact(DV);
         compact(MF);
     }
+    if (charts) ALSXYSCT(ws, 4, npts, DV, MF, 0, 0);
     ALSPGHD2();
     title2(std::string(21, ' ') + "Scatterplot (plot of linear fit):      Distances (vertical) vs Disparities (horizontal)",
            "Scatterplot (plot of linear fit):", "Distances (vertical) vs Disparities (horizontal)");
@@ -228,6 +239,7 @@ bool als_fit_plots(const AlsArrays& a) {
         }
     if (ALS.DEGREE == 1 && ALS.LEVELCD <= 2) return true;
     if (rect) compact(DV);
+    if (charts) ALSXYSCT(ws, 5, npts, DV, MF, 0, 0);
     ALSPGHD2();
     title2(std::string(26, ' ') + "Plot of Nonlinear Fit:      Distances (vertical) vs Observations (horizontal)",
            "Plot of Nonlinear fit:", "Distances (vertical) vs Observations (horizontal)");
@@ -241,6 +253,7 @@ bool als_fit_plots(const AlsArrays& a) {
     }
     if (rect) compact(MF);
     if (!(ALS.CONDCD == 2 || (ALS.CONDCD == 1 && m > 1))) {
+        if (charts) ALSXYSCT(ws, 6, npts, DV, MF, 0, 0);
         ALSPGHD2();
         title2(std::string(23, ' ') + "Plot of Transformation:       Disparities (vertical) vs Observations (horizontal)",
                "Plot of Transformation: ", "Disparities (vertical) vs Observations (horizontal)");
@@ -254,6 +267,7 @@ bool als_fit_plots(const AlsArrays& a) {
         std::int64_t b = 0;
         for (std::int32_t k = 1; k <= m; ++k) {
             if (ALS.CONDCD == 1) {
+                if (charts) ALSXYSCT(ws, 7, per_matrix, DV + b, MF + b, 0, k);
                 ALSPGHD2();
                 const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ":";
                 title2(std::string(18, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,
@@ -262,6 +276,7 @@ bool als_fit_plots(const AlsArrays& a) {
                 b += per_matrix;
             } else {
                 for (std::int32_t r = 1; r <= (rect ? n - nc : n); ++r) {
+                    if (charts) ALSXYSCT(ws, 8, per_row, DV + b, MF + b, r, k);
                     ALSPGHD2();
                     const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ", row" + num(r, 4) + ":";
                     title2(std::string(14, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,

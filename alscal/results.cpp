@@ -217,7 +217,7 @@ void flattened_weights(Workspace& ws, const AlsArrays& a) {
         for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
         l.show(1);
     }
-    if (ALS.PLOTS) als_flattened_plots(a);
+    if (ALS.PLOTS) als_flattened_plots(ws, a);
 }
 
 }  // namespace
@@ -286,7 +286,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
-    if (ALS.PLOTS) als_configuration_plots(a);
+    if (ALS.PLOTS) als_configuration_plots(ws, a);
     // The scaled data, matrix by matrix.
     if (ALS.PRDATA) {
         std::int64_t b = 0;
@@ -307,7 +307,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                                   : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
         }
     }
-    if (ALS.PLOTS && !als_fit_plots(a)) return;
+    if (ALS.PLOTS && !als_fit_plots(ws, a)) return;
     if (ALS.SAVEOUT) {
         const std::int32_t n = ALS.NSTIM;
         const float* X = a(A_STIMCRD);

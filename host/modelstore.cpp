@@ -362,10 +362,25 @@ bool read_model_file_text(const std::string& text) {
         }
     }
     if (!closes()) return false;
-    for (const StoredModel& m : fresh.models)
-        if (m.directory < 1 || static_cast<std::size_t>(m.directory) + 6 > store.size() ||
-            store[static_cast<std::size_t>(m.directory) - 1] != kRecordMark || store[static_cast<std::size_t>(m.directory)] != 1)
-            return false;
+    // A record header at 1-based cell pos of the given kind, its content inside the store.
+    auto header_at = [&](std::int64_t pos, std::int32_t kind) {
+        if (pos < 1 || pos + 6 > static_cast<std::int64_t>(store.size())) return false;
+        const std::int32_t* h = store.data() + (pos - 1);
+        return h[0] == kRecordMark && h[1] == kind && h[2] >= 0 &&
+               pos + 6 + static_cast<std::int64_t>(h[2]) <= static_cast<std::int64_t>(store.size());
+    };
+    for (const StoredModel& m : fresh.models) {
+        if (!header_at(m.directory, 1)) return false;
+        // The directory holds its entry count C and C (kind, position) pairs, each
+        // naming a record of that kind: APPLY walks them without further checks.
+        const std::int32_t* h = store.data() + (m.directory - 1);
+        const std::int32_t count = h[7];
+        if (h[2] < 1 || count < 1 || 2 * static_cast<std::int64_t>(count) + 1 != h[2]) return false;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t kind = h[8 + 2 * i], pos = h[9 + 2 * i];
+            if (kind < 2 || kind > 4 || !header_at(pos, kind)) return false;
+        }
+    }
     g_store = std::move(fresh);
     cells() = std::move(store);
     FVLSET(CMNTIM.TIMWKFIL, static_cast<std::int32_t>(cells().size()) + 1);

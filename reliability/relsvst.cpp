@@ -13,8 +13,12 @@
 #include "host/stats.h"
 #include "reliability/relanova.h"
 #include "reliability/reldata.h"
+#include "reliability/relsplit.h"
 
 namespace {
+
+// The largest mean or variance worked with (the covariance method's bound).
+constexpr double kHuge = 1.34e+154;
 
 void scale_heading() {
     rel::Line line;
@@ -52,6 +56,19 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
     std::vector<std::string> names(static_cast<std::size_t>(m));
     double* mean = sums.itval;
     double* var = sums.work;
+
+    // 0. A mean or variance beyond what the sums can carry (their squares
+    // overflow) stops the scale before anything is printed, as under the
+    // covariance method; the comparison also catches a sum that overflowed.
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t p = REL.RELITMLS[i0off + i];
+        const double vs = sums.vsum[voff + p - 1], vq = sums.vssq[voff + p - 1];
+        const double mi = vs / N, vi = (vq - vs * mi) / (N - 1.0);
+        if (!(std::fabs(mi) <= kHuge) || !(std::fabs(vi) <= kHuge)) {
+            ERROR(11991, 1, 2);
+            return;
+        }
+    }
 
     // 1. Items.
     for (std::int32_t i = 1; i <= m; ++i) {
@@ -265,7 +282,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
         const double t = pp * (1.0 - pp) * (1.0 - r * r);
         const double radicand = (4.0 * t + r * r) * r * r;
         // A negative radicand (|r| above 1 by rounding) leaves it undefined.
-        if (t != 0.0 && radicand >= 0.0) uneq = (-(r * r) + std::sqrt(radicand)) / (2.0 * t);
+        if (t != 0.0 && radicand >= 0.0) uneq = rel_unequal_spearman_brown(r, radicand);
     }
     const double guttman = 2.0 * y / Vp[3];
     double a1 = 1.0, a2 = 1.0;

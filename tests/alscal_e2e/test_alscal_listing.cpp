@@ -243,3 +243,31 @@ TEST(AlscalListing, CharacterPlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlscalListing, ChartsOfThePlots) {
+    quavtest::Options o;
+    o.charts = "ch";
+    const quavtest::TempFolder dir;
+    dir.write("c.csv", kCities);
+    const Result r = quavtest::run_commands(
+        dir.path(), "GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /PLOT /CRITERIA=DIMENS(2,3).\n", o);
+    ASSERT_EQ(r.status, 0) << r.listing << r.err;
+    const std::string log = dir.read("ch/charts.log");
+    // A three-dimensional configuration chart (type 19), then the fit charts,
+    // then the two-dimensional one (type 4), with lower-case variable labels
+    // and the model line of EUCLID.
+    const auto t19 = log.find("type=19"), t4 = log.find("type=4", t19);
+    ASSERT_NE(t19, std::string::npos) << log;
+    ASSERT_NE(t4, std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=110 text=\"Derived Stimulus Configuration\""), std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=120 text=\"Euclidean distance model\""), std::string::npos);
+    EXPECT_NE(log.find("XYSINA n=3 code=490 values=1,2,3"), std::string::npos);
+    EXPECT_NE(log.find("XY2STR point=1 code=370 text=\"v1\""), std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=110 text=\"Scatterplot of Linear Fit\""), std::string::npos);
+    EXPECT_NE(log.find("XYCONS id=-9 attr=6"), std::string::npos);
+    EXPECT_TRUE(dir.exists("ch/001.svg"));
+}
+
+}  // namespace

@@ -98,6 +98,21 @@ TEST_F(AlscalOutfile, RectangularIndscalAndSplitRecords) {
     EXPECT_EQ(rows[1].back(), "1");
     EXPECT_EQ(rows[20].back(), "2");
     EXPECT_EQ(read("sp.csv.dict").find("WEIGHT"), std::string::npos);
+    // The split variables' value labels go with them, also when two share one set.
+    std::string two = "G,H," + kCities.substr(0, kCities.find('\n')) + "\n";
+    for (int g = 1; g <= 2; ++g)
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            two += std::to_string(g) + "," + std::to_string(g);
+            for (const auto& f : lines[i]) two += "," + f;
+            two += "\n";
+        }
+    write("t.csv", two);
+    r = run("GET CSV='t.csv'.\nVALUE LABELS G H 1 'first' 2 'second'.\nSPLIT FILE BY G H.\n"
+            "ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /OUTFILE='tw.csv'.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const std::string dict = read("tw.csv.dict");
+    EXPECT_NE(dict.find("VALUE G 1 \"first\""), std::string::npos) << dict;
+    EXPECT_NE(dict.find("VALUE H 2 \"second\""), std::string::npos) << dict;
 }
 
 TEST_F(AlscalOutfile, RunsThatLeaveNoFile) {

@@ -237,6 +237,14 @@ TEST_F(Wls, Messages) {
 namespace tsls_test {
 namespace {
 
+// The text with line `at` of the first directory record's content replaced.
+std::string directory_line(const std::string& text, int at, const std::string& line) {
+    std::size_t pos = text.find('\n', text.find(" KIND 1 LENGTH ")) + 1;
+    for (int i = 0; i < at; ++i) pos = text.find('\n', pos) + 1;
+    std::string out(text);
+    return out.replace(pos, text.find('\n', pos) - pos, line);
+}
+
 TEST_F(Wls, ModelsFileReadsBackByteForByte) {
     load("het.csv");
     run("WLS Y WITH X /SOURCE=X /POWER=0 TO 3 BY 0.5 /SAVE=WEIGHT.");
@@ -257,6 +265,12 @@ TEST_F(Wls, ModelsFileReadsBackByteForByte) {
         text.substr(0, text.size() - 5),
         std::string(text).replace(text.find("LENGTH "), 8, "LENGTH 9"),
         std::string(text).replace(text.find("W4 "), 4, "W4 x"),
+        // A directory whose entry count or entries do not fit its record: APPLY
+        // would walk past the end of the store.
+        directory_line(text, 0, "W4 1 1000000"),
+        directory_line(text, 0, "W4 1 2147483647"),
+        directory_line(text, 1, "W4 2 2 5"),
+        directory_line(text, 1, "W4 2 9 1"),
     };
     for (const std::string& d : damaged) EXPECT_FALSE(quav::read_model_file_text(d)) << d.substr(0, 80);
 }
