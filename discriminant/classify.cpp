@@ -631,6 +631,33 @@ void DSCCLSUM(Pass& ps) {
     if (ps.any_save) count_line(1, ps.nproc, " cases were written into the working file.");
 }
 
+// The cells (4 bytes) the classification work area of one analysis in one
+// split group takes: the arrays of the bottom-up part, then those of the
+// top-down part.  The option record of the analysis is loaded.
+std::int64_t work_area_cells(std::int32_t G, const std::int32_t* totals) {
+    const std::int64_t G1 = G + 1, k = DSC.DANFUNC, a = DSC.DANANVAR, e = DSC.DANENTER;
+    const std::int64_t tri = k * (k + 1) / 2;
+    const bool separate = CMNGLB.GLBOPTNS[11] != 0;
+    const bool com = CMNGLB.GLBSTATS[15] != 0, sep = CMNGLB.GLBSTATS[16] != 0;
+    const std::int64_t W = DSC.DAMAPW, H = DSC.DAMAPH, row = (W + 3) / 4;
+    std::int64_t r8 = 0, cells = 0;
+    if (CMNGLB.GLBSTATS[13]) r8 += G1 * G * (DSC.DASELVAR != 0 ? 2 : 1);
+    if (separate) r8 += G * tri + G + k;
+    if (k == 1 && (com || sep)) r8 += W * G1;
+    r8 += k * G + a * k + 2 * k;
+    if (CMNGLB.GLBSTATS[14] || DSC.DASVPROB) r8 += G;
+    std::int64_t charts = com ? 1 : 0;
+    if (sep)
+        for (std::int32_t p = 1; p <= G + 1; ++p) charts += totals[p - 1] >= 1 ? 1 : 0;
+    r8 += 4 * charts + e;
+    if (k >= 1 && com) cells += H * row;
+    if (k >= 1 && sep) cells += G1 * H * row;
+    if (CMNGLB.GLBOPTNS[8]) cells += e;
+    if (separate) cells += G;
+    if (k == 1) cells += W + G;
+    return 2 * r8 + cells;
+}
+
 }  // namespace
 
 void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride) {
@@ -676,6 +703,13 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
             ps.symbols = symbols;
             DSCFVPT(ws, pos);
             DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
+            if (work_area_cells(G, totals.data()) > arr.restcells) {
+                // The split group is read through unclassified.
+                LINECT(0);
+                ERROR(10497, 1, 2);
+                while (!CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS) OBSERV(ws);
+                continue;
+            }
             DSCCLSET(ps);
             ps.totals = totals.data();
             ps.charts.set(ws, arr.labels, totals.data(), ps.centroids.data(), ps.k, G, ps.plots.scatter,

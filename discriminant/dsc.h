@@ -152,6 +152,7 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
 struct DscClassArrays {
     const std::int32_t* ptrvec = nullptr;  // the analyses' option-record positions
     const char* labels = nullptr;          // 24 characters per group
+    std::int64_t restcells = 0;            // the classification work area, in 4-byte cells
 };
 // cptr: per split subfile the analyses' results positions, then the group
 // record position (stride cells).

@@ -196,7 +196,14 @@ void DSCRMN(Workspace& ws) {
                 DscClassArrays ca;
                 ca.ptrvec = ptrvec_copy.data();
                 ca.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                // The rest of the workspace is the classification work area.
+                std::int32_t granted = 0;
+                GETMEM(rest.index, 4, -1, 8, granted, ws);
+                rest.count = granted;
+                rest.width = 8;
+                ca.restcells = rest.index == 0 ? 0 : 2 * std::int64_t{granted};
                 DSCCLASS(ws, ca, cp, nanal + 1);
+                rest.free(ws);
             }
         }
         work[1].free(ws);

@@ -232,3 +232,21 @@ TEST_F(DscFixture, SameCommandTwiceGivesTheSameListing) {
 }
 
 }  // namespace
+
+// The classification work area is reserved after the analyses: when only it
+// is refused, 10497 leaves the split group unclassified, the
+// analysis tables stand, and nothing leaks (end() throws on a leak).
+TEST_F(DscFixture, ShortClassificationAreaIs10497) {
+    bool reached = false;
+    for (std::int64_t n = 1; n <= 200 && !reached; ++n) {
+        quav::fail_nth_reservation(n);
+        run(DSC_CMD "/PLOT=SEPARATE COMBINED /STATISTICS=TABLE");
+        quav::fail_nth_reservation(0);
+        if (!reported(10497, 1)) continue;
+        reached = true;
+        EXPECT_EQ(messages(), std::vector<int>{10497});
+        EXPECT_NE(listing.str().find("Canonical"), std::string::npos);
+        EXPECT_EQ(listing.str().find("Classification results"), std::string::npos);
+    }
+    EXPECT_TRUE(reached);
+}
