@@ -331,6 +331,13 @@ void DSCMTXIN(Workspace& ws, std::int32_t tok) {
         if (!CMNMTI.MTIACTIV) {
             std::int32_t status = 0;
             FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+            // A file already in use (the other MATRIX file, the listing, the
+            // working file) is the host's message, not a syntax error.
+            if (status == 104) {
+                ERROR(104, 3, 3);
+                skip_to_slash(ws, tok);
+                return;
+            }
             if (status != 0) bad = true;
         }
     }
@@ -367,6 +374,13 @@ void DSCMTXOU(Workspace& ws, std::int32_t tok) {
         if (!CMNMTX.MTXACTIV) {
             std::int32_t status = 0;
             FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
+            // A file already in use (the other MATRIX file, the listing, the
+            // working file) is the host's message, not a syntax error.
+            if (status == 104) {
+                ERROR(104, 3, 3);
+                skip_to_slash(ws, tok);
+                return;
+            }
             if (status != 0) bad = true;
         }
     }

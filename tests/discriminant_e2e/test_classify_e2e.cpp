@@ -337,3 +337,16 @@ TEST_F(DiscriminantClassify, MatrixInFromTheWorkingFile) {
     EXPECT_EQ(messages(r), (std::vector<int>{10818}));
     EXPECT_EQ(quavtest::count_of(r.listing, "* Marks the 2 canonical discriminant functions remaining in the analysis."), 2);
 }
+
+TEST_F(DiscriminantClassify, OnePathAsBothMatrixInAndOutIsRefused) {
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw ";
+    Listing a = run(kIris + cmd + "/MATRIX=OUT('m.csv').\n", {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    const std::string before = read("m.csv");
+    for (const char* matrix : {"/MATRIX=IN('m.csv') /MATRIX=OUT('m.csv')", "/MATRIX=OUT('m.csv') IN('m.csv')"}) {
+        Listing r = run(kIris + cmd + matrix + ".\n", {.output = true});
+        EXPECT_EQ(messages(r), std::vector<int>{104}) << r.listing;
+        EXPECT_EQ(read("m.csv"), before) << matrix;
+        EXPECT_LT(find_line(r, "Canonical Discriminant Functions"), 0);
+    }
+}
