@@ -350,3 +350,38 @@ TEST_F(DiscriminantClassify, OnePathAsBothMatrixInAndOutIsRefused) {
         EXPECT_LT(find_line(r, "Canonical Discriminant Functions"), 0);
     }
 }
+
+// The hand fixture: groups (-2, -1, 0) and (0, 1, 2) of one variable have a
+// pooled within variance of 1, so the centroids are -1 and +1.  A case at
+// 0.2: squared distances 1.44 and 0.64, P(G/D) = 1 / (1 + exp(-0.4)) =
+// .5987 and .4013, P(D/G) = P(chi-square(1) > 0.64) = .4237.  With priors
+// p1, p2 the boundary moves from 0 to ln(p1/p2) / (m2 - m1): -0.693 for
+// .2 and .8, so -0.5 goes to group 2 and -0.8 to group 1.
+TEST_F(DiscriminantClassify, HandFixtureOfOneFunction) {
+    write("h.csv", "g,x\n1,-2\n1,-1\n1,0\n2,0\n2,1\n2,2\n9,0.2\n9,-0.5\n9,-0.8\n");
+    const std::string cmd = "GET CSV='h.csv'.\nDISCRIMINANT GROUPS=g(1,2) /VARIABLES=x";
+    Listing r = run(cmd + " /PLOT=CASES.\n", {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const int c = find_line(r, "UNGRPD");
+    ASSERT_GE(c, 0) << r.listing;
+    auto v = numbers(r.lines[static_cast<std::size_t>(c)]);
+    ASSERT_GE(v.size(), 6u) << r.lines[static_cast<std::size_t>(c)];
+    EXPECT_EQ(v[0], 2);  // highest group
+    EXPECT_NEAR(v[1], 0.4237, 5e-5);
+    EXPECT_NEAR(v[2], 0.5987, 5e-5);
+    EXPECT_EQ(v[3], 1);
+    EXPECT_NEAR(v[4], 0.4013, 5e-5);
+    EXPECT_NEAR(std::fabs(v[5]), 0.2, 5e-5);
+    // Equal priors: -0.5 and -0.8 fall to group 1; priors .2 .8 move -0.5 over.
+    Listing e = run(cmd + " /SAVE=CLASS=pc.\nSAVE CSV='e.csv'.\n", {.output = true});
+    Listing p = run(cmd + " /PRIORS=.2 .8 /SAVE=CLASS=pc.\nSAVE CSV='p.csv'.\n", {.output = true});
+    ASSERT_EQ(e.status, 0) << e.listing;
+    ASSERT_EQ(p.status, 0) << p.listing;
+    const auto ce = read_csv(read("e.csv")), cp = read_csv(read("p.csv"));
+    ASSERT_EQ(ce.at("PC").size(), 9u);
+    EXPECT_EQ(ce.at("PC")[6], 2);
+    EXPECT_EQ(ce.at("PC")[7], 1);
+    EXPECT_EQ(ce.at("PC")[8], 1);
+    EXPECT_EQ(cp.at("PC")[7], 2);
+    EXPECT_EQ(cp.at("PC")[8], 1);
+}
