@@ -256,6 +256,19 @@ TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
         {"negsd.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,-1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n", " /STATISTICS=GCOV",
          {10493}},
         {"non.csv", head + "MEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n", "", {10487}},
+        // A correlation above 1, on both paths.
+        {"bigr_a.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SL,1,1.5\nCORR,1,SW,1.5,1\n" +
+                           good_rows.substr(good_rows.find("N,2")), " /STATISTICS=GCOV", {10488}},
+        {"bigr_b.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,-1.5\nCORR,,SW,-1.5,1\n",
+         "", {10488}},
+        // A missing correlation, on both paths.
+        {"nor_a.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SL,1,\nCORR,1,SW,,1\n" +
+                          good_rows.substr(good_rows.find("N,2")), " /STATISTICS=GCOV", {10494}},
+        {"nor_b.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,\nCORR,,SW,,1\n", "",
+         {10494}},
+        // An N too large for a case count leaves the group without one.
+        {"hugen.csv", head + "N,1,,3e9,3e9\nMEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n", "",
+         {10491}},
     };
     for (const Case& c : cases) {
         write(c.name, c.text);
