@@ -398,3 +398,32 @@ TEST_F(DiscriminantClassify, HandFixtureOfOneFunction) {
     EXPECT_EQ(cp.at("PC")[7], 2);
     EXPECT_EQ(cp.at("PC")[8], 1);
 }
+
+// A saved variable's name already taken: its message, and no variable is
+// added to the working file.
+TEST_F(DiscriminantClassify, SavedNamesAlreadyTaken) {
+    std::ifstream in(kDir + "iris.csv");
+    std::ostringstream csv;
+    std::string line;
+    for (bool head = true; std::getline(in, line); head = false) csv << line << (head ? ",sc1,pr2\n" : ",0,0\n");
+    write("w.csv", csv.str());
+    const struct {
+        const char* save;
+        int number;
+    } cases[] = {
+        {"/SAVE=SCORES=x PROBS=x", 10464},
+        {"/SAVE=CLASS=x1 SCORES=x", 10462},
+        {"/ANALYSIS=sl sw pl pw /SAVE=CLASS=c /ANALYSIS=sl sw pl /SAVE=CLASS=c", 10460},
+        {"/SAVE=SCORES=sc", 10461},
+        {"/SAVE=PROBS=pr", 10463},
+    };
+    for (const auto& c : cases) {
+        Listing r = run(std::string("GET CSV='w.csv'.\nDISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw ") + c.save +
+                            ".\nSAVE CSV='o.csv'.\n",
+                        {.output = true});
+        EXPECT_EQ(messages(r), std::vector<int>{c.number}) << c.save << "\n" << r.listing;
+        EXPECT_EQ(r.listing.find("no text for this message"), std::string::npos) << c.save;
+        const std::string out = read("o.csv");
+        EXPECT_EQ(out.substr(0, out.find('\n')), "SPECIES,SL,SW,PL,PW,SC1,PR2") << c.save;
+    }
+}
