@@ -262,6 +262,37 @@ TEST(AlscalGemscal, RecoversTheGeneralizedWeightsOfARotatedSubject) {
     (void)C;
 }
 
+TEST(AlscalGemscal, SimilaritiesAreFittedAsTheirDisparities) {
+    // The disparities handed to the per-subject fit are dissimilarities
+    // already: turning them round again would fit the inverted matrix.
+    std::string csv = gemscal_data(), sim;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    sim = line + "\n";
+    char buf[32];
+    while (std::getline(in, line)) {
+        std::stringstream ls(line);
+        std::string out;
+        for (std::string v; std::getline(ls, v, ',');) {
+            std::snprintf(buf, sizeof buf, "%s%.9g", out.empty() ? "" : ",", 10.0 - std::strtod(v.c_str(), nullptr));
+            out += buf;
+        }
+        sim += out + "\n";
+    }
+    const Result r = run_quav("GET CSV='s.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=ORDINAL(SIMILAR)\n"
+                              " /CRITERIA=CONVERGE(0.00001).\n",
+                              {{"s.csv", sim}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    int from = 0, subjects = 0;
+    while ((from = find_line(r, "             RSQ  = ", from)) != -1) {
+        EXPECT_GT(std::strtod(quavtest::words(r.lines[static_cast<std::size_t>(from)]).back().c_str(), nullptr), 0.95);
+        ++from;
+        ++subjects;
+    }
+    EXPECT_EQ(subjects, 4) << r.listing;
+}
+
 TEST(AlscalGemscal, OneDirectionGivesOneColumnTables) {
     const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL\n"
                               " /CRITERIA=DIRECTIONS(1).\n",
