@@ -2,6 +2,7 @@
 // command reaches: a file not open, and requests out of range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/alscal_units/fixture.h"
@@ -68,6 +69,27 @@ TEST_F(Guards, ResultsRecordsNeedAnOpenFileAndARowInRange) {
         end();
     }
     ALS.OUTUNIT = unit;
+}
+
+}  // namespace
+
+namespace {
+
+class ScratchRead : public AlscalFixture {};
+
+TEST_F(ScratchRead, AFailingReadOfTheSavedDisparitiesEndsTheRun) {
+    begin("ALSCAL VARIABLES=V1 TO V10 /LEVEL=ORDINAL /PLOT=ALL");
+    quav::scratch_fail_read(0);
+    ALSCAL(ws);
+    const std::vector<int> m = messages();
+    // (14654 is the data's own note on these ten points, raised before.)
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back(), 14653);
+    EXPECT_EQ(std::count(m.begin(), m.end(), 14653), 1);
+    // The transformation plot that needs the read is not drawn.
+    EXPECT_NE(listing.str().find("Plot of Nonlinear Fit:"), std::string::npos);
+    EXPECT_EQ(listing.str().find("Plot of Transformation:"), std::string::npos);
+    end();
 }
 
 }  // namespace
