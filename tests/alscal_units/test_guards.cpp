@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/alscal_units/fixture.h"
@@ -90,6 +92,31 @@ TEST_F(ScratchRead, AFailingReadOfTheSavedDisparitiesEndsTheRun) {
     EXPECT_NE(listing.str().find("Plot of Nonlinear Fit:"), std::string::npos);
     EXPECT_EQ(listing.str().find("Plot of Transformation:"), std::string::npos);
     end();
+}
+
+}  // namespace
+
+namespace {
+
+class FileBuffer : public AlscalFixture {};
+
+TEST_F(FileBuffer, NoRoomForTheRecordBufferOfTheFileIsRefused) {
+    ASSERT_EQ(run("ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /OUTFILE='gb_res.csv'"), std::vector<int>{});
+    const std::string cmd = "ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /FILE='gb_res.csv' CONFIG(INITIAL)";
+    ASSERT_EQ(run(cmd), std::vector<int>{});
+    // Shrink the free workspace until the buffer is the reservation that
+    // fails: the run then ends with 14674 and leaves no block behind.
+    bool seen = false;
+    for (std::int64_t free = 4096; free >= 0 && !seen; free -= 1) {
+        const std::vector<int> m = run(cmd, free);
+        if (std::find(m.begin(), m.end(), 14674) != m.end()) {
+            seen = true;
+            EXPECT_EQ(m, std::vector<int>{14674}) << free;
+        }
+    }
+    EXPECT_TRUE(seen);
+    std::remove("gb_res.csv");
+    std::remove("gb_res.csv.dict");
 }
 
 }  // namespace
