@@ -293,6 +293,40 @@ TEST(AlscalGemscal, SimilaritiesAreFittedAsTheirDisparities) {
     EXPECT_EQ(subjects, 4) << r.listing;
 }
 
+TEST(AlscalGemscal, AsymmetricAndRectangularRunsReachEverySubject) {
+    // Asymmetric data fit both cells of a pair against one distance; the
+    // joint matrix of rectangular data goes to the fit as it stands.
+    std::string rect = "A,B,C,D\n";
+    for (int m = 0; m < 2; ++m)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j) rect += std::to_string(1 + (i * 5 + j * 3 + m * 2) % 7) + (j == 3 ? "\n" : ",");
+    const struct {
+        const char* command;
+        const char* file;
+        std::string data;
+        int subjects;
+    } runs[] = {
+        {"ALSCAL VARIABLES=V1 TO V10 /SHAPE=ASYMMETRIC /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL.\n", "d.csv",
+         gemscal_data(), 4},
+        {"ALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /INPUT=ROWS(6) /MODEL=GEMSCAL /LEVEL=RATIO.\n", "d.csv", rect,
+         2},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.command);
+        const Result r = run_quav(std::string("GET CSV='d.csv'.\n") + run.command, {{run.file, run.data}});
+        ASSERT_EQ(r.status, 0) << r.listing;
+        EXPECT_TRUE(messages(r).empty()) << r.listing;
+        EXPECT_EQ(r.listing.find("NaN"), std::string::npos);
+        EXPECT_EQ(r.listing.find("nan"), std::string::npos);
+        int from = 0, count = 0;
+        while ((from = find_line(r, "Oblique Space for Subject", from)) != -1) {
+            ++from;
+            ++count;
+        }
+        EXPECT_EQ(count, run.subjects);
+    }
+}
+
 TEST(AlscalGemscal, OneDirectionGivesOneColumnTables) {
     const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL\n"
                               " /CRITERIA=DIRECTIONS(1).\n",
