@@ -69,6 +69,35 @@ void als_flatten(float* W, std::int32_t m, std::int32_t p);
 void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K);
 void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W);
 
+// The results file: its dictionary (once per run) and one record, the
+// values x(row, 1..k) of a matrix with leading dimension ld.
+void ALSOUTVR(Workspace& ws);
+void ALSOUTWR(const float* x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
+              Workspace& ws);
+
+// FILE=: opened and checked once per run; rows first..last of columns
+// 1..ndims of array (leading dimension ld) from the next records of the
+// kind ("CON", "COL", "SUB", "STI").
+void ALSFILRD(Workspace& ws);
+void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
+              const char* type, bool& first_read, Workspace& ws);
+
+// Character plots: one printer plot (mode: 2 identifying symbols and axes,
+// -2 identifying without axes, -1 counting symbols of a scatter), and the
+// result plots of a solution (the fit plots false after 14653).
+void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
+              std::int32_t mode);
+void als_configuration_plots(Workspace& ws, const AlsArrays& a);
+void als_flattened_plots(Workspace& ws, const AlsArrays& a);
+bool als_fit_plots(Workspace& ws, const AlsArrays& a);
+
+// Chart builders (while the host's chart switch XY003C is on).
+void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, const float* coord,
+              std::int32_t subject);
+void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, const float* coord, std::int32_t subject);
+void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, const float* y, std::int32_t a,
+              std::int32_t b);
+
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 

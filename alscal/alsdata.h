@@ -68,8 +68,6 @@ struct AlscalData {
     // Smallest dimensionality after setup.
     i32 MINDIM = 0;
     // Final-mode switch of the optimal scaling (the fit's last call).
-    // The note that a print or plot of a later part is not produced was given.
-    bool NOTEDONE = false;
 };
 
 extern AlscalData ALS;
@@ -79,8 +77,5 @@ struct AlsSizes {
     std::int32_t real = 0, integer = 0, order = 0;
 };
 
-// Returns the message number of this temporary stop for a feature
-// that another part of ALSCAL brings.
+// The message of the one analysis not yet in this build (GEMSCAL).
 constexpr std::int32_t ALS_NOT_YET_MODEL = 17290;
-constexpr std::int32_t ALS_NOT_YET_FILES = 17291;
-constexpr std::int32_t ALS_NOT_YET_PRINT = 17292;

@@ -28,7 +28,6 @@ void ALSMXINI() {
     ALS.OUTUNIT = ALS.OUTDICID = 0;
     ALS.REALBLK = ALS.INTBLK = ALS.ORDBLK = 0;
     ALS.LISTUNIT = CMNGLB.GLBLSTUN;
-    ALS.NOTEDONE = false;
 }
 
 void memory_line(const AlsSizes& s) {
@@ -84,7 +83,7 @@ void ALSCLEAN(Workspace& ws) {
         DICTRU(0, ws);
         ALS.OUTDICID = 0;
     }
-    if (ALS.FILEBUF != 0) FREMEM(ALS.FILEBUF, 4, 8, ALS.FILERECL, ws);
+    if (ALS.FILEBUF != 0) FREMEM(ALS.FILEBUF, 8, 8, std::max(1, ALS.FILERECL), ws);
     ALS.FILEBUF = 0;
     CMNDIC.DICCURID = keep;
 }
@@ -99,11 +98,9 @@ void drive(Workspace& ws) {
         return;
     }
     ALS.NCASERD = 0;
-    // The FILE= file (start or fixed values) and the results file are read
-    // and written by a later part of ALSCAL; the run stops here until then.
-    if (ALS.FILEGIVN) ERROR(ALS_NOT_YET_FILES, 1, 3);
+    ALSFILRD(ws);
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
-    if (ALS.SAVEOUT) ERROR(ALS_NOT_YET_FILES, 1, 3);
+    ALSOUTVR(ws);
     if (CMNGLB.GLBERRFL) return;
 
     bool skip_rest = false;

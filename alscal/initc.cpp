@@ -146,6 +146,84 @@ bool asymmetric_start(const AlsArrays& a) {
     return true;
 }
 
+// Rows of an initial-values table: number, name and values.
+void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t rows, bool stimuli, bool rect) {
+    const std::int32_t r = ALS.NDIM;
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        if (stimuli && rect && i == ALS.NCOLS + 1) AlsLine().blanks(3).text("Row").show(1);
+        LINECK(1);
+        AlsLine l;
+        if (stimuli) {
+            l.integer(rect && i > ALS.NCOLS ? i - ALS.NCOLS : i, 5).blanks(6).text(als_stimulus_name(ws, i));
+        } else {
+            l.blanks(7).integer(i, 5).blanks(6);
+        }
+        for (std::int32_t k = 1; k <= r; ++k) l.real(A[(i - 1) + static_cast<std::int64_t>(ld) * (k - 1)], 9, 4);
+        l.show(1);
+    }
+}
+
+// The column stimuli and the weights read from the FILE= file, weights not
+// read set to 1 when the configuration was read; then the print of what was
+// read.  False when a read failed.
+bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
+    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
+    const bool rect = ALS.SHAPECD >= 4;
+    if (ALS.COLCSRC >= 2 && rect) {
+        ALSFILVL(a(A_STIMCRD), n, 1, ALS.NCOLS, r, "COL", first_read, ws);
+        if (CMNGLB.GLBERRFL) return false;
+    }
+    if (ALS.SUBWSRC >= 2) {
+        ALSFILVL(a(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
+        if (CMNGLB.GLBERRFL) return false;
+    } else if (ALS.CONFSRC >= 2) {
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a(A_SUBWGTS)[e] = 1.0f;
+    }
+    if (ALS.STIWSRC >= 2) {
+        ALSFILVL(a(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
+        if (CMNGLB.GLBERRFL) return false;
+    } else if (ALS.CONFSRC >= 2) {
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+    }
+    const bool any = ALS.CONFSRC > 0 || ALS.COLCSRC > 0 || ALS.SUBWSRC > 0 || ALS.STIWSRC > 0;
+    if (!any) return true;
+    AlsLine().blanks(12).text("** Initial configuration **").show(2);
+    DSPLST(1, 2, " ", 1);
+    if (ALS.CONFSRC != 0 || ALS.COLCSRC != 0) {
+        LINECK(6);
+        AlsLine().blanks(15).text("Initial stimulus space").show(1);
+        AlsLine().blanks(28).text("Dimension").show(2);
+        AlsLine h;
+        h.text("Stimulus   Stimulus");
+        for (std::int32_t k = 1; k <= r; ++k) h.integer(k, k % 6 == 1 ? 6 : 9);
+        h.show(1);
+        AlsLine().text(rect ? " Column      Name" : " Number      Name").show(1);
+        initial_table(ws, a(A_STIMCRD), n, n, true, rect);
+    }
+    if (ALS.SUBWSRC != 0) {
+        LINECK(3);
+        AlsLine().blanks(15).text("Initial subject weights").show(1);
+        AlsLine().blanks(28).text("Dimension").show(1);
+        AlsLine h;
+        h.blanks(8).text("Subject");
+        for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
+        h.show(1);
+        initial_table(ws, a(A_SUBWGTS), m, m, false, false);
+    }
+    if (ALS.STIWSRC != 0) {
+        LINECK(3);
+        AlsLine().blanks(15).text("Initial stimulus weights").show(1);
+        AlsLine().blanks(28).text("Dimension").show(1);
+        AlsLine h;
+        h.text("Stimulus  Name  ");
+        for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
+        h.show(1);
+        initial_table(ws, a(A_STIWGTS), n, n, true, false);
+    }
+    ALSPGHDR(0, ALS.LINESLFT);
+    return true;
+}
+
 void history_head(std::int32_t r, std::int32_t f) {
     LINECK(5);
     AlsLine()
@@ -173,7 +251,26 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         ERROR(ALS_NOT_YET_MODEL, 1, 3);
         return;
     }
+    const bool rect = ALS.SHAPECD >= 4;
+    const bool whole_read = rect ? (ALS.CONFSRC >= 2 && ALS.COLCSRC >= 2) : ALS.CONFSRC >= 2;
+    bool first_read = true;
+    auto read_rows = [&]() {
+        ALSFILVL(a(A_STIMCRD), n, rect ? ALS.NCOLS + 1 : 1, n, ALS.NDIM, "CON", first_read, ws);
+    };
     for (int pass = 1; pass <= 2; ++pass) {
+        if (pass == 1 && whole_read) {
+            read_rows();
+            if (CMNGLB.GLBERRFL) return;
+            if (!read_values(ws, a, first_read)) return;
+            history_head(ALS.NDIM, f);
+            if (i == 1) {
+                als_partitions(a);
+                if (CMNGLB.GLBERRFL) return;
+            }
+            if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+            ALSOPTSC(ws, a, false);
+            return;
+        }
         if (!scalar_products(a)) return;
         if (ALS.MODELCD % 2 == 1) {
             if (!ALSINDIN(a)) return;
@@ -183,6 +280,11 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         }
         if (ALS.MODELCD >= 2 && !asymmetric_start(a)) return;
         if (pass == 2) return;
+        if (ALS.CONFSRC >= 2) {
+            read_rows();  // rectangular data whose column stimuli are computed
+            if (CMNGLB.GLBERRFL) return;
+        }
+        if (!read_values(ws, a, first_read)) return;
         history_head(ALS.NDIM, f);
         if (i == 1) {
             als_partitions(a);

@@ -190,12 +190,17 @@ void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     }
 }
 
-void flattened_weights(const AlsArrays& a) {
+void flattened_weights(Workspace& ws, const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
     if (q < 1) return;  // one dimension has no flattened variable
     float* W = a(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     als_flatten(W, m, p);
+    if (ALS.SAVEOUT)
+        for (std::int32_t s = 1; s <= m; ++s) {
+            ALSOUTWR(W, m, s, q, "FLATWGHT", s, ws);
+            if (CMNGLB.GLBERRFL) return;
+        }
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
     AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
@@ -212,6 +217,7 @@ void flattened_weights(const AlsArrays& a) {
         for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
         l.show(1);
     }
+    if (ALS.PLOTS) als_flattened_plots(ws, a);
 }
 
 }  // namespace
@@ -280,6 +286,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     coordinates_table(ws, a, symbols);
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
+    if (ALS.PLOTS) als_configuration_plots(ws, a);
     // The scaled data, matrix by matrix.
     if (ALS.PRDATA) {
         std::int64_t b = 0;
@@ -300,11 +307,22 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                                   : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
         }
     }
-    // Plots and the results file come with a later part of ALSCAL: a note
-    // says they are not produced in this run.
-    if (ALS.PLOTS && !ALS.NOTEDONE) {
-        ERROR(ALS_NOT_YET_PRINT, 1, 1);
-        ALS.NOTEDONE = true;
+    if (ALS.PLOTS && !als_fit_plots(ws, a)) return;
+    if (ALS.SAVEOUT) {
+        const std::int32_t n = ALS.NSTIM;
+        const float* X = a(A_STIMCRD);
+        if (ALS.SHAPECD <= 3) {
+            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "CONFIG  ", 0.0, ws);
+        } else {
+            for (std::int32_t s = ALS.NCOLS + 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "ROWCONF ", 0.0, ws);
+            for (std::int32_t s = 1; s <= ALS.NCOLS && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "COLCONF ", 0.0, ws);
+        }
+        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+            for (std::int32_t s = 1; s <= ALS.NMAT && !CMNGLB.GLBERRFL; ++s)
+                ALSOUTWR(a(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
+        if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
+            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
+        if (CMNGLB.GLBERRFL) return;
     }
     if (i != ALS.NDIMRUNS) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
@@ -314,5 +332,5 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
             FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
     }
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(a);
+    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(ws, a);
 }

@@ -4,7 +4,8 @@
 // then, in the same run, R's data.table::fread + MASS::lda on the same file
 // (bench/discriminant.R) when Rscript is there.  A second command times
 // /METHOD=WILKS /STATISTICS=BOXM COEFF (per-group blocks) against fread +
-// lda + Box's M by its formula.
+// lda + Box's M by its formula; a third /STATISTICS=TABLE /SAVE=CLASS PROBS
+// (the classification pass) against fread + lda + predict.
 //
 //   bench_discriminant [FILE.csv]   generates FILE.csv (default: in the temp
 //                                   folder) when it does not exist.
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     loop.run_text("DISCRIMINANT GROUPS=g(1,4) /VARIABLES=x1 TO x10 /METHOD=WILKS /STATISTICS=BOXM COEFF.\n");
     const double t_step = since(t0);
+    t0 = Clock::now();
+    loop.run_text("DISCRIMINANT GROUPS=g(1,4) /VARIABLES=x1 TO x10 /SAVE=CLASS PROBS /STATISTICS=TABLE.\n");
+    const double t_class = since(t0);
     const auto& cols = quav::active_columns();
     t0 = Clock::now();
     const double check = bare_loop(cols);
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
     std::printf("quav DISCRIMINANT WILKS BOXM COEFF:   %7.3f s  (path A; %.2f times the DIRECT run)\n", t_step,
                 t_step / t_dsc);
     std::printf("quav GET + WILKS BOXM COEFF:          %7.3f s\n", t_get + t_step);
+    std::printf("quav DISCRIMINANT TABLE SAVE=CLASS PROBS: %5.3f s  (with the classification pass)\n", t_class);
+    std::printf("quav GET + classification:            %7.3f s\n", t_get + t_class);
     std::printf("bare accumulation loop:               %7.3f s  (check %.3g)\n", t_bare, check);
     std::printf("DISCRIMINANT / bare loop:             %7.2f\n", t_dsc / t_bare);
     std::printf("listing complete: %s\n", ok ? "yes" : "NO");

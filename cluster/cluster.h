@@ -47,18 +47,29 @@ void save_reset();
 void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
 }  // namespace clu
 
-// Character plots (plots.cpp).
-#include <string>
-#include <vector>
+// Character plots (plots.cpp).  The vectors are views of the caller's
+// workspace blocks.
+#include "host/view.h"
 namespace clu {
-void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, std::vector<std::int32_t>& order,
-              std::vector<std::string>& table, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n);
-void CLUVICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+// The dendrogram's vectors: the grid (50 characters a row, n rows), the
+// item of each row, the row of each item, how far each row is drawn, the
+// column of each stage (n each) and the 25 scale values.
+struct Dendrogram {
+    quav::View<char> grid;
+    quav::View<std::int32_t> rowitem, rowof, reach, pos;
+    quav::View<float> scale;
+};
+// The plotting order (n items) and the icicle table: one row of stride
+// characters per plotted number of clusters.
+void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, quav::View<std::int32_t> order, quav::View<char> table,
+              std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n);
+void CLUVICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws);
-void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+void CLUHICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws);
 void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
-               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, Workspace& ws);
+               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, const Dendrogram& d,
+               Workspace& ws);
 }  // namespace clu
 
 // Matrix materials (matrix.cpp).

@@ -28,6 +28,28 @@ namespace {
 
 bool stopped() { return CMNGLB.GLBERRFL || CLU.CLUFATAL; }
 
+// A block of 4-byte cells reserved for one group or one method, freed when
+// it goes out of scope (or before, by free()).
+struct Block {
+    explicit Block(Workspace& w) : ws(w) {}
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { free(); }
+    // True when the cells were reserved.
+    bool reserve(std::int64_t count) {
+        cells = std::max<std::int64_t>(count, 1);
+        if (QNOMEM(index, 4, cells, 4, ws)) index = 0;
+        return index != 0;
+    }
+    void free() {
+        if (index != 0) FREMEM(index, 4, 4, cells, ws);
+        index = 0;
+    }
+    Workspace& ws;
+    std::int32_t index = 0;
+    std::int64_t cells = 0;
+};
+
 // The membership range of a group of n items: the print and save ranges
 // clipped to n - 1, joined.  t = 0 when neither is in effect.
 void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
@@ -296,45 +318,81 @@ void CLUDRIVE(Workspace& ws) {
     }
     int methods = 0;
     for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
-    std::vector<float> copy;
-    if (methods >= 2) copy.assign(prox, prox + cells);
-    std::vector<std::int32_t> cl1(n), cl2(n), fst1(n), fst2(n), next(n), last(n), rbc(n), act(n), size(n), curcl(n);
-    std::vector<float> coef(n), rbv(n), wg(n);
+    const std::int64_t n8 = n;
+    // The copy of the proximities (two or more methods), the stage vectors
+    // and the memberships live for this group; the work vectors and the
+    // plots' blocks for one method.  Every block is freed on every path.
+    Block copy(ws), stages(ws), members(ws);
+    auto storage_failed = [] {
+        CLU.CLUFATAL = true;
+        ERROR(14201, 1, 3);
+    };
+    if (methods >= 2) {
+        if (!copy.reserve(cells)) return storage_failed();
+        std::copy(prox, prox + cells, ws.view_r4(copy.index, cells).data());
+    }
+    if (!stages.reserve(6 * n8)) return storage_failed();
+    const auto cl1 = ws.view_i4(stages.index, n8), cl2 = ws.view_i4(stages.index + n8, n8),
+               fst1 = ws.view_i4(stages.index + 2 * n8, n8), fst2 = ws.view_i4(stages.index + 3 * n8, n8),
+               next = ws.view_i4(stages.index + 4 * n8, n8);
+    const auto coef = ws.view_r4(stages.index + 5 * n8, n8);
     std::int32_t lo = 0, hi = 0, t = 0, pmin = 0, pmax = 0;
     membership_range(n, lo, hi, t, pmin, pmax);
-    std::int32_t memtab = 0;
-    const std::int64_t memcells = static_cast<std::int64_t>(std::max(t, 0)) * n;
-    if (t > 0 && QNOMEM(memtab, 4, std::max<std::int64_t>(memcells, 1), 4, ws)) {
-        memtab = 0;
+    const std::int64_t memcells = static_cast<std::int64_t>(std::max(t, 0)) * n8;
+    if (t > 0 && !members.reserve(memcells + n8)) {
         ERROR(14219, 1, 2);
         CLU.CLUPRCLU = false;
         CLU.CLUSAVFL = false;
         t = 0;
     }
+    const bool keep = members.index != 0;
+    std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
+    std::int32_t* memtab = keep ? ws.view_i4(members.index + n8, memcells).data() : nullptr;
     bool first = true;
-    for (int m = 1; m <= 7 && !CMNGLB.GLBERRFL; ++m) {
+    for (int m = 1; m <= 7 && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
-        if (!first) std::copy(copy.begin(), copy.end(), prox);
+        if (!first) std::copy_n(ws.view_r4(copy.index, cells).data(), cells, prox);
         first = false;
-        clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
-        clu::Work w{last.data(), rbc.data(), rbv.data(), act.data(), size.data(), wg.data(), curcl.data(),
-                    memtab != 0 ? ws.view_i4(memtab, memcells).data() : nullptr};
-        CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, memtab != 0, ws);
+        Block work(ws);
+        if (!work.reserve(6 * n8)) return storage_failed();
+        const clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
+        const clu::Work w{ws.view_i4(work.index, n8).data(),          ws.view_i4(work.index + n8, n8).data(),
+                          ws.view_r4(work.index + 4 * n8, n8).data(), ws.view_i4(work.index + 2 * n8, n8).data(),
+                          ws.view_i4(work.index + 3 * n8, n8).data(), ws.view_r4(work.index + 5 * n8, n8).data(),
+                          curcl,                                      memtab};
+        CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
         if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
-        if (memtab != 0 && CLU.CLUPRCLU) CLUMEMB(ws.view_i4(memtab, memcells).data(), n, t, hi, pmin, pmax, m, ws);
-        if (memtab != 0 && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(ws.view_i4(memtab, memcells).data(), n, hi, m, ws);
+        if (keep && CLU.CLUPRCLU) CLUMEMB(memtab, n, t, hi, pmin, pmax, m, ws);
+        if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(memtab, n, hi, m, ws);
+        work.free();
         if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
-            std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
-            std::int32_t pmin2 = std::min(CLU.CLUPLMIN, pmax2);
-            std::vector<std::int32_t> order;
-            std::vector<std::string> table;
-            clu::CLUICDAT(cl1.data(), cl2.data(), order, table, pmin2, pmax2, std::max(CLU.CLUPLINC, 1), n);
-            if (CLU.CLUPLHIC) clu::CLUHICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
-            if (CLU.CLUPLVIC) clu::CLUVICIC(table, order, pmin2, std::max(CLU.CLUPLINC, 1), m, ws);
+            const std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
+            const std::int32_t pmin2 = std::min(CLU.CLUPLMIN, pmax2);
+            const std::int32_t inc = std::max(CLU.CLUPLINC, 1);
+            const std::int64_t rowcells = (2 * n8 + 4) / 4, rows = (pmax2 - pmin2) / inc + 1;
+            Block order(ws), table(ws);
+            if (!order.reserve(n8) || !table.reserve(rows * rowcells)) {
+                ERROR(14221, 1, 2);
+            } else {
+                const auto ov = ws.view_i4(order.index, n8);
+                const auto tv = ws.view_text(table.index, rows * rowcells * 4);
+                clu::CLUICDAT(cl1.data(), cl2.data(), ov, tv, rowcells * 4, pmin2, pmax2, inc, n);
+                if (CLU.CLUPLHIC) clu::CLUHICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
+                if (CLU.CLUPLVIC) clu::CLUVICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
+            }
         }
-        if (CLU.CLUPLDEN) clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, ws);
+        if (CLU.CLUPLDEN) {
+            Block grid(ws), rowvecs(ws), scale(ws);
+            if (!grid.reserve(25 * n8) || !rowvecs.reserve(4 * n8) || !scale.reserve(25)) {
+                ERROR(14218, 1, 2);
+            } else {
+                const clu::Dendrogram d{ws.view_text(grid.index, 50 * n8),         ws.view_i4(rowvecs.index, n8),
+                                        ws.view_i4(rowvecs.index + n8, n8),        ws.view_i4(rowvecs.index + 2 * n8, n8),
+                                        ws.view_i4(rowvecs.index + 3 * n8, n8),    ws.view_r4(scale.index, 25)};
+                clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, d, ws);
+            }
+        }
     }
-    if (memtab != 0) FREMEM(memtab, 4, 4, memcells, ws);
 }
 
 void CLUFREE(Workspace& ws) {

@@ -54,40 +54,45 @@ namespace clu {
 // The plotting order and one row of characters per plotted number of
 // clusters (min, min + inc, ...): character 2i - 1 for the item at position
 // i, 2i for the gap after it.
-void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, std::vector<std::int32_t>& order,
-              std::vector<std::string>& table, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n) {
-    order.clear();
-    order.push_back(cl2[n - 2]);
-    order.push_back(cl1[n - 2]);
+void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, quav::View<std::int32_t> order, quav::View<char> table,
+              std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n) {
+    // The order: the last stage's two clusters, then each earlier stage's
+    // second cluster inserted just before its first.
+    std::int32_t count = 2;
+    order[0] = cl2[n - 2];
+    order[1] = cl1[n - 2];
     for (std::int32_t k = n - 2; k >= 1; --k) {
-        const auto at = std::find(order.begin(), order.end(), cl1[k - 1]);
-        order.insert(at, cl2[k - 1]);
+        std::int32_t at = 0;
+        while (at < count && order[at] != cl1[k - 1]) ++at;
+        for (std::int32_t i = count; i > at; --i) order[i] = order[i - 1];
+        order[at] = cl2[k - 1];
+        ++count;
     }
     auto position = [&](std::int32_t item) {
-        return static_cast<std::int32_t>(std::find(order.begin(), order.end(), item) - order.begin()) + 1;
+        std::int32_t i = 0;
+        while (i < n && order[i] != item) ++i;
+        return i + 1;
     };
     const char bar = static_cast<char>(CMNGLB.GLBICCHR);
-    std::string row(static_cast<std::size_t>(2 * n + 4), bar);
-    auto blank_gaps = [&](std::int32_t from, std::int32_t to) {
-        for (std::int32_t g = from; g <= to; ++g) {
-            const std::int32_t p = cl2[n - g];  // stage n - g + 1
-            row[static_cast<std::size_t>(2 * position(p) - 1)] = ' ';
-        }
-    };
-    table.clear();
     const std::int32_t rows = (max - min) / inc + 1;
     std::int32_t prev = 1;
     for (std::int32_t r = 0; r < rows; ++r) {
+        char* row = &table[r * stride];
+        if (r == 0) std::fill(row, row + stride, bar);
+        else std::copy(row - stride, row, row);
         const std::int32_t g = min + r * inc;
-        blank_gaps(prev + 1, g);
+        for (std::int32_t c = prev + 1; c <= g; ++c) {
+            const std::int32_t p = cl2[n - c];  // stage n - c + 1
+            table[r * stride + 2 * position(p) - 1] = ' ';
+        }
         prev = std::max(prev, g);
-        table.push_back(row);
     }
 }
 
-void CLUVICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+void CLUVICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws) {
     const std::int32_t n = static_cast<std::int32_t>(order.size());
+    const std::int64_t rows = table.size() / stride;
     const std::int32_t per = std::min((CMNGLB.GLBPGWID - 9) / 3 + 1, n);
     const std::int32_t e = ILOG10(static_cast<double>(n + CLU.CLUNREJ + CLU.CLUCASOF));
     const std::int32_t lw = clu::label_width();
@@ -129,15 +134,15 @@ void CLUVICIC(const std::vector<std::string>& table, const std::vector<std::int3
             print(line);
             CLULINES(1);
         }
-        for (std::size_t r = 0; r < table.size(); ++r) {
+        for (std::int64_t r = 0; r < rows; ++r) {
             ATNJMP(ws);
             if (DSPLRM(1) <= 1) CLULINES(0);
             std::string line = num(min + static_cast<std::int32_t>(r) * inc, 6) + " +";
             for (std::int32_t j = first; j <= last; ++j) {
-                line += table[r][static_cast<std::size_t>(2 * j - 2)];
+                line += table[r * stride + 2 * j - 2];
                 if (j < last) {
-                    line += table[r][static_cast<std::size_t>(2 * j - 1)];
-                    line += table[r][static_cast<std::size_t>(2 * j - 1)];
+                    line += table[r * stride + 2 * j - 1];
+                    line += table[r * stride + 2 * j - 1];
                 }
             }
             print(line);
@@ -172,12 +177,12 @@ void hicic_heading(std::int32_t firstc, std::int32_t lastc, std::int32_t inc, st
 
 }  // namespace
 
-void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int32_t>& order, std::int32_t min,
+void CLUHICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws) {
     const std::int32_t n = static_cast<std::int32_t>(order.size());
     const std::int32_t w = std::max(5, clu::label_width());
     const std::int32_t L = w + 7;
-    const std::int32_t ncol = static_cast<std::int32_t>(table.size());
+    const std::int32_t ncol = static_cast<std::int32_t>(table.size() / stride);
     const std::int32_t A = std::max(0, std::min(CMNGLB.GLBPGWID - w - 14, ncol));
     if (!CLU.CLUNEWPG) CLULINES(0);
     PRTBLK(1);
@@ -196,14 +201,14 @@ void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int3
             if (DSPLRM(1) <= (i < n ? 3 : 1)) hicic_heading(fc, lc, inc, L, true);
             const std::int32_t item = order[i - 1];
             std::string line = "  " + padded_label(ws, item, w) + num(clu::case_number(ws, item), 5) + "  ";
-            for (std::int32_t c = first; c <= last; ++c) line += table[c - 1][static_cast<std::size_t>(2 * i - 2)];
+            for (std::int32_t c = first; c <= last; ++c) line += table[(c - 1) * stride + 2 * i - 2];
             print(line);
             if (i == n) {
                 CLULINES(1);
                 break;
             }
             std::string gap(static_cast<std::size_t>(w + 9), ' ');
-            for (std::int32_t c = first; c <= last; ++c) gap += table[c - 1][static_cast<std::size_t>(2 * i - 1)];
+            for (std::int32_t c = first; c <= last; ++c) gap += table[(c - 1) * stride + 2 * i - 1];
             print(gap);
             print(gap);
             CLULINES(3);
@@ -213,12 +218,22 @@ void CLUHICIC(const std::vector<std::string>& table, const std::vector<std::int3
 
 // The dendrogram of one method.
 void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
-               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, Workspace& ws) {
+               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, const Dendrogram& d,
+               Workspace& ws) {
     const char* B = CMNBOX.BOXCHARS;  // B[k - 1] is Bk
-    std::vector<std::string> grid(static_cast<std::size_t>(n) + 1, std::string(50, ' '));
-    std::vector<std::int32_t> rowof(static_cast<std::size_t>(n) + 1, 0), rowitem(static_cast<std::size_t>(n) + 1, 0),
-        reach(static_cast<std::size_t>(n) + 1, 0), pos(static_cast<std::size_t>(n) + 1, 0);
-    float scale[26];
+    // Rows, items and stages are numbered from 1: element k of a vector is
+    // at [k - 1]; grid row r is the 50 characters from (r - 1) * 50.
+    std::fill(d.grid.data(), d.grid.data() + d.grid.size(), ' ');
+    for (auto* v : {&d.rowof, &d.rowitem, &d.reach, &d.pos}) std::fill(v->data(), v->data() + v->size(), 0);
+    struct From1 {
+        quav::View<std::int32_t> v;
+        std::int32_t& operator[](std::int64_t k) const { return v(k); }
+    };
+    const From1 rowof{d.rowof}, rowitem{d.rowitem}, reach{d.reach}, pos{d.pos};
+    struct Scale {
+        quav::View<float> v;
+        float& operator[](std::int64_t k) const { return v(k); }
+    } scale{d.scale};
     const std::int32_t stages = n - 1;
     float lo = coef[0], hi = coef[stages - 1];
     if (method == 7 && stages >= 2) hi = coef[stages - 1] - coef[stages - 2];
@@ -232,7 +247,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
             float v = coef[k - 1];
             if (method == 7 && k >= 2) v = coef[k - 1] - coef[k - 2];
             while (scale[j] < v && j != 25) ++j;
-            pos[static_cast<std::size_t>(k)] = j;
+            pos[k] = j;
         }
     } else {
         int j = 24, last = 25;
@@ -242,16 +257,16 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
                 last = j;
                 --j;
                 if (j == 0) {
-                    for (std::int32_t s = 1; s <= k; ++s) pos[static_cast<std::size_t>(s)] = 1;
+                    for (std::int32_t s = 1; s <= k; ++s) pos[s] = 1;
                     ended = true;
                     break;
                 }
             }
             if (ended) break;
-            pos[static_cast<std::size_t>(k)] = last;
+            pos[k] = last;
         }
     }
-    auto cell = [&](std::int32_t row, std::int32_t p) -> char* { return &grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(2 * (p - 1))]; };
+    auto cell = [&](std::int32_t row, std::int32_t p) -> char* { return &d.grid[(row - 1) * 50 + 2 * (p - 1)]; };
     auto put = [&](std::int32_t row, std::int32_t p, char a, char b) {
         cell(row, p)[0] = a;
         cell(row, p)[1] = b;
@@ -270,18 +285,18 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
     };
     std::int32_t rows = 0;
     auto draw = [&](std::int32_t k) {
-        const std::int32_t q = cl1[k - 1], p = cl2[k - 1], at = pos[static_cast<std::size_t>(k)];
+        const std::int32_t q = cl1[k - 1], p = cl2[k - 1], at = pos[k];
         if (fst1[k - 1] == 0) {
-            rowof[static_cast<std::size_t>(q)] = ++rows;
-            rowitem[static_cast<std::size_t>(rows)] = q;
+            rowof[q] = ++rows;
+            rowitem[rows] = q;
         }
         if (fst2[k - 1] == 0) {
-            rowof[static_cast<std::size_t>(p)] = ++rows;
-            rowitem[static_cast<std::size_t>(rows)] = p;
+            rowof[p] = ++rows;
+            rowitem[rows] = p;
         }
-        const std::int32_t rq = rowof[static_cast<std::size_t>(q)], rp = rowof[static_cast<std::size_t>(p)];
+        const std::int32_t rq = rowof[q], rp = rowof[p];
         for (std::int32_t row : {rq, rp}) {
-            std::int32_t& r = reach[static_cast<std::size_t>(row)];
+            std::int32_t& r = reach[row];
             if (r >= at) continue;
             for (std::int32_t c = r + 1; c < at; ++c) {
                 put(row, c, B[0], B[0]);
@@ -296,15 +311,15 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
             for (std::int32_t row = a + 1; row < b; ++row) {
                 if (at == 1) {
                     put(row, 1, B[0], B[8]);
-                    reach[static_cast<std::size_t>(row)] = 1;
+                    reach[row] = 1;
                 } else if (!is_corner(row, at)) {
                     put(row, at, ' ', B[1]);
-                    reach[static_cast<std::size_t>(row)] = at;
+                    reach[row] = at;
                 }
             }
             if (cell(b, at)[1] == B[6]) cell(b, at)[1] = B[8];
         }
-        rowof[static_cast<std::size_t>(q)] = (rq + rp) / 2;
+        rowof[q] = (rq + rp) / 2;
     };
     // The traversal: every cluster's items on adjacent rows, each stage
     // drawn after both its parts.
@@ -371,9 +386,9 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
     for (std::int32_t r = 1; r <= n; ++r) {
         ATNJMP(ws);
         if (DSPLRM(1) <= 1) CLULINES(0);
-        const std::int32_t item = rowitem[static_cast<std::size_t>(r)];
+        const std::int32_t item = rowitem[r];
         print("  " + padded_label(ws, item, w) + num(clu::case_number(ws, item), 5) + "   " +
-              grid[static_cast<std::size_t>(r)]);
+              std::string(&d.grid[(r - 1) * 50], 50));
         CLULINES(1);
     }
     CLULABEL("", 0);

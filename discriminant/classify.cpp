@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discriminant/dsc.h"
+#include "discriminant/scoreplot.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dictionary.h"
@@ -36,6 +37,8 @@ struct Pass {
     std::vector<float> means, logpriors;
     std::vector<std::int32_t> dfs, counts;
     std::vector<double> table;  // T(actual, predicted, slice)
+    std::vector<std::int32_t> symbols;  // symbol numbers of the groups
+    DscScorePlots plots;
     bool sepcv = false, need_class = false, need_prob = false, any_save = false, ungrouped = false;
     std::int32_t ngcas = 0, nproc = 0, nskgr = 0, nmiss = 0, nsksl = 0;
     std::int32_t per_line = 1, lines_per_case = 1;
@@ -89,6 +92,13 @@ void DSCCLSET(Pass& ps) {
     ps.need_prob = CMNGLB.GLBSTATS[14] || DSC.DASVPROB;
     ps.any_save = DSC.DASVSCOR || DSC.DASVPROB || DSC.DASVCLAS;
     ps.ungrouped = false;
+    {
+        double M = 0.0;
+        for (std::int32_t g = 1; g <= G; ++g)
+            if (ps.counts[static_cast<std::size_t>(g - 1)] > 0)
+                for (std::int32_t f = 1; f <= std::min(ps.k, 2); ++f) M = std::max(M, std::fabs(ps.cen(f, g)));
+        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M);
+    }
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
     ps.table.assign(static_cast<std::size_t>(ps.G1) * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
@@ -222,6 +232,9 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                 for (std::int32_t f = 0; f < ps.k; ++f)
                     if (!std::isfinite(ps.s[static_cast<std::size_t>(f)])) classified = false;
                 if (!classified) ps.nmiss += 1;
+                else
+                    ps.plots.place(g, g == ps.G1 ? '#' : dsc_symbol(ps.symbols[static_cast<std::size_t>(g - 1)]),
+                                   ps.s[0], ps.k > 1 ? ps.s[1] : 0.0, CMNGLB.GLBCASWT);
             }
             bool found = false;
             if (classified && ps.need_class) {
@@ -424,9 +437,150 @@ void DSCCLTAB(Pass& ps, std::int32_t slice) {
     LNSHOW(1, 2, line, L);
 }
 
+// The legend and the printer plots of one split group.
+void score_plots(Pass& ps) {
+    DscScorePlots& p = ps.plots;
+    const std::int32_t G = ps.G, W = DSC.DAMAPW, m = DSC.DAMAPCOL;
+    std::vector<char> sym(static_cast<std::size_t>(ps.G1), '#');
+    for (std::int32_t g = 1; g <= G; ++g) sym[static_cast<std::size_t>(g - 1)] = dsc_symbol(ps.symbols[static_cast<std::size_t>(g - 1)]);
+    auto usable = [&](std::int32_t g) {
+        return ps.counts[static_cast<std::size_t>(g - 1)] > 0 && ps.logpriors[static_cast<std::size_t>(g - 1)] <= 0.0f;
+    };
+    if (p.histo) {
+        p.territory.assign(static_cast<std::size_t>(W), ' ');
+        for (std::int32_t b = 1; b <= W; ++b) {
+            const double x = b / p.xcu + p.x0;
+            double best = -1.0e35;
+            for (std::int32_t g = 1; g <= G; ++g) {
+                if (!usable(g)) continue;
+                double d = (x - ps.cen(1, g)) * (x - ps.cen(1, g));
+                if (ps.sepcv) d *= ps.inv(g, 1, 1);
+                double f = ps.logpriors[static_cast<std::size_t>(g - 1)] - 0.5 * d;
+                if (ps.sepcv) f += ps.logdets[static_cast<std::size_t>(g - 1)];
+                if (f > best) {
+                    best = f;
+                    p.territory[static_cast<std::size_t>(b - 1)] = sym[static_cast<std::size_t>(g - 1)];
+                }
+            }
+        }
+    }
+    char line[L];
+    const std::int32_t n = ps.ngcas + 8;
+    if (DSPLRM(1) < n && (DSPLRM(1) < 25 || CMNGLB.GLBPGLEN <= n)) DSPLCK(1, -1);
+    bool first = true;
+    for (std::int32_t g = 1; g <= G; ++g) {
+        if (ps.counts[static_cast<std::size_t>(g - 1)] == 0) continue;
+        if (first || DSPLRM(1) < 1) {
+            DSPLCK(1, 7);
+            DSPLST(1, 3, "Symbols used in plots");
+            DSPLST(1, 2, "Symbol  Group  Label");
+            DSPLST(1, 1, "------  -----  --------------------");
+            DSPLST(1, 1, " ", 1);
+            first = false;
+        }
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "  ");
+        LNTEXT(line, L, &sym[static_cast<std::size_t>(g - 1)], 1);
+        LNINT(line, L, DSC.DAGRPLO + g - 1, 10);
+        LNTEXT(line, L, "  ");
+        LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+        LNSHOW(1, 1, line, L);
+    }
+    if (ps.ungrouped) DSPLST(1, 1, "  #            All ungrouped cases");
+    if (p.scatter) DSPLST(1, 1, "  *            Group centroids");
+    if (p.scatter) {
+        for (std::int32_t g = 1; g <= G; ++g) {
+            if (ps.counts[static_cast<std::size_t>(g - 1)] <= 0) continue;
+            const std::size_t at = static_cast<std::size_t>((p.row(ps.cen(2, g)) - 1) * W + p.column(ps.cen(1, g)) - 1);
+            if (p.com) p.grids[0][at] = '*';
+            if (p.sep) p.grids[static_cast<std::size_t>(g)][at] = '*';
+        }
+        if (p.com) {
+            DSPLCK(1, -1);
+            std::string t(255, ' ');
+            const std::int32_t tc = (W - 53) / 2 + m;
+            t.replace(static_cast<std::size_t>(tc - 1), 53, "All-groups Scatterplot - * Indicates a group centroid");
+            DSPLCK(1, 1);
+            DSPLST(1, 1, t.data(), tc + 52);
+            dsc_scatter(p, p.grids[0]);
+        }
+        if (p.sep) {
+            for (std::int32_t g = 1; g <= ps.G1; ++g) {
+                if (g <= G ? ps.counts[static_cast<std::size_t>(g - 1)] == 0 : !ps.ungrouped) continue;
+                ATNJMP(ps.ws);
+                DSPLCK(1, -1);
+                LNBEGIN(line, L);
+                if (g <= G) {
+                    const std::int32_t tc = (W - 66) / 2 + m;
+                    LNREPEAT(line, L, tc - 1, " ");
+                    LNTEXT(line, L, "Group");
+                    LNINT(line, L, DSC.DAGRPLO + g - 1, 8);
+                    LNTEXT(line, L, "  ");
+                    LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                    LNTEXT(line, L, "  * Indicates a group centroid");
+                } else {
+                    LNREPEAT(line, L, (W - 15) / 2 + m - 1, " ");
+                    LNTEXT(line, L, "Ungrouped cases");
+                }
+                LNSHOW(1, 1, line, L);
+                dsc_scatter(p, p.grids[static_cast<std::size_t>(g)]);
+            }
+        }
+        DSPLCK(1, -1);
+    }
+    if (p.histo) {
+        std::vector<std::int32_t> cols(static_cast<std::size_t>(ps.G1), 0);
+        for (std::int32_t g = 1; g <= G; ++g)
+            if (ps.counts[static_cast<std::size_t>(g - 1)] > 0)
+                cols[static_cast<std::size_t>(g - 1)] =
+                    static_cast<std::int32_t>(std::trunc((ps.cen(1, g) - p.x0) * p.xcu + 0.5));
+        if (p.sep) {
+            for (std::int32_t g = 1; g <= ps.G1; ++g) {
+                if (g <= G ? ps.counts[static_cast<std::size_t>(g - 1)] == 0 : !ps.ungrouped) continue;
+                ATNJMP(ps.ws);
+                DSPLCK(1, 25);
+                LNBEGIN(line, L);
+                if (g <= G) {
+                    LNREPEAT(line, L, (W - 49) / 2 + m - 1, " ");
+                    LNTEXT(line, L, "Histogram for group ");
+                    LNINT(line, L, DSC.DAGRPLO + g - 1, 0);
+                    LNTEXT(line, L, "  ");
+                    LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                } else {
+                    LNREPEAT(line, L, (W - 29) / 2 + m - 1, " ");
+                    LNTEXT(line, L, "Histogram for ungrouped cases");
+                }
+                LNSHOW(1, 2, line, L);
+                std::vector<std::int32_t> one(static_cast<std::size_t>(ps.G1), 0);
+                if (g <= G) one[static_cast<std::size_t>(g - 1)] = cols[static_cast<std::size_t>(g - 1)];
+                dsc_histogram(p, g, g, sym, one, g <= G);
+            }
+        }
+        if (p.com) {
+            DSPLCK(1, 25);
+            LNBEGIN(line, L);
+            LNREPEAT(line, L, (W - 28) / 2 + m - 1, " ");
+            LNTEXT(line, L, "All-groups Stacked Histogram");
+            LNSHOW(1, 2, line, L);
+            for (std::int32_t b = 1; b <= W; ++b) {
+                double r = p.H(b, 1);
+                for (std::int32_t g = 2; g <= G; ++g)
+                    if (p.H(b, g) > 0) {
+                        r += p.H(b, g);
+                        p.H(b, g) = r;
+                    }
+                if (p.H(b, ps.G1) > 0) p.H(b, ps.G1) = r + p.H(b, ps.G1);
+            }
+            dsc_histogram(p, 1, ps.G1, sym, cols, true);
+        }
+    }
+}
+
 void DSCCLSUM(Pass& ps) {
     char line[L];
     const bool used = ps.nskgr + ps.nmiss + ps.nsksl < ps.nproc;
+    if (used && (ps.plots.scatter || ps.plots.histo)) score_plots(ps);
     if (used && CMNGLB.GLBSTATS[13]) {
         std::int32_t nrows = ps.ungrouped ? 1 : 0;
         for (std::int32_t g = 0; g < ps.G; ++g) nrows += ps.counts[static_cast<std::size_t>(g)] != 0 ? 1 : 0;
@@ -472,7 +626,6 @@ void DSCCLSUM(Pass& ps) {
 
 void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride) {
     const std::int32_t G = DSC.DANGROUP;
-    if (CMNGLB.GLBSTATS[15] || CMNGLB.GLBSTATS[16]) ERROR(10816, 1, 1);
     std::int32_t base = CMNDIC.DICNVARS;
     const std::int32_t nanal = DSC.DANANAL;
     for (std::int32_t an = 1; an <= nanal && !CMNGLB.GLBERRFL; ++an) {
@@ -511,6 +664,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
             DSCFVRD(ws, ps.counts.data(), G, 4);
             DSCFVRD(ws, totals.data(), G + 2, 4);
             DSCFVRD(ws, symbols.data(), G, 4);
+            ps.symbols = symbols;
             DSCFVPT(ws, pos);
             DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
             DSCCLSET(ps);

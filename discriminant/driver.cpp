@@ -9,7 +9,9 @@
 #include "discriminant/stepwise.h"
 #include "host/blocks.h"
 #include "host/cases.h"
+#include "host/chars.h"
 #include "host/listing.h"
+#include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/workfile.h"
@@ -234,6 +236,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     c.t = B7 + e * e - 1;
                 }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
+                const std::int32_t* map_ranks = nullptr;
+                const double* map_halflog = nullptr;
                 if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
                     const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
                     const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
@@ -248,6 +252,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
                              static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
+                    map_ranks = ranks;
+                    map_halflog = c.at(S1);
                     if (DSC.DACLASS) {
                         std::int32_t pos = 0;
                         DSCFVLD(ws, c.at(S1), G, 8, pos);
@@ -255,7 +261,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
                     }
                 }
-                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2) ERROR(10814, 1, 1);
+                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
+                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks, map_halflog, a.symbols);
             }
         }
         if (DSC.DACLASS && !functions) {
@@ -294,16 +301,44 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         return;
     }
     if (DSC.DACLASS) FRWIND(CMNGLB.GLBSCRFL);
-    CMNGLB.GLBREPAS = DSC.DACLASS;
-    OBPINI(ws);
-    if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
+    const bool matrix_in = CMNGLB.GLBOPTNS[3] != 0;
+    const std::int32_t nkey = std::max(CMNMTI.MTIROWTY - 1, 0);
+    blk::cell8 saved_key[8] = {};
+    if (!matrix_in) {
+        CMNGLB.GLBREPAS = DSC.DACLASS;
+        OBPINI(ws);
+        if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
+    } else if (nkey > 0) {
+        OBMOVE(CMNGLB.GLBSPKEY, saved_key, std::min(nkey, 8));
+    }
+    auto split_heading = [&](std::int32_t split) {
+        if (nkey == 0) return;
+        const blk::flag keep = CMNSYS.SYS0124;
+        CMNSYS.SYS0124 = 1;
+        OBMOVE(saved_key, CMNGLB.GLBSPKEY, std::min(nkey, 8));
+        OBSPHD(ws, CMNGLB.GLBPGWID, split);
+        CMNSYS.SYS0124 = keep;
+    };
     std::int32_t split = 0, subfile = 0;
-    bool found_functions = false;
-    while (!CMNGLB.GLBERRFL && !CMNGLB.GLBEOCAS) {
+    bool found_functions = false, end = false;
+    while (!CMNGLB.GLBERRFL && !(matrix_in ? end : CMNGLB.GLBEOCAS != 0)) {
         ++split;
-        const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
-        dsc_case_pass(ws, casevec, a, g);
-        if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
+        if (matrix_in) {
+            split_heading(split);
+            dsc_matrix_read(ws, a, g, end);
+            if (CMNGLB.GLBERRFL || end) break;
+            if (nkey > 0) {
+                split_heading(split);
+                OBMOVE(CMNMTI.MTISPKEY, saved_key, std::min(nkey, 8));
+            }
+            for (std::int32_t k = 0; k < DSC.DANGROUP; ++k) a.tallies[k] = a.counts[k];
+            a.tallies[DSC.DANGROUP] = a.tallies[DSC.DANGROUP + 1] = 0;
+        } else {
+            const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
+            dsc_case_pass(ws, casevec, a, g);
+            if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
+        }
+        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
             DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);
@@ -312,7 +347,11 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         if (skip_subfile(a, subfile)) continue;
         if (!run_analyses(ws, a, g, front, found_functions, blocks_pos)) break;
     }
-    if (!CMNGLB.GLBERRFL) OBPEND(ws);
+    if (!matrix_in && !CMNGLB.GLBERRFL) OBPEND(ws);
+    if (matrix_in) {
+        MTXCLI(ws);
+        CHBLKC(CMNSPH.SPHTEXT, 1, CMNGLB.GLBPGWID);
+    }
     DSC.DACLASS = DSC.DACLASS && found_functions;
     if (subfile > 1) DSC.DANSPLIT = subfile;
 }

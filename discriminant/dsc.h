@@ -123,6 +123,10 @@ void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, d
 // the group blocks), and the test of their equality.
 void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
               std::int32_t* ranks, double* halflog, const double* z, double* blocks, std::int32_t a);
+// The territorial map (PLOT MAP, two functions or more).  ranks, inverses
+// and halflog are those of CLASSIFY SEPARATE (null without it).
+void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* labels, float* priors,
+             const double* centroids, const double* inverses, const double* halflog, const std::int32_t* symbols);
 // Orders rows by their largest function, each group by decreasing size.
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);
@@ -131,6 +135,18 @@ void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* 
 void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
               const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
               float* means, Workspace& ws);
+
+// --- matrix materials (matrixout.cpp) ----------------------------------------
+// MATRIX OUT: the output and its dictionary, before the data are read.
+void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
+// MATRIX IN: the input checked (by name) before the data are read; opened
+// after OBINIT; one matrix group read into the group data (end := true when
+// the materials had ended).
+bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist);
+bool DSCMXOPI(Workspace& ws);
+void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end);
+// The rows of one split group.
+void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
 
 // --- classification pass (classify.cpp) -------------------------------------
 struct DscClassArrays {

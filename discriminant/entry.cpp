@@ -49,11 +49,13 @@ struct Held {
     }
 };
 
-// Matrix materials in and out are read and written by a later stage of the
-// procedure; until then a command that asks for them is refused before any
+// Matrix materials: the input is checked and the output set up before any
 // data are read.
-void DSCMXSET(Workspace&, std::int32_t) {
-    if (CMNGLB.GLBOPTNS[2] || CMNGLB.GLBOPTNS[3]) ERROR(10810, 1, 3);
+bool DSCMXSET(Workspace& ws, const std::int32_t* varlist) {
+    if (CMNGLB.GLBOPTNS[3] && !DSCMXVCK(ws, varlist)) return false;
+    if (!CMNGLB.GLBOPTNS[2]) return false;
+    DSCMXOUT(ws, varlist);
+    return !CMNGLB.GLBERRFL;
 }
 
 void damage_report(std::int32_t s, std::int32_t a, std::int32_t p) {
@@ -91,10 +93,16 @@ void DSCRMN(Workspace& ws) {
     CMNDIC.DICCURID = DSC.DADICSAV;
     const std::int32_t nanal = DSC.DANANAL;
 
-    if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) DSCMXSET(ws, varlist);
+    // MTXNDI is asked for only when the output was set up (a failed parse or
+    // set-up never replaces the working file).
+    bool output_set = false;
+    if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL)
+        output_set = DSCMXSET(ws, ws.cells_at(varlist, std::max(nvars, 1)));
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         CMNGLB.GLBCVSIZ = DSC.DACVSIZE;
         OBINIT(ws);
+        // A failed opening is reported once, by DSCMXOPI.
+        if (!CMNGLB.GLBERRFL && CMNGLB.GLBOPTNS[3]) DSCMXOPI(ws);
     }
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         const std::int64_t g = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
@@ -182,6 +190,8 @@ void DSCRMN(Workspace& ws) {
                 }
                 cp[p++] = group_pos;
             }
+            // The working file holds matrix materials, not cases.
+            if (!damaged && CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
             if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
                 ca.ptrvec = ptrvec_copy.data();
@@ -205,6 +215,6 @@ void DSCRMN(Workspace& ws) {
         CMNDIC.DICCURID = DSC.DADICSAV;
     }
     WCLOS2();
-    if (CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) MTXNDI(ws);
+    if (CMNMTX.MTXACTIV && output_set && !CMNGLB.GLBERRFL) MTXNDI(ws);
     if (CMNGLB.GLBOPTNS[2]) MTXCLS(ws);
 }

@@ -654,6 +654,8 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         ERROR(10496, 1, 2);
         DSC.DACLASS = 0;
     }
+    // Without a SELECT variable no case counts as unselected.
+    if (CMNGLB.GLBOPTNS[9] && DSC.DASELVAR == 0) ERROR(10817, 1, 2);
     DSC.DACLSMIS = (CMNGLB.GLBOPTNS[1] || CMNGLB.GLBOPTNS[8]) ? 1 : 0;
     DSC.DAGRPMAT = (CMNGLB.GLBSTATS[7] || CMNGLB.GLBSTATS[8] || CMNGLB.GLBOPTNS[11]) ? 1 : 0;
     if (DSC.DAGRPVAR > 0) {

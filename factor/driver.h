@@ -36,18 +36,20 @@ void FACPASS(Workspace& ws);
 // varlist[i-1] is the dictionary index of variable i; a12 receives each
 // case's values with missing ones as GLBSYSMS (pairwise and mean
 // substitution).  Cases of weight 0 or less add nothing but are read.
-void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
-             std::int32_t n, const std::int32_t* varlist, double* a12);
+void FACCASE(Workspace& ws, quav::View<double> a1, quav::View<double> a2, quav::View<double> a3,
+             quav::View<double> a4, quav::View<double> a5, quav::View<double> a6, std::int32_t n,
+             const std::int32_t* varlist, quav::View<double> a12);
 
 // Listwise: means, standard deviations, FANCASES and the correlation matrix
 // from the sums of FACCASE.
-void FACCORL(double* a1, double* a2, double* a3, double* a4, std::int32_t n);
-// Pairwise: as FACCORL with per-pair sums; a13 receives the packed pair counts.
-void FACCORP(double* a1, double* a2, double* a3, double* a4, double* a13, const double* a5,
-             const double* a6, std::int32_t n);
-// Mean substitution.
-void FACCORM(double* a1, double* a2, double* a3, double* a4, const double* a5, const double* a6,
+void FACCORL(quav::View<double> a1, quav::View<double> a2, quav::View<double> a3, quav::View<double> a4,
              std::int32_t n);
+// Pairwise: as FACCORL with per-pair sums; a13 receives the packed pair counts.
+void FACCORP(quav::View<double> a1, quav::View<double> a2, quav::View<double> a3, quav::View<double> a4,
+             quav::View<double> a13, quav::View<double> a5, quav::View<double> a6, std::int32_t n);
+// Mean substitution.
+void FACCORM(quav::View<double> a1, quav::View<double> a2, quav::View<double> a3, quav::View<double> a4,
+             quav::View<double> a5, quav::View<double> a6, std::int32_t n);
 
 // ---------------------------------------------------------------------------
 // Analysis driver (driver.cpp)

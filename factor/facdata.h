@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/blocks.h"
@@ -92,6 +93,10 @@ struct FactorRunState {
     SavedSplit saved_split;
     std::vector<BlockStorage> blocks;
     bool score_heading_shown = false;  // the list of new score variables has its heading (save.cpp)
+    // The name stems of the SAVE rootnames parsed so far whose stem does not
+    // depend on the number of scores (parse.cpp): a second SAVE with the same
+    // stem would make the same variable names.
+    std::vector<std::string> save_stems;
     ScoreGroup score_group;
 };
 

@@ -4,8 +4,10 @@
 // syntax error is reported and the parse goes on, so that all errors of a
 // command are reported in one go.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "factor/codes.h"
@@ -163,6 +165,7 @@ struct BlockParse {
             if (err != 0) pending = err;
         }
         if (pending != 0) return;
+        if (root[0] != '*' && names_collide(count, root, root_length)) return;
         std::int32_t rec = 0;
         if (QNOMEM(rec, 4, 8, 4, ws)) {
             pending = 11290;
@@ -181,6 +184,33 @@ struct BlockParse {
         FAC.FASAVE = 1;
         FAC.FANSCORE += count != 0 ? count : nvars;
         FAC.FANSAVES += 1;
+    }
+
+    // A SAVE with a rootname makes the names stem + 1, stem + 2, ..., where
+    // the stem is the rootname cut so that the digits of the largest score
+    // number fit in 8 characters.  When the stem is the same for any number
+    // of scores the block can give (at most its number of variables), a
+    // second SAVE with the same stem would make the same names: that is
+    // refused now, before any data are read.  Other overlaps (SC with
+    // eleven scores against SC1) depend on the number of factors and are
+    // caught when the variables are made.
+    bool names_collide(std::int32_t count, const char* root, std::int32_t root_length) {
+        const std::int32_t most = count > 0 ? std::min(count, nvars) : nvars;
+        if (most < 1) return false;
+        const std::int32_t length = std::clamp(root_length, 1, 8);
+        const std::int32_t digits = most >= 1000 ? 4 : most >= 100 ? 3 : most >= 10 ? 2 : 1;
+        const std::int32_t stem_length = std::min(length, 8 - digits);
+        if (stem_length != std::min(length, 7)) return false;
+        std::string stem;
+        for (std::int32_t i = 0; i < stem_length; ++i)
+            stem += static_cast<char>(std::toupper(static_cast<unsigned char>(root[i])));
+        std::vector<std::string>& stems = FAC.run.save_stems;
+        if (std::find(stems.begin(), stems.end(), stem) == stems.end()) {
+            stems.push_back(stem);
+            return false;
+        }
+        quav::report(11210, 3, 3, stem + "1");
+        return true;
     }
 
     void diagonal() {

@@ -36,6 +36,7 @@
 #include "host/messages.h"
 #include "host/cases.h"
 #include "host/missing.h"
+#include "host/primitives.h"
 
 using namespace fac;
 
@@ -43,13 +44,10 @@ namespace {
 
 constexpr double kUndefined = 99.0;
 
+using Vec = quav::View<double>;
+
 // Element (i, j) of an n x n matrix held by column.
-inline double& at(double* a, std::int32_t n, std::int32_t i, std::int32_t j) {
-    return a[static_cast<std::int64_t>(j - 1) * n + (i - 1)];
-}
-inline double at(const double* a, std::int32_t n, std::int32_t i, std::int32_t j) {
-    return a[static_cast<std::int64_t>(j - 1) * n + (i - 1)];
-}
+inline double& at(const Vec& a, std::int32_t n, std::int32_t i, std::int32_t j) { return a(i, j, n); }
 
 // Adds a case of weight w and value x to one variable's running sums:
 // weight total W, weighted sum S and sum of squared deviations Q.  Returns
@@ -71,7 +69,7 @@ inline double update_one(double& W, double& S, double& Q, double w, double x, do
 }
 
 // Means and standard deviations from sums, weights per variable in a3.
-void means_and_sds(double* a1, double* a2, const double* a3, std::int32_t n) {
+void means_and_sds(Vec a1, Vec a2, Vec a3, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) {
         if (a3[i] > 0.0) {
             a1[i] = a1[i] / a3[i];
@@ -86,7 +84,7 @@ void means_and_sds(double* a1, double* a2, const double* a3, std::int32_t n) {
 
 // The smallest pair sum of weights (element (i, j), i > j, of a4), from the
 // pair (2, 1); with one variable its own sum of weights.
-double smallest_pair_weight(const double* a4, const double* a3, std::int32_t n) {
+double smallest_pair_weight(Vec a4, Vec a3, std::int32_t n) {
     if (n < 2) return n == 1 ? a3[0] : 0.0;
     double m = at(a4, n, 2, 1);
     for (std::int32_t i = 2; i <= n; ++i)
@@ -97,7 +95,7 @@ double smallest_pair_weight(const double* a4, const double* a3, std::int32_t n) 
 // The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
 // the running means, a6 the block's cross-products.  False, with nothing
 // read, when the workspace has no room for the block.
-bool listwise_blocks(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
+bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6,
                      std::int32_t n, const std::int32_t* varlist, std::int32_t highest,
                      const quav::MissingScreen& screen) {
     CrossBlock b;
@@ -111,7 +109,7 @@ bool listwise_blocks(Workspace& ws, double* a1, double* a2, double* a3, double* 
     b.x = block.data();
     b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
     b.root_w = b.w + b.capacity;
-    double* mean = a5;
+    double* mean = a5.data();
 
     for (;;) {
         OBSERV(ws);
@@ -125,25 +123,21 @@ bool listwise_blocks(Workspace& ws, double* a1, double* a2, double* a3, double* 
         for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
         b.w[k] = w;
         b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-        if (b.rows == b.capacity) fac_cross_block(b, a1, a2, a3, a4, mean, a6);
+        if (b.rows == b.capacity) fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
     }
-    fac_cross_block(b, a1, a2, a3, a4, mean, a6);
+    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
     FREMEM(index, 8, 8, need, ws);
     return true;
 }
 
 }  // namespace
 
-void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, double* a5, double* a6,
-             std::int32_t n, const std::int32_t* varlist, double* a12) {
+void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
+             const std::int32_t* varlist, Vec a12) {
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     FAC.FASUMWT = 0.0;
-    std::fill(a1, a1 + n, 0.0);
-    std::fill(a2, a2 + n, 0.0);
-    std::fill(a3, a3 + n, 0.0);
-    std::fill(a4, a4 + nn, 0.0);
-    std::fill(a5, a5 + nn, 0.0);
-    std::fill(a6, a6 + nn, 0.0);
+    for (Vec a : {a1, a2, a3}) std::fill_n(a.data(), n, 0.0);
+    for (Vec a : {a4, a5, a6}) std::fill_n(a.data(), nn, 0.0);
 
     std::int32_t highest = 1;  // the case vector must reach every listed variable
     for (std::int32_t i = 0; i < n; ++i) highest = std::max(highest, varlist[i]);
@@ -183,8 +177,7 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
                     a5[i - 1] = d;
                     a2[i - 1] += f * d * d;
                     const double fd = f * d;
-                    double* col = a4 + static_cast<std::int64_t>(i - 1) * n;  // column i
-                    for (std::int32_t j = 1; j < i; ++j) col[j - 1] += fd * a5[j - 1];
+                    for (std::int32_t j = 1; j < i; ++j) a4(j, i, n) += fd * a5[j - 1];  // column i
                 }
             }
             continue;
@@ -219,10 +212,10 @@ void FACCASE(Workspace& ws, double* a1, double* a2, double* a3, double* a4, doub
     }
 }
 
-void FACCORL(double* a1, double* a2, double* a3, double* a4, std::int32_t n) {
+void FACCORL(Vec a1, Vec a2, Vec a3, Vec a4, std::int32_t n) {
     const double W = a3[0];
     FAC.FANCASES = W;
-    std::fill(a3, a3 + n, W);
+    std::fill_n(a3.data(), n, W);
     for (std::int32_t i = 2; i <= n; ++i) {
         for (std::int32_t j = 1; j < i; ++j) {
             double r = kUndefined;
@@ -236,8 +229,7 @@ void FACCORL(double* a1, double* a2, double* a3, double* a4, std::int32_t n) {
     means_and_sds(a1, a2, a3, n);
 }
 
-void FACCORP(double* a1, double* a2, double* a3, double* a4, double* a13, const double* a5,
-             const double* a6, std::int32_t n) {
+void FACCORP(Vec a1, Vec a2, Vec a3, Vec a4, Vec a13, Vec a5, Vec a6, std::int32_t n) {
     FAC.FANCASES = smallest_pair_weight(a4, a3, n);
     for (std::int32_t i = 2; i <= n; ++i) {
         for (std::int32_t j = 1; j < i; ++j) {
@@ -245,7 +237,7 @@ void FACCORP(double* a1, double* a2, double* a3, double* a4, double* a13, const 
             const double qj = at(a6, n, i, j);
             double r = kUndefined;
             if (qi > 0.0 && qj > 0.0) r = at(a4, n, j, i) / (std::sqrt(qi) * std::sqrt(qj));
-            a13[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] = at(a4, n, i, j);
+            a13[quav::packed_lower(i, j)] = at(a4, n, i, j);
             at(a4, n, j, i) = r;
             at(a4, n, i, j) = r;
         }
@@ -254,8 +246,7 @@ void FACCORP(double* a1, double* a2, double* a3, double* a4, double* a13, const 
     means_and_sds(a1, a2, a3, n);
 }
 
-void FACCORM(double* a1, double* a2, double* a3, double* a4, const double* a5, const double* a6,
-             std::int32_t n) {
+void FACCORM(Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n) {
     FAC.FANCASES = smallest_pair_weight(a4, a3, n);
     for (std::int32_t i = 2; i <= n; ++i) {
         const double mi = a3[i - 1] > 0.0 ? a1[i - 1] / a3[i - 1] : 0.0;
@@ -294,20 +285,21 @@ void FACCORM(double* a1, double* a2, double* a3, double* a4, const double* a5, c
 
 void FACPASS(Workspace& ws) {
     const std::int32_t n = FAC.FANVARS;
-    auto arr = [&](int k) { return ws.r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); };
+    auto arr = [&](int k) { return proc_view(ws, k); };
     if (FAC.FACORIN) {
         if (FAC.FAVARHDR != 0) FAC.FACURAN = var_header(ws, FAC.FAVARHDR).first_analysis();
-        FACRDCOR(ws, arr(4), arr(13), arr(1), arr(2), arr(3), n);
+        FACRDCOR(ws, proc_array(ws, kWsCorrelations), proc_array(ws, kWsPairCounts), proc_array(ws, kWsMeans),
+                 proc_array(ws, kWsStdDevs), proc_array(ws, kWsCases), n);
         return;
     }
     const std::int32_t* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
-    double* a1 = arr(1);
-    double* a2 = arr(2);
-    double* a3 = arr(3);
-    double* a4 = arr(4);
-    double* a5 = arr(5);
-    double* a6 = arr(6);
-    FACCASE(ws, a1, a2, a3, a4, a5, a6, n, varlist, arr(12));
+    const Vec a1 = arr(kWsMeans);
+    const Vec a2 = arr(kWsStdDevs);
+    const Vec a3 = arr(kWsCases);
+    const Vec a4 = arr(kWsCorrelations);
+    const Vec a5 = arr(kWsPassSums5);
+    const Vec a6 = arr(kWsPassSums6);
+    FACCASE(ws, a1, a2, a3, a4, a5, a6, n, varlist, arr(kWsCaseValues));
     // Weights or values so large that their sums leave the range of reals
     // would be carried on as infinities: the analysis is refused instead.
     bool finite = std::isfinite(FAC.FASUMWT);
@@ -319,7 +311,7 @@ void FACPASS(Workspace& ws) {
         return;
     }
     if (FAC.FAMISSNG == 2)
-        FACCORP(a1, a2, a3, a4, arr(13), a5, a6, n);
+        FACCORP(a1, a2, a3, a4, arr(kWsPairCounts), a5, a6, n);
     else if (FAC.FAMISSNG == 3)
         FACCORM(a1, a2, a3, a4, a5, a6, n);
     else

@@ -203,7 +203,9 @@ std::string build_split_heading(std::int32_t group, const blk::cell8* key, std::
 
 std::string split_heading_text() {
     const CaseReader& r = rd();
-    if (r.active && r.nsplit > 0)
+    // Matrix materials read from the working file: the matrix layer's groups
+    // are not the reader's, so the heading OBSPHD built stands.
+    if (r.active && r.nsplit > 0 && !(CMNMTI.MTIACTIV && !r.last_heading.empty()))
         return build_split_heading(CMNOBV.OBVGRPNO, CMNGLB.GLBSPKEY, r.nsplit, r.split_pos, 1);
     return r.last_heading;
 }

@@ -3,6 +3,7 @@
 //
 //   auto x = ws.view_r8(FAC.FAANIDX[3], p * m);   // 64-bit reals, 8-byte units
 //   x(1) = 0.5;                                   // element 1 .. x.size()
+//   x[0] = 0.5;                                   // the same element, from 0
 //   kernel(x.data(), x.size()) or kernel(x.span());
 //
 // Making a view checks (when the workspace is checked) that its whole range
@@ -32,6 +33,13 @@ public:
     T& operator()(std::int64_t i) const {
         if (checked_ && (i < 1 || i > n_)) return sink(i);
         return data_[i - 1];
+    }
+    // Element k counted from 0 (k = 0 .. n-1), for code written over arrays
+    // from 0: a routine that took `double* a` and read a[k] can take a view
+    // unchanged, and its reads are then checked.
+    T& operator[](std::int64_t k) const {
+        if (checked_ && (k < 0 || k >= n_)) return sink(k + 1);
+        return data_[k];
     }
     // Element (i, j) of a rows x cols matrix held by column.
     T& operator()(std::int64_t i, std::int64_t j, std::int64_t rows) const {

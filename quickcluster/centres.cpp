@@ -90,6 +90,10 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
         const double* values = kme_case_values(ws);
         if (!valid_case(ws, values, varix)) continue;
         for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
+        if (kme_too_large(x, n)) {
+            ERROR(14051, 1, 3);
+            return false;
+        }
         ++found;
         if (found <= k) {
             LRMOVE(x, centre(static_cast<std::int32_t>(found)), n);
@@ -210,7 +214,7 @@ void KMESTART(Workspace& ws) {
             return;
         }
         if (KME.KMENSPLT > 1 && QNOMEM(KME.KMESPCEN, 4, 2 * KME.KMENSPLT * kme_set_size(), 4, ws)) {
-            ERROR(14001, 1, 3);
+            ERROR(14018, 1, 3);  // a block that grows with the groups: not enough workspace
             return;
         }
     }
@@ -237,15 +241,18 @@ void KMESTART(Workspace& ws) {
 void KMESPLIT(Workspace& ws) {
     const std::int32_t k = KME.KMENCLUS;
     if ((KME.KMEFILFL || KME.KMEINIFL) && CMNGLB.GLBNSPLT > 0) count_groups(ws, true);
+    // The blocks per group are small; the centres per group and the
+    // history (groups x MXITER x k) can take any size: not enough workspace.
     auto fail = [] { ERROR(14001, 1, 3); };
+    auto no_room = [] { ERROR(14018, 1, 3); };
     if (KME.KMEMXITR > 0 && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;
         if (QNOMEM(KME.KMESPDON, 4, g, 4, ws)) return fail();
         IZERO(kme_i4(ws, KME.KMESPDON, g), static_cast<std::int32_t>(g));
         if (QNOMEM(KME.KMESPMIN, 4, g, 8, ws)) return fail();
         LRINIV(kme_r8(ws, KME.KMESPMIN, g), static_cast<std::int32_t>(g), KME.KMESYSMS);
-        if (g > 1 && KME.KMESPCEN == 0 && QNOMEM(KME.KMESPCEN, 4, 2 * g * kme_set_size(), 4, ws)) return fail();
-        if (QNOMEM(KME.KMEHISTB, 4, g * KME.KMEMXITR * k, 8, ws)) return fail();
+        if (g > 1 && KME.KMESPCEN == 0 && QNOMEM(KME.KMESPCEN, 4, 2 * g * kme_set_size(), 4, ws)) return no_room();
+        if (QNOMEM(KME.KMEHISTB, 4, g * KME.KMEMXITR * k, 8, ws)) return no_room();
     }
     if (KME.KMESKIPD && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;

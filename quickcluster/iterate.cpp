@@ -40,6 +40,28 @@ double largest_difference(const double* x, const double* y, std::int32_t n) {
     return valid ? result : sysmis;
 }
 
+// Whether a case whose nearest centre lies within the tiny squared distance
+// has another, different, centre as near: the distances cannot tell them
+// apart (their squares underflow).  Only called for such a rare case.
+bool unresolved(Workspace& ws, const double* x, const double* centres, std::int32_t nearest, std::int32_t check) {
+    const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const double* y = centres + static_cast<std::int64_t>(nearest - 1) * n;
+    bool found = false;
+    for (std::int32_t u = 1; u <= k && !found; ++u) {
+        if (u == nearest) continue;
+        const double* c = centres + static_cast<std::int64_t>(u - 1) * n;
+        const double e = KMEDIST(ws, varix, marks, x, c, n, check);
+        if (e == KME.KMESYSMS || e >= kKmeTiny) continue;
+        const double apart = largest_difference(c, y, n);
+        found = apart != KME.KMESYSMS && apart > 0.0;
+    }
+    // The marks are those of x again (KMEDIST sets them from x alone).
+    KMEDIST(ws, varix, marks, x, y, n, check);
+    return found;
+}
+
 // KMEHREC: the change of every centre at iteration t of group g.
 void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
@@ -133,6 +155,10 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                     KMECTAB(ws, n, k, A, 1, 1);
                 }
             }
+            if (pass.first && kme_too_large(A, kn)) {
+                ERROR(14051, 1, 3);
+                return met;
+            }
             if (pass.iterating && KME.KMEITNUM == 1) {
                 kme_r8(ws, KME.KMESPMIN, g)[g - 1] = KMEMINDC(ws, A, k, n);
                 if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
@@ -168,6 +194,10 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
         }
         if (!left_out) {
             for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
+            if (kme_too_large(x, n)) {
+                ERROR(14051, 1, 3);
+                return met;
+            }
             std::int32_t nearest = 0;
             double best = 0.0;
             for (std::int32_t u = 1; u <= k; ++u) {
@@ -191,6 +221,10 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                     best = e;
                     nearest = u;
                 }
+            }
+            if (nearest != 0 && best < kKmeTiny && unresolved(ws, x, compare, nearest, check)) {
+                ERROR(14052, 1, 3);
+                return met;
             }
             if (nearest == 0) {
                 // No centre has a value in common with the case (only centres

@@ -98,5 +98,19 @@ inline double* kme_set2(Workspace& ws) { return kme_r8(ws, KME.KMECENT2, kme_set
 inline double* kme_group_centres(Workspace& ws, std::int32_t g) {
     return kme_r8(ws, static_cast<std::int64_t>(KME.KMESPCEN) + 2 * (g - 1) * kme_set_size(), kme_set_size());
 }
+// The largest size of a clustering value or centre value: beyond it the
+// squared distances (and the sums of squares of the analysis of variance)
+// could pass the largest real and every distance would tie.
+constexpr double kKmeLargest = 1e100;
+// Below this squared distance (differences below about 1E-145) the squares
+// of the differences lose their digits or become 0, so that distinct
+// centres can look equally near.
+constexpr double kKmeTiny = 1e-290;
+// True when some valid (not system-missing) value of v passes kKmeLargest.
+inline bool kme_too_large(const double* v, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i)
+        if (!(v[i] >= -kKmeLargest && v[i] <= kKmeLargest) && v[i] != KME.KMESYSMS) return true;
+    return false;
+}
 // The current case's values (the case vector, position v at [v - 1]).
 double* kme_case_values(Workspace& ws);

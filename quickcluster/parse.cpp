@@ -204,6 +204,11 @@ void kme_outfile() {
     for (std::int32_t j = 0; j < KME.KMENVARS && code == 0; ++j)
         if (is_split(varix[j])) code = 14034;
     if (code == 0 && cluster_ != 0 && is_split(cluster_)) code = 14035;
+    // The centre file holds each clustering variable once, by name: a
+    // variable listed twice could not be written (nor read back).
+    for (std::int32_t j = 1; j < KME.KMENVARS && code == 0; ++j)
+        for (std::int32_t i = 0; i < j && code == 0; ++i)
+            if (varix[i] == varix[j]) code = 14053;
     if (code == 0) {
         next();
         if (!at_stop()) code = 14005;
@@ -241,6 +246,8 @@ void kme_save() {
             next();
             if (!is_name()) return fail(14012);
             if (DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) != 0) return fail(14013);
+            // A longer name is cut to its first 8 characters: say so.
+            if (CMNSYM.SYMLEN > 8) ERROR(708, 3, 2);
             std::int32_t index = 0;
             if (DICSCH(index, token_text(), *g_ws) != 0) return fail(14014);
             set_save_name(kind, token_text());

@@ -63,7 +63,9 @@ Failure open_named_input(Workspace& ws) {
     REL_MATRIX.in_dictionary_read = true;
     if (CMNMTI.MTIROWTY == 0) return {11958, 2, 3};
     CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
-    CMNMTI.MTINVARS = values[0];
+    // The record holds one value per position: a string variable takes
+    // several, so the count of variables would cut the record short.
+    CMNMTI.MTINVARS = values[4];
     CMNMTI.MTINSPLT = 0;
     if (CMNMTI.MTIROWTY != 1 && !QMXSVM(ws)) return {11955, 3, 3};
     return {};

@@ -73,6 +73,13 @@ std::int32_t input_setup(Workspace& ws, RelMatrixRun& mx) {
             ERROR(11966, 2, -4);
             return 0;
         }
+        // A string column cannot hold the rows' numbers.
+        InputDictionary in;
+        DICGET(map(i), ws);
+        if (CMNDIC.DICVTYPE != 0) {
+            ERROR(11995, 2, -4);
+            return 0;
+        }
     }
     std::int32_t pending = 0;
     std::int32_t flag = 0;
@@ -267,7 +274,15 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
             }
         } else if (kind == 4) {
             seen_sd = true;
-            for (std::int32_t j = 1; j <= V; ++j) sd[j - 1] = rec(map(j));
+            for (std::int32_t j = 1; j <= V; ++j) {
+                sd[j - 1] = rec(map(j));
+                // A negative deviation would turn the signs of the item's
+                // covariances and pass for a valid matrix.
+                if (sd[j - 1] != sysmis && sd[j - 1] < 0.0 && !bad) {
+                    bad = true;
+                    badmsg = 11994;
+                }
+            }
         } else if (kind == 5) {
             seen_corr = true;
             std::int32_t row = 0;

@@ -9,6 +9,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
+#include "reliability/relsplit.h"
 #include "reliability/relstats.h"
 
 namespace {
@@ -156,7 +157,7 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
                 rel_bypass_part(3);
                 return false;
             }
-            if (t != 0.0) out.unequal = (-(r * r) + std::sqrt(radicand)) / (2.0 * t);
+            if (t != 0.0) out.unequal = rel_unequal_spearman_brown(r, radicand);
         }
         out.guttman = 2.0 * c.X / c.V[3];
         return true;

@@ -171,16 +171,16 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
             reported = quav::message_log().size() != before;
             auto given = [&](int e) { return result[3 * (e - 1)] != 0; };
             if (stats) {
-                if (given(10)) {
+                // ALL adds the statistics it stands for; a FRIEDMAN or
+                // COCHRAN named beside it still chooses the test.
+                if (given(10))
                     for (int j : {1, 2, 3, 4, 10, 11, 12}) CMNGLB.GLBSTATS[j] = 1;
-                } else {
-                    for (int e = 1; e <= 4; ++e)
-                        if (given(e)) CMNGLB.GLBSTATS[e] = 1;
-                    for (int e = 5; e <= 7; ++e)
-                        if (given(e)) CMNGLB.GLBSTATS[e + 5] = 1;
-                    if (given(8)) CMNGLB.GLBOPTNS[15] = 1;
-                    if (given(9)) CMNGLB.GLBOPTNS[16] = 1;
-                }
+                for (int e = 1; e <= 4; ++e)
+                    if (given(e)) CMNGLB.GLBSTATS[e] = 1;
+                for (int e = 5; e <= 7; ++e)
+                    if (given(e)) CMNGLB.GLBSTATS[e + 5] = 1;
+                if (given(8)) CMNGLB.GLBOPTNS[15] = 1;
+                if (given(9)) CMNGLB.GLBOPTNS[16] = 1;
             } else {
                 for (int e = 1; e <= 5; ++e)
                     if (given(6) || given(e)) CMNGLB.GLBSTATS[e + 4] = 1;

@@ -13,6 +13,7 @@
 #include "host/stats.h"
 #include "reliability/relanova.h"
 #include "reliability/reldata.h"
+#include "reliability/relsplit.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
         const double t = pp * (1.0 - pp) * (1.0 - r * r);
         const double radicand = (4.0 * t + r * r) * r * r;
         // A negative radicand (|r| above 1 by rounding) leaves it undefined.
-        if (t != 0.0 && radicand >= 0.0) uneq = (-(r * r) + std::sqrt(radicand)) / (2.0 * t);
+        if (t != 0.0 && radicand >= 0.0) uneq = rel_unequal_spearman_brown(r, radicand);
     }
     const double guttman = 2.0 * y / Vp[3];
     double a1 = 1.0, a2 = 1.0;

@@ -29,7 +29,10 @@ inline Config coordinates(const Result& r, int k = 0) {
         at = quavtest::find_line(r, "Stimulus Coordinates", at + 1);
         if (at < 0) return {};
     }
-    const int derived = quavtest::find_line(r, "Configuration derived in", at - 3);
+    int derived = -1;
+    for (int i = 0; i < at; ++i)
+        if (r.lines[static_cast<std::size_t>(i)].find("Configuration derived in") != std::string::npos) derived = i;
+    if (derived < 0) return {};
     const int p = static_cast<int>(quavtest::number_after(r, "Configuration derived in", derived));
     const int head = quavtest::find_line(r, " Number ", at);
     Config x;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "tests/alscal_e2e/alscal_listing.h"
@@ -206,6 +207,44 @@ TEST(AlscalAsymmetric, AscalAndAindsRecoverTheStimulusWeights) {
             for (double w : mine) EXPECT_GE(w, 0.0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlscalIndscal, SplitGroupsAndFixedWeights) {
+    // Each split group gets its own weights; the second group's subjects
+    // are the first group's in reverse order.
+    const std::string one = data();
+    std::vector<std::string> rows;
+    {
+        std::istringstream in(one);
+        for (std::string l; std::getline(in, l);) rows.push_back(l);
+    }
+    std::string split = "G," + rows[0] + "\n";
+    for (int g = 1; g <= 2; ++g)
+        for (int s = 0; s < 6; ++s) {
+            const int subject = g == 1 ? s : 5 - s;
+            for (int i = 0; i < 10; ++i) split += std::to_string(g) + "," + rows[static_cast<std::size_t>(1 + subject * 10 + i)] + "\n";
+        }
+    const quavtest::TempFolder dir;
+    dir.write("s.csv", split);
+    Result r = quavtest::run_commands(dir.path(), "GET CSV='s.csv'.\nSPLIT FILE BY G.\nALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL /LEVEL=RATIO /OUTFILE='w.csv'.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const int first = find_line(r, "Number   Symbol  ness");
+    const int second = find_line(r, "Number   Symbol  ness", first + 1);
+    ASSERT_NE(second, -1);
+    const auto w1 = quavtest::words(r.lines[static_cast<std::size_t>(first + 2)]);
+    const auto w6 = quavtest::words(r.lines[static_cast<std::size_t>(second + 7)]);
+    ASSERT_EQ(w1.size(), 5u);
+    ASSERT_EQ(w6.size(), 5u);
+    EXPECT_NEAR(std::stod(w1[3]), std::stod(w6[3]), 2e-3);  // subject 1 of group 1 is subject 6 of group 2
+    EXPECT_NEAR(std::stod(w1[4]), std::stod(w6[4]), 2e-3);
+    // Weights read as FIXED stay as they were read.
+    r = quavtest::run_commands(dir.path(), "GET CSV='s.csv'.\nSPLIT FILE BY G.\nALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL /LEVEL=RATIO /FILE='w.csv' SUBJWGHT(FIXED) CONFIG.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_NE(find_line(r, "Initial subject weights"), -1) << r.listing;
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ TEST(AlscalMatrixInput, SplitMatricesAreAnalysedApart) {
     EXPECT_EQ(coordinates(r, 2).size(), 0u);
     EXPECT_NE(find_line(r, "G = 1"), -1);
     EXPECT_NE(find_line(r, "G = 2"), -1);
+    // The heading repeated on a new page keeps the group's number.
+    EXPECT_EQ(find_line(r, "Split group 1: G = 2"), -1) << r.listing;
 }
 
 TEST(AlscalMatrixInput, SplitListOfTheWorkingFileIsBackAfterTheCommand) {

@@ -211,3 +211,63 @@ TEST(AlscalListing, PrintDataAndTheFitRecomputedFromThePrintedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlscalListing, CharacterPlots) {
+    // Wide page, ordinal data: the configuration, linear fit, nonlinear fit
+    // and transformation plots, each with its 55-row grid and rulers.
+    Result r = cities("/PLOT");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    expect_in_order(r, {"Derived Stimulus Configuration:      Dimension  1  (Horizontal)  vs  Dimension  2  (Vertical)",
+                        "             -+----+----+----+----+", "        2.0 -+", "         .0 -+----",
+                        "            -2.5      -2.0      -1.5", "Scatterplot (plot of linear fit):",
+                        "Plot of Nonlinear Fit:", "Plot of Transformation:"});
+    const int top = find_line(r, "Derived Stimulus Configuration:");
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(top + 1)].size(), 13u + 103u);
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(top + 57)], r.lines[static_cast<std::size_t>(top + 1)]);
+    // Point 10 of the configuration is drawn with "A".
+    int with_a = 0;
+    for (int i = top + 2; i < top + 57; ++i) with_a += r.lines[static_cast<std::size_t>(i)].find('A') != std::string::npos;
+    EXPECT_EQ(with_a, 1);
+    // Narrow page, interval data of degree 1: titles on two lines indented 15,
+    // 27-row grids, and the linear fit only.
+    r = run_quav("SET WIDTH=80.\nGET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /LEVEL=INTERVAL /PLOT.\n", {{"c.csv", kCities}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const int t = find_line(r, "               Derived Stimulus Configuration:");
+    ASSERT_NE(t, -1) << r.listing;
+    EXPECT_NE(r.lines[static_cast<std::size_t>(t + 1)].find("               Dimension  1  (Horizontal)  vs  Dimension  2  (Vertical)"), std::string::npos);
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(t + 2)].size(), 13u + 53u);
+    EXPECT_NE(find_line(r, "Scatterplot (plot of linear fit):"), -1);
+    EXPECT_EQ(find_line(r, "Plot of Nonlinear fit:"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlscalListing, ChartsOfThePlots) {
+    quavtest::Options o;
+    o.charts = "ch";
+    const quavtest::TempFolder dir;
+    dir.write("c.csv", kCities);
+    const Result r = quavtest::run_commands(
+        dir.path(), "GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /PLOT /CRITERIA=DIMENS(2,3).\n", o);
+    ASSERT_EQ(r.status, 0) << r.listing << r.err;
+    const std::string log = dir.read("ch/charts.log");
+    // A three-dimensional configuration chart (type 19), then the fit charts,
+    // then the two-dimensional one (type 4), with lower-case variable labels
+    // and the model line of EUCLID.
+    const auto t19 = log.find("type=19"), t4 = log.find("type=4", t19);
+    ASSERT_NE(t19, std::string::npos) << log;
+    ASSERT_NE(t4, std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=110 text=\"Derived Stimulus Configuration\""), std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=120 text=\"Euclidean distance model\""), std::string::npos);
+    EXPECT_NE(log.find("XYSINA n=3 code=490 values=1,2,3"), std::string::npos);
+    EXPECT_NE(log.find("XY2STR point=1 code=370 text=\"v1\""), std::string::npos);
+    EXPECT_NE(log.find("XYTITL code=110 text=\"Scatterplot of Linear Fit\""), std::string::npos);
+    EXPECT_NE(log.find("XYCONS id=-9 attr=6"), std::string::npos);
+    EXPECT_TRUE(dir.exists("ch/001.svg"));
+}
+
+}  // namespace

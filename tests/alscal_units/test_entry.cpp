@@ -162,3 +162,48 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Entry, OrdinalPartitionOfMoreThan32767Values) {
+    // Seven matrices of 100 stimuli: 34,650 values.
+    quav::DataTable t;
+    for (int i = 1; i <= 100; ++i) {
+        quav::Variable v;
+        v.name = "V" + std::to_string(i);
+        t.dict.append(v);
+    }
+    t.ncases = 700;
+    t.columns.assign(100, std::vector<double>(700, 1.0));
+    quav::install_active_file(std::move(t));
+    EXPECT_EQ(run("ALSCAL VARIABLES=V1 TO V100 /CONDITION=UNCONDITIONAL"), std::vector<int>{14657});
+    // Matrix-conditional, each matrix below 32768 values: accepted by setup.
+    begin("ALSCAL VARIABLES=V1 TO V100");
+    ALSPARSE(ws);
+    AlsSizes sizes;
+    ALSSETUP(ws, sizes);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(ALS.NMAT, 7);
+    EXPECT_EQ(ALS.NDATA, 34650);
+    EXPECT_EQ(ALS.MAXTIEBL, 1000);
+    end();
+}
+
+}  // namespace
+
+namespace {
+
+// FILE and OUTFILE cannot name one unit through the command (every file
+// reference has a unit of its own); the check is reached by presetting the
+// unit that the next reference will get.
+TEST_F(Entry, FileAndOutfileOnOneUnit) {
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /OUTFILE='a.csv'"), std::vector<int>{});
+    const std::int32_t u = ALS.OUTUNIT;
+    ALS.OUTUNIT = 0;
+    ALS.FILEUNIT = u + 1;
+    EXPECT_EQ(parse("ALSCAL VARIABLES=V1 TO V10 /OUTFILE='b.csv'"), std::vector<int>{14665});
+    ALS.FILEUNIT = 0;
+    ALS.OUTUNIT = 0;
+}
+
+}  // namespace

@@ -46,6 +46,7 @@ struct Case {
     std::vector<std::string> absent = {};    // files that must not exist afterwards
     std::vector<File> files = {};            // besides d.csv and d.csv.dict
     std::vector<std::string> listing_has = {};  // texts the listing (or stderr) must hold
+    std::vector<std::string> listing_lacks = {};  // texts it must not hold
     bool no_command_file = false;            // the args alone
 };
 
@@ -82,6 +83,8 @@ inline void run_case(const Case& c) {
     for (std::size_t at; (at = joined.find("\n>  ")) != std::string::npos;) joined.replace(at, 4, " ");
     for (const std::string& t : c.listing_has)
         EXPECT_NE(joined.find(t), std::string::npos) << "no \"" << t << "\"\n" << listing << r.err;
+    for (const std::string& t : c.listing_lacks)
+        EXPECT_EQ(joined.find(t), std::string::npos) << "\"" << t << "\" shown\n" << listing << r.err;
     // No temporary file is left behind.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".", 0), 0u) << e.path().filename();

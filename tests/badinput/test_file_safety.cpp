@@ -59,8 +59,12 @@ const Case kCases[] = {
      .commands = kGet + kFactor + " /MATRIX=IN(COR='m.csv').\n", .args = {"--output", "m.csv"}, .status = 1,
      .messages = {104}, .unchanged = {"m.csv"}, .files = {{"m.csv", "keep"}}},
     {.name = "a file the failed command wrote is said not to be kept",
+     .commands = kGet + kFactor + " /MATRIX=OUT(COR='f.csv') /SAVE=REG(ALL V).\n",
+     .status = 1, .messages = {11209, 115}, .unchanged = {"f.csv"}, .files = {{"f.csv", "earlier"}}},
+    {.name = "two SAVEs making the same names are refused before the data are read",
      .commands = kGet + kFactor + " /MATRIX=OUT(COR='f.csv') /SAVE=REG(ALL SC) /SAVE REG(ALL SC).\n",
-     .status = 1, .messages = {11210, 115}, .unchanged = {"f.csv"}, .files = {{"f.csv", "earlier"}}},
+     .status = 1, .messages = {11210}, .unchanged = {"f.csv"}, .files = {{"f.csv", "earlier"}},
+     .listing_lacks = {"written", "Following factor scores", ">Error 115:"}},
 };
 
 class FileSafety : public ::testing::TestWithParam<Case> {};

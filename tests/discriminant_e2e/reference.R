@@ -180,3 +180,11 @@ show("iris_correct", 100 * mean(pr$class == grp))
 fit2 <- lda(X, grp, prior = c(.2, .3, .5))
 show("iris_class_priors", as.integer(predict(fit2, X)$class))
 close(inc)
+# Separate-groups classification of iris on pl pw (as many functions as
+# predictors) against quadratic discriminant analysis.
+inc <- file("reference_values.inc", "a")
+q <- qda(X[, c("pl", "pw")], grp)
+qp <- predict(q, X[, c("pl", "pw")])
+show("iris_qda_class", as.integer(qp$class))
+show("iris_qda_post", qp$posterior)
+close(inc)

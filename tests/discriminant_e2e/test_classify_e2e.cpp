@@ -2,6 +2,7 @@
 // the posterior probabilities and the scores of every case saved as new
 // variables against MASS::lda + predict, the results table and the
 // processing summary, PRIORS, and the transaction rule for new variables.
+#include <fstream>
 #include <sstream>
 
 #include "dsc_run.h"
@@ -26,6 +27,7 @@ std::map<std::string, std::vector<double>> read_csv(const std::string& text) {
         std::size_t k = 0;
         for (std::string v; std::getline(ls, v, ','); ++k)
             cols[names.at(k)].push_back(v.empty() ? NAN : std::strtod(v.c_str(), nullptr));
+        if (!line.empty() && line.back() == ',') cols[names.at(k)].push_back(NAN);  // an empty last field
     }
     return cols;
 }
@@ -99,4 +101,239 @@ TEST_F(DiscriminantClassify, FailedAndCheckOnlyCommandsAddNoVariable) {
     EXPECT_EQ(check.status, 0) << check.listing;
     EXPECT_FALSE(exists("out2.csv"));
     EXPECT_EQ(check.listing.find("left reserved"), std::string::npos);
+}
+
+TEST_F(DiscriminantClassify, SeparateGroupsClassificationIsQuadratic) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=pl pw /SAVE=CLASS=c PROBS=p "
+                            "/CLASSIFY=SEPARATE /STATISTICS=TABLE.\nSAVE CSV='out.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    auto cols = read_csv(read("out.csv"));
+    ASSERT_EQ(cols["C"].size(), 150u);
+    for (std::size_t c = 0; c < 150; ++c) {
+        EXPECT_EQ(cols["C"][c], ref_iris_qda_class[c]) << "case " << c + 1;
+        for (int g = 0; g < 3; ++g)
+            EXPECT_NEAR(cols["P" + std::to_string(g + 1)][c], ref_iris_qda_post[g * 150 + c], 1e-6) << "case " << c + 1;
+    }
+}
+
+TEST_F(DiscriminantClassify, SelectGivesTablesForSelectedAndOtherCases) {
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /SELECT=half(1) /STATISTICS=TABLE";
+    std::ifstream in(kDir + "iris.csv");
+    std::string l, text;
+    std::getline(in, l);
+    text = l + ",half\n";
+    for (int c = 0; std::getline(in, l); ++c) text += l + "," + std::to_string(1 + c % 2) + "\n";
+    write("h.csv", text);
+    Listing r = run("GET CSV='h.csv'.\n" + cmd + ".\n", {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_GE(find_line(r, " 75 were excluded by the select= variable."), 0) << r.listing;
+    EXPECT_GE(find_line(r, "Classification results for cases selected for use in the analysis -"), 0);
+    EXPECT_GE(find_line(r, "Classification results for cases not selected for use in the analysis -"), 0);
+    Listing u = run("GET CSV='h.csv'.\n" + cmd + " /CLASSIFY=UNSELECTED.\n", {.output = true});
+    EXPECT_EQ(find_line(u, "Classification results for cases selected for use in the analysis -"), -1) << u.listing;
+    EXPECT_GE(find_line(u, "Classification results for cases not selected for use in the analysis -"), 0);
+    EXPECT_GE(find_line(u, "        75 (Unweighted) cases were used for printed output."), 0);
+}
+
+TEST_F(DiscriminantClassify, UnclassifiedMeansubAndSplitGroups) {
+    std::ifstream in(kDir + "iris.csv");
+    std::string l, text;
+    std::getline(in, l);
+    text = l + "\n";
+    for (int c = 0; std::getline(in, l); ++c) text += l + "\n";
+    text += "9,5.0,3.0,1.5,0.2\n";  // an ungrouped case
+    text += "1,5.0,,1.5,0.2\n";    // a missing predictor
+    write("u.csv", text);
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /SAVE=CLASS=c /STATISTICS=TABLE";
+    Listing a = run("GET CSV='u.csv'.\n" + cmd + " /CLASSIFY=UNCLASSIFIED.\nSAVE CSV='a.csv'.\n", {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    EXPECT_GE(find_line(a, "         1 (Unweighted) cases were used for printed output."), 0) << a.listing;
+    auto ca = read_csv(read("a.csv"));
+    EXPECT_EQ(ca["C"][150], 1);               // the ungrouped case, classified as setosa
+    EXPECT_TRUE(std::isnan(ca["C"][0]));      // grouped cases are passed over
+    Listing m = run("GET CSV='u.csv'.\n" + cmd + " /CLASSIFY=MEANSUB.\nSAVE CSV='m.csv'.\n", {.output = true});
+    ASSERT_EQ(m.status, 0) << m.listing;
+    auto cm = read_csv(read("m.csv"));
+    EXPECT_EQ(cm["C"][151], 1);  // classified with the mean of SW
+    EXPECT_GE(find_line(m, "Ungrouped cases "), 0) << m.listing;
+    // Split groups: each is classified by its own functions.
+    std::string split = "part," + text.substr(0, text.find('\n')) + "\n";
+    std::istringstream rows(text.substr(text.find('\n') + 1));
+    for (int c = 0; std::getline(rows, l) && c < 150; ++c) split += "1," + l + "\n";
+    std::istringstream rows2(text.substr(text.find('\n') + 1));
+    for (int c = 0; std::getline(rows2, l) && c < 150; ++c) split += "2," + l + "\n";
+    write("s.csv", split);
+    Listing s = run("GET CSV='s.csv'.\nSPLIT FILE BY part.\n" + cmd + ".\nSAVE CSV='s2.csv'.\n", {.output = true});
+    ASSERT_EQ(s.status, 0) << s.listing;
+    EXPECT_EQ(quavtest::count_of(s.listing, "Percent of \"grouped\" cases correctly classified:  98.00%"), 2);
+    auto cs = read_csv(read("s2.csv"));
+    ASSERT_EQ(cs["C"].size(), 300u);
+    for (std::size_t c = 0; c < 150; ++c) {
+        EXPECT_EQ(cs["C"][c], ref_iris_class[c]);
+        EXPECT_EQ(cs["C"][150 + c], ref_iris_class[c]);
+    }
+}
+
+TEST_F(DiscriminantClassify, MatrixOutWritesGroupStatisticsOnBothPaths) {
+    Listing a = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=GCOV /MATRIX=OUT('a.csv').\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('b.csv').\n",
+                    {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    EXPECT_GE(find_line(a, "Matrix file saved on "), 0) << a.listing;
+    EXPECT_GE(find_line(a, "MATRIX MATERIALS WERE WRITTEN ON "), 0);
+    const std::string pa = read("a.csv"), pb = read("b.csv");
+    EXPECT_EQ(pa.substr(0, pa.find('\n')), "ROWTYPE_,SPECIES,VARNAME_,SL,SW,PL,PW");
+    // Rows of path A: per group N, COUNT, MEAN, STDDEV and four CORR rows.
+    EXPECT_EQ(quavtest::count_of(pa, "\nCORR,"), 12);
+    EXPECT_EQ(quavtest::count_of(pb, "\nCORR,,"), 4);
+    auto field = [](const std::string& text, const std::string& prefix, int k) {
+        const auto at = text.find("\n" + prefix);
+        std::stringstream ls(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+        std::string v;
+        for (int i = 0; i <= k; ++i) std::getline(ls, v, ',');
+        return std::strtod(v.c_str(), nullptr);
+    };
+    for (int g = 0; g < 3; ++g)
+        for (int v = 0; v < 4; ++v) {
+            const std::string code = std::to_string(g + 1);
+            EXPECT_NEAR(field(pa, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pb, "MEAN," + code + ",,", 3 + v), ref_iris_means[v * 4 + g], 1e-12);
+            EXPECT_NEAR(field(pa, "STDDEV," + code + ",,", 3 + v), ref_iris_sds[v * 4 + g], 1e-12);
+        }
+    for (int v = 0; v < 4; ++v) {
+        const int diag = v * 4 - v * (v - 1) / 2;  // element (v, v) of the packed lower triangle by columns
+        EXPECT_NEAR(field(pb, "STDDEV,,,", 3 + v), std::sqrt(ref_iris_wcov[diag]), 1e-12);
+    }
+    EXPECT_NEAR(field(pb, "CORR,,PL,", 3), ref_iris_wcor[2], 1e-12);
+    // Check-only writes nothing; OUT(*) replaces the working file after success.
+    Listing c = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT('c.csv').\n",
+                    {.args = {"--check"}, .output = true});
+    EXPECT_FALSE(exists("c.csv"));
+    Listing w = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\nSAVE CSV='w.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(w.status, 0) << w.listing;
+    EXPECT_GE(find_line(w, "MATRIX MATERIALS WERE WRITTEN ON THE WORKING FILE"), 0) << w.listing;
+    EXPECT_EQ(read("w.csv").substr(0, 8), "ROWTYPE_");
+}
+
+TEST_F(DiscriminantClassify, MatrixInReproducesTheCaseRunOnBothPaths) {
+    for (const std::string stats : {"GCOV MEAN UNIVF BOXM COEFF RAW", "MEAN UNIVF COEFF RAW"}) {
+        const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /METHOD=WILKS /STATISTICS=" + stats;
+        Listing a = run(kIris + cmd + " /MATRIX=OUT('m.csv').\n", {.output = true});
+        Listing b = run(kIris + cmd + " /MATRIX=IN('m.csv').\n", {.output = true});
+        ASSERT_EQ(a.status, 0) << a.listing;
+        ASSERT_EQ(b.status, 0) << b.listing;
+        auto tail = [](const Listing& r) {
+            std::vector<std::string> out;
+            for (int i = std::max(find_line(r, "Analysis number"), 0); i < static_cast<int>(r.lines.size()); ++i)
+                out.push_back(r.lines[i]);
+            return out;
+        };
+        EXPECT_EQ(tail(a), tail(b)) << stats;
+        EXPECT_GE(find_line(b, "Summary Table"), 0);
+    }
+}
+
+TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
+    const std::string head = "ROWTYPE_,SPECIES,VARNAME_,SL,SW\n";
+    const std::string good_rows =
+        "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n"
+        "N,2,,10,10\nMEAN,2,,3,1\nSTDDEV,2,,1,1\nCORR,2,SL,1,.2\nCORR,2,SW,.2,1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string options;
+        std::vector<int> expected;
+    } cases[] = {
+        {"norowtype.csv", "TYPE_,SPECIES,VARNAME_,SL,SW\nN,1,,1,1\n", "", {10475}},
+        {"order.csv", "ROWTYPE_,OTHER,SPECIES,VARNAME_,SL,SW\nN,1,1,,1,1\nCORR,1,1,SL,1,0\n", "", {10804}},
+        {"nosw.csv", "ROWTYPE_,SPECIES,VARNAME_,SL\nN,1,,10\nCORR,1,SL,1\n", "", {10805}},
+        {"corrname.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,1,1\nCORR,1,SW,1,.5\nCORR,1,SL,.5,1\n", " /STATISTICS=GCOV",
+         {10486}},
+        {"nmismatch.csv", head + "N,1,,10,9\n" + good_rows.substr(good_rows.find("MEAN")), " /STATISTICS=GCOV", {10407}},
+        {"nomean.csv", head + "N,1,,10,10\nMEAN,1,,,2\nN,2,,10,10\nMEAN,2,,3,1\nCORR,2,SL,1,0\n", "", {10492}},
+        {"negsd.csv", head + "N,1,,10,10\nMEAN,1,,1,2\nSTDDEV,1,,-1,1\nCORR,1,SL,1,.5\nCORR,1,SW,.5,1\n", " /STATISTICS=GCOV",
+         {10493}},
+        {"non.csv", head + "MEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\nSTDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n", "", {10487}},
+    };
+    for (const Case& c : cases) {
+        write(c.name, c.text);
+        Listing r = run(kIris +
+                        "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw /MATRIX=IN('" + c.name + "')" + c.options + ".\n",
+                        {.output = true});
+        auto m = messages(r);
+        for (int e : c.expected)
+            EXPECT_NE(std::find(m.begin(), m.end(), e), m.end()) << c.name << " lacks " << e << "\n" << r.listing;
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(DiscriminantClassify, PrinterPlotsOfTheScores) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=COMBINED SEPARATE.\n"
+                            "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw pl pw /WIDTH=79 /PLOT=COMBINED SEPARATE.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in plots"), 0);
+    EXPECT_GE(find_line(r, "  1         1  setosa"), 0);
+    EXPECT_GE(find_line(r, "  *            Group centroids"), 0);
+    const int sc = find_line(r, "All-groups Scatterplot - * Indicates a group centroid");
+    ASSERT_GE(sc, 0);
+    // The wide grid: 49 rows between two frame lines, each row 81 columns wide.
+    const int top = find_line(r, "X---------+", sc);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(r.lines[top + 50].find("X---------+"), r.lines[top].find("X---------+"));
+    int stars = 0;
+    for (int i = top + 1; i < top + 50; ++i) stars += quavtest::count_of(r.lines[i], "*");
+    EXPECT_EQ(stars, 3);  // the three centroids
+    EXPECT_GE(find_line(r, "Group       3  virginica", sc), 0);
+    // Two groups, one function: histograms, narrow layout.
+    const int h = find_line(r, "All-groups Stacked Histogram");
+    ASSERT_GE(h, 0);
+    EXPECT_GE(find_line(r, "Histogram for group 1  setosa"), 0);
+    const int cls = find_line(r, "  Class   ", h);
+    ASSERT_GE(cls, 0);
+    const std::string territory = r.lines[cls].substr(10);
+    EXPECT_EQ(territory.size(), 61u);  // the narrow map width
+    EXPECT_EQ(territory.front(), '1');
+    EXPECT_EQ(territory.back(), '2');
+    EXPECT_NE(r.lines[cls + 1].find("Centroids"), std::string::npos);
+}
+
+TEST_F(DiscriminantClassify, TerritorialMap) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=MAP.\n" + get("mtcars.csv") +
+                        "DISCRIMINANT GROUPS=carb(1,4) /VARIABLES=mpg disp hp drat wt qsec /PLOT=MAP.\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    const int t = find_line(r, "Territorial Map  * indicates a group centroid");
+    ASSERT_GE(t, 0) << r.listing;
+    EXPECT_GE(find_line(r, "Symbols used in territorial map"), 0);
+    EXPECT_GE(find_line(r, "   1        1  setosa"), 0);
+    // Iris: two functions, no assumption line; three centroids on the map.
+    EXPECT_NE(r.lines[t + 2].find("Canonical Discriminant Function 1"), std::string::npos) << r.lines[t + 2];
+    int stars = 0;
+    for (int i = t + 5; i < t + 5 + 49; ++i) stars += quavtest::count_of(r.lines[i].substr(10), "*");
+    EXPECT_EQ(stars, 3);
+    // The territories run 1, 2, 3 from left to right on every row.
+    for (int i = t + 5; i < t + 5 + 49; ++i) {
+        const std::string row = r.lines[i].substr(10);
+        const auto one = row.find('1'), three = row.rfind('3');
+        if (one != std::string::npos && three != std::string::npos) {
+            EXPECT_LT(one, three) << row;
+        }
+    }
+    const int t2 = find_line(r, "Territorial Map  * indicates a group centroid", t + 1);
+    ASSERT_GE(t2, 0);
+    EXPECT_GE(find_line(r, "(Assuming all functions but the first two are zero)", t2), t2);
+}
+
+TEST_F(DiscriminantClassify, MatrixInFromTheWorkingFile) {
+    Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /MATRIX=OUT(*).\n"
+                            "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /STATISTICS=TABLE /MATRIX=IN(*).\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(messages(r), (std::vector<int>{10818}));
+    EXPECT_EQ(quavtest::count_of(r.listing, "* Marks the 2 canonical discriminant functions remaining in the analysis."), 2);
 }

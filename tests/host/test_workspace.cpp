@@ -280,6 +280,9 @@ TEST(WorkspaceView, OnePastTheEndWithinOneBlockFails) {
     EXPECT_NO_THROW(ws.cell(a + 3));           // the block's checker lets this by ...
     EXPECT_THROW(v(4), quav::HostDiagnostic);  // ... the view does not
     EXPECT_THROW(v(0), quav::HostDiagnostic);
+    EXPECT_EQ(v[2], 30);                       // counted from 0
+    EXPECT_THROW(v[3], quav::HostDiagnostic);
+    EXPECT_THROW(v[-1], quav::HostDiagnostic);
     EXPECT_THROW(ws.view_i4(a, 5), quav::HostDiagnostic);  // runs into block b
     EXPECT_THROW(ws.view_i4(2 * e - 1 + 6, 1), quav::HostDiagnostic);  // past the last block
     auto r = ws.view_r8(e, 3);

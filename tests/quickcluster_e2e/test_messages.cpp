@@ -62,6 +62,8 @@ const Row kRows[] = {
     {"SAVE reserved name", "QUICK CLUSTER a b /SAVE CLUSTER(to).", {14013}, false},
     {"SAVE existing name", "QUICK CLUSTER a b /SAVE CLUSTER(a).", {14014}, false},
     {"SAVE kind twice", "QUICK CLUSTER a b /SAVE CLUSTER CLUSTER.", {14014}, false},
+    {"SAVE long name", "QUICK CLUSTER a b /SAVE CLUSTER(abcdefghij).", {708}, true},
+    {"SAVE long names alike", "QUICK CLUSTER a b /SAVE CLUSTER(abcdefghij) DISTANCE(abcdefghik).", {708, 708, 14014}, false},
     {"SAVE same names", "QUICK CLUSTER a b /SAVE CLUSTER(x) DISTANCE(x).", {14014}, false},
     {"LISTWISE with PAIRWISE", "QUICK CLUSTER a b /MISSING=PAIRWISE LISTWISE.", {14016}, false},
     {"DEFAULT with PAIRWISE", "QUICK CLUSTER a b /MISSING=DEFAULT PAIRWISE.", {14016}, false},
@@ -71,6 +73,8 @@ const Row kRows[] = {
     {"READ", "QUICK CLUSTER a b /READ whatever.", {14021}, false},
     {"WRITE", "QUICK CLUSTER a b /WRITE.", {14022}, false},
     {"clustering variable CLUSTER_", "QUICK CLUSTER a cluster_ /OUTFILE='o.csv'.", {14033}, false},
+    {"clustering variable twice with OUTFILE", "QUICK CLUSTER a b a /OUTFILE='o.csv'.", {14053}, false},
+    {"clustering variable twice", "QUICK CLUSTER a b a.", {}, true},
     {"clustering split variable", "QUICK CLUSTER a g /OUTFILE='o.csv'.", {14034}, false, true},
     {"CONVERGE bracket", "QUICK CLUSTER a b /CRITERIA=CONVERGE 1.", {14036}, false},
     {"CONVERGE zero", "QUICK CLUSTER a b /CRITERIA=CONVERGE(0).", {14037}, false},
@@ -129,6 +133,9 @@ const Row kRows[] = {
     {"FILE under split files", "QUICK CLUSTER a b /FILE='c.csv'.", {}, true, true, kSplitCentres},
     {"FILE missing file", "QUICK CLUSTER a b /FILE='none.csv'.", {101}, false},
     {"OUTFILE folder missing", "QUICK CLUSTER a b /OUTFILE='nofolder/o.csv'.", {102}, false},
+    {"INITIAL value too large", "QUICK CLUSTER a b /INITIAL=(1E200 1 8 8).", {14051}, false},
+    {"INITIAL value too large, CLASSIFY", "QUICK CLUSTER a b /INITIAL=(1 1 -1E101 8) /METHOD=CLASSIFY.", {14051}, false},
+    {"FILE value too large", "QUICK CLUSTER a b /FILE='c.csv'.", {14051}, false, false, "CLUSTER_,a,b\n1,1,1\n2,8,1e150\n"},
     {"FILE and OUTFILE one file", "QUICK CLUSTER a b /FILE='c.csv' /OUTFILE='c.csv'.", {104}, false, false, kCentres},
 };
 
@@ -168,9 +175,91 @@ TEST_F(Messages, ASmallWorkspaceIs14018) {
     auto r = quav({"--workspace", "256K", "run.sps"});
     EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
     EXPECT_EQ(r.status, 1);
+    // The iteration history takes groups x MXITER x k reals: a history that
+    // does not fit is the same message, and so are the centres of many split groups.
+    write("run2.sps", "GET CSV='d.csv'.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(2) MXITER(2000000000).\n");
+    r = quav({"run2.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("left reserved"), std::string::npos) << r.err;
+    std::string many = "g,a,b\n";
+    for (int g = 1; g <= 2000; ++g) many += std::to_string(g) + ",1,2\n" + std::to_string(g) + ",3,4\n";
+    write("many.csv", many);
+    write("run3.sps", "GET CSV='many.csv'.\nSPLIT FILE BY g.\nQUICK CLUSTER a b /CRITERIA=CLUSTER(40).\n");
+    r = quav({"--workspace", "256K", "run3.sps"});
+    EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14018})) << r.listing;
     // The default workspace holds the same command (which then has too few cases).
     r = quav({"run.sps"});
     EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14019})) << r.listing;
+}
+
+// Values whose squared distances pass the largest real: every distance would
+// be infinite and tie, and the results would be wrong, so the run stops with
+// 14051 and adds no variable.  Values up to 1E100 are clustered as usual.
+TEST_F(Messages, ValuesTooLargeForSquaredDistancesAre14051) {
+    write("h.csv", "x,y\n1e200,1\n2e200,1\n3e200,2\n1e201,3\n1.1e201,3\n");
+    write("ok.csv", "x,y\n1e99,1\n2e99,1\n3e99,2\n1e100,3\n0.9e100,3\n");
+    const char* commands[] = {
+        "QUICK CLUSTER x y /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /CRITERIA=NOINITIAL /METHOD=KMEANS(UPDATE) /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(0 0 1 1) /METHOD=CLASSIFY /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(0 0 1 1) /MISSING=PAIRWISE /SAVE CLUSTER.",
+    };
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        auto r = run(std::string("GET CSV='h.csv'.\n") + c + "\nSAVE CSV='out.csv'.\n");
+        EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14051})) << r.listing;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(find_line(r, "Final Cluster Centers."), 0) << r.listing;
+        EXPECT_EQ(read("out.csv").find("QCL"), std::string::npos);
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << r.listing;
+    }
+    // At 1E100 the two groups are found: the three smaller cases and the two larger.
+    auto r = run("GET CSV='ok.csv'.\nQUICK CLUSTER x y /SAVE CLUSTER.\nSAVE CSV='out.csv'.\n");
+    EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+    qc::Csv out = qc::read_csv(read("out.csv"));
+    ASSERT_EQ(out.rows.size(), 5u);
+    const int cl = out.column("QCL1");
+    ASSERT_GE(cl, 0);
+    EXPECT_EQ(out.rows[0][cl], out.rows[1][cl]);
+    EXPECT_EQ(out.rows[0][cl], out.rows[2][cl]);
+    EXPECT_EQ(out.rows[3][cl], out.rows[4][cl]);
+    EXPECT_NE(out.rows[0][cl], out.rows[3][cl]);
+}
+
+// Values so close together that the squares of their differences underflow:
+// distinct centres look equally near, so the run stops with 14052.  Equal
+// centres (all cases alike) and a variable of tiny values beside ordinary
+// ones are clustered as usual.
+TEST_F(Messages, DifferencesTooSmallForSquaredDistancesAre14052) {
+    write("t.csv", "x,y\n1e-200,1e-200\n2e-200,1e-200\n3e-200,2e-200\n1e-199,3e-200\n1.1e-199,3e-200\n");
+    const char* commands[] = {
+        "QUICK CLUSTER x y /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /METHOD=KMEANS(UPDATE) /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /INITIAL=(1e-200 1e-200 1e-199 3e-200) /METHOD=CLASSIFY /SAVE CLUSTER.",
+        "QUICK CLUSTER x y /MISSING=PAIRWISE /SAVE CLUSTER.",
+    };
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        auto r = run(std::string("GET CSV='t.csv'.\n") + c + "\nSAVE CSV='out.csv'.\n");
+        EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14052})) << r.listing;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(find_line(r, "Final Cluster Centers."), 0) << r.listing;
+        EXPECT_EQ(read("out.csv").find("QCL"), std::string::npos);
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << r.listing;
+    }
+    write("same.csv", "x,y\n1,1\n1,1\n1,1\n");
+    write("mixed.csv", "x,y,t\n1,1,1e-160\n1,1,0\n1,1,2e-160\n8,8,0\n8,8,1e-170\n");
+    for (const char* f : {"same.csv", "mixed.csv"}) {
+        SCOPED_TRACE(f);
+        auto r = run(std::string("GET CSV='") + f + "'.\nQUICK CLUSTER x y" + (f[0] == 'm' ? " t" : "") +
+                     " /SAVE CLUSTER.\nSAVE CSV='out.csv'.\n");
+        EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+        qc::Csv out = qc::read_csv(read("out.csv"));
+        const int cl = out.column("QCL1");
+        ASSERT_GE(cl, 0);
+        for (std::size_t i = 0; i < out.rows.size(); ++i) EXPECT_EQ(out.rows[i][cl], i < 3 ? 1 : 2) << i;
+    }
 }
 
 TEST_F(Messages, SplitVariableNamedCluster) {

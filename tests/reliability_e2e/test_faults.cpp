@@ -1,6 +1,7 @@
 // Behaviour where the procedure's description had faults: each split group
 // starts from the command's item order; a balance row without degrees of
-// freedom prints its mean square and Tukey's statistic as ".".
+// freedom prints its mean square and Tukey's statistic as "."; parts that
+// correlate perfectly give an unequal-length coefficient of 1.
 #include "tests/reliability_e2e/rel_run.h"
 
 namespace {
@@ -44,6 +45,32 @@ TEST(ReliabilityFaults, ABalanceRowWithoutDegreesOfFreedomPrintsDots) {
         EXPECT_EQ(n[4], ".") << m;
         EXPECT_EQ(n[5], ".") << m;
         EXPECT_EQ(r.listing.find('*', r.listing.find("Analysis of Variance")), std::string::npos) << r.listing;
+    }
+}
+
+TEST(ReliabilityFaults, PerfectlyCorrelatedPartsGiveAnUnequalLengthCoefficientOfOne) {
+    // b = 2a + 1 and c = a - 3 with values of 15 digits: the totals of part 1
+    // (a, b) and part 2 (c) correlate 1 up to rounding, and the coefficient
+    // tends to 1 as the correlation does (it printed 1.0125 and 1.1250).
+    const quavtest::File data{"p.csv",
+                              "a,b,c\n-0.896914546624981,-0.793829093249963,-3.89691454662498\n"
+                              "0.184849184646742,1.36969836929348,-2.81515081535326\n"
+                              "1.58784533120882,4.17569066241765,-1.41215466879118\n"
+                              "-1.13037567424629,-1.26075134849257,-4.13037567424629\n"
+                              "-0.0802517565509893,0.839496486898021,-3.08025175655099\n"
+                              "0.132420284381094,1.26484056876219,-2.86757971561891\n"
+                              "0.707954729271733,2.41590945854347,-2.29204527072827\n"
+                              "-0.23969802417184,0.52060395165632,-3.23969802417184\n"
+                              "1.98447393665293,4.96894787330585,-1.01552606334707\n"
+                              "-0.138787012119665,0.722425975760671,-3.13878701211966\n"};
+    for (const std::string m : {"", " /METHOD=COV"}) {
+        const Listing r = run("GET CSV='p.csv'.\nRELIABILITY /VARIABLES=a b c /MODEL=SPLIT" + m + ".\n", {}, {data});
+        const auto corr = numbers_after(r, "Correlation between forms =");
+        ASSERT_FALSE(corr.empty()) << r.listing;
+        EXPECT_DOUBLE_EQ(corr[0], 1.0) << m;
+        const auto uneq = numbers_after(r, "Unequal-length Spearman-Brown =");
+        ASSERT_EQ(uneq.size(), 1u) << r.listing;
+        EXPECT_DOUBLE_EQ(uneq[0], 1.0) << m << "\n" << r.listing;
     }
 }
 

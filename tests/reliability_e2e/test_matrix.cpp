@@ -79,6 +79,20 @@ TEST_F(ReliabilityMatrix, InputReproducesTheCaseRun) {
     // FACTOR's correlation output (MEAN rows) is read too.
     go("GET CSV='attitude.csv'.\nFACTOR VARIABLES=rating TO advance /MATRIX=OUT(COR='fac.csv').\n");
     expect_attitude_alpha(go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=IN('fac.csv') /SUMMARY=TOTAL.\n"), "FACTOR's");
+    // A text column among the variables takes several positions of the
+    // record; the values after it are still read from their own columns.
+    std::string withnote;
+    for (const std::string& l : quavtest::split_lines(quavtest::read_text(kDir + "attitude_matrix.csv"))) {
+        if (l.empty()) continue;
+        std::vector<std::string> f = fields(l);
+        f.insert(f.begin() + 4, withnote.empty() ? "NOTE" : "a note longer than eight characters");
+        std::string line;
+        for (const std::string& x : f) line += (line.empty() ? "" : ",") + x;
+        withnote += line + "\n";
+    }
+    write("note.csv", withnote);
+    expect_attitude_alpha(go("GET CSV='attitude.csv'.\n" + kAll + " /MATRIX=IN('note.csv') /SUMMARY=TOTAL.\n"),
+                          "with a text column");
     // A published correlation matrix with unit standard deviations.
     const Listing h = go("GET CSV='harman.csv'.\nRELIABILITY /VARIABLES=V1 TO V24 /MATRIX=IN(*).\n");
     EXPECT_NEAR(number_after(h, "Alpha ="), relref::kHarmanAlpha[0], kTol) << h.listing;
@@ -197,6 +211,14 @@ TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
         {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\n", "IN('x.csv')", {11943, 11976}},
         {"ROWTYPE_,VARNAME_,a,b,c\nN,,5.5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\n", "IN('x.csv')",
          {11943, 11977}},
+        // A negative standard deviation skips the group; an analysed column
+        // that is text (the host notes it with 117) stops the run.
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,-1,1\nCORR,a,1,.5,.5\nCORR,b,.5,1,.5\n"
+         "CORR,c,.5,.5,1\n",
+         "IN('x.csv')", {11943, 11994}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\nCORR,b,nan,1,.5\n"
+         "CORR,c,.5,.5,1\n",
+         "IN('x.csv')", {117, 11943, 11995}},
         {"s1,s2,s3,s4,s5,ROWTYPE_,f1,f2,f3,f4,VARNAME_,a,b,c\n1,1,1,1,1,N,1,1,1,1,,5,5,5\n"
          "1,1,1,1,1,CORR,1,1,1,1,a,1,.5,.5\n",
          "IN('x.csv')",

@@ -70,6 +70,14 @@ TEST_F(RelParse, StatisticsAllIsAKeyword) {
     for (int k : {5, 6, 7, 8, 9}) EXPECT_FALSE(CMNGLB.GLBSTATS[k]) << k;
     EXPECT_FALSE(CMNGLB.GLBOPTNS[15]);
     EXPECT_FALSE(CMNGLB.GLBOPTNS[16]);
+    // A test named beside ALL is kept, on either side of it.
+    for (const char* text : {"RELIABILITY /VARIABLES=V1 V2 V3 /STATISTICS=ALL COCHRAN",
+                             "RELIABILITY /VARIABLES=V1 V2 V3 /STATISTICS=FRIEDMAN ALL"}) {
+        run(text);
+        for (int k : {1, 2, 3, 4, 10, 11, 12}) EXPECT_TRUE(CMNGLB.GLBSTATS[k]) << text << " " << k;
+        EXPECT_NE(CMNGLB.GLBOPTNS[15] != 0, CMNGLB.GLBOPTNS[16] != 0) << text;
+    }
+    EXPECT_TRUE(CMNGLB.GLBOPTNS[15]);
     run("RELIABILITY /VARIABLES=V1 V2 V3 /STATISTICS=TUKEY /SUMMARY=ALL");
     EXPECT_TRUE(CMNGLB.GLBSTATS[10]);  // TUKEY asks for the analysis of variance
     for (int k = 5; k <= 9; ++k) EXPECT_TRUE(CMNGLB.GLBSTATS[k]) << k;
