@@ -107,8 +107,16 @@ void TSLAPRD(Workspace& ws) {
         TERROR(15861, 1, 3);
         return;
     }
+    // Stored counts are bounded by the record's own length: a list the command
+    // replaces is skipped whatever the file in hand holds, and one it takes must
+    // also fit that file's dictionary.
+    const std::int32_t reclen = h[2];
     TSL.apconst = get1() ? 1 : 0;
     const std::int32_t E = get1();
+    if (E < 1 || E > reclen) {
+        TERROR(15861, 1, 3);
+        return;
+    }
     if (TSL.seen_equation) {
         skip(E, 4);
     } else {
@@ -136,7 +144,7 @@ void TSLAPRD(Workspace& ws) {
         }
     }
     const std::int32_t nendo = get1();
-    if (nendo < 0 || nendo > nv) {
+    if (nendo < 0 || 2 * static_cast<std::int64_t>(nendo) > reclen || (!TSL.seen_endo && nendo > nv)) {
         TERROR(15861, 1, 3);
         return;
     }
@@ -146,7 +154,7 @@ void TSLAPRD(Workspace& ws) {
         else if (!read_names(ws, nendo, TSL.apendoix)) return;
     }
     const std::int32_t ninst = get1();
-    if (ninst <= 0 || ninst > nv) {
+    if (ninst <= 0 || 2 * static_cast<std::int64_t>(ninst) > reclen || (!TSL.seen_inst && ninst > nv)) {
         TERROR(15861, 1, 3);
         return;
     }
