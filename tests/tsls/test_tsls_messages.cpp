@@ -152,11 +152,12 @@ TEST_F(Session, ApplyReproducesAndTakesTheRestFromTheStore) {
     // APPLY repeated.
     run("2SLS /APPLY=MODEL1 /APPLY=MODEL1.");
     EXPECT_EQ(numbers(), std::vector<std::int32_t>{15859});
-    // A model of too many variables for the file in hand: 15861.
+    // A model of more variables than the file in hand holds: 904 for each
+    // stored variable the file lacks (FPRICE, TREND, GRP of the equation).
     run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME FPRICE TREND GRP /INSTRUMENTS=INCOME FPRICE TREND GRP W.");
     run("GET CSV='" + kDir + "small.csv'.");
     run("2SLS /APPLY.");
-    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15861, 15856, 15857}));
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{904, 904, 904, 15856, 15857}));
     // A variable of the model that the file lacks: 904.
     run("2SLS /APPLY=MODEL1.");
     EXPECT_TRUE(contains(numbers(), {904})) << show(numbers());
@@ -222,7 +223,7 @@ TEST_F(Session, AModelAppliedToASmallerFileWithListsOfItsOwn) {
         bool estimated;
     } cases[] = {
         {"2SLS /APPLY=MODEL1 /INSTRUMENTS=Z1 Z2.", {}, true},
-        {"2SLS /APPLY=MODEL1.", {15861}, false},  // the stored instruments cannot all be here
+        {"2SLS /APPLY=MODEL1.", {904, 904, 904}, false},  // Z3, X2 and ONE of the stored instruments
         {"WLS /APPLY=MODEL2 /SOURCE=Z1.", {}, true},
         {"WLS /APPLY=MODEL2.", {15806}, false},
     };
