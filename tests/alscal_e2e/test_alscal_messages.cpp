@@ -149,6 +149,10 @@ const Case kCases[] = {
     {"ALSCAL VARIABLES=V1 TO V5 /CRITERIA=DIMENS(2)", {14654}, square(5)},
     {"ALSCAL VARIABLES=V1 TO V6 /LEVEL=ORDINAL", {14654, 14699}, constant(6, "3")},
     {"ALSCAL VARIABLES=V1 TO V12 /LEVEL=ORDINAL /CRITERIA=TIESTORE(3)", {14662}, square(12, 1, true)},
+    // Whole numbers 1 to 4 at random, quadratic: the S-stress rises at the end.
+    {"ALSCAL VARIABLES=V1 TO V8 /SHAPE=ASYMMETRIC /LEVEL=INTERVAL(2) /CRITERIA=CONVERGE(0) ITER(100)", {14685},
+     "V1,V2,V3,V4,V5,V6,V7,V8\n0,2,2,3,4,1,1,4\n3,0,2,2,4,4,4,2\n2,2,0,4,1,1,2,1\n3,1,3,0,4,4,4,4\n"
+     "4,2,3,1,0,1,2,4\n2,3,4,3,4,0,4,3\n4,2,3,1,3,2,0,3\n1,2,3,3,1,1,4,0\n"},
     {"ALSCAL VARIABLES=V1 TO V12 /LEVEL=INTERVAL(2) /CONDITION=UNCONDITIONAL", {14656, 17227}, constant(12, "2") + constant(12, "2").substr(constant(12, "2").find('\n') + 1)},
 };
 
