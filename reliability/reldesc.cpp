@@ -136,7 +136,12 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             b.put(4, ".");
             b.put8(10, CMADIC.ADICNAME);
             b.real(22, 12, 4, meansv[f + qi - 2]);
-            b.real(37, 12, 4, w1[i - 1]);
+            // A variance that overflowed the sums has no deviation to
+            // show (the scale then stops with 11991).
+            if (std::isfinite(w1[i - 1]))
+                b.real(37, 12, 4, w1[i - 1]);
+            else
+                b.put(37, "       .    ");
             b.real(51, 10, 1, N);
             PUTSTR(b.text, 60);
         }

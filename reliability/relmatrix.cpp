@@ -191,6 +191,29 @@ void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, const double* base) {
     }
 }
 
+// Whether a group of N 2 or more lacks a value its lists need: a mean, a
+// standard deviation, or a correlation of a pair of one list whose
+// deviations are both non-zero (a variable without variance is written
+// without correlations and is screened out later).  Without this check a
+// missing value reached the statistics as a huge number or as a variance of
+// zero, and the listing blamed the data for it.
+bool lacks_a_value(const quav::View<double>& R, std::int64_t K, const quav::View<std::int32_t>& map, const double* meansv,
+                   const double* sd) {
+    const double sysmis = quav::kSysmis;
+    for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+        const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const std::int32_t p = f + i - 1;
+            if (meansv[p - 1] == sysmis || sd[p - 1] == sysmis) return true;
+            for (std::int32_t j = 1; j <= i; ++j) {
+                const double r = R(quav::colmajor(map(p), f + j - 1, K) + 1);
+                if (r == sysmis && sd[p - 1] != 0.0 && sd[f + j - 2] != 0.0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::int32_t g, bool& skip) {
     const std::int32_t V = REL.RELNVARS, NV = CMNMTI.MTINVARS;
     const double sysmis = quav::kSysmis;
@@ -312,6 +335,7 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
     }
     if (!bad && !CMNGLB.GLBERRFL) {
         std::int32_t missing = !seen_mean ? 11973 : !seen_sd ? 11974 : !seen_n ? 11975 : !seen_corr ? 11976 : 0;
+        if (missing == 0 && REL.RELNCASE[1] >= 2.0 && lacks_a_value(R, K, map, meansv, sd)) missing = 11996;
         if (missing != 0) {
             ERROR(missing, 2, 2);
         } else {

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The largest mean or variance worked with (the covariance method's bound).
+constexpr double kHuge = 1.34e+154;
+
 void scale_heading() {
     rel::Line line;
     line.blanks(51).add("N of").show(1, 2);
@@ -53,6 +56,19 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
     std::vector<std::string> names(static_cast<std::size_t>(m));
     double* mean = sums.itval;
     double* var = sums.work;
+
+    // 0. A mean or variance beyond what the sums can carry (their squares
+    // overflow) stops the scale before anything is printed, as under the
+    // covariance method; the comparison also catches a sum that overflowed.
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t p = REL.RELITMLS[i0off + i];
+        const double vs = sums.vsum[voff + p - 1], vq = sums.vssq[voff + p - 1];
+        const double mi = vs / N, vi = (vq - vs * mi) / (N - 1.0);
+        if (!(std::fabs(mi) <= kHuge) || !(std::fabs(vi) <= kHuge)) {
+            ERROR(11991, 1, 2);
+            return;
+        }
+    }
 
     // 1. Items.
     for (std::int32_t i = 1; i <= m; ++i) {

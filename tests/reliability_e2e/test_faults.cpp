@@ -74,4 +74,18 @@ TEST(ReliabilityFaults, PerfectlyCorrelatedPartsGiveAnUnequalLengthCoefficientOf
     }
 }
 
+TEST(ReliabilityFaults, ValuesWhoseSquaresOverflowStopTheScaleWithoutAsterisks) {
+    // Means of 1e200 are below the bound, but the sums of squares overflow:
+    // both methods stop the scale with 11991 and print no field of
+    // asterisks (the space saver printed a whole listing of them).
+    const quavtest::File data{"h.csv", "a,b,c\n1e200,2e200,3e200\n2e200,1e200,2e200\n3e200,3e200,1e200\n"};
+    for (const std::string m : {"", " /METHOD=COV"}) {
+        const Listing r = run("GET CSV='h.csv'.\nRELIABILITY /VARIABLES=a b c /MODEL=SPLIT"
+                              " /STATISTICS=DESCRIPTIVES SCALE ANOVA TUKEY /SUMMARY=TOTAL" + m + ".\n",
+                              {}, {data});
+        EXPECT_NE(r.listing.find("11991"), std::string::npos) << m << r.listing;
+        EXPECT_EQ(r.listing.find("**", r.listing.find("bytes of memory")), std::string::npos) << m << r.listing;
+    }
+}
+
 }  // namespace

@@ -219,6 +219,18 @@ TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
         {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\nCORR,b,nan,1,.5\n"
          "CORR,c,.5,.5,1\n",
          "IN('x.csv')", {117, 11943, 11995}},
+        // A missing correlation or standard deviation skips the group rather
+        // than reaching the statistics; a variable without variance is
+        // written without correlations and is screened later, not refused.
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,1,1\nCORR,a,1,.5,.5\nCORR,b,,1,.5\n"
+         "CORR,c,.5,.5,1\n",
+         "IN('x.csv')", {11943, 11996}},
+        {"ROWTYPE_,VARNAME_,a,b,c\nN,,5,5,5\nMEAN,,1,2,3\nSTDDEV,,1,,1\nCORR,a,1,.5,.5\nCORR,b,.5,1,.5\n"
+         "CORR,c,.5,.5,1\n",
+         "IN('x.csv')", {11943, 11996}},
+        {"ROWTYPE_,VARNAME_,a,b,c,d\nN,,5,5,5,5\nMEAN,,1,2,3,4\nSTDDEV,,1,0,1,1\nCORR,a,1,,.5,.5\nCORR,b,,,,\n"
+         "CORR,c,.5,,1,.5\nCORR,d,.5,,.5,1\n",
+         "IN('x.csv')", {11943}},
         {"s1,s2,s3,s4,s5,ROWTYPE_,f1,f2,f3,f4,VARNAME_,a,b,c\n1,1,1,1,1,N,1,1,1,1,,5,5,5\n"
          "1,1,1,1,1,CORR,1,1,1,1,a,1,.5,.5\n",
          "IN('x.csv')",
