@@ -126,4 +126,56 @@ TEST_F(MatrixHandOver, DiscriminantReadsItsOwnFilePerSplitGroup) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(eig[k], want[k], 5e-5) << k;
 }
 
+TEST_F(MatrixHandOver, ReliabilityFileFeedsFactor) {
+    Result r = run("GET CSV='d.csv'.\nSPLIT FILE BY s.\n"
+                   "RELIABILITY VARIABLES=x1 x2 x3 x4 /MATRIX=OUT('r.mat').\n"
+                   "FACTOR MATRIX=IN(COR='r.mat').\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_EQ(read_csv(read("r.mat")).names[0], "S");
+    // The eigenvalues of the initial statistics and of the extraction, per group.
+    std::vector<double> eig = first_eigenvalues(r);
+    ASSERT_EQ(eig.size(), 2u) << r.listing;
+    EXPECT_NEAR(eig[0], kEigen1Split1, 5e-6);
+    EXPECT_NEAR(eig[1], kEigen1Split2, 5e-6);
+}
+
+TEST_F(MatrixHandOver, ClusterReadsItsOwnFileAsTheCases) {
+    Result r = run("GET CSV='d.csv'.\nSPLIT FILE BY s.\n"
+                   "CLUSTER x1 x2 x3 x4 /METHOD=SINGLE CENTROID /MATRIX=OUT('c.mat') /PRINT=SCHEDULE /PLOT=NONE.\n"
+                   "CLUSTER /MATRIX=IN('c.mat') /METHOD=SINGLE CENTROID /PRINT=SCHEDULE /PLOT=NONE.\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    const std::vector<std::string> from_cases = schedule_rows(r, "CLUSTER x1 x2 x3 x4");
+    const std::vector<std::string> from_file = schedule_rows(r, "CLUSTER /MATRIX=IN");
+    EXPECT_EQ(from_cases.size(), 2u * 2u * 5u) << r.listing;
+    EXPECT_EQ(from_file, from_cases);
+}
+
+TEST_F(MatrixHandOver, QuickClusterCentreFileClassifiesAsTheRunThatWroteIt) {
+    Result r = run("GET CSV='d.csv'.\nSPLIT FILE BY s.\n"
+                   "QUICK CLUSTER x1 x2 x3 x4 /CRITERIA=CLUSTER(2) /OUTFILE='q.csv' /SAVE=CLUSTER(QA).\n"
+                   "QUICK CLUSTER x1 x2 x3 x4 /FILE='q.csv' /METHOD=CLASSIFY /CRITERIA=CLUSTER(2)\n"
+                   "  /SAVE=CLUSTER(QB).\n"
+                   "SAVE CSV='out.csv'.\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    Table q = read_csv(read("q.csv")), t = read_csv(read("out.csv"));
+    ASSERT_EQ(q.rows, 4u);  // two centres per split group
+    ASSERT_EQ(t.rows, 12u);
+    EXPECT_EQ(t.col["QA"], t.col["QB"]);
+    // Each centre of the file is the mean of its cluster's cases in its group.
+    const char* xs[4] = {"X1", "X2", "X3", "X4"};
+    for (std::size_t c = 0; c < q.rows; ++c) {
+        for (const char* x : xs) {
+            double sum = 0;
+            int n = 0;
+            for (std::size_t i = 0; i < t.rows; ++i)
+                if (t.col["S"][i] == q.col["S"][c] && t.col["QA"][i] == q.col["CLUSTER_"][c]) {
+                    sum += t.col[x][i];
+                    ++n;
+                }
+            ASSERT_GT(n, 0);
+            EXPECT_NEAR(q.col[x][c], sum / n, 1e-9) << c << " " << x;
+        }
+    }
+}
+
 }  // namespace
