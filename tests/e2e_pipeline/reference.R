@@ -21,3 +21,8 @@ for (s in 1:2) {
   Tt <- crossprod(scale(x, scale = FALSE))
   cat(sprintf("constexpr double kDiscEigenSplit%d = %.10f;\n", s, max(Re(eigen(solve(W) %*% (Tt - W))$values))))
 }
+for (s in 1:2) {
+  e <- d[d$s == s, ]
+  ll <- sapply(c(0, 1, 2), function(p) logLik(lm(x1 ~ x2, data = e, weights = e$x3^(-p))))
+  cat(sprintf("constexpr double kWlsBestPowerSplit%d = %.1f;\n", s, c(0, 1, 2)[which.max(ll)]))
+}

@@ -147,4 +147,33 @@ TEST_F(SavedVariables, TheNextProcedureAnalysesTheSavedVariables) {
     EXPECT_GE(find_line(r, "Alpha =", at), 0);
 }
 
+TEST_F(SavedVariables, RegressionVariablesUseEachSplitGroupsOwnFit) {
+    Result r = run("GET CSV='d.csv'.\nSPLIT FILE BY s.\n"
+                   "2SLS x1 WITH x2 /INSTRUMENTS=x3 /SAVE=PRED RESID.\n"
+                   "WLS x1 WITH x2 /SOURCE=x3 /POWER=0 1 2 /SAVE=WEIGHT.\n"
+                   "SAVE CSV='sp.csv'.\n"
+                   "GET CSV='sp.csv'.\nSPLIT FILE BY s.\n"
+                   "RELIABILITY VARIABLES=PRE_1 x1.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_GE(find_line(r, "S = 2", find_line(r, "RELIABILITY VARIABLES=PRE_1")), 0);
+    Table t = read_csv(read("sp.csv"));
+    ASSERT_EQ(t.rows, 12u);
+    for (std::size_t g = 0; g < 2; ++g) {
+        std::vector<double> x1, x2, x3;
+        for (std::size_t i = 6 * g; i < 6 * g + 6; ++i) {
+            x1.push_back(t.col["X1"][i]);
+            x2.push_back(t.col["X2"][i]);
+            x3.push_back(t.col["X3"][i]);
+        }
+        const double b1 = cov(x3, x1) / cov(x3, x2), b0 = mean(x1) - b1 * mean(x2);
+        const double p = g == 0 ? kWlsBestPowerSplit1 : kWlsBestPowerSplit2;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::size_t i = 6 * g + k;
+            EXPECT_NEAR(t.col["PRE_1"][i], b0 + b1 * x2[k], 1e-9) << i;
+            EXPECT_NEAR(t.col["RES_1"][i], x1[k] - (b0 + b1 * x2[k]), 1e-9) << i;
+            EXPECT_NEAR(t.col["WGT_2"][i], std::pow(x3[k], -p), 1e-9) << i;
+        }
+    }
+}
+
 }  // namespace
