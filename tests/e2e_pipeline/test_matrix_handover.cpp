@@ -178,4 +178,36 @@ TEST_F(MatrixHandOver, QuickClusterCentreFileClassifiesAsTheRunThatWroteIt) {
     }
 }
 
+TEST_F(MatrixHandOver, FactorReadsItsOwnFactorMatrixFile) {
+    Result r = run("GET CSV='d.csv'.\nSPLIT FILE BY s.\n"
+                   "FACTOR VARIABLES=x1 x2 x3 x4 /MATRIX=OUT(FAC='fac.mat') /CRITERIA=FACTORS(2).\n"
+                   "FACTOR MATRIX=IN(FAC='fac.mat').\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    // The file holds the unrotated principal-component loadings per group:
+    // the squares of the first factor's loadings add up to its eigenvalue.
+    Table f = read_csv(read("fac.mat"));
+    ASSERT_EQ(f.rows, 4u);
+    EXPECT_EQ(f.names[0], "S");
+    const double want[2] = {kEigen1Split1, kEigen1Split2};
+    for (int g = 0; g < 2; ++g) {
+        double ss = 0;
+        for (const char* x : {"X1", "X2", "X3", "X4"}) ss += std::pow(f.col[x][2 * g], 2);
+        EXPECT_NEAR(ss, want[g], 1e-9) << g;
+    }
+    // The rotation of the file's loadings is the rotation of the cases'.
+    auto rotated = [&](const std::string& echo) {
+        std::vector<std::string> out;
+        const int at = find_line(r, echo);
+        const int end = find_line(r, "  FACTOR MATRIX=IN", at + 1);
+        for (int i = find_line(r, "Rotated Factor Matrix:", at); i >= 0 && (end < 0 || i < end);
+             i = find_line(r, "Rotated Factor Matrix:", i + 1))
+            for (int k = 1; k <= 9 && i + k < static_cast<int>(r.lines.size()); ++k)
+                if (r.lines[i + k].rfind("X", 0) == 0) out.push_back(r.lines[i + k]);
+        return out;
+    };
+    const std::vector<std::string> from_cases = rotated("FACTOR VARIABLES=x1"), from_file = rotated("FACTOR MATRIX=IN");
+    EXPECT_EQ(from_cases.size(), 8u) << r.listing;
+    EXPECT_EQ(from_file, from_cases);
+}
+
 }  // namespace
