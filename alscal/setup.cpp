@@ -436,12 +436,18 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     if (header) header_data(rows);
 
     if (ALS.SHAPECD >= 4) {
-        if (rows < 4 || ALS.NCOLS < 4) {
+        // A check-only run reads no case, so with ROWS(ALL) the number of
+        // rows is not known: the limits that depend on it are left to the
+        // real run rather than worked from a stand-in.
+        const bool rows_known = !(stop && ALS.OPTROWS == 1);
+        if ((rows_known && rows < 4) || ALS.NCOLS < 4) {
             ERROR(14661, 1, 3);
             return;
         }
-        const double t = (std::sqrt(8.0 * std::max(rows, ALS.NCOLS) + 1.0) - 3.0) / 2.0;
-        ALS.MAXDIM = std::min(ALS.MAXDIM, static_cast<std::int32_t>(t));
+        if (rows_known) {
+            const double t = (std::sqrt(8.0 * std::max(rows, ALS.NCOLS) + 1.0) - 3.0) / 2.0;
+            ALS.MAXDIM = std::min(ALS.MAXDIM, static_cast<std::int32_t>(t));
+        }
     }
     if (ALS.CONDCD == 3) ALS.CONDCD = 0;
     if (header) header_condition();

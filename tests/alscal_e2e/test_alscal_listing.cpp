@@ -90,6 +90,26 @@ TEST(AlscalListing, CheckOnlyRunReadsNoCase) {
     EXPECT_EQ(find_line(r, "Iteration history"), -1);
 }
 
+// Rectangular data with ROWS(ALL): the check-only run cannot know the
+// number of rows, so it must not cap the dimensionality from a stand-in (the
+// real run on 12 rows of 4 columns analyses 2 dimensions without a note).
+TEST(AlscalListing, CheckOnlyRectangularRunRaisesNoDimensionalityNote) {
+    std::string csv = "V1,V2,V3,V4\n";
+    for (int i = 1; i <= 12; ++i)
+        csv += std::to_string(i) + "," + std::to_string((i * 7) % 13) + "," + std::to_string((i * 5) % 11) + "," +
+               std::to_string((i * 3) % 7) + "\n";
+    const std::string cmd = "GET CSV='r.csv'.\nALSCAL VARIABLES=V1 TO V4 /SHAPE=RECTANGULAR.\n";
+    quavtest::Options check;
+    check.args = {"--check"};
+    const Result c = run_quav(cmd, {{"r.csv", csv}}, check);
+    ASSERT_EQ(c.status, 0) << c.listing;
+    EXPECT_TRUE(messages(c).empty()) << c.listing;
+    const Result r = run_quav(cmd, {{"r.csv", csv}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    EXPECT_NE(find_line(r, "Iteration history for the 2 dimensional solution"), -1) << r.listing;
+}
+
 struct Variant {
     const char* name;
     std::string data;  // file c.csv
