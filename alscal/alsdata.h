@@ -78,4 +78,3 @@ struct AlsSizes {
 };
 
 // The message of the one analysis not yet in this build (GEMSCAL).
-constexpr std::int32_t ALS_NOT_YET_MODEL = 17290;

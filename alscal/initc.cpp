@@ -246,11 +246,6 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    if (ALS.GEMFLAG) {
-        // The GEMSCAL analysis comes with a later part of ALSCAL.
-        ERROR(ALS_NOT_YET_MODEL, 1, 3);
-        return;
-    }
     const bool rect = ALS.SHAPECD >= 4;
     const bool whole_read = rect ? (ALS.CONFSRC >= 2 && ALS.COLCSRC >= 2) : ALS.CONFSRC >= 2;
     bool first_read = true;

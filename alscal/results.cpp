@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alscal/alscal.h"
+#include "alscal/gemscal.h"
 #include "host/chars.h"
 #include "host/charts.h"
 #include "host/listing.h"
@@ -287,24 +288,46 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
     if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
     if (ALS.PLOTS) als_configuration_plots(ws, a);
-    // The scaled data, matrix by matrix.
-    if (ALS.PRDATA) {
+    // The scaled data and the general Euclidean model, matrix by matrix.
+    if (ALS.PRDATA || ALS.GEMFLAG) {
+        const std::int32_t n = ALS.NSTIM;
+        const std::int64_t nn = static_cast<std::int64_t>(n) * n;
         std::int64_t b = 0;
         for (std::int32_t k = 1; k <= ALS.NMAT; ++k) {
-            ALSPGHD2(24, ALS.LINESLFT);
-            LINECK(3);
-            AlsLine()
-                .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
-                .text("Optimally scaled data (disparities)")
-                .text(" for subject")
-                .integer(k, 4)
-                .show(2);
-            if (ALS.SHAPECD <= 1)
-                ALSPRMA2(DV + b, ALS.NSTIM, 1, 1, a(A_WORKB));
-            else
-                ALSPRMAT(DV + b, ALS.NSTIM, -1);
-            b += ALS.SHAPECD <= 1 ? static_cast<std::int64_t>(ALS.NSTIM) * (ALS.NSTIM - 1) / 2
-                                  : static_cast<std::int64_t>(ALS.NSTIM) * ALS.NSTIM;
+            if (ALS.PRDATA) {
+                ALSPGHD2(24, ALS.LINESLFT);
+                LINECK(3);
+                AlsLine()
+                    .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
+                    .text("Optimally scaled data (disparities)")
+                    .text(" for subject")
+                    .integer(k, 4)
+                    .show(2);
+                if (ALS.SHAPECD <= 1)
+                    ALSPRMA2(DV + b, n, 1, 1, a(A_WORKB));
+                else
+                    ALSPRMAT(DV + b, n, -1);
+            }
+            if (ALS.GEMFLAG) {
+                ALSPGHD2(24, ALS.LINESLFT);
+                LINECK(2);
+                AlsLine().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
+                // The analysis rewrites its matrix: it works on a copy in
+                // WORKB, so the disparities stay for the fit plots.
+                float* B = a(A_WORKB);
+                if (ALS.SHAPECD <= 1) {
+                    std::int64_t c = b;
+                    for (std::int32_t j = 0; j < n; ++j) B[j + static_cast<std::int64_t>(n) * j] = 0.0f;
+                    for (std::int32_t i = 2; i <= n; ++i)
+                        for (std::int32_t j = 1; j < i; ++j, ++c)
+                            B[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] = B[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = DV[c];
+                } else {
+                    std::copy(DV + b, DV + b + nn, B);
+                }
+                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == 2, a(A_GEMWRKA), a(A_SQUARE),
+                         a(A_GEMWRKB), a(A_GEMWRKC), a(A_WORKD), ALS.SAVEOUT != 0);
+            }
+            b += ALS.SHAPECD <= 1 ? (nn - n) / 2 : nn;
         }
     }
     if (ALS.PLOTS && !als_fit_plots(ws, a)) return;

@@ -309,7 +309,8 @@ int run_program(const std::vector<std::string>& args) {
     CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
     install_interrupt_handler();
 
-    if (!opt.models.empty()) load_model_file(opt.models);
+    // A models file that does not read (not one, or damaged) is left as it is.
+    const bool models_read = opt.models.empty() || load_model_file(opt.models);
     int failed = 0;
     {
         CommandLoop loop;
@@ -320,7 +321,10 @@ int run_program(const std::vector<std::string>& args) {
 
     listing_flush();
     int status = failed > 0 ? 1 : 0;
-    if (!opt.models.empty() && !opt.check) {
+    if (!models_read) {
+        std::cerr << "quav: the models file " << opt.models << " did not read; it is left as it was\n";
+        status = 1;
+    } else if (!opt.models.empty() && !opt.check) {
         if (!save_model_file(opt.models, error)) {
             std::cerr << "quav: " << error << "\n";
             status = 1;

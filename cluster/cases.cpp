@@ -57,18 +57,9 @@ void CLUVARS(Workspace& ws) {
             }
         }
         k = CMNMTI.MTINVARS;
-        DICGET(CMNMTI.MTIROWTY, ws);
-        VLBGDE(ws);
-        if (CMNDIC.DICNVLAB > 0) {
-            FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
-            blk::cell8 value;
-            char label[60];
-            std::int32_t len = 0;
-            VLBGNN(value, label, 60, len);
-            static const char kinds[2][8] = {{'D','I','S','S','I','M','I','L'}, {'S','I','M','I','L','A','R','I'}};
-            const std::int32_t kind = IW8NDX(std::string_view(label, 8), kinds, 2);
-            if (kind == 1) CLU.CLUSIGN = +1;
-            if (kind == 2) CLU.CLUSIGN = -1;
+        char label[60];
+        std::int32_t len = 0;
+        if (PRXKIND(ws, CLU.CLUSIGN, label, len)) {
             static const char* const words[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
                                                   "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
                                                   "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
@@ -128,27 +119,7 @@ void CLUVARS(Workspace& ws) {
     } else {
         CLU.CLUSIGN = prx::measure_sign(CLU.CLUMEASC);
     }
-    SSETPT(ws, CLU.CLUTOKP, CLU.CLUCMDPS);
-    SSNXT1(ws, CLU.CLUTOKP);
-    std::int32_t temp = 0;
-    const std::int32_t capacity = std::max(k, 1);
-    if (QNOMEM(temp, 4, capacity, 4, ws)) {
-        ERROR(14201, 2, 3);
-        return;
-    }
-    std::int32_t count = 0;
-    bool error = false;
-    PRVRLT(ws, CLU.CLUTOKP, false, 1, 11, 1, ws.view_i4(temp, capacity).data(), capacity, count, error);
-    if (error) CLU.CLUFATAL = true;
-    if (!CLU.CLUFATAL) {
-        if (QNOMEM(CLU.CLUVLSTB, 4, count, 4, ws) || QNOMEM(CLU.CLUVARB, 4, 2 * static_cast<std::int64_t>(count), 4, ws)) {
-            ERROR(14201, 2, 3);
-        } else {
-            CLU.CLUNVARS = count;
-            SIMOVE(ws.view_i4(temp, capacity).data(), ws.view_i4(CLU.CLUVLSTB, std::max(count, 1)).data(), count);
-        }
-    }
-    FREMEM(temp, 4, 4, capacity, ws);
+    PRXVLIST(ws, CLU.CLUTOKP, CLU.CLUCMDPS, k, 14201, CLU.CLUVLSTB, CLU.CLUVARB, CLU.CLUNVARS, CLU.CLUFATAL);
 }
 
 void CLUDINFO(Workspace& ws) {

@@ -1,6 +1,7 @@
 // The CLUSTER entry: defaults, the run in order with its gates, the first
 // pass, the blocks, one split group's methods, and the release step.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -314,6 +315,13 @@ void CLUDRIVE(Workspace& ws) {
     // is not clustered.
     if (std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
         ERROR(14224, 1, 2);
+        return;
+    }
+    // Nor is a distance that overflowed (values near the 64-bit range) or
+    // is not a number: every pair would tie at the search's start value.
+    const float big = CMNMCH.MCHR4BIG / 2.0f;
+    if (std::find_if(prox, prox + cells, [big](float v) { return !(std::fabs(v) < big); }) != prox + cells) {
+        ERROR(14260, 1, 2);
         return;
     }
     int methods = 0;

@@ -61,68 +61,9 @@ void CLUMODIC(std::int32_t n, Workspace& ws) {
         CMNIO.IOCELLS[1] = 2;
         FIOPEN(CMNSYS.SYSWFILE, 2);
     }
-    std::int32_t m = 60;
-    while (m > 0 && CLU.CLUMTEXT[m - 1] == ' ') --m;
-    m = std::min(m, 32);
-    char record[8 + 1 + 60];
-    std::memset(record, ' ', sizeof record);
-    std::memcpy(record, "PROX    ", 8);
-    const char* kind = CLU.CLUSIGN > 0 ? "DISSIMILARITY" : "SIMILARITY";
-    std::memcpy(record + 9, kind, std::strlen(kind));
-    std::memcpy(record + 9 + 19, CLU.CLUMTEXT, static_cast<std::size_t>(m));
-    record[8] = static_cast<char>(19 + m);
     CLU.CLUMOLAB = CLU.CLUIDVAR == 0 && !CLU.CLUMXIN;
-    if (CLU.CLUIDVAR != 0) MTXMPD(n, ws, CLU.CLUIDWID, CLU.CLUIDVAR, -4, 0);
-    else MTXMPD(n, ws, 0, 0, -4, CLU.CLUMOLAB ? 1 : 0);
-    if (CMNGLB.GLBERRFL) return;
-    std::int32_t p = CMNGLB.GLBNSPLT + 2;
-    if (CLU.CLUIDVAR != 0) p += (CLU.CLUIDWID + 7) / 8;
-    if (CLU.CLUMOLAB) p += 1;
-    CMNDIC.DICCURID = CMNMTX.MTXDICID;
-    std::int32_t rowtype = 0;
-    DICSCH(rowtype, "ROWTYPE_", ws);
-    CMNDIC.DIC0040 = 0;
-    VLBPTL(ws, 1, 1, 8, record, 1);
-    VLBPDE(ws);
-    DICPUT(rowtype, 0, ws);
-    CMNDIC.DICNVLAB = 0;
-    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data();
-    for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
-        if (CLU.CLUMXIN) {
-            CMNDIC.DICCURID = kept;
-            DICGET(vlist[i - 1], ws);
-        } else {
-            char name[8];
-            std::memset(name, ' ', 8);
-            std::memcpy(name, "VAR", 3);
-            std::int32_t len = 0;
-            ENCODL(i, name, 4, len);
-            std::memcpy(CMADIC.ADICNAME, name, 8);
-            CMNDIC.DICMSCOD = 0;
-            for (auto& v : CMNDIC.DICMISSV) v = 0.0;
-            CMNDIC.DICLABPT = 0;
-            if (CMNGLB.GLBNSPLT == 0) {
-                const std::string lab = "Case " + std::to_string(i);
-                VRLBLD(lab.data(), static_cast<std::int32_t>(lab.size()), CMNDIC.DICLABPT);
-            }
-        }
-        CMNDIC.DICNVLAB = 0;
-        CMNDIC.DICVTYPE = 0;
-        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 10, 4);
-        CMNDIC.DICCURID = CMNMTX.MTXDICID;
-        ++p;
-        DICPUT(p, 0, ws);
-    }
-    CMNDIC.DICCURID = kept;
-    DICGNV(ws);
-    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
-        MTXDIC(ws);
-        if (!CMNGLB.GLBERRFL) {
-            std::int32_t status = 0;
-            FCLCHN(ws, CMNMTX.MTXUNIT, status);
-            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
-        }
-    }
+    PRXMOVAR(ws, n, CLU.CLUSIGN, CLU.CLUMTEXT, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUMOLAB, CLU.CLUMXIN,
+             ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), kept);
 }
 
 void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {
@@ -138,6 +79,7 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
     };
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    bool too_large = false;
     for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
         const std::int32_t a = item(i);
         char* kb = reinterpret_cast<char*>(key.data());
@@ -174,6 +116,12 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
                     unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
                 }
                 if (!unset) v = x;
+                // A value the file cannot hold (an overflowed distance) is
+                // written as missing.
+                if (!unset && x != CMNMCH.MCHR4NEG && !(std::fabs(x) < CMNMCH.MCHR4BIG / 2.0f)) {
+                    v = CMNGLB.GLBSYSMS;
+                    too_large = true;
+                }
             }
             MTXVOB(v, ws);
         }
@@ -182,6 +130,7 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
     }
     if (rejected)
         for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] += CLU.CLUCASOF;
+    if (too_large) ERROR(14262, 1, 2);
 }
 
 void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip) {

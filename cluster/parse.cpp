@@ -85,26 +85,7 @@ bool range(Workspace& ws, std::int32_t& lo, std::int32_t& hi) {
     return true;
 }
 
-void measure_text(Workspace& ws) {
-    std::int32_t q = 1;
-    bool blanked = false;
-    next(ws);
-    while (!quav::at_end_or_slash()) {
-        if (!quav::at_equals()) {
-            const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
-            if (n > 0) {
-                if (!blanked) {
-                    CHBLKC(CLU.CLUMTEXT, 1, 20);
-                    blanked = true;
-                }
-                if (q + n - 1 > 32) break;
-                CHMVCC(CMASYM.ASYMTEXT, 1, CLU.CLUMTEXT, q, n);
-                q += n + 1;
-            }
-        }
-        next(ws);
-    }
-}
+void measure_text(Workspace& ws) { PRXMTEXT(ws, CLU.CLUTOKP, CLU.CLUMTEXT); }
 
 void CLUMEAS(Workspace& ws) {
     CLU.CLUMEAGV = true;

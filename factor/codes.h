@@ -79,6 +79,10 @@ inline quav::View<double> analysis_array(Workspace& ws, int k) { return ws.view_
 inline quav::View<std::int32_t> analysis_cells(Workspace& ws, int k) {
     return ws.view_i4_r8(FAC.FAANIDX[k], FAC.FAANCNT[k]);
 }
+// The first n 32-bit integers of analysis array k.
+inline quav::View<std::int32_t> analysis_cells(Workspace& ws, int k, std::int32_t n) {
+    return ws.view_i4_r8(FAC.FAANIDX[k], n);
+}
 inline quav::View<double> extraction_array(Workspace& ws, int k) {
     return ws.view_r8(FAC.FAEXIDX[k], FAC.FAEXCNT[k]);
 }

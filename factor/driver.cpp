@@ -44,6 +44,7 @@ struct Analysis {
     std::int32_t m = 0;
     std::int32_t packed = 0;  // m(m+1)/2
     const std::int32_t* list = nullptr;
+    quav::View<const std::int32_t> positions;  // the same list as a view
     const std::int32_t* varlist = nullptr;
     const char* names = nullptr;
     double* R = nullptr;    // packed correlations (procedure array 8)
@@ -117,8 +118,9 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     }
 
     {
-        const double* diag = FAC.FADIAGIX > 0 ? ws.r8c_at(FAC.FADIAGIX, m) : nullptr;
-        FACINCOM(an_array(ws, kAnCommunalities), a.inv, a.R, diag, m, ws.cells_at(rec, 7), a.status);
+        const quav::View<double> diag = FAC.FADIAGIX > 0 ? ws.view_r8c(FAC.FADIAGIX, m) : quav::View<double>();
+        FACINCOM(analysis_array(ws, kAnCommunalities), proc_view(ws, kWsInverse), proc_view(ws, kWsR), diag, m,
+                 ws.cells_at(rec, 7), a.status);
         if (a.status != 0 && method != kPC) {
             if (a.status >= 3) {
                 pending = 11305;
@@ -200,14 +202,14 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             // IMAGE works from the anti-image variances 1/r^ii in array 13;
             // its initial communalities are the squared multiple
             // correlations, shown from array 14 (free until the extraction).
-            const double* initial = an_array(ws, kAnCommunalities);
+            quav::View<double> initial = analysis_array(ws, kAnCommunalities);
             if (method == kIMAGE) {
                 fac_image_smc(an_array(ws, kAnCommunalities), an_array(ws, 14), m);
-                initial = an_array(ws, 14);
+                initial = analysis_array(ws, 14);
             }
-            FACPRSTA(ws, a.names, m, ev, initial, FAC.FANFACT, 1);
+            FACPRSTA(ws, a.names, m, analysis_array(ws, kAnEigenvalues), initial, FAC.FANFACT, 1);
         }
-        if (FAC.FAPLTEIG) FACSCREE(ev, m, a.number, ws);
+        if (FAC.FAPLTEIG) FACSCREE(analysis_array(ws, kAnEigenvalues), m, a.number, ws);
     }
 
     FACEXTR(ws, m, failed);
@@ -243,23 +245,22 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-    a.list = ws.cells_at(analysis_rec(ws, rec).list_index(), a.m);
+    a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
+    a.list = a.positions.data();
     a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
     a.R = proc_array(ws, kWsR);
     a.inv = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
-    double* means = proc_array(ws, kWsMeans);
-    double* sds = proc_array(ws, kWsStdDevs);
-    double* cases = proc_array(ws, kWsCases);
 
     FACANHDR(number);
     FACVNAME(ws, names, a.list, a.varlist, a.m);
-    FACSUBMX(ws, proc_array(ws, kWsCorrelations), a.R, a.m, n, a.list, FAC.FANUNDEF);
+    FACSUBMX(ws, proc_view(ws, kWsCorrelations), proc_view(ws, kWsR), a.m, n, a.positions, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
-        FACUNIV(ws, a.names, a.list, a.varlist, a.m, means, sds, cases);
-    if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, a.R, 1);
+        FACUNIV(ws, a.names, a.positions, ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n), a.m,
+                proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases));
+    if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, proc_view(ws, kWsR), 1);
 
     // Every correlation of the analysis must be defined: a single one that
     // could not be computed (possible under pairwise deletion) would be
@@ -284,7 +285,8 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
                 return Outcome::Stop;
             }
         }
-        FACWRCOR(a.m, means, sds, cases, a.list, proc_array(ws, kWsPairCounts), a.R, ws);
+        FACWRCOR(a.m, proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases), a.positions,
+                 proc_view(ws, kWsPairCounts), proc_view(ws, kWsR), ws);
     }
 
     a.status = 0;
@@ -305,22 +307,24 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
     }
 
     if (!a.singular) {
-        if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, a.inv, 2);
+        if (print_switch(FAPR_INV) && FAC.FANEEDIV) FACPRMAT(a.names, a.m, proc_view(ws, kWsInverse), 2);
         FAC.FABARTLT = CMNGLB.GLBSYSMS;
         FAC.FAKMO = 0.0;
-        if (FAC.FANEEDIV) FACKMO(a.R, a.inv, an_array(ws, 4), an_array(ws, 15), a.m);
+        if (FAC.FANEEDIV)
+            FACKMO(proc_view(ws, kWsR), proc_view(ws, kWsInverse), analysis_array(ws, 4), analysis_array(ws, 15), a.m);
         if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
-            FACPRMAT(a.names, a.m, an_array(ws, 15), 3);
+            FACPRMAT(a.names, a.m, analysis_array(ws, 15), 3);
             FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
-            FACANTIM(an_array(ws, 16), a.R, a.m);
-            FACPRMAT(a.names, a.m, an_array(ws, 16), 7);
+            FACANTIM(analysis_array(ws, 16), proc_view(ws, kWsR), a.m);
+            FACPRMAT(a.names, a.m, analysis_array(ws, 16), 7);
         }
         if (print_switch(FAPR_SIG)) {
             if (FAC.FACORSIG) {
                 ERROR(11371, 1, 1);
             } else {
-                FACSIG(a.R, cases, proc_array(ws, kWsPairCounts), an_array(ws, 1), a.list, a.m);
-                FACPRMAT(a.names, a.m, an_array(ws, 1), 5);
+                FACSIG(proc_view(ws, kWsR), proc_view(ws, kWsCases), proc_view(ws, kWsPairCounts), analysis_array(ws, 1),
+                       a.positions, a.m);
+                FACPRMAT(a.names, a.m, analysis_array(ws, 1), 5);
             }
         }
     }

@@ -101,7 +101,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
 // The rotation outcome line.
 void FACROTMS(std::int32_t code, std::int32_t status);
 // The m x m transformation matrix T (row after row: T(i, j) at [(i-1)m + j-1]).
-void FACPRTRN(const double* T, std::int32_t m);
+void FACPRTRN(quav::View<const double> T, std::int32_t m);
 // FORMAT SORT order of the p x m loadings: largest[i-1] the factor of
 // variable i's largest absolute loading, order (p) the variables factor by
 // factor in decreasing absolute loading, groups (m) the group sizes.

@@ -189,7 +189,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
 
     double chisq = 0.0;
     const std::int32_t status = run_method(ws, method, m, iterate, chisq);
-    if (method == kIMAGE && status == 0) FACPRMAT(names, m, an_array(ws, 16), 4);
+    if (method == kIMAGE && status == 0) FACPRMAT(names, m, analysis_array(ws, 16), 4);
 
     failed = status > 1;
     FACEXMSG(method, status, FAC.FANFACT, iterate, m, loadings);
@@ -200,8 +200,10 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
         std::int32_t* order = an_cells(ws, 11, m);
         std::int32_t* groups = an_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(loadings, an_cells(ws, 10, m), order, groups, m, FAC.FANFACT);
-        FACPRLOD(names, m, loadings, FAC.FANFACT, order, groups, 1);
-        FACPRSTA(ws, names, m, an_array(ws, kAnEigenvalues), an_array(ws, kAnCommunalities), FAC.FANFACT, 2);
+        FACPRLOD(names, m, analysis_array(ws, kAnLoadings), FAC.FANFACT, analysis_cells(ws, 11, m),
+                 analysis_cells(ws, 12, m), 1);
+        FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities),
+                 FAC.FANFACT, 2);
     }
 
     if (FAC.FAWRFAC) {
@@ -211,12 +213,12 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }
-        FACWRFAC(m, FAC.FANFACT, loadings, ws);
+        FACWRFAC(m, FAC.FANFACT, analysis_array(ws, kAnLoadings), ws);
         FAC.FAWRFAC = 0;  // once per split group, whatever the number of extractions
     }
 
     if (FAC.FAPRINT[FAPR_REPR - 1]) {
-        const double* R = ws.r8c_at(FAC.FAWSIDX[kWsR], FAC.FAWSCNT[8]);
-        FACREPR(names, an_array(ws, kAnWork), loadings, R, m, FAC.FANFACT);
+        FACREPR(names, analysis_array(ws, kAnWork), analysis_array(ws, kAnLoadings), proc_view(ws, kWsR), m,
+                FAC.FANFACT);
     }
 }

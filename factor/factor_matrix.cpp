@@ -405,7 +405,7 @@ void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfa
     report_reader(pending, detail);
 }
 
-void FACFMHLP(double* communalities, const double* loadings, std::int32_t m, std::int32_t f) {
+void FACFMHLP(quav::View<double> communalities, quav::View<const double> loadings, std::int32_t m, std::int32_t f) {
     for (std::int32_t i = 0; i < m; ++i) {
         double h = 0.0;
         for (std::int32_t k = 0; k < f; ++k) {
@@ -480,7 +480,7 @@ struct FactorInput {
                 L[static_cast<std::int64_t>(k) * m + i] =
                     file_loadings[static_cast<std::int64_t>(k) * m + (list[i] - 1)];
         FACVNAME(ws, names, list, varlist, m);
-        FACFMHLP(an_array(ws, kAnCommunalities), L, m, f);
+        FACFMHLP(analysis_array(ws, kAnCommunalities), analysis_array(ws, kAnLoadings), m, f);
 
         std::int32_t extraction = 0;
         for (std::int32_t ex = analysis_rec(ws, rec).first_extraction(); ex != 0; ex = extraction_rec(ws, ex).next()) {
@@ -494,8 +494,10 @@ struct FactorInput {
                 std::int32_t* order = an_cells(ws, 11, m);
                 std::int32_t* groups = an_cells(ws, 12, m);
                 if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, m), order, groups, m, f);
-                FACPRLOD(names, m, L, f, order, groups, 1);
-                FACPRSTA(ws, names, m, an_array(ws, kAnEigenvalues), an_array(ws, kAnCommunalities), f, 3);
+                FACPRLOD(names, m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
+                         analysis_cells(ws, 12, m), 1);
+                FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
+                         3);
             }
             if (FAC.FAWRFAC) {
                 if (CMNMTX.MTXDICID == 0) {
@@ -503,7 +505,7 @@ struct FactorInput {
                     FAC.FAMXPEND = 0;
                     if (CMNGLB.GLBERRFL) return false;
                 }
-                FACWRFAC(m, f, L, ws);
+                FACWRFAC(m, f, analysis_array(ws, kAnLoadings), ws);
                 FAC.FAWRFAC = 0;  // once per group
             }
             if (!rotations(number, extraction, ex)) return false;

@@ -61,11 +61,12 @@ void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32
 // destination line.  means, sds and cases are by VARIABLES-list position
 // (procedure arrays 1-3), pair_counts the packed pair counts over the
 // VARIABLES list (array 13), R the packed analysis correlations (array 8).
-void FACWRCOR(std::int32_t m, const double* means, const double* sds, const double* cases,
-              const std::int32_t* analysis_list, const double* pair_counts, const double* R, Workspace& ws);
+void FACWRCOR(std::int32_t m, quav::View<const double> means, quav::View<const double> sds,
+              quav::View<const double> cases, quav::View<const std::int32_t> analysis_list,
+              quav::View<const double> pair_counts, quav::View<const double> R, Workspace& ws);
 // Writes min(f, m) FACTOR rows of the m x f loadings (factor k in column k),
 // then the destination line.
-void FACWRFAC(std::int32_t m, std::int32_t f, const double* loadings, Workspace& ws);
+void FACWRFAC(std::int32_t m, std::int32_t f, quav::View<const double> loadings, Workspace& ws);
 // The matrix part of the entry's release step: MTXNDI when the output
 // replaces the working file and no error occurred; MTXCLI when a matrix was
 // read; MTXCLS when there is a matrix output and no error occurred; then the
@@ -87,7 +88,7 @@ void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, do
 // the factor matrix are skipped with warning 11351.
 void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfactors);
 // communality (i) := sum over k = 1..f of loading (i, k) squared, i = 1..m.
-void FACFMHLP(double* communalities, const double* loadings, std::int32_t m, std::int32_t f);
+void FACFMHLP(quav::View<double> communalities, quav::View<const double> loadings, std::int32_t m, std::int32_t f);
 // The analyses of a factor matrix read as input (MATRIX IN(FAC=...)): per
 // split group of the file, the factor matrix is read and every analysis
 // block prints it, writes it as matrix materials (first block, once per

@@ -96,9 +96,7 @@ void FACINVSM(i32 N, const double* A, double* Bp, double& DET, double EPS, i32& 
     }
 }
 
-void FACANTIM(double* Xp, const double* Rp, i32 N) {
-    One<double> X{Xp};
-    One<const double> R{Rp};
+void FACANTIM(quav::View<double> X, quav::View<const double> R, i32 N) {
     const double sysmis = CMNGLB.GLBSYSMS;
     for (i32 i = 1; i <= N; ++i) {
         for (i32 j = i + 1; j <= N; ++j) {
@@ -123,10 +121,8 @@ void FACANTIM(double* Xp, const double* Rp, i32 N) {
     }
 }
 
-void FACINCOM(double* Hp, const double* RINVp, const double* Rp, const double* DIAGp, i32 N,
-              const i32* EXREC, i32& STATUS) {
-    One<double> H{Hp};
-    One<const double> RINV{RINVp}, R{Rp};
+void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
+              quav::View<const double> DIAG, i32 N, const i32* EXREC, i32& STATUS) {
     STATUS = 0;
     for (i32 i = 1; i <= N; ++i) H(i) = 1.0;
     const i32 method = EXREC[0];
@@ -144,8 +140,8 @@ void FACINCOM(double* Hp, const double* RINVp, const double* Rp, const double* D
         return;
     }
 
-    if (method == fac::kPAF && FAC.FADIAGON != 0 && DIAGp != nullptr) {
-        for (i32 i = 1; i <= N; ++i) H(i) = DIAGp[i - 1];
+    if (method == fac::kPAF && FAC.FADIAGON != 0 && !DIAG.empty()) {
+        for (i32 i = 1; i <= N; ++i) H(i) = DIAG(i);
         return;
     }
 

@@ -26,14 +26,15 @@ namespace {
 constexpr std::string_view kNoName = "        ";
 
 // Element (i, j) of a packed symmetric matrix, either order.
-double packed(const double* a, std::int32_t i, std::int32_t j) {
+double packed(quav::View<const double> a, std::int32_t i, std::int32_t j) {
     if (j > i) std::swap(i, j);
     return a[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1];
 }
 
 // One vector row: the value of each analysis variable's VARIABLES-list
 // position.
-void vector_row(std::string_view kind, const double* values, const std::int32_t* positions, std::int32_t m,
+void vector_row(std::string_view kind, quav::View<const double> values, quav::View<const std::int32_t> positions,
+                std::int32_t m,
                 Workspace& ws) {
     double none = 0.0;
     MTXREC(kNoName, kind, ws, 0, &none);
@@ -96,9 +97,10 @@ void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32
     }
 }
 
-void FACWRCOR(std::int32_t m, const double* means, const double* sds, const double* cases,
-              const std::int32_t* analysis_list, const double* pair_counts, const double* R, Workspace& ws) {
-    const std::int32_t* p = analysis_list;
+void FACWRCOR(std::int32_t m, quav::View<const double> means, quav::View<const double> sds,
+              quav::View<const double> cases, quav::View<const std::int32_t> analysis_list,
+              quav::View<const double> pair_counts, quav::View<const double> R, Workspace& ws) {
+    const quav::View<const std::int32_t> p = analysis_list;
     double none = 0.0;
     vector_row("MEAN    ", means, p, m, ws);
     vector_row("STDDEV  ", sds, p, m, ws);
@@ -133,7 +135,7 @@ void FACWRCOR(std::int32_t m, const double* means, const double* sds, const doub
     destination_line("Correlation matrix written to the ");
 }
 
-void FACWRFAC(std::int32_t m, std::int32_t f, const double* loadings, Workspace& ws) {
+void FACWRFAC(std::int32_t m, std::int32_t f, quav::View<const double> loadings, Workspace& ws) {
     const std::int32_t rows = std::min(f, m);
     for (std::int32_t k = 1; k <= rows; ++k) {
         MTXFTR(k, "FACTOR  ", ws);

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "host/view.h"
+
 namespace quav {
 class Workspace;
 }
@@ -87,18 +89,18 @@ void FACINVSM(std::int32_t N, const double* A, double* B, double& DET, double EP
 // X: anti-image covariance matrix in, anti-image correlation matrix out
 // (packed), its diagonal the measures of sampling adequacy; R the packed
 // correlation matrix.
-void FACANTIM(double* X, const double* R, std::int32_t N);
+void FACANTIM(quav::View<double> X, quav::View<const double> R, std::int32_t N);
 
 // Initial communalities H (N) of the extraction whose record starts at
 // EXREC (cell 1 the method code: PC 1, PAF 2, ALPHA 3, IMAGE 4, ULS 5, GLS 6,
 // ML 7).  RINV the packed inverse, R the packed correlation matrix, DIAG the
-// DIAGONAL values (read only for PAF with FAC.FADIAGON set; may be null
-// otherwise, and null falls back to the squared multiple correlations).
+// DIAGONAL values (read only for PAF with FAC.FADIAGON set; may be empty
+// otherwise, and empty falls back to the squared multiple correlations).
 // RINV is not read for PC.  STATUS 0 fine,
 // 1 squared multiple correlations replaced by the largest absolute
 // correlations, 3 an estimate is unusable.
-void FACINCOM(double* H, const double* RINV, const double* R, const double* DIAG, std::int32_t N,
-              const std::int32_t* EXREC, std::int32_t& STATUS);
+void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
+              quav::View<const double> DIAG, std::int32_t N, const std::int32_t* EXREC, std::int32_t& STATUS);
 
 // ---------------------------------------------------------------------------
 // Principal-components loadings (loadings.cpp)

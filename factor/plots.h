@@ -26,7 +26,7 @@
 // The n eigenvalues (descending) as a line chart and as a character plot in
 // one or more panels of factors.  analysis is the analysis number (shown on
 // the chart when the command has two or more ANALYSIS blocks).
-void FACSCREE(const double* eigenvalues, std::int32_t n, std::int32_t analysis, Workspace& ws);
+void FACSCREE(quav::View<const double> eigenvalues, std::int32_t n, std::int32_t analysis, Workspace& ws);
 
 // Sets up the scree chart (left in CMNXY.XYHANDLE): ranges are x minimum,
 // x maximum, y minimum, y maximum.

@@ -175,12 +175,13 @@ void FACVNAME(Workspace& ws, char* names, const std::int32_t* analysis_list,
 // ---------------------------------------------------------------------------
 // Loadings
 
-void FACPRLOD(const char* names, std::int32_t rows, const double* matrix, std::int32_t factors,
-              const std::int32_t* row_order, const std::int32_t* group_sizes, std::int32_t code) {
+void FACPRLOD(const char* names, std::int32_t rows, quav::View<const double> matrix, std::int32_t factors,
+              quav::View<const std::int32_t> row_order, quav::View<const std::int32_t> group_sizes,
+              std::int32_t code) {
     if (code < 1 || code > 5) code = 1;
     const std::int32_t width = out_width();
     const bool scores = code == 4;
-    const bool sorted = FAC.FASORT && !scores && row_order != nullptr && group_sizes != nullptr;
+    const bool sorted = FAC.FASORT && !scores && !row_order.empty() && !group_sizes.empty();
     table_title(kLoadTitle[code]);
 
     // FORMAT SORT: the rows come factor group by factor group, an empty line
@@ -259,8 +260,8 @@ void show72(const Line& l, std::int32_t spacing) {
 
 }  // namespace
 
-void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, const double* values,
-              const double* communalities, std::int32_t factors, std::int32_t code) {
+void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, quav::View<const double> values,
+              quav::View<const double> communalities, std::int32_t factors, std::int32_t code) {
     if (code < 1 || code > 3) code = 2;
     title_if_fewer(8);
     blank_line();
@@ -325,7 +326,7 @@ void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, const do
 // ---------------------------------------------------------------------------
 // Symmetric matrices
 
-void FACPRMAT(const char* names, std::int32_t n, const double* packed, std::int32_t code) {
+void FACPRMAT(const char* names, std::int32_t n, quav::View<const double> packed, std::int32_t code) {
     if (code < 1 || code > 8) return;
     const std::int32_t width = out_width();
     table_title(kMatTitle[code]);

@@ -48,56 +48,58 @@ void FACVNAME(Workspace& ws, char* names, const std::int32_t* analysis_list,
 // FORMAT SORT (code not 4) the rows come in row_order (rows elements) in
 // groups of group_sizes (factors elements); with FORMAT BLANK loadings below
 // the threshold are left blank (code not 4).  row_order and group_sizes are
-// read only with FORMAT SORT and may then not be null.
-void FACPRLOD(const char* names, std::int32_t rows, const double* matrix, std::int32_t factors,
-              const std::int32_t* row_order, const std::int32_t* group_sizes, std::int32_t code);
+// read only with FORMAT SORT and may then not be empty.
+void FACPRLOD(const char* names, std::int32_t rows, quav::View<const double> matrix, std::int32_t factors,
+              quav::View<const std::int32_t> row_order, quav::View<const std::int32_t> group_sizes,
+              std::int32_t code);
 
 // Initial (code 1) or final (codes 2, 3) statistics: communalities beside the
 // eigenvalues (or, for code 2 after ALPHA, IMAGE, GLS, ML, the sums of squared
 // loadings; the method is read from the current extraction record FACUREX in
 // ws) with percent and cumulative percent of variance.  Code 3 (factor-matrix
 // input) prints no values.
-void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, const double* values,
-              const double* communalities, std::int32_t factors, std::int32_t code);
+void FACPRSTA(Workspace& ws, const char* names, std::int32_t variables, quav::View<const double> values,
+              quav::View<const double> communalities, std::int32_t factors, std::int32_t code);
 
 // Packed symmetric matrix of order n as a lower triangle.  code: 1 correlation,
 // 2 inverse, 3 anti-image covariance, 4 image covariance, 5 1-tailed
 // significance, 6 factor correlation, 7 anti-image correlation, 8 covariance of
 // the regression factor scores.
-void FACPRMAT(const char* names, std::int32_t n, const double* packed, std::int32_t code);
+void FACPRMAT(const char* names, std::int32_t n, quav::View<const double> packed, std::int32_t code);
 
 // The analysis's packed correlation matrix (m variables) out of the full
 // N x N matrix of the VARIABLES list; positions[i-1] is analysis variable i's
 // VARIABLES-list position.  count := the number of analysis variables whose
 // correlations with all variables before them (diagonal included) are marked
 // as not computed (90.0 or more); the driver passes FAC.FANUNDEF.
-void FACSUBMX(Workspace& ws, const double* full, double* packed, std::int32_t m, std::int32_t N,
-              const std::int32_t* positions, std::int32_t& count);
+void FACSUBMX(Workspace& ws, quav::View<const double> full, quav::View<double> packed, std::int32_t m,
+              std::int32_t N, quav::View<const std::int32_t> positions, std::int32_t& count);
 
 // Univariate statistics table.  means, sds and cases are by VARIABLES-list
 // position; dict_indices[k-1] is the dictionary index of VARIABLES-list
 // variable k (for its label).
-void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
-             const std::int32_t* dict_indices, std::int32_t m, const double* means,
-             const double* sds, const double* cases);
+void FACUNIV(Workspace& ws, const char* names, quav::View<const std::int32_t> positions,
+             quav::View<const std::int32_t> dict_indices, std::int32_t m, quav::View<const double> means,
+             quav::View<const double> sds, quav::View<const double> cases);
 
 // One-tailed significances of the packed correlations into the packed sig
 // (diagonal system-missing).  cases is by VARIABLES-list position (procedure
 // array 3); pair_counts is the packed pairwise sums of weights over the
 // VARIABLES list (procedure array 13), read with pairwise deletion only.
-void FACSIG(const double* r, const double* cases, const double* pair_counts, double* sig,
-            const std::int32_t* positions, std::int32_t m);
+void FACSIG(quav::View<const double> r, quav::View<const double> cases, quav::View<const double> pair_counts,
+            quav::View<double> sig, quav::View<const std::int32_t> positions, std::int32_t m);
 
 // KMO measure and Bartlett's test of sphericity (FAC.FAKMO, FAC.FABARTLT),
 // the residual variances 1/inverse(k,k) into resid (m) and the packed
 // anti-image covariances into aic; prints both with PRINT KMO.
-void FACKMO(const double* r, const double* inverse, double* resid, double* aic, std::int32_t m);
+void FACKMO(quav::View<const double> r, quav::View<const double> inverse, quav::View<double> resid,
+            quav::View<double> aic, std::int32_t m);
 
 // Reproduced correlations L L' and residuals (work: p x p by column, supplied
 // by the caller), printed as one square table with the count of residuals
 // above 0.05.  loadings: p x m by column; observed: packed correlations.
-void FACREPR(const char* names, double* work, const double* loadings, const double* observed,
-             std::int32_t p, std::int32_t m);
+void FACREPR(const char* names, quav::View<double> work, quav::View<const double> loadings,
+             quav::View<const double> observed, std::int32_t p, std::int32_t m);
 
 // Helpers shared by the FACTOR printers (print.cpp, univar.cpp, repr.cpp).
 namespace fac_print {

@@ -12,8 +12,8 @@
 
 using namespace fac_print;
 
-void FACREPR(const char* names, double* work, const double* loadings, const double* observed,
-             std::int32_t p, std::int32_t m) {
+void FACREPR(const char* names, quav::View<double> work, quav::View<const double> loadings,
+             quav::View<const double> observed, std::int32_t p, std::int32_t m) {
     auto W = [&](std::int32_t row, std::int32_t col) -> double& {
         return work[(row - 1) + static_cast<std::ptrdiff_t>(col - 1) * p];
     };

@@ -118,7 +118,7 @@ void FACROTMS(std::int32_t code, std::int32_t status) {
     FACLINES(2);
 }
 
-void FACPRTRN(const double* T, std::int32_t m) {
+void FACPRTRN(quav::View<const double> T, std::int32_t m) {
     Line title;
     title.put(1, "Factor Transformation Matrix:");
     if (CMNGLB.GLBLNLFT < 8) FACTITLE();
@@ -237,13 +237,15 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
         std::int32_t* order = an_cells(ws, 11, p);
         std::int32_t* groups = an_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, p), order, groups, p, m);
-        FACPRLOD(names, p, L, m, order, groups, code >= kOblimin ? 5 : 2);
+        FACPRLOD(names, p, extraction_array(ws, kExRotated), m, analysis_cells(ws, 11, p), analysis_cells(ws, 12, m),
+                 code >= kOblimin ? 5 : 2);
         if (code == kOblimin) {
             if (FAC.FASORT) FACSORTV(A1, an_cells(ws, 10, p), order, groups, p, m);
-            FACPRLOD(names, p, A1, m, order, groups, 3);
-            FACPRMAT(names, m, ex_array(ws, kExFactorCorr), 6);
+            FACPRLOD(names, p, extraction_array(ws, kExTransform), m, analysis_cells(ws, 11, p),
+                     analysis_cells(ws, 12, m), 3);
+            FACPRMAT(names, m, extraction_array(ws, kExFactorCorr), 6);
         } else {
-            FACPRTRN(A1, m);
+            FACPRTRN(extraction_array(ws, kExTransform), m);
         }
     }
     plot_loadings(ws, p, m, failed, analysis, false);

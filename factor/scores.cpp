@@ -89,10 +89,10 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
         }
         ok = !failed && !CMNGLB.GLBERRFL;
         if (ok && FAC.FAPRINT[FAPR_FSC - 1]) {
-            FACPRLOD(names, m, W, f, an_cells(ws, 11), an_cells(ws, 12), 4);
+            FACPRLOD(names, m, analysis_array(ws, kAnWork), f, analysis_cells(ws, 11), analysis_cells(ws, 12), 4);
             if (method == kREG) {
-                double* Q = ws.r8_at(idx[1], static_cast<i64>(f) * (f + 1) / 2);
-                FACSCCOV(W, L, m, f, Q);
+                const quav::View<double> Q = ws.view_r8(idx[1], static_cast<i64>(f) * (f + 1) / 2);
+                FACSCCOV(W, L, m, f, Q.data());
                 FACPRMAT(names, f, Q, 8);
             }
         }

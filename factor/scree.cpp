@@ -49,7 +49,7 @@ struct Geometry {
 };
 
 // One panel: factors first..last.
-void draw_panel(const double* ev, std::int32_t first, std::int32_t last, std::int32_t r0, const Geometry& g,
+void draw_panel(quav::View<const double> ev, std::int32_t first, std::int32_t last, std::int32_t r0, const Geometry& g,
                 bool printed) {
     auto show = [&](const Line& line, std::int32_t reserve) {
         if (!printed) return;
@@ -126,7 +126,7 @@ void draw_panel(const double* ev, std::int32_t first, std::int32_t last, std::in
 
 }  // namespace
 
-void FACSCREE(const double* eigenvalues, std::int32_t n, std::int32_t analysis, Workspace& ws) {
+void FACSCREE(quav::View<const double> eigenvalues, std::int32_t n, std::int32_t analysis, Workspace& ws) {
     if (n < 1) return;
     Geometry g{};
     g.width = fac_print::out_width();

@@ -29,8 +29,8 @@ inline std::ptrdiff_t packed_at(std::int32_t i, std::int32_t j) {
 
 }  // namespace
 
-void FACSUBMX(Workspace&, const double* full, double* packed, std::int32_t m, std::int32_t N,
-              const std::int32_t* positions, std::int32_t& count) {
+void FACSUBMX(Workspace&, quav::View<const double> full, quav::View<double> packed, std::int32_t m,
+              std::int32_t N, quav::View<const std::int32_t> positions, std::int32_t& count) {
     count = 0;
     for (std::int32_t i = 1; i <= m; ++i) {
         const std::int32_t pi = positions[i - 1];
@@ -45,9 +45,9 @@ void FACSUBMX(Workspace&, const double* full, double* packed, std::int32_t m, st
     }
 }
 
-void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
-             const std::int32_t* dict_indices, std::int32_t m, const double* means,
-             const double* sds, const double* cases) {
+void FACUNIV(Workspace& ws, const char* names, quav::View<const std::int32_t> positions,
+             quav::View<const std::int32_t> dict_indices, std::int32_t m, quav::View<const double> means,
+             quav::View<const double> sds, quav::View<const double> cases) {
     const std::int32_t width = out_width();
     const bool listwise = FAC.FAMISSNG == 1;
     const std::int32_t label_col = listwise ? 36 : 44;
@@ -99,8 +99,8 @@ void FACUNIV(Workspace& ws, const char* names, const std::int32_t* positions,
 // weights.  Without a positive number of degrees of freedom (n at most 2) no
 // test can be made and the pair is shown as not testable (0.999), like a
 // pair with fewer than two cases.
-void FACSIG(const double* r, const double* cases, const double* pair_counts, double* sig,
-            const std::int32_t* positions, std::int32_t m) {
+void FACSIG(quav::View<const double> r, quav::View<const double> cases, quav::View<const double> pair_counts,
+            quav::View<double> sig, quav::View<const std::int32_t> positions, std::int32_t m) {
     for (std::int32_t j = 1; j <= m; ++j) {
         for (std::int32_t i = 1; i <= j; ++i) {
             const std::ptrdiff_t at = packed_at(j, i);
@@ -124,7 +124,8 @@ void FACSIG(const double* r, const double* cases, const double* pair_counts, dou
     }
 }
 
-void FACKMO(const double* r, const double* inverse, double* resid, double* aic, std::int32_t m) {
+void FACKMO(quav::View<const double> r, quav::View<const double> inverse, quav::View<double> resid,
+            quav::View<double> aic, std::int32_t m) {
     const std::int32_t p = m;
     if (p <= 1) return;
 

@@ -388,21 +388,18 @@ bool read_model_file_text(const std::string& text) {
     return true;
 }
 
-void load_model_file(const std::string& path) {
+bool load_model_file(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::exists(path, ec)) return true;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    if ((!in.good() && !in.eof()) || !read_model_file_text(ss.str())) {
         modelstore_reset_session();
         report(906, 1, 3, path);
-        return;
+        return false;
     }
-    if (!read_model_file_text(ss.str())) {
-        modelstore_reset_session();
-        report(906, 1, 3, path);
-    }
+    return true;
 }
 
 bool save_model_file(const std::string& path, std::string& error) {

@@ -43,8 +43,9 @@ constexpr std::int32_t kRecordMark = 0x51524543;
 
 // The --models file: loads FILE into the store (when it exists; 906 and an
 // empty store when it does not read) and writes the store back (temporary
-// file and rename).  save returns false when the file cannot be written.
-void load_model_file(const std::string& path);
+// file and rename).  load returns false when an existing file does not read
+// (the program then leaves it as it is); save when the file cannot be written.
+bool load_model_file(const std::string& path);
 bool save_model_file(const std::string& path, std::string& error);
 // The text form of the store (what save writes), and reading it back: true
 // when it read (the store and registry replaced), false leaving them empty.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace quav {
 
@@ -28,6 +29,9 @@ class View {
 public:
     View() = default;
     View(T* data, std::int64_t n, bool checked) : data_(data), n_(n), checked_(checked) {}
+    // A view of writable elements passes where a read-only one is taken.
+    template <class U, class = std::enable_if_t<std::is_same_v<const U, T>>>
+    View(const View<U>& v) : data_(v.data()), n_(v.size()), checked_(v.checked()) {}
 
     // Element i, 1-based.
     T& operator()(std::int64_t i) const {
@@ -67,8 +71,8 @@ public:
 private:
     static T& sink(std::int64_t i, std::int64_t n) {
         view_out_of_range(i, n);
-        static T scratch{};
-        scratch = T{};
+        static std::remove_const_t<T> scratch{};
+        scratch = {};
         return scratch;
     }
     T& sink(std::int64_t i) const { return sink(i, n_); }

@@ -68,19 +68,9 @@ void PRXVARS(Workspace& ws) {
         }
         dict_size = CMNMTI.MTINVARS;
         // The kind of the file's proximities, from its kind label.
-        DICGET(CMNMTI.MTIROWTY, ws);
-        VLBGDE(ws);
-        if (CMNDIC.DICNVLAB > 0) {
-            FVPNT(CMNGLB.GLBWKFIL, CMNDIC.DICVLPOS);
-            blk::cell8 value;
-            char label[60];
-            std::int32_t len = 0;
-            VLBGNN(value, label, 60, len);
-            static const char kinds[2][8] = {{'D','I','S','S','I','M','I','L'}, {'S','I','M','I','L','A','R','I'}};
-            const std::int32_t kind = IW8NDX(std::string_view(label, 8), kinds, 2);
-            if (kind == 1) PRX.PRXSIGN = +1;
-            if (kind == 2) PRX.PRXSIGN = -1;
-        }
+        char label[60];
+        std::int32_t len = 0;
+        PRXKIND(ws, PRX.PRXSIGN, label, len);
         DICSCH(PRX.PRXVNAMX, "VARNAME_", ws);
         if (PRX.PRXVNAMX == 0) {
             ERROR(14741, 2, 3);
@@ -115,27 +105,7 @@ void PRXVARS(Workspace& ws) {
             return;
         }
     }
-    SSETPT(ws, PRX.PRXTOKP, PRX.PRXCMDPS);
-    SSNXT1(ws, PRX.PRXTOKP);
-    std::int32_t temp = 0;
-    const std::int32_t capacity = std::max(dict_size, 1);
-    if (QNOMEM(temp, 4, capacity, 4, ws)) {
-        ERROR(14701, 2, 3);
-        return;
-    }
-    std::int32_t k = 0;
-    bool error = false;
-    PRVRLT(ws, PRX.PRXTOKP, false, 1, 11, 1, ws.view_i4(temp, capacity).data(), capacity, k, error);
-    if (error) PRX.PRXFATAL = true;
-    if (!PRX.PRXFATAL) {
-        if (QNOMEM(PRX.PRXVLSTB, 4, k, 4, ws) || QNOMEM(PRX.PRXVARB, 4, 2 * static_cast<std::int64_t>(k), 4, ws)) {
-            ERROR(14701, 2, 3);
-        } else {
-            PRX.PRXNVARS = k;
-            SIMOVE(ws.view_i4(temp, capacity).data(), ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data(), k);
-        }
-    }
-    FREMEM(temp, 4, 4, capacity, ws);
+    PRXVLIST(ws, PRX.PRXTOKP, PRX.PRXCMDPS, dict_size, 14701, PRX.PRXVLSTB, PRX.PRXVARB, PRX.PRXNVARS, PRX.PRXFATAL);
 }
 
 bool PRXBINCK(const double* cv, std::int32_t k, const std::int32_t* vlist) {

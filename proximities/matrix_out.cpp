@@ -22,6 +22,7 @@
 #include "host/workfile.h"
 #include "proximities/proximities.h"
 #include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
 
 using prx::PRX;
 
@@ -90,75 +91,10 @@ void PRXMODIC(std::int32_t n, Workspace& ws) {
         }
         CMNDIC.DICCURID = kept;
     }
-    // The kind label: the value, the length, the text.
-    std::int32_t t = 32;
-    while (t > 0 && PRX.PRXMTEXT[t - 1] == ' ') --t;
-    char record[8 + 1 + 60];
-    std::memset(record, ' ', sizeof record);
-    std::memcpy(record, "PROX    ", 8);
-    record[8] = static_cast<char>(19 + t);
-    const char* kind = PRX.PRXSIGN > 0 ? "DISSIMILARITY" : "SIMILARITY";
-    std::memcpy(record + 9, kind, std::strlen(kind));
-    std::memcpy(record + 9 + 19, PRX.PRXMTEXT, static_cast<std::size_t>(t));
-    record[8] = static_cast<char>(19 + t);
-
     PRX.PRXMOLAB = PRX.PRXVCASE && !PRX.PRXIDFLG && !PRX.PRXMXIN;
     const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
-    if (with_id) MTXMPD(n, ws, PRX.PRXIDWID, PRX.PRXIDVAR, -4, 0);
-    else MTXMPD(n, ws, 0, 0, -4, PRX.PRXMOLAB ? 1 : 0);
-    if (CMNGLB.GLBERRFL) return;
-    std::int32_t p = CMNGLB.GLBNSPLT + 2;
-    if (with_id) p += (PRX.PRXIDWID + 7) / 8;
-    if (PRX.PRXMOLAB) p += 1;
-
-    CMNDIC.DICCURID = CMNMTX.MTXDICID;
-    std::int32_t rowtype = 0;
-    DICSCH(rowtype, "ROWTYPE_", ws);
-    CMNDIC.DIC0040 = 0;
-    VLBPTL(ws, 1, 1, 8, record, 1);
-    VLBPDE(ws);
-    DICPUT(rowtype, 0, ws);
-    CMNDIC.DICNVLAB = 0;
-
-    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1)).data();
-    for (std::int32_t j = 1; j <= n && !CMNGLB.GLBERRFL; ++j) {
-        if (!PRX.PRXVCASE || PRX.PRXMXIN) {
-            CMNDIC.DICCURID = kept;
-            DICGET(vlist[j - 1], ws);
-            CMNDIC.DICNVLAB = 0;
-        } else {
-            quav::set_text(CMADIC.ADICNAME, "");
-            char name[8];
-            std::memset(name, ' ', 8);
-            std::memcpy(name, "VAR", 3);
-            std::int32_t len = 0;
-            ENCODL(j, name, 4, len);
-            std::memcpy(CMADIC.ADICNAME, name, 8);
-            CMNDIC.DICMSCOD = 0;
-            for (auto& m : CMNDIC.DICMISSV) m = 0.0;
-            CMNDIC.DICLABPT = 0;
-            CMNDIC.DICNVLAB = 0;
-            if (CMNGLB.GLBNSPLT == 0) {
-                const std::string lab = "Case " + std::to_string(j);
-                VRLBLD(lab.data(), static_cast<std::int32_t>(lab.size()), CMNDIC.DICLABPT);
-            }
-        }
-        CMNDIC.DICVTYPE = 0;
-        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 10, 4);
-        CMNDIC.DICCURID = CMNMTX.MTXDICID;
-        ++p;
-        DICPUT(p, 0, ws);
-    }
-    CMNDIC.DICCURID = kept;
-    DICGNV(ws);
-    if (!CMNMTX.MTXACTIV && !CMNGLB.GLBERRFL) {
-        MTXDIC(ws);
-        if (!CMNGLB.GLBERRFL) {
-            std::int32_t status = 0;
-            FCLCHN(ws, CMNMTX.MTXUNIT, status);
-            if (status != 0) quav::report(status, 1, 3, quav::unit_path(CMNMTX.MTXUNIT));
-        }
-    }
+    PRXMOVAR(ws, n, PRX.PRXSIGN, PRX.PRXMTEXT, with_id ? PRX.PRXIDVAR : 0, PRX.PRXIDWID, PRX.PRXMOLAB,
+             !PRX.PRXVCASE || PRX.PRXMXIN, ws.view_i4(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1)).data(), kept);
 }
 
 void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* cno, Workspace& ws) {
@@ -179,7 +115,7 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
             unset = PRX.PRXMXIN ? PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.packed_all_unset;
         }
         if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
-        if (std::fabs(static_cast<double>(x)) >= big) {
+        if (!(std::fabs(static_cast<double>(x)) < big)) {  // also not a number
             too_large = true;
             return CMNGLB.GLBSYSMS;
         }

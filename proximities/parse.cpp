@@ -74,26 +74,7 @@ bool int_value(std::int32_t& out) {
 
 // MEASURE's measure text: the words of the subcommand, at most 32
 // characters, one blank between words.
-void measure_text(Workspace& ws) {
-    std::int32_t q = 1;
-    bool blanked = false;
-    next(ws);
-    while (!quav::at_end_or_slash()) {
-        if (!quav::at_equals()) {
-            const std::int32_t n = ICHWDC(CMASYM.ASYMTEXT, 1, 8, 32);
-            if (n > 0) {
-                if (!blanked) {
-                    CHBLKC(PRX.PRXMTEXT, 1, 20);
-                    blanked = true;
-                }
-                if (q + n - 1 > 32) break;
-                CHMVCC(CMASYM.ASYMTEXT, 1, PRX.PRXMTEXT, q, n);
-                q += n + 1;
-            }
-        }
-        next(ws);
-    }
-}
+void measure_text(Workspace& ws) { PRXMTEXT(ws, PRX.PRXTOKP, PRX.PRXMTEXT); }
 
 // (p) or (p, r) after POW / MIN; false after a reported error.  On return
 // the current token is the one after the parameters (or the token that was

@@ -108,3 +108,32 @@ void PRXID(Workspace& ws, std::int32_t cursor, std::int32_t& idvar, std::int32_t
 // ERROR(m, 2, 3).
 void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8_t* diag_unset, std::int32_t* cno,
               float* scratch, std::int32_t m, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+
+// MEASURE's measure text: from the token after the one at the cursor, the
+// words of the subcommand up to its end, at most 32 characters with one
+// blank between words, into text (its first 20 characters are blanked
+// before the first word).
+void PRXMTEXT(Workspace& ws, std::int32_t cursor, char* text);
+// Resolves the command's variable list, read from token position cmdpos:
+// vlstb := the dictionary indices of the nvars variables and varb := room
+// for one case's values (2 nvars cells).  A list error sets fatal; storage
+// that cannot be reserved is ERROR(storage, 2, 3).
+void PRXVLIST(Workspace& ws, std::int32_t cursor, std::int32_t cmdpos, std::int32_t dict_size, std::int32_t storage,
+              std::int32_t& vlstb, std::int32_t& varb, std::int32_t& nvars, bool& fatal);
+// Ends the dictionary of an output matrix: the current dictionary goes
+// back to kept and, for a file of the procedure's own, the dictionary is
+// written and the unit made ready for the rows.
+void PRXMXEND(Workspace& ws, std::int32_t kept);
+// The kind label of an input matrix (the value label of its row type
+// variable): sign := +1 for "DISSIMILARITY", -1 for "SIMILARITY", left
+// alone otherwise.  False when the file has no kind label; else label and
+// len hold it (at most 60 characters).
+bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len);
+// The variables of an output matrix's dictionary after the split
+// variables: the label variable (idvar's, idwid characters; or the case
+// label with molab), ROWTYPE_ with the kind label (sign and the measure
+// text, at most 32 characters, 60 held), VARNAME_ and the n item
+// variables: with dict_items those of vlist in dictionary kept, otherwise
+// VAR1 .. VARn labelled "Case j" without split files.  Then PRXMXEND.
+void PRXMOVAR(Workspace& ws, std::int32_t n, std::int32_t sign, const char* mtext, std::int32_t idvar,
+              std::int32_t idwid, bool molab, bool dict_items, const std::int32_t* vlist, std::int32_t kept);

@@ -197,6 +197,19 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     tsl_free_arrays(ws, i, false);
 }
 
+// False when a mean, sum of squares or cross-product of the group overflowed:
+// values near the square root of the largest real leave nothing to estimate from.
+bool moments_finite(Workspace& ws, std::int32_t n) {
+    const double* means = ws.view_r8(TSL.acc[0], n).data();
+    const double* disp = ws.view_r8(TSL.acc[2], n).data();
+    const double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
+    for (std::int32_t j = 0; j < n; ++j)
+        if (!std::isfinite(means[j]) || !std::isfinite(disp[j])) return false;
+    for (std::int64_t p = 0; p < static_cast<std::int64_t>(n) * (n - 1) / 2; ++p)
+        if (!std::isfinite(cross[p])) return false;
+    return true;
+}
+
 // Processes the split group whose cases were accumulated.
 void process_group(Workspace& ws, std::int32_t L, double W) {
     const std::int32_t n = TSL.nunion;
@@ -220,6 +233,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
     TSL.splitst = 0;
     if (N + 0.5 < TSL.mincases) TSL.splitst = 1;
     else if (flagged == TSL.ninst) TSL.splitst = 2;
+    else if (!moments_finite(ws, n)) TSL.splitst = 4;
 
     TGWBEG(4, L, CMNTIM.TIMSPLPS);
     ++CMNMDF.MDFNREC;

@@ -1,6 +1,7 @@
 // The 2SLS parse: subcommands, equation records, the SAVE keywords and the
 // completion of a command that applies a stored model.
 #include <cstring>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/chars.h"
@@ -101,9 +102,18 @@ void cinpct(Workspace& ws) {
     }
 }
 
-// A list of names read by TGFVAR into a list block; false on error.
-bool names_into(Workspace& ws, std::int32_t n, std::int32_t names_ix, std::int32_t* list) {
-    TGFVAR(n, list, ws.bytes(names_ix, 8 * static_cast<std::int64_t>(n)), ws);
+// A list of names read by TGFVAR into a list block of `capacity` cells; false
+// on error. A stored list longer than the block (the file in hand has fewer
+// variables than the model) is looked up aside, so that 904 names what is missing.
+bool names_into(Workspace& ws, std::int32_t n, std::int32_t names_ix, std::int32_t* list, std::int32_t capacity) {
+    const char* names = ws.bytes(names_ix, 8 * static_cast<std::int64_t>(n));
+    if (n > capacity) {
+        std::vector<std::int32_t> aside(static_cast<std::size_t>(n));
+        TGFVAR(n, aside.data(), names, ws);
+        if (!CMNGLB.GLBERRFL) TERROR(15861, 1, 3);
+        return false;
+    }
+    TGFVAR(n, list, names, ws);
     return !CMNGLB.GLBERRFL;
 }
 
@@ -115,17 +125,13 @@ void complete_from_model(Workspace& ws) {
         }
         for (std::int32_t i = 1; i <= TSL.apneq; ++i) {
             const std::int32_t m = ws.cell(TSL.apcountsix + i - 1);
-            if (m > CMNTGT.TGTLST2X) {
-                TERROR(15861, 1, 3);
-                return;
-            }
-            if (!names_into(ws, m, ws.cell(TSL.apnamesix + i - 1), parse_list(ws))) return;
+            if (!names_into(ws, m, ws.cell(TSL.apnamesix + i - 1), parse_list(ws), CMNTGT.TGTLST2X)) return;
             append_equation(ws, m);
             if (CMNGLB.GLBERRFL) return;
         }
     }
     if (!TSL.seen_endo && TSL.apnendo > 0) {
-        if (!names_into(ws, TSL.apnendo, TSL.apendoix, ws.view_i4(TSL.endoix, TSL.apnendo).data())) return;
+        if (!names_into(ws, TSL.apnendo, TSL.apendoix, ws.view_i4(TSL.endoix, CMNDIC.DICNVARS).data(), CMNDIC.DICNVARS)) return;
         TSL.nendo = TSL.apnendo;
     }
     if (!TSL.seen_inst) {
@@ -133,7 +139,7 @@ void complete_from_model(Workspace& ws) {
             TERROR(15861, 1, 3);
             return;
         }
-        if (!names_into(ws, TSL.apninst, TSL.apinstix, ws.view_i4(TSL.instix, TSL.apninst).data())) return;
+        if (!names_into(ws, TSL.apninst, TSL.apinstix, ws.view_i4(TSL.instix, CMNDIC.DICNVARS).data(), CMNDIC.DICNVARS)) return;
         TSL.ninst = TSL.apninst;
     }
     if (TSL.apident > TSL.identify) TSL.identify = TSL.apident;

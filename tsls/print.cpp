@@ -96,6 +96,10 @@ void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
         ENCDCC(CMNTGT.TGTNCASE, l.text, 25, 6, 4, 0.0);
         l.show(1);
     }
+    if (status == 4) {
+        TERROR(15860, 1, 2);
+        return;
+    }
     const std::int32_t base = status == 1 ? 15030 : status == 2 ? 15862 : 15865;
     TERROR(tsl_variant(base), 1, 2);
     if (status != 3) return;

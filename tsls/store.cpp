@@ -91,7 +91,6 @@ void TSLMODEL(Workspace& ws) {
 }
 
 void TSLAPRD(Workspace& ws) {
-    const std::int32_t nv = CMNDIC.DICNVARS;
     std::int32_t h[7];
     FVPNT(unit(), CMNTGT.TGTAPPOS);
     TGRBEG(h);
@@ -107,8 +106,15 @@ void TSLAPRD(Workspace& ws) {
         TERROR(15861, 1, 3);
         return;
     }
+    // Stored counts are bounded by the record's own length; whether a list the
+    // command takes fits the file in hand is the completion's to say (904).
+    const std::int32_t reclen = h[2];
     TSL.apconst = get1() ? 1 : 0;
     const std::int32_t E = get1();
+    if (E < 1 || E > reclen) {
+        TERROR(15861, 1, 3);
+        return;
+    }
     if (TSL.seen_equation) {
         skip(E, 4);
     } else {
@@ -125,7 +131,7 @@ void TSLAPRD(Workspace& ws) {
         TSL.apneq = neq;
         for (std::int32_t i = 1; i <= neq; ++i) {
             const std::int32_t m = get1();
-            if (m <= 0 || m > nv) {
+            if (m <= 0 || 2 * static_cast<std::int64_t>(m) > reclen) {
                 TERROR(15861, 1, 3);
                 return;
             }
@@ -136,7 +142,7 @@ void TSLAPRD(Workspace& ws) {
         }
     }
     const std::int32_t nendo = get1();
-    if (nendo < 0 || nendo > nv) {
+    if (nendo < 0 || 2 * static_cast<std::int64_t>(nendo) > reclen) {
         TERROR(15861, 1, 3);
         return;
     }
@@ -146,7 +152,7 @@ void TSLAPRD(Workspace& ws) {
         else if (!read_names(ws, nendo, TSL.apendoix)) return;
     }
     const std::int32_t ninst = get1();
-    if (ninst <= 0 || ninst > nv) {
+    if (ninst <= 0 || 2 * static_cast<std::int64_t>(ninst) > reclen) {
         TERROR(15861, 1, 3);
         return;
     }

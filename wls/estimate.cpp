@@ -160,6 +160,16 @@ double WLSLLF(const double* matrix, const double* sds, double n, double S, std::
     return -0.5 * n * std::log(2.0 * pi) - 0.5 * n * std::log((n - c) * R * Y * Y / dfe) + 0.5 * S - 0.5 * (n - k - c);
 }
 
+// False when the weighted moments of the usable variables overflowed (values or
+// weights near the square root of the largest real): nothing to fit from.
+bool moments_finite(std::int32_t n, const double* means, const double* sds, const double* matrix) {
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(means[i]) || !std::isfinite(sds[i])) return false;
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n; ++e)
+        if (!std::isfinite(matrix[e])) return false;
+    return true;
+}
+
 // Writes the block of POWER value h from the current work vectors.
 void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t h) {
     const std::int32_t v = v_();
@@ -257,6 +267,10 @@ void WLSESTIM(Workspace& ws) {
             YNRFIL(status, WLS.NUSABLE, usable, acc(ws, h, 1), acc(ws, h, 2),
                    ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), means, sds, matrix, CMNGLB.GLBSYSMS);
             ok = status == 0;
+            if (ok && !moments_finite(WLS.NUSABLE, means, sds, matrix)) {
+                TERROR(15822, 1, 2);
+                ok = false;
+            }
             if (ok) {
                 YNRREG(matrix, flags, WLS.NUSABLE, k, WLS.CONSTFLG, CMNTIM.TIM0010, CMNTGT.TGTNCASE, status);
                 if (k == 0) ok = false;
@@ -281,6 +295,7 @@ void WLSESTIM(Workspace& ws) {
             put(sds, v, 8);
             double ll = CMNMCH.MCHNEGBG;
             if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
+            if (!std::isfinite(ll)) ll = CMNMCH.MCHNEGBG;  // an overflowed fit cannot be the best one
             if (ll == CMNMCH.MCHBIG && best_ll == CMNMCH.MCHBIG) best = -1;
             if (ll > best_ll && best != -1) best = h;
             if (ll > best_ll) best_pos = here;

@@ -103,17 +103,20 @@ void WLSAPPLY(Workspace& ws) {
     }
     FVRDXN(unit(), ws.view_i4(CMNTGT.TGT01A0, 2 * WLS.MODNVAR).data(), 2 * WLS.MODNVAR, 4);
     blk::cell8 name;
+    // A stored WEIGHT or SOURCE that the file lacks matters only when the
+    // command gives neither of its own.
+    const bool own_weighting = WLS.WGTVAR != 0 || WLS.SRCVAR != 0;
     WLS.MODWGT = 0;
     FVRDXN(unit(), &name, 2, 4);
     if (!QBLNKN(&name, 1, 4)) {
         DICSCN(WLS.MODWGT, name, ws);
-        if (WLS.MODWGT == 0) TERROR(15806, 2, 3);
+        if (WLS.MODWGT == 0 && !own_weighting) TERROR(15806, 2, 3);
     }
     WLS.MODSRC = 0;
     FVRDXN(unit(), &name, 2, 4);
     if (!QBLNKN(&name, 1, 4)) {
         DICSCN(WLS.MODSRC, name, ws);
-        if (WLS.MODSRC == 0) TERROR(15806, 2, 3);
+        if (WLS.MODSRC == 0 && !own_weighting) TERROR(15806, 2, 3);
     }
     WLS.MODNPWR = get1();
     if (WLS.MODNPWR < 0 || WLS.MODNPWR > 150) {

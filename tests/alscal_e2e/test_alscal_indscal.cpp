@@ -127,12 +127,226 @@ TEST(AlscalIndscal, RecoversGroupSpaceAndWeights) {
     }
 }
 
-TEST(AlscalIndscal, GemscalIsAnAmendedIndscal) {
-    // The GEMSCAL analysis itself is not in this build (17290).
-    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO.\n",
-                              {{"d.csv", data()}});
+// The general Euclidean model: three subjects with diagonal weights and a
+// fourth whose space is X T for a rotation followed by a stretch.
+std::string gemscal_data() {
+    std::string csv = data();
+    // Keep the first three subjects of the INDSCAL fixture.
+    std::size_t cut = 0;
+    for (int line = 0; line < 1 + 30; ++line) cut = csv.find('\n', cut) + 1;
+    csv.resize(cut);
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double T[2][2] = {{c * 1.4, -s * 0.6}, {s * 1.4, c * 0.6}};
+    char buf[32];
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            double d2 = 0;
+            for (int d = 0; d < 2; ++d) {
+                double y = 0;
+                for (int a = 0; a < 2; ++a) y += (kX[i][a] - kX[j][a]) * T[a][d];
+                d2 += y * y;
+            }
+            std::snprintf(buf, sizeof buf, "%.9g%s", std::sqrt(d2), j == 9 ? "\n" : ",");
+            csv += buf;
+        }
+    return csv;
+}
+
+double gem_true_d2(int i, int j) {
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double T[2][2] = {{c * 1.4, -s * 0.6}, {s * 1.4, c * 0.6}};
+    double d2 = 0;
+    for (int d = 0; d < 2; ++d) {
+        double y = 0;
+        for (int a = 0; a < 2; ++a) y += (kX[i][a] - kX[j][a]) * T[a][d];
+        d2 += y * y;
+    }
+    return d2;
+}
+
+// Rows of a small table that follows the line holding `title` (from the
+// line `skip` after it), `cols` numbers after the row number.
+Config table_after(const Result& r, const std::string& title, int from, int skip, std::size_t cols, std::size_t rows) {
+    Config out;
+    const int at = find_line(r, title, from);
+    if (at < 0) return out;
+    for (int i = at + skip; i < static_cast<int>(r.lines.size()) && out.size() < rows; ++i) {
+        auto w = quavtest::words(r.lines[static_cast<std::size_t>(i)]);
+        if (w.size() > cols + 1) w.erase(w.begin() + 1);  // a stimulus name
+        if (w.size() != cols + 1) break;
+        std::vector<double> row;
+        for (std::size_t k = 1; k <= cols; ++k) row.push_back(std::strtod(w[k].c_str(), nullptr));
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(AlscalGemscal, RecoversTheGeneralizedWeightsOfARotatedSubject) {
+    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL\n"
+                              " /CRITERIA=CONVERGE(0.00001) STRESSMIN(0.0001).\n",
+                              {{"d.csv", gemscal_data()}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
     EXPECT_NE(find_line(r, "Model (amended).  .  .  .  .  .  .  .    Indscal"), -1) << r.listing;
-    EXPECT_EQ(messages(r), std::vector<int>{17290});
+    EXPECT_EQ(r.listing.find("NaN"), std::string::npos);
+    EXPECT_EQ(r.listing.find("nan"), std::string::npos);
+    const Config x = coordinates(r);
+    ASSERT_EQ(x.size(), 10u);
+    const int subject = find_line(r, "                          General Euclidean Model:  Subject   4");
+    ASSERT_NE(subject, -1) << r.listing;
+    for (const char* line : {"Derivation of the Generalized Weight Matrix", "Initial Direction Coefficients",
+                             "History of Iterations (in squared distances)", "    ALS converged in ",
+                             "Fit Measures (in distances)", "Generalized weight matrix for subject 4",
+                             " Young's orthogonal principal directions decomposition",
+                             "Orthogonal principal direction coefficients", "Personal subspace for subject 4",
+                             "Tucker's oblique decomposition of the generalized weight matrix.",
+                             "Correlations between oblique axes", "Weights on Oblique Axes for Subject  4",
+                             "Oblique Space for Subject  4", "Plot of Principal Direction1 (Horizontal) vs.2 (Vertical)."})
+        EXPECT_NE(find_line(r, line, subject), -1) << line;
+    // Fit measures of the rotated subject.
+    const int fit = find_line(r, "Kruskal's stress  = ", subject);
+    ASSERT_NE(fit, -1);
+    const auto stress = quavtest::words(r.lines[static_cast<std::size_t>(fit)]);
+    const auto rsq = quavtest::words(r.lines[static_cast<std::size_t>(fit + 1)]);
+    EXPECT_LT(std::strtod(stress.back().c_str(), nullptr), 0.01);
+    EXPECT_GT(std::strtod(rsq.back().c_str(), nullptr), 0.99);
+    // W and the printed configuration reproduce the true distances up to a scale.
+    const Config W = table_after(r, "Generalized weight matrix for subject 4", subject, 3, 2, 2);
+    ASSERT_EQ(W.size(), 2u) << r.listing;
+    EXPECT_NEAR(W[0][1], W[1][0], 1e-4);
+    std::vector<double> mine, truth;
+    for (int i = 1; i < 10; ++i)
+        for (int j = 0; j < i; ++j) {
+            const double dx[2] = {x[static_cast<std::size_t>(i)][0] - x[static_cast<std::size_t>(j)][0],
+                                  x[static_cast<std::size_t>(i)][1] - x[static_cast<std::size_t>(j)][1]};
+            double d2 = 0;
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) d2 += dx[a] * W[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * dx[b];
+            mine.push_back(std::sqrt(std::max(0.0, d2)));
+            truth.push_back(std::sqrt(gem_true_d2(i, j)));
+        }
+    EXPECT_GE(correlation(mine, truth), 0.995);
+    // The eigenvalues of W are the squared lengths of the orthogonal
+    // direction columns (which are orthogonal to each other).
+    const Config T = table_after(r, "Orthogonal principal direction coefficients", subject, 3, 2, 2);
+    ASSERT_EQ(T.size(), 2u);
+    const double tr = W[0][0] + W[1][1], det = W[0][0] * W[1][1] - W[0][1] * W[1][0];
+    const double root = std::sqrt(std::max(0.0, tr * tr / 4 - det));
+    const double l1 = T[0][0] * T[0][0] + T[1][0] * T[1][0], l2 = T[0][1] * T[0][1] + T[1][1] * T[1][1];
+    EXPECT_NEAR(l1, tr / 2 + root, 2e-3);
+    EXPECT_NEAR(l2, tr / 2 - root, 2e-3);
+    EXPECT_NEAR(T[0][0] * T[0][1] + T[1][0] * T[1][1], 0.0, 2e-3);
+    // Personal subspace Y = X T.
+    const Config Y = table_after(r, "Personal subspace for subject 4", subject, 3, 2, 10);
+    ASSERT_EQ(Y.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+        for (std::size_t d = 0; d < 2; ++d) EXPECT_NEAR(Y[i][d], x[i][0] * T[0][d] + x[i][1] * T[1][d], 3e-3);
+    // Oblique decomposition: correlation W12 / sqrt(W11 W22), weights W(a, a),
+    // oblique coordinates X(i, a) sqrt(W(a, a)).
+    const Config C = table_after(r, "Correlations between oblique axes", subject, 3, 1, 1);
+    const int corr_at = find_line(r, "Correlations between oblique axes", subject);
+    const auto c2 = quavtest::words(r.lines[static_cast<std::size_t>(corr_at + 4)]);
+    ASSERT_EQ(c2.size(), 3u);
+    const double corr = std::strtod(c2[1].c_str(), nullptr);
+    EXPECT_GE(corr, -1.0);
+    EXPECT_LE(corr, 1.0);
+    EXPECT_NEAR(corr, W[0][1] / std::sqrt(W[0][0] * W[1][1]), 2e-3);
+    const Config ow = table_after(r, "Weights on Oblique Axes for Subject  4", subject, 3, 2, 1);
+    ASSERT_EQ(ow.size(), 1u);
+    EXPECT_NEAR(ow[0][0], W[0][0], 1e-4);
+    EXPECT_NEAR(ow[0][1], W[1][1], 1e-4);
+    const Config Z = table_after(r, "Oblique Space for Subject  4", subject, 3, 2, 10);
+    ASSERT_EQ(Z.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+        for (std::size_t a = 0; a < 2; ++a) EXPECT_NEAR(Z[i][a], x[i][a] * std::sqrt(W[a][a]), 3e-3);
+    (void)C;
+}
+
+TEST(AlscalGemscal, SimilaritiesAreFittedAsTheirDisparities) {
+    // The disparities handed to the per-subject fit are dissimilarities
+    // already: turning them round again would fit the inverted matrix.
+    std::string csv = gemscal_data(), sim;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    sim = line + "\n";
+    char buf[32];
+    while (std::getline(in, line)) {
+        std::stringstream ls(line);
+        std::string out;
+        for (std::string v; std::getline(ls, v, ',');) {
+            std::snprintf(buf, sizeof buf, "%s%.9g", out.empty() ? "" : ",", 10.0 - std::strtod(v.c_str(), nullptr));
+            out += buf;
+        }
+        sim += out + "\n";
+    }
+    const Result r = run_quav("GET CSV='s.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=ORDINAL(SIMILAR)\n"
+                              " /CRITERIA=CONVERGE(0.00001).\n",
+                              {{"s.csv", sim}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    int from = 0, subjects = 0;
+    while ((from = find_line(r, "             RSQ  = ", from)) != -1) {
+        EXPECT_GT(std::strtod(quavtest::words(r.lines[static_cast<std::size_t>(from)]).back().c_str(), nullptr), 0.95);
+        ++from;
+        ++subjects;
+    }
+    EXPECT_EQ(subjects, 4) << r.listing;
+}
+
+TEST(AlscalGemscal, AsymmetricAndRectangularRunsReachEverySubject) {
+    // Asymmetric data fit both cells of a pair against one distance; the
+    // joint matrix of rectangular data goes to the fit as it stands.
+    std::string rect = "A,B,C,D\n";
+    for (int m = 0; m < 2; ++m)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j) rect += std::to_string(1 + (i * 5 + j * 3 + m * 2) % 7) + (j == 3 ? "\n" : ",");
+    const struct {
+        const char* command;
+        const char* file;
+        std::string data;
+        int subjects;
+    } runs[] = {
+        {"ALSCAL VARIABLES=V1 TO V10 /SHAPE=ASYMMETRIC /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL.\n", "d.csv",
+         gemscal_data(), 4},
+        {"ALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /INPUT=ROWS(6) /MODEL=GEMSCAL /LEVEL=RATIO.\n", "d.csv", rect,
+         2},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.command);
+        const Result r = run_quav(std::string("GET CSV='d.csv'.\n") + run.command, {{run.file, run.data}});
+        ASSERT_EQ(r.status, 0) << r.listing;
+        EXPECT_TRUE(messages(r).empty()) << r.listing;
+        EXPECT_EQ(r.listing.find("NaN"), std::string::npos);
+        EXPECT_EQ(r.listing.find("nan"), std::string::npos);
+        int from = 0, count = 0;
+        while ((from = find_line(r, "Oblique Space for Subject", from)) != -1) {
+            ++from;
+            ++count;
+        }
+        EXPECT_EQ(count, run.subjects);
+    }
+}
+
+TEST(AlscalGemscal, OneDirectionGivesOneColumnTables) {
+    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=GEMSCAL /LEVEL=RATIO /PLOT=ALL\n"
+                              " /CRITERIA=DIRECTIONS(1).\n",
+                              {{"d.csv", gemscal_data()}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    EXPECT_TRUE(messages(r).empty()) << r.listing;
+    EXPECT_EQ(r.listing.find("NaN"), std::string::npos);
+    const int subject = find_line(r, "                          General Euclidean Model:  Subject   2");
+    ASSERT_NE(subject, -1) << r.listing;
+    const int init = find_line(r, "Initial Direction Coefficients", subject);
+    ASSERT_NE(init, -1);
+    EXPECT_EQ(quavtest::words(r.lines[static_cast<std::size_t>(init + 2)]).size(), 1u);
+    EXPECT_EQ(quavtest::words(r.lines[static_cast<std::size_t>(init + 3)]).size(), 2u);
+    EXPECT_EQ(table_after(r, "Orthogonal principal direction coefficients", subject, 3, 1, 2).size(), 2u);
+    EXPECT_EQ(table_after(r, "Personal subspace for subject 2", subject, 3, 1, 10).size(), 10u);
+    // W = t t' has rank one: its determinant vanishes.
+    const Config W = table_after(r, "Generalized weight matrix for subject 2", subject, 3, 2, 2);
+    ASSERT_EQ(W.size(), 2u);
+    EXPECT_NEAR(W[0][0] * W[1][1] - W[0][1] * W[1][0], 0.0, 2e-3);
+    EXPECT_NE(find_line(r, "Plot of First Principal Direction", subject), -1);
 }
 
 }  // namespace

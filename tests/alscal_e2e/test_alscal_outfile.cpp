@@ -115,6 +115,34 @@ TEST_F(AlscalOutfile, RectangularIndscalAndSplitRecords) {
     EXPECT_NE(dict.find("VALUE H 2 \"second\""), std::string::npos) << dict;
 }
 
+TEST_F(AlscalOutfile, GemscalWritesTheGeneralizedWeightsFirst) {
+    // Three subjects: GEMWGHT rows 1..2 of each W = TT' (before the oblique
+    // scaling, so symmetric), then CONFIG, SUBJWGHT and FLATWGHT.
+    write("c3.csv", kCities + kCities.substr(kCities.find('\n') + 1) + kCities.substr(kCities.find('\n') + 1));
+    const Result r = run("GET CSV='c3.csv'.\nALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MODEL=GEMSCAL /OUTFILE='g.csv'.\n");
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const auto rows = csv(read("g.csv"));
+    ASSERT_EQ(rows.size(), 1u + 6 + 10 + 3 + 3);
+    for (int s = 1; s <= 3; ++s) {
+        const auto& a = rows[static_cast<std::size_t>(2 * s - 1)];
+        const auto& b = rows[static_cast<std::size_t>(2 * s)];
+        EXPECT_EQ(a[0], "GEMWGHT");
+        EXPECT_EQ(a[2], std::to_string(s));
+        EXPECT_EQ(b[2], std::to_string(s));
+        EXPECT_NEAR(std::stod(a[4]), std::stod(b[3]), 1e-4);
+        // The printed matrix of the subject is the one saved.
+        const int at = find_line(r, "Generalized weight matrix for subject " + std::to_string(s));
+        ASSERT_NE(at, -1);
+        const auto w = quavtest::words(r.lines[static_cast<std::size_t>(at + 3)]);
+        ASSERT_EQ(w.size(), 3u);
+        EXPECT_NEAR(std::stod(w[1]), std::stod(a[3]), 5e-5);
+        EXPECT_NEAR(std::stod(w[2]), std::stod(a[4]), 5e-5);
+    }
+    EXPECT_EQ(rows[7][0], "CONFIG");
+    EXPECT_EQ(rows[17][0], "SUBJWGHT");
+    EXPECT_EQ(rows[20][0], "FLATWGHT");
+}
+
 TEST_F(AlscalOutfile, RunsThatLeaveNoFile) {
     std::string clash = "DIM1," + kCities.substr(0, kCities.find('\n')) + "\n";
     const auto lines = csv(kCities);

@@ -124,3 +124,27 @@ TEST(ClusterGolden, SixItemsAtWidths80And132) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values near the 64-bit range overflow the squared distances: the group
+// is not clustered (no schedule of ties at the start value), and the
+// matrix file holds missing values in their place, never "inf", so that
+// it reads back (as an incomplete matrix).
+TEST(ClusterOverflow, OverflowedDistancesAreNotClusteredNorWrittenAsNumbers) {
+    quavtest::TempFolder dir;
+    std::ofstream(dir.path() / "huge.csv", std::ios::binary) << "a,b,id\n1e300,1,x\n-1e300,2,y\n1e308,3,z\n5,1e200,w\n";
+    const Result r = quavtest::run_commands(
+        dir.path(), "GET CSV='huge.csv'.\nCLUSTER a b /ID=id /PLOT=DENDROGRAM /MATRIX=OUT('o.csv').\n"
+                    "CLUSTER /MATRIX=IN('o.csv').\n");
+    EXPECT_EQ(count_message(r, 14262), 1) << r.listing;
+    EXPECT_EQ(count_message(r, 14260), 1) << r.listing;
+    EXPECT_EQ(count_message(r, 14270), 1) << r.listing;
+    EXPECT_LT(find_line(r, "Agglomeration Schedule"), 0);
+    EXPECT_LT(find_line(r, " Dendrogram using"), 0);
+    const std::string out = quavtest::read_text(dir.path() / "o.csv");
+    EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+    EXPECT_NE(out.find("PROX,x,VAR1,0,,,"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -468,7 +468,7 @@ TEST_F(FactorDriver, TransformationMatrixBlocks) {
     std::vector<double> T(25);
     for (int i = 0; i < 5; ++i) T[i * 5 + i] = 1.0;
     T[0 * 5 + 4] = -0.25;  // T(1, 5)
-    FACPRTRN(T.data(), 5);
+    FACPRTRN(quav::View<const double>(T.data(), 25, true), 5);
     const auto all = lines();
     int headers = 0;
     for (const auto& s : all) headers += s.rfind("               Factor  1", 0) == 0;

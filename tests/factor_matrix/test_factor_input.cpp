@@ -44,7 +44,7 @@ constexpr const char* kTwoFactors =
 TEST_F(FactorInput, CommunalitiesAreTheSumsOfSquaredLoadings) {
     const double L[] = {0.6, 0.5, 0.8, -0.5};  // two variables, two factors
     double h[2];
-    FACFMHLP(h, L, 2, 2);
+    FACFMHLP(quav::View<double>(h, 2, true), quav::View<const double>(L, 4, true), 2, 2);
     EXPECT_DOUBLE_EQ(h[0], 1.0);
     EXPECT_DOUBLE_EQ(h[1], 0.5);
 }

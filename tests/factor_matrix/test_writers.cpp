@@ -7,6 +7,12 @@
 namespace fmx_test {
 namespace {
 
+// Checked views of the test's vectors, as the writers take them.
+template <class T>
+quav::View<const T> in(const std::vector<T>& v) {
+    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 class Writers : public FactorMatrixTest {
 protected:
     const std::int32_t* varlist() { return ws().cells_at(ws().cell(FAC.FAVARHDR + 1), FAC.FANVARS); }
@@ -35,7 +41,7 @@ TEST_F(Writers, CorrelationRowsListwise) {
     const std::vector<double> R = packed3(0.5, 99.0, -0.3);
     const std::vector<double> pairs(6, 0.0);
     const std::vector<std::int32_t> list{1, 2, 3};
-    FACWRCOR(3, means.data(), sds.data(), cases.data(), list.data(), pairs.data(), R.data(), ws());
+    FACWRCOR(3, in(means), in(sds), in(cases), in(list), in(pairs), in(R), ws());
     EXPECT_NE(listing.str().find("Correlation matrix written to the " + path("out.csv") + " file."),
               std::string::npos)
         << listing.str();
@@ -62,7 +68,7 @@ TEST_F(Writers, PairwiseWritesOneNRowPerVariable) {
     pairs[4 * 3 / 2 + 2 - 1] = 5.0;  // the pair (4, 2)
     const std::vector<double> R{1.0, 0.25, 1.0};
     const std::vector<std::int32_t> list{4, 2};
-    FACWRCOR(2, means.data(), sds.data(), cases.data(), list.data(), pairs.data(), R.data(), ws());
+    FACWRCOR(2, in(means), in(sds), in(cases), in(list), in(pairs), in(R), ws());
     finish();
     EXPECT_EQ(read("out.csv"),
               "ROWTYPE_,VARNAME_,V4,V2\n"
@@ -79,7 +85,7 @@ TEST_F(Writers, FactorRowsAtMostOnePerVariable) {
     ASSERT_TRUE(FAC.FAWRFAC);
     // Three factors of two variables: only two rows.
     const std::vector<double> L{0.75, -0.5, 0.125, 0.25, 0.9, 0.1};
-    FACWRFAC(2, 3, L.data(), ws());
+    FACWRFAC(2, 3, in(L), ws());
     EXPECT_NE(listing.str().find("Factor matrix written to the " + path("fac.csv") + " file."), std::string::npos);
     finish();
     EXPECT_EQ(read("fac.csv"),
@@ -96,7 +102,7 @@ TEST_F(Writers, WrittenCorrelationsReadBackExactly) {
     const std::vector<double> R = packed3(a, b, c);
     const std::vector<double> pairs(6, 0.0);
     const std::vector<std::int32_t> list{1, 2, 3};
-    FACWRCOR(3, means.data(), sds.data(), cases.data(), list.data(), pairs.data(), R.data(), ws());
+    FACWRCOR(3, in(means), in(sds), in(cases), in(list), in(pairs), in(R), ws());
     finish();
 
     parse("FACTOR MATRIX=IN(COR='" + path("rt.csv") + "')");
@@ -124,7 +130,7 @@ TEST_F(Writers, OutputToTheWorkingFileReplacesItOnlyWhenTheCommandSucceeds) {
         EXPECT_EQ(CMNMTX.MTXUNIT, CMNSYS.SYSWFILE);
         const std::vector<double> means{1, 2}, sds{1, 1}, cases{3, 3}, R{1, 0.5, 1}, pairs(3, 0.0);
         const std::vector<std::int32_t> list{1, 2};
-        FACWRCOR(2, means.data(), sds.data(), cases.data(), list.data(), pairs.data(), R.data(), ws());
+        FACWRCOR(2, in(means), in(sds), in(cases), in(list), in(pairs), in(R), ws());
         EXPECT_NE(listing.str().find("Correlation matrix written to the WORKING file."), std::string::npos);
         if (fail) ERROR(11281, 1, 3);
         release();
@@ -170,7 +176,7 @@ TEST_F(Writers, NarrowPageLeavesThePathOut) {
     open_output("FACTOR VARIABLES=V1 V2 /MATRIX=OUT(FAC='" + path("fac.csv") + "')", {1, 2});
     CMNGLB.GLBPGWID = 30;
     const std::vector<double> L{0.5, 0.5};
-    FACWRFAC(2, 1, L.data(), ws());
+    FACWRFAC(2, 1, in(L), ws());
     EXPECT_NE(listing.str().find("Factor matrix written to the  file."), std::string::npos) << listing.str();
     finish();
 }

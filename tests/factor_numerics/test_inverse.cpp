@@ -15,6 +15,12 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// Checked views of a test's vectors, as the kernels take them.
+quav::View<double> view(Vec& v) { return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true); }
+quav::View<const double> view(const Vec& v) {
+    return quav::View<const double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 std::size_t at(int i, int j) {  // packed position, 0-based, of (i, j), 1-based
     if (i < j) std::swap(i, j);
     return std::size_t(i) * (i - 1) / 2 + j - 1;
@@ -119,7 +125,7 @@ Vec anti_image_covariance(const Vec& rinv, int n) {
 TEST(FacAntim, DiagonalHoldsTheMeasuresOfSamplingAdequacy) {
     const Inverse inv = invert(R8v, 8);
     Vec x = anti_image_covariance(inv.b, 8);
-    FACANTIM(x.data(), R8v.data(), 8);
+    FACANTIM(view(x), view(R8v), 8);
     for (int i = 1; i <= 8; ++i) EXPECT_NEAR(x[at(i, i)], harman8::MSA[i - 1], 1e-12) << i;
     // Off the diagonal: minus the partial correlations, r^ij / sqrt(r^ii r^jj).
     for (int i = 2; i <= 8; ++i)
@@ -132,24 +138,24 @@ TEST(FacAntim, DegenerateCases) {
     const double sysmis = CMNGLB.GLBSYSMS;
     // No partial correlation left: every measure is 1.0.
     Vec x{0.75, 0.0, 0.8, 0.0, 0.0, 0.9};
-    FACANTIM(x.data(), R3.data(), 3);
+    FACANTIM(view(x), view(R3), 3);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(x[at(i, i)], 1.0);
     // Nothing at all off the diagonal: not computable.
     Vec y{1.0, 0.0, 1.0};
     const Vec id{1.0, 0.0, 1.0};
-    FACANTIM(y.data(), id.data(), 2);
+    FACANTIM(view(y), view(id), 2);
     EXPECT_EQ(y[0], sysmis);
     EXPECT_EQ(y[2], sysmis);
     // System-missing covariances are left out of the sums; a zero diagonal
     // leaves the element unscaled.
     Vec z{0.0, sysmis, 0.5};
-    FACANTIM(z.data(), R2.data(), 2);
+    FACANTIM(view(z), view(R2), 2);
     EXPECT_EQ(z[1], sysmis);
     EXPECT_EQ(z[0], 1.0);
     // A negative anti-image variance (not from a positive definite matrix)
     // leaves the element unscaled instead of taking a root of a negative.
     Vec w{-0.5, 0.2, 0.5};
-    FACANTIM(w.data(), R2.data(), 2);
+    FACANTIM(view(w), view(R2), 2);
     EXPECT_EQ(w[1], 0.2);
     EXPECT_NEAR(w[0], 0.25 / (0.25 + 0.04), 1e-15);
 }
@@ -167,7 +173,7 @@ Communalities initial(int method, const Vec& rinv, const Vec& r, int n, const Ve
     const Vec d = diag.empty() ? Vec(n, 0.0) : diag;
     const auto saved = FAC.FADIAGON;
     FAC.FADIAGON = diagonal_given ? 1 : 0;
-    FACINCOM(c.h.data(), rinv.data(), r.data(), d.data(), n, exrec, c.status);
+    FACINCOM(view(c.h), view(rinv), view(r), view(d), n, exrec, c.status);
     FAC.FADIAGON = saved;
     return c;
 }

@@ -12,6 +12,15 @@ namespace {
 
 using fplt::cols;
 
+// Checked views of the test's eigenvalues, as the plot takes them.
+template <std::size_t N>
+quav::View<const double> in(const double (&a)[N]) {
+    return quav::View<const double>(a, static_cast<std::int64_t>(N), true);
+}
+quav::View<const double> in(const std::vector<double>& v) {
+    return quav::View<const double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 class Scree : public fplt::PlotTest {};
 
 std::string repeat(const std::string& s, int n) {
@@ -23,7 +32,7 @@ std::string repeat(const std::string& s, int n) {
 // Width 72, four factors: W = 16, s = 4, H = 11, level step 0.25.
 TEST_F(Scree, FourFactorsAtWidth72) {
     const double ev[] = {2.75, 0.75, 0.3, 0.2};
-    FACSCREE(ev, 4, 1, ws);
+    FACSCREE(in(ev), 4, 1, ws);
     const std::vector<std::string> expected = {
         "",
         "",
@@ -85,7 +94,7 @@ TEST_F(Scree, FourFactorsAtWidth72) {
 
 TEST_F(Scree, NonPositiveEigenvaluesLieOnTheAxis) {
     const double ev[] = {2.75, 1.0, 0.0, -0.25};
-    FACSCREE(ev, 4, 1, ws);
+    FACSCREE(in(ev), 4, 1, ws);
     auto v = lines();
     ASSERT_EQ(v.size(), 19u);
     EXPECT_EQ(v[11], cols({{2, "L"}, {4, "   1.000"}, {13, "+"}, {21, "*"}}));
@@ -98,7 +107,7 @@ TEST_F(Scree, TwoPanelsWithStackedFactorNumbers) {
     FAC.FAWIDTH = 132;
     std::vector<double> ev(80);
     for (int k = 1; k <= 80; ++k) ev[k - 1] = 15.125 - 0.1875 * (k - 1);  // H = 121, step 0.125
-    FACSCREE(ev.data(), 80, 1, ws);
+    FACSCREE(in(ev), 80, 1, ws);
     auto v = lines();
 
     const std::string title = cols({{58, "Eigenvalue (Scree) Plot"}});
@@ -151,7 +160,7 @@ TEST_F(Scree, TwoPanelsWithStackedFactorNumbers) {
 TEST_F(Scree, ManyEigenvaluesDropTheChartButKeepThePlot) {
     std::vector<double> ev(3001);
     for (int k = 1; k <= 3001; ++k) ev[k - 1] = 3002.0 - k;
-    FACSCREE(ev.data(), 3001, 1, ws);
+    FACSCREE(in(ev), 3001, 1, ws);
     const quav::RecordedChart* chart = quav::recorded_chart(1);
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->dropped);
@@ -169,10 +178,10 @@ TEST_F(Scree, AnalysisAndWeightLineOfTheChart) {
     CMNGLB.GLBWTVAR = 2;
     const double ev[] = {2.75, 0.75, 0.3, 0.2};
     FAC.FANANAL = 2;
-    FACSCREE(ev, 4, 2, ws);
+    FACSCREE(in(ev), 4, 2, ws);
     EXPECT_EQ(fplt::title(quav::recorded_chart(1), 350), "Analysis 2 Weighted by W");
     FAC.FANANAL = 1;
-    FACSCREE(ev, 4, 1, ws);
+    FACSCREE(in(ev), 4, 1, ws);
     EXPECT_EQ(fplt::title(quav::recorded_chart(2), 350), "Weighted by W");
     CMNGLB.GLBWTVAR = 0;
 }
@@ -181,7 +190,7 @@ TEST_F(Scree, TooFewLinesLeftStartsANewPage) {
     page_length(24);
     for (int i = 0; i < 10; ++i) DSPLST(1, 1, "x", 1);
     const double ev[] = {2.75, 0.75, 0.3, 0.2};
-    FACSCREE(ev, 4, 1, ws);  // needs H + 8 = 19 lines, 14 are left
+    FACSCREE(in(ev), 4, 1, ws);  // needs H + 8 = 19 lines, 14 are left
     auto v = lines();
     const int title = find(cols({{7, "Eigenvalue (Scree) Plot"}}));
     ASSERT_GE(title, 0);

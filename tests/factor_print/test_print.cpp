@@ -9,6 +9,7 @@
 #include "print_fixture.h"
 
 using fptest::cols;
+using fptest::in;
 using fptest::names;
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Print, ExtractionHeaderColumns) {
 TEST_F(Print, LoadingsLayout) {
     const std::string nm = names({"V1", "V2", "V3"});
     const double L[] = {.5, .8, -.1, -.25, .3, .9};
-    FACPRLOD(nm.data(), 3, L, 2, nullptr, nullptr, 1);
+    FACPRLOD(nm.data(), 3, in(L), 2, {}, {}, 1);
     const std::vector<std::string> want = {
         "", "", "Factor Matrix:", "",
         "", cols({{15, "Factor  1"}, {29, "Factor  2"}}), "",
@@ -162,7 +163,7 @@ TEST_F(Print, LoadingsSortedInGroupsAndBlanked) {
     const std::int32_t sizes[] = {2, 2};
     FAC.FASORT = 1;
     FAC.FABLANK = 0.5;
-    FACPRLOD(nm.data(), 4, L, 2, order, sizes, 2);
+    FACPRLOD(nm.data(), 4, in(L), 2, in(order), in(sizes), 2);
     const std::string header = cols({{15, "Factor  1"}, {29, "Factor  2"}});
     const std::vector<std::string> want = {
         "", "", "Rotated Factor Matrix:", "", "", header, "",
@@ -177,7 +178,7 @@ TEST_F(Print, LoadingsSortedInGroupsAndBlanked) {
 
     // Score coefficients are never sorted nor hidden.
     clear();
-    FACPRLOD(nm.data(), 4, L, 2, order, sizes, 4);
+    FACPRLOD(nm.data(), 4, in(L), 2, in(order), in(sizes), 4);
     const std::vector<std::string> want4 = {
         "", "", "Factor Score Coefficient Matrix:", "", "", header, "",
         cols({{1, "V1"}, {17, ".30000"}, {31, ".80000"}}),
@@ -196,7 +197,7 @@ TEST_F(Print, SortedGroupsOfSizeZeroArePassedOver) {
     for (auto sizes : {std::vector<std::int32_t>{2, 0, 2}, std::vector<std::int32_t>{0, 2, 2},
                        std::vector<std::int32_t>{2, 2, 0}}) {
         clear();
-        FACPRLOD(nm.data(), 4, L, 3, order, sizes.data(), 1);
+        FACPRLOD(nm.data(), 4, in(L), 3, in(order), in(sizes), 1);
         auto v = lines();
         std::vector<std::string> tail(v.begin() + 7, v.end());
         std::vector<std::string> shape;
@@ -209,7 +210,7 @@ TEST_F(Print, BlankedMatrixNoteOnceAfterLastBlock) {
     const std::string nm = names({"X", "Y"});
     std::vector<double> L(20, 0.5);
     FAC.FABLANK = 0.95;
-    FACPRLOD(nm.data(), 2, L.data(), 10, nullptr, nullptr, 1);
+    FACPRLOD(nm.data(), 2, in(L), 10, {}, {}, 1);
     auto v = lines();
     const std::string note = "The above matrix is empty due to the FORMAT BLANK specification.";
     EXPECT_EQ(std::count(v.begin(), v.end(), note), 1);
@@ -233,7 +234,7 @@ TEST_F(Print, LoadingsRepeatTitleAndHeaderOnEveryPage) {
         L.push_back(i / 100.0);
     }
     FACTITLE();
-    FACPRLOD(nm.data(), 40, L.data(), 1, nullptr, nullptr, 1);
+    FACPRLOD(nm.data(), 40, in(L), 1, {}, {}, 1);
     const std::string header = cols({{15, "Factor  1"}});
     auto p = pages(lines());
     ASSERT_GE(p.size(), 2u);
@@ -264,7 +265,7 @@ TEST_F(Print, InitialStatisticsLayout) {
     const double eig[] = {1.8, 0.9, 0.3};
     const double com[] = {1.0, 1.0, 1.0};
     Workspace ws(1 << 20);
-    FACPRSTA(ws, nm.data(), 3, eig, com, 1, 1);
+    FACPRSTA(ws, nm.data(), 3, in(eig), in(com), 1, 1);
     const std::vector<std::string> want = {
         "", "", "Initial Statistics:", "",
         "", "Variable     Communality  *  Factor   Eigenvalue   Pct of Var   Cum Pct", cols({{27, "*"}}),
@@ -282,7 +283,7 @@ TEST_F(Print, CumulativePercentEndsAtExactly100) {
     // Sums of 99.99 and of 102 percent.
     for (auto eig : {std::vector<double>{1.5, 1.0, 0.4997}, std::vector<double>{1.5, 1.5, 0.06}}) {
         clear();
-        FACPRSTA(ws, nm.data(), 3, eig.data(), com, 3, 1);
+        FACPRSTA(ws, nm.data(), 3, in(eig), in(com), 3, 1);
         auto v = lines();
         EXPECT_EQ(v.back().substr(64), "  100.0");
         for (const auto& l : v)
@@ -309,7 +310,7 @@ TEST_F(Print, FinalStatisticsHeaderByMethodAndFactorMatrixInput) {
         SCOPED_TRACE(c.method);
         clear();
         ws.cell(rec) = c.method;
-        FACPRSTA(ws, nm.data(), 3, val, com, 1, 2);
+        FACPRSTA(ws, nm.data(), 3, in(val), in(com), 1, 2);
         auto v = lines();
         EXPECT_EQ(v[2], "Final Statistics:");
         EXPECT_EQ(v[5], std::string("Variable     Communality  *  Factor") + c.tail);
@@ -318,7 +319,7 @@ TEST_F(Print, FinalStatisticsHeaderByMethodAndFactorMatrixInput) {
         EXPECT_EQ(v[8], cols({{1, "B"}, {19, ".80000"}, {27, "*"}}));
     }
     clear();
-    FACPRSTA(ws, nm.data(), 3, val, com, 2, 3);
+    FACPRSTA(ws, nm.data(), 3, in(val), in(com), 2, 3);
     auto v = lines();
     EXPECT_EQ(v[5], "Variable     Communality  *  Factor");
     EXPECT_EQ(v[7], cols({{1, "A"}, {19, ".90000"}, {27, "*"}, {33, "1"}}));
@@ -340,7 +341,7 @@ TEST_F(Print, StatisticsRepeatHeaderWithoutStarLineAfterPageBreak) {
     }
     Workspace ws(1 << 20);
     FACTITLE();
-    FACPRSTA(ws, nm.data(), 30, eig.data(), com.data(), 30, 1);
+    FACPRSTA(ws, nm.data(), 30, in(eig), in(com), 30, 1);
     auto p = pages(lines());
     ASSERT_GE(p.size(), 2u);
     const std::string header = "Variable     Communality  *  Factor   Eigenvalue   Pct of Var   Cum Pct";
@@ -363,7 +364,7 @@ TEST_F(Print, CorrelationMatrixMarksUncomputedCorrelations) {
     const std::string nm = names({"A", "B", "C"});
     const double R[] = {1.0, .5, 1.0, 99.0, -.25, 1.0};
     FAC.FANUNDEF = 1;
-    FACPRMAT(nm.data(), 3, R, 1);
+    FACPRMAT(nm.data(), 3, in(R), 1);
     const std::vector<std::string> want = {
         "", "", "Correlation Matrix:", "",
         "' . ' is printed for   1 variable(s) IF A CORRELATION CANNOT BE COMPUTE.", "",
@@ -376,7 +377,7 @@ TEST_F(Print, CorrelationMatrixMarksUncomputedCorrelations) {
 
     // The same value in another matrix is a number.
     clear();
-    FACPRMAT(nm.data(), 3, R, 2);
+    FACPRMAT(nm.data(), 3, in(R), 2);
     auto v = lines();
     EXPECT_EQ(v[2], "Inverse of Correlation Matrix:");
     EXPECT_EQ(v[9], cols({{1, "C"}, {14, "99.00000"}, {28, "-.25000"}, {41, "1.00000"}}));
@@ -385,7 +386,7 @@ TEST_F(Print, CorrelationMatrixMarksUncomputedCorrelations) {
 TEST_F(Print, SignificanceFactorCorrelationAndAntiImageLayouts) {
     const std::string nm = names({"A", "B"});
     const double S[] = {CMNGLB.GLBSYSMS, .01234, CMNGLB.GLBSYSMS};
-    FACPRMAT(nm.data(), 2, S, 5);
+    FACPRMAT(nm.data(), 2, in(S), 5);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "", "", "1-tailed Significance of Correlation Matrix:", "",
                            "' . ' is printed for diagonal elements.", "",
@@ -396,7 +397,7 @@ TEST_F(Print, SignificanceFactorCorrelationAndAntiImageLayouts) {
 
     clear();
     const double F[] = {1.0, .3, 1.0};
-    FACPRMAT(nm.data(), 2, F, 6);
+    FACPRMAT(nm.data(), 2, in(F), 6);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "", "", "Factor Correlation Matrix:", "",
                            "", cols({{15, "Factor  1"}, {28, "Factor  2"}}), "",
@@ -405,7 +406,7 @@ TEST_F(Print, SignificanceFactorCorrelationAndAntiImageLayouts) {
                            ""}));
 
     clear();
-    FACPRMAT(nm.data(), 2, F, 7);
+    FACPRMAT(nm.data(), 2, in(F), 7);
     auto v = lines();
     EXPECT_EQ(v[2], "Anti-image Correlation Matrix:");
     EXPECT_EQ(v[5], cols({{18, "A"}, {28, "B"}}));
@@ -413,7 +414,7 @@ TEST_F(Print, SignificanceFactorCorrelationAndAntiImageLayouts) {
     EXPECT_EQ(v.back(), "Measures of Sampling Adequacy (MSA) are printed on the diagonal.");
 
     clear();
-    FACPRMAT(nm.data(), 2, F, 8);
+    FACPRMAT(nm.data(), 2, in(F), 8);
     EXPECT_EQ(lines()[2], "Covariance Matrix for Estimated Regression Factor Scores:");
 }
 
@@ -435,7 +436,7 @@ TEST_F(Print, MatrixColumnsPerBlockByWidth) {
         SCOPED_TRACE(c.width * 10 + c.code);
         clear();
         FAC.FAWIDTH = c.width;
-        FACPRMAT(nm.data(), 30, P.data(), c.code);
+        FACPRMAT(nm.data(), 30, in(P), c.code);
         auto counts = header_counts();
         ASSERT_FALSE(counts.empty());
         EXPECT_EQ(counts[0], c.per_block);
@@ -460,7 +461,7 @@ TEST_F(Print, MatrixColumnsPerBlockByWidth) {
     for (Case c : {Case{132, 6, 9}, Case{72, 8, 4}, Case{255, 6, 18}}) {
         clear();
         FAC.FAWIDTH = c.width;
-        FACPRMAT(nm.data(), 30, P.data(), c.code);
+        FACPRMAT(nm.data(), 30, in(P), c.code);
         auto v = lines();
         const std::string& h = v[5];
         int n = 0;
@@ -477,7 +478,7 @@ TEST_F(Print, MatrixRepeatsHeaderAfterPageBreak) {
     for (int i = 1; i <= 20; ++i) nm += names({("M" + std::to_string(i)).c_str()});
     std::vector<double> P(20 * 21 / 2, 0.25);
     FACTITLE();
-    FACPRMAT(nm.data(), 20, P.data(), 2);
+    FACPRMAT(nm.data(), 20, in(P), 2);
     auto p = pages(lines());
     ASSERT_GE(p.size(), 2u);
     for (size_t k = 1; k < p.size(); ++k) {

@@ -8,7 +8,9 @@
 #include "print_fixture.h"
 
 using fptest::cols;
+using fptest::in;
 using fptest::names;
+using fptest::inout;
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST_F(Repr, ReproducedResidualsAndTable) {
     const double R[] = {1, .60, 1, .35, -.20, 1};
     std::vector<double> W(9, -7.0);
     const std::string nm = names({"V1", "V2", "V3"});
-    FACREPR(nm.data(), W.data(), L, R, 3, 2);
+    FACREPR(nm.data(), inout(W), in(L), in(R), 3, 2);
     auto w = [&](int r, int c) { return W[(r - 1) + (c - 1) * 3]; };
     // On and above the diagonal: reproduced; below: observed - reproduced.
     EXPECT_NEAR(w(1, 1), .73, 1e-15);
@@ -70,7 +72,7 @@ TEST_F(Repr, CountLineBoundariesAndPercentages) {
         std::vector<double> W(static_cast<size_t>(c.p * c.p));
         std::string nm;
         for (int i = 1; i <= c.p; ++i) nm += names({("X" + std::to_string(i)).c_str()});
-        FACREPR(nm.data(), W.data(), L.data(), c.R.data(), c.p, 1);
+        FACREPR(nm.data(), inout(W), in(L), in(c.R), c.p, 1);
         EXPECT_EQ(lines().back(), c.count_line + " residuals (above diagonal) with absolute values > 0.05.");
     }
 }
@@ -80,7 +82,7 @@ TEST_F(Repr, HeywoodCommunalityShowsAsOne) {
     const double R[] = {1, .6, 1};
     std::vector<double> W(4);
     const std::string nm = names({"H", "K"});
-    FACREPR(nm.data(), W.data(), L, R, 2, 1);
+    FACREPR(nm.data(), inout(W), in(L), in(R), 2, 1);
     EXPECT_EQ(W[0], 1.0);
     EXPECT_NEAR(W[3], .25, 1e-15);
     EXPECT_EQ(lines()[7], cols({{1, "H"}, {15, "1.00000*"}, {29, ".05228"}}));
@@ -97,7 +99,7 @@ TEST_F(Repr, DiagonalMarkFitsAtEveryWidth) {
         std::vector<double> L(p, 0.5), W(p * p), R(p * (p + 1) / 2, 0.25);
         std::string nm;
         for (int i = 1; i <= p; ++i) nm += names({("Z" + std::to_string(i)).c_str()});
-        FACREPR(nm.data(), W.data(), L.data(), R.data(), p, 1);
+        FACREPR(nm.data(), inout(W), in(L), in(R), p, 1);
         // The table keeps to the width (the fixed footnote is 75 characters).
         for (const auto& l : lines()) {
             if (l == kFoot2) continue;
@@ -123,7 +125,7 @@ TEST_F(Repr, PageBreaksRepeatTitleAndHeader) {
     std::string nm;
     for (int i = 1; i <= p; ++i) nm += names({("Q" + std::to_string(i)).c_str()});
     FACTITLE();
-    FACREPR(nm.data(), W.data(), L.data(), R.data(), p, 1);
+    FACREPR(nm.data(), inout(W), in(L), in(R), p, 1);
     // Per page: at most 24 lines, the title first, and no row before a header.
     std::vector<std::vector<std::string>> pages(1);
     for (const auto& l : lines()) {

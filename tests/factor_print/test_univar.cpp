@@ -12,6 +12,8 @@
 #include "print_fixture.h"
 
 using fptest::cols;
+using fptest::in;
+using fptest::inout;
 using fptest::names;
 
 namespace {
@@ -40,7 +42,7 @@ TEST_F(Univar, SubmatrixPicksPositionsAndCountsUndefinedVariables) {
     const std::int32_t pos[] = {4, 2};
     double packed[3];
     std::int32_t count = -1;
-    FACSUBMX(ws, full.data(), packed, 2, 4, pos, count);
+    FACSUBMX(ws, in(full), inout(packed), 2, 4, in(pos), count);
     EXPECT_EQ(count, 0);
     EXPECT_DOUBLE_EQ(packed[0], 1.0);
     EXPECT_DOUBLE_EQ(packed[1], 0.42);
@@ -64,7 +66,7 @@ TEST_F(Univar, SubmatrixPicksPositionsAndCountsUndefinedVariables) {
     for (const auto& c : cases) {
         auto f = full_from_packed(c.packed, 3);
         std::vector<double> out(6);
-        FACSUBMX(ws, f.data(), out.data(), 3, 3, c.pos.data(), count);
+        FACSUBMX(ws, in(f), inout(out), 3, 3, in(c.pos), count);
         EXPECT_EQ(count, c.want);
     }
 }
@@ -93,7 +95,7 @@ TEST_F(Univar, SignificancesAgainstReference) {
         const double cases_[] = {c.n, c.n};
         const std::int32_t pos[] = {1, 2};
         double sig[3] = {-1, -1, -1};
-        FACSIG(r, cases_, nullptr, sig, pos, 2);
+        FACSIG(in(r), in(cases_), {}, inout(sig), in(pos), 2);
         EXPECT_EQ(sig[0], sysmis());
         EXPECT_EQ(sig[2], sysmis());
         EXPECT_NEAR(sig[1], c.want, 2e-7 + 1e-6 * c.want);
@@ -109,7 +111,7 @@ TEST_F(Univar, SignificanceCasesByVariablesListPosition) {
     const double r[] = {1.0, 0.2, 1.0};
     const std::int32_t pos[] = {3, 1};
     double sig[3];
-    FACSIG(r, cases, pairs, sig, pos, 2);
+    FACSIG(in(r), in(cases), in(pairs), inout(sig), in(pos), 2);
     EXPECT_NEAR(sig[1], 0.289792, 1e-6);
 
     // Mean substitution: the numbers of cases are looked up by the analysis
@@ -118,7 +120,7 @@ TEST_F(Univar, SignificanceCasesByVariablesListPosition) {
     const double cases2[] = {5, 50, 50};
     const double r2[] = {1.0, 0.6, 1.0};
     const std::int32_t pos2[] = {2, 3};
-    FACSIG(r2, cases2, nullptr, sig, pos2, 2);
+    FACSIG(in(r2), in(cases2), {}, inout(sig), in(pos2), 2);
     EXPECT_NEAR(sig[1], 2.06010796548883e-06, 1e-11);
 }
 
@@ -136,7 +138,7 @@ TEST_F(Univar, KmoAndBartlettAgainstReference) {
     FAC.FAPRINT[FAPR_KMO - 1] = 1;
     FAC.FABARTLT = sysmis();
     std::vector<double> resid(4), aic(10);
-    FACKMO(kR4.data(), kInv4.data(), resid.data(), aic.data(), 4);
+    FACKMO(in(kR4), in(kInv4), inout(resid), inout(aic), 4);
     EXPECT_NEAR(FAC.FAKMO, 0.672392198361012, 1e-12);
     EXPECT_NEAR(FAC.FABARTLT, 40.0076251347119, 1e-9);
     const std::vector<double> want_resid = {0.528039702233251, 0.625882352941176, 0.73127147766323, 0.905531914893617};
@@ -161,7 +163,7 @@ TEST_F(Univar, BartlettDegreesOfFreedom) {
         const double r[] = {1, .5, 1};
         const double inv[] = {4.0 / 3, -2.0 / 3, 4.0 / 3};
         double resid[2], aic[3];
-        FACKMO(r, inv, resid, aic, 2);
+        FACKMO(in(r), in(inv), inout(resid), inout(aic), 2);
         EXPECT_NEAR(FAC.FAKMO, 0.5, 1e-12);
         EXPECT_NEAR(FAC.FABARTLT, 5.03443626790617, 1e-9);
         EXPECT_EQ(lines().back(), "Bartlett Test of Sphericity =   5.03444, Significance =     .02485");
@@ -179,7 +181,7 @@ TEST_F(Univar, BartlettDegreesOfFreedom) {
         FAC.FADETERM = 0.1493083459;
         FAC.FANCASES = 100;
         std::vector<double> resid(p), aic(r.size());
-        FACKMO(r.data(), inv.data(), resid.data(), aic.data(), p);
+        FACKMO(in(r), in(inv), inout(resid), inout(aic), p);
         EXPECT_NEAR(FAC.FAKMO, 0.920382165605095, 1e-12);
         EXPECT_NEAR(FAC.FABARTLT, 180.348502254883, 1e-7);
         EXPECT_EQ(lines().back(), "Bartlett Test of Sphericity = 180.34850, Significance =     .00000");
@@ -191,7 +193,7 @@ TEST_F(Univar, KmoEdgeCases) {
     // PRINT KMO off: computed, nothing printed.
     FAC.FADETERM = 0.4256;
     FAC.FANCASES = 50;
-    FACKMO(kR4.data(), kInv4.data(), resid.data(), aic.data(), 4);
+    FACKMO(in(kR4), in(kInv4), inout(resid), inout(aic), 4);
     EXPECT_NEAR(FAC.FAKMO, 0.672392198361012, 1e-12);
     EXPECT_NEAR(FAC.FABARTLT, 40.0076251347119, 1e-9);
     EXPECT_TRUE(lines().empty());
@@ -199,14 +201,14 @@ TEST_F(Univar, KmoEdgeCases) {
     // One variable: nothing at all.
     FAC.FAKMO = 0.0;
     FAC.FAPRINT[FAPR_KMO - 1] = 1;
-    FACKMO(kR4.data(), kInv4.data(), resid.data(), aic.data(), 1);
+    FACKMO(in(kR4), in(kInv4), inout(resid), inout(aic), 1);
     EXPECT_EQ(FAC.FAKMO, 0.0);
     EXPECT_TRUE(lines().empty());
 
     // A determinant that is not positive: Bartlett not computed, both
     // numbers shown as missing.
     FAC.FADETERM = 0.0;
-    FACKMO(kR4.data(), kInv4.data(), resid.data(), aic.data(), 4);
+    FACKMO(in(kR4), in(kInv4), inout(resid), inout(aic), 4);
     EXPECT_EQ(FAC.FABARTLT, sysmis());
     EXPECT_EQ(lines().back(), cols({{1, "Bartlett Test of Sphericity = "}, {34, "."}, {40, ", Significance = "}, {61, "."}}));
 
@@ -217,7 +219,7 @@ TEST_F(Univar, KmoEdgeCases) {
     FAC.FADETERM = 0.4256;
     FAC.FACORSIG = 1;
     FAC.FABARTLT = sysmis();
-    FACKMO(kR4.data(), kInv4.data(), resid.data(), aic.data(), 4);
+    FACKMO(in(kR4), in(kInv4), inout(resid), inout(aic), 4);
     EXPECT_EQ(FAC.FABARTLT, sysmis());
     ASSERT_EQ(quav::message_log().size(), 1u);
     EXPECT_EQ(quav::message_log()[0].number, 11372);
@@ -230,7 +232,7 @@ TEST_F(Univar, KmoEdgeCases) {
     const double id[] = {1, 0, 1, 0, 0, 1};
     double res3[3], aic3[6];
     FAC.FADETERM = 1.0;
-    FACKMO(id, id, res3, aic3, 3);
+    FACKMO(in(id), in(id), inout(res3), inout(aic3), 3);
     EXPECT_EQ(FAC.FAKMO, sysmis());
     EXPECT_EQ(FAC.FABARTLT, 0.0);
     EXPECT_EQ(lines()[1], cols({{1, "Kaiser-Meyer-Olkin Measure of Sampling Adequacy = "}, {52, "."}}));
@@ -239,7 +241,7 @@ TEST_F(Univar, KmoEdgeCases) {
     const double inv0[] = {0.0, 0.5, 2.0};
     const double r2[] = {1, .5, 1};
     double res2[2], aic2[3];
-    FACKMO(r2, inv0, res2, aic2, 2);
+    FACKMO(in(r2), in(inv0), inout(res2), inout(aic2), 2);
     EXPECT_EQ(res2[0], 0.0);
     EXPECT_EQ(res2[1], 0.5);
 }
@@ -277,7 +279,7 @@ TEST_F(UnivarTable, ListwiseAndPairwiseLayouts) {
     const double cases[] = {25, 25, 25};
 
     FAC.FAMISSNG = 1;
-    FACUNIV(ws, nm.data(), pos, dict, 2, means, sds, cases);
+    FACUNIV(ws, nm.data(), in(pos), in(dict), 2, in(means), in(sds), in(cases));
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "", cols({{17, "Mean"}, {26, "Std Dev"}, {36, "Label"}}), "",
                            cols({{1, "SCORE"}, {14, "7.25000"}, {27, "."}, {36, "A label that is much longer than forty c"}}),
@@ -291,7 +293,7 @@ TEST_F(UnivarTable, ListwiseAndPairwiseLayouts) {
     FAC.FAMISSNG = 2;
     FAC.FAWIDTH = 72;
     const double pc[] = {20.4, 25, 18};
-    FACUNIV(ws, nm.data(), pos, dict, 2, means, sds, pc);
+    FACUNIV(ws, nm.data(), in(pos), in(dict), 2, in(means), in(sds), in(pc));
     auto v = lines();
     EXPECT_EQ(v[1], cols({{17, "Mean"}, {26, "Std Dev"}, {36, "Cases"}, {44, "Label"}}));
     // Label width 72 - 44 + 1 = 29.

@@ -34,7 +34,7 @@ emit <- function(tag, y, x, z, d, const = TRUE, w = NULL) {
   b <- cf[x, 1]
   V <- vcov(fit)[x, x]
   cat(sprintf("// %s: %s ~ %s | %s%s\n", tag, y, rhs, ins, if (is.null(w)) "" else " (frequency weights)"))
-  cat(sprintf("const RefEquation %s = {\n", tag))
+  cat(sprintf("static const RefEquation %s = {\n", tag))
   cat(sprintf("    {%s},\n", paste0('"', x, '"', collapse = ", ")))
   cat(sprintf("    {%s},  // B\n", num(b)))
   cat(sprintf("    {%s},  // SE B\n", num(cf[x, 2])))
@@ -69,5 +69,11 @@ sf <- systemfit(list(demand = CONSUMP ~ PRICE + INCOME, supply = CONSUMP ~ PRICE
                 method = "2SLS", inst = ~ INCOME + FPRICE + TREND, data = k)
 cf <- coef(sf)
 cat(sprintf("// systemfit 2SLS: demand (Intercept, PRICE, INCOME), supply (Intercept, PRICE, FPRICE, TREND)\n"))
-cat(sprintf("const double kSystemfitDemand[] = {%s};\n", num(cf[1:3])))
-cat(sprintf("const double kSystemfitSupply[] = {%s};\n", num(cf[4:7])))
+cat(sprintf("static const double kSystemfitDemand[] = {%s};\n", num(cf[1:3])))
+cat(sprintf("static const double kSystemfitSupply[] = {%s};\n", num(cf[4:7])))
+
+# huge.csv: in split group 1 the dependent BIG is near 1e200 (its sums of
+# squares overflow, the group is not estimated); in group 2 BIG equals Y.
+h <- read.csv("huge.csv"); h2 <- h[h$G == 2, ]
+cat("// huge.csv, split group 2: BIG ~ X | Z1 + Z2: constant, X\n")
+cat(sprintf("static const double kHugeGroup2[] = {%s};\n", num(coef(ivreg(BIG ~ X | Z1 + Z2, data = h2)))))

@@ -4,6 +4,7 @@
 #include "tests/tsls/fixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace tsls_test {
 namespace {
@@ -151,11 +152,12 @@ TEST_F(Session, ApplyReproducesAndTakesTheRestFromTheStore) {
     // APPLY repeated.
     run("2SLS /APPLY=MODEL1 /APPLY=MODEL1.");
     EXPECT_EQ(numbers(), std::vector<std::int32_t>{15859});
-    // A model of too many variables for the file in hand: 15861.
+    // A model of more variables than the file in hand holds: 904 for each
+    // stored variable the file lacks (FPRICE, TREND, GRP of the equation).
     run("2SLS /EQUATION=CONSUMP WITH PRICE INCOME FPRICE TREND GRP /INSTRUMENTS=INCOME FPRICE TREND GRP W.");
     run("GET CSV='" + kDir + "small.csv'.");
     run("2SLS /APPLY.");
-    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15861, 15856, 15857}));
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{904, 904, 904, 15856, 15857}));
     // A variable of the model that the file lacks: 904.
     run("2SLS /APPLY=MODEL1.");
     EXPECT_TRUE(contains(numbers(), {904})) << show(numbers());
@@ -188,6 +190,50 @@ TEST_F(Session, NearCollinearPredictorStaysOutAndAShortPageRepeatsTheHeads) {
     run("SET LENGTH=24.");
     const std::string paged = run("2SLS /EQUATION=Y WITH X1 X2 /INSTRUMENTS=Z1 Z2 X1 X2 /PRINT=COV.");
     EXPECT_NE(paged.find("------------------ Variables in the Equation ---------- (Cont.)"), std::string::npos) << paged;
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Session, AModelAppliedToASmallerFileWithListsOfItsOwn) {
+    // Models stored on TINY (ten variables) are applied to a file of four: the
+    // lists the command gives replace the stored ones, whatever their length,
+    // and a stored SOURCE the file lacks matters only without a SOURCE of its own.
+    get("tiny.csv");
+    run("2SLS /EQUATION=Y WITH X1 /INSTRUMENTS=Z1 Z2 Z3 X2 ONE.");
+    run("WLS Y WITH X1 /SOURCE=Z3 /POWER=0 1.");
+    ASSERT_EQ(numbers(), std::vector<std::int32_t>{});
+    std::ifstream in(kDir + "tiny.csv");
+    std::string text, l;
+    while (std::getline(in, l)) {
+        std::vector<std::string> cells;
+        std::stringstream ss(l);
+        for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
+        text += cells[1] + "," + cells[2] + "," + cells[4] + "," + cells[5] + "\n";  // Y, X1, Z1, Z2
+    }
+    const std::string path = ::testing::TempDir() + "quav_tiny_four.csv";
+    std::ofstream(path) << text;
+    run("GET CSV='" + path + "'.");
+    struct Case {
+        const char* command;
+        std::vector<std::int32_t> expect;
+        bool estimated;
+    } cases[] = {
+        {"2SLS /APPLY=MODEL1 /INSTRUMENTS=Z1 Z2.", {}, true},
+        {"2SLS /APPLY=MODEL1.", {904, 904, 904}, false},  // Z3, X2 and ONE of the stored instruments
+        {"WLS /APPLY=MODEL2 /SOURCE=Z1.", {}, true},
+        {"WLS /APPLY=MODEL2.", {15806}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string listing = run(c.command);
+        const auto got = numbers();
+        EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.begin() + std::min(got.size(), c.expect.size())), c.expect)
+            << c.command << ": " << show(got);
+        EXPECT_EQ(listing.find("Variables in the Equation") != std::string::npos, c.estimated) << c.command << "\n" << listing;
+    }
 }
 
 }  // namespace

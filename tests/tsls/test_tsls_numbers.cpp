@@ -316,3 +316,28 @@ TEST_F(Session, AnEquationThatFailsInOneGroupIsEstimatedInTheNext) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Session, ValuesWhoseSquaresOverflowStopTheirGroupOnly) {
+    // HUGE: in group 1 the dependent BIG is near 1e200, its sum of squares is
+    // not a number; group 2 (BIG equal to Y) is estimated as usual.
+    get("huge.csv");
+    run("SPLIT FILE BY G.");
+    const auto ls = lines(run("2SLS /EQUATION=BIG WITH X /INSTRUMENTS=Z1 Z2 /SAVE=PRED RESID."));
+    // As after any group in which every equation failed, nothing is saved (15888).
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15860, 15888}));
+    for (const std::string& l : ls) EXPECT_EQ(l.find("***"), std::string::npos) << l;
+    const int eq = find(ls, "Equation number:");
+    ASSERT_GE(eq, 0);
+    EXPECT_EQ(find(ls, "Equation number:", eq + 1), -1);  // group 2 only
+    const int row = find(ls, "X  ", eq);
+    ASSERT_GE(row, 0);
+    near_printed(number(words(ls[row])[1]), kHugeGroup2[1], 6, "B of X");
+    near_printed(number(words(ls[find(ls, "(Constant)", eq)].substr(10))[0]), kHugeGroup2[0], 6, "constant");
+    EXPECT_EQ(quav::active_column(quav::working_dictionary().find("PRE_1")), nullptr);
+}
+
+}  // namespace
+}  // namespace tsls_test

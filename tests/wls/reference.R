@@ -54,3 +54,9 @@ emit("kHetNoConst", "Y", "X", het, "X", c(1.5), const = FALSE)
 suppressMessages(library(nlme))
 g <- gls(Y ~ X, data = het, weights = varPower(form = ~X), method = "ML")
 cat(sprintf("static const double kHetGlsPower = %s;\n", num(2 * coef(g$modelStruct$varStruct, unconstrained = FALSE))))
+
+# huge.csv (as in tests/tsls): BIG near 1e200 in split group 1, equal to Y in
+# group 2; WLS BIG WITH X /SOURCE=S /POWER=1 in group 2.
+h <- read.csv("huge.csv"); h2 <- h[h$G == 2, ]
+cat("// huge.csv, split group 2: BIG ~ X, weights S^-1: constant, X\n")
+cat(sprintf("static const double kHugeGroup2[] = {%s};\n", num(coef(lm(BIG ~ X, data = h2, weights = S^-1)))))

@@ -38,6 +38,14 @@ TEST(ModelsFileEndToEnd, AModelOfOneRunIsAppliedInTheNext) {
                                       {.args = {"--models", (dir / "bad.models").string()}, .output = true});
     EXPECT_NE(bad.listing.find("906"), std::string::npos) << bad.listing;
     EXPECT_NE(bad.listing.find("903"), std::string::npos);
+    // A file that does not read is not replaced by this run's store: a data file
+    // named by mistake, or a damaged store, is left as it was.
+    const std::string before = dir.read("bad.models");
+    auto kept = quavtest::run_commands(dir.path(), "GET CSV='" + kHet + "'.\nWLS Y WITH X /SOURCE=X.\n",
+                                       {.args = {"--models", (dir / "bad.models").string()}, .output = true});
+    EXPECT_NE(kept.listing.find("906"), std::string::npos) << kept.listing;
+    EXPECT_NE(kept.status, 0);
+    EXPECT_EQ(dir.read("bad.models"), before);
 }
 
 }  // namespace

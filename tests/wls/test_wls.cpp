@@ -496,3 +496,39 @@ TEST_F(Wls, AppliedModelsThatTheFileCannotHold) {
 
 }  // namespace
 }  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+TEST_F(Wls, ValuesWhoseSquaresOverflowAreNotFitted) {
+    // HUGE: in group 1 the dependent BIG is near 1e200, its weighted sum of
+    // squares is not a number; group 2 (BIG equal to Y) is fitted as usual.
+    load("huge.csv");
+    run("SPLIT FILE BY G.");
+    auto ls = lines(run("WLS BIG WITH X /SOURCE=S /POWER=1 /SAVE=WEIGHT."));
+    EXPECT_EQ(numbers(), std::vector<std::int32_t>{15822});
+    for (const std::string& l : ls) EXPECT_EQ(l.find("***"), std::string::npos) << l;
+    EXPECT_GE(find(ls, "Equation was not fit."), 0);
+    const int t = find(ls, "------------------ Variables in the Equation");
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(find(ls, "------------------ Variables in the Equation", t + 1), -1);  // group 2 only
+    near_printed(number(words(ls[t + 3])[1]), kHugeGroup2[1], 6, "B of X");
+    near_printed(number(words(ls[t + 4])[1]), kHugeGroup2[0], 6, "constant");
+    const auto& d = quav::working_dictionary();
+    const double* wgt = quav::active_column(d.find("WGT_1"));
+    const double* s = quav::active_column(d.find("S"));
+    ASSERT_NE(wgt, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        if (i < 6) EXPECT_EQ(wgt[i], CMNGLB.GLBSYSMS) << i;
+        else EXPECT_DOUBLE_EQ(wgt[i], 1.0 / s[i]) << i;
+    }
+    // A power search in which no POWER value can be fitted picks none.
+    run("SPLIT FILE OFF.");
+    ls = lines(run("WLS BIG WITH X /SOURCE=S /POWER=0 1."));
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15822, 15822}));
+    EXPECT_EQ(find(ls, "The Value of POWER Maximizing"), -1);
+    for (const std::string& l : ls) EXPECT_EQ(l.find("***"), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace tsls_test
