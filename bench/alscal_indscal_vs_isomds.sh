@@ -7,11 +7,10 @@
 #
 #   sh bench/alscal_indscal_vs_isomds.sh [QUAV]   (default: build/quav)
 set -e
-QUAV=${1:-build/quav}
-QUAV=$(cd "$(dirname "$QUAV")" && pwd)/$(basename "$QUAV")
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cd "$DIR"
+. "$(dirname "$0")/common.sh"
+QUAV=$(bench_abspath "${1:-build/quav}")
+bench_workdir
+cd "$BENCH_WORK"
 
 Rscript - <<'R'
 set.seed(11)
@@ -30,14 +29,11 @@ R
 
 run_quav() {
   printf "GET CSV='bench.csv'.\nALSCAL VARIABLES=V1 TO V50 /MODEL=INDSCAL /CRITERIA=DIMENS(3) ITER(%s).\n" "$1" > run.sps
-  start=$(date +%s.%N)
-  for k in 1 2 3; do "$QUAV" run.sps > out.txt; done
-  end=$(date +%s.%N)
-  echo "($end - $start) / 3" | bc -l
+  bench_mean_seconds 3 out.txt "$QUAV" run.sps
 }
 q0=$(run_quav 0)
 q=$(run_quav 30)
-iters=$(awk '/Iteration     S-stress/{h=1;next} /Iterations stopped/{h=0} h && $1 ~ /^[0-9]+$/ {n=$1} END{print n}' out.txt)
+iters=$(bench_alscal_iterations out.txt)
 
 Rscript - "$q0" "$q" "$iters" <<'R'
 suppressMessages(library(MASS))

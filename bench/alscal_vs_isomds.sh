@@ -7,11 +7,10 @@
 #
 #   sh bench/alscal_vs_isomds.sh [QUAV]   (default: build/quav)
 set -e
-QUAV=${1:-build/quav}
-QUAV=$(cd "$(dirname "$QUAV")" && pwd)/$(basename "$QUAV")
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cd "$DIR"
+. "$(dirname "$0")/common.sh"
+QUAV=$(bench_abspath "${1:-build/quav}")
+bench_workdir
+cd "$BENCH_WORK"
 
 Rscript - <<'R'
 set.seed(7)
@@ -25,18 +24,15 @@ R
 
 run_quav() {  # iterations [extra subcommands] -> seconds of the whole run
   printf "GET CSV='bench.csv'.\nALSCAL VARIABLES=V1 TO V100 /CRITERIA=DIMENS(3) ITER(%s) CONVERGE(0) STRESSMIN(0) %s.\n" "$1" "$2" > run.sps
-  start=$(date +%s.%N)
-  for k in 1 2 3 4 5; do "$QUAV" run.sps > out.txt; done
-  end=$(date +%s.%N)
-  echo "($end - $start) / 5" | bc -l
+  bench_mean_seconds 5 out.txt "$QUAV" run.sps
 }
 q0=$(run_quav 0)
 qp=$(run_quav 30 "/PLOT=ALL /OUTFILE='res.csv'")
 q30=$(run_quav 30)
 # ALSCAL may stop before 30 (S-stress no longer falls): count the history lines.
-iters=$(awk '/Iteration     S-stress/{h=1;next} /Iterations stopped/{h=0} h && $1 ~ /^[0-9]+$/ {n=$1} END{print n}' out.txt)
+iters=$(bench_alscal_iterations out.txt)
 
-echo "quav ALSCAL with PLOT=ALL and OUTFILE / without: $(echo "$qp / $q30" | bc -l | cut -c1-5)"
+echo "quav ALSCAL with PLOT=ALL and OUTFILE / without: $(bench_ratio "$qp" "$q30" %.3f)"
 
 Rscript - "$q0" "$q30" "$iters" <<'R'
 suppressMessages(library(MASS))

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "bench/common.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -29,11 +29,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::since;
 
 // Ten numeric columns of mixed magnitudes, with an empty field now and then.
 bool generate(const std::string& path, double megabytes) {
@@ -109,7 +106,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "reading failed\n");
             return 1;
         }
-        best = std::min(best, seconds_since(t0));
+        best = std::min(best, since(t0));
         table = std::move(t);
     }
     std::printf("read %.1f MB (%lld cases, %d positions) in %.3f s: %.0f MB/s\n", mb,
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
     auto t1 = Clock::now();
     for (std::int64_t i = 0; i < ncases; ++i)
         for (std::int32_t p = 0; p < nvar; ++p) bare_sum += table.columns[p][i];
-    double bare = seconds_since(t1);
+    double bare = since(t1);
 
     quav::install_active_file(std::move(table));
     quav::Workspace ws(64ull << 20);
@@ -139,7 +136,7 @@ int main(int argc, char** argv) {
         const double* v = ws.r8_at(CMNGLB.GLBCASIX, nvar);
         for (std::int32_t p = 0; p < nvar; ++p) pass_sum += v[p];
     }
-    double pass = seconds_since(t2);
+    double pass = since(t2);
     OBPEND(ws);
     std::printf("case pass %.3f s, bare loop %.3f s (ratio %.1f; sums %s)\n", pass, bare, pass / bare,
                 pass_sum == bare_sum ? "equal" : "DIFFER");

@@ -7,18 +7,19 @@
 //
 // Prints seconds per decomposition; nothing is asserted.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench/common.h"
 #include "factor/numerics.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
 
 // A correlation matrix of p variables loading on three factors, packed.
 std::vector<double> correlations(int p) {
@@ -51,8 +52,6 @@ std::vector<double> correlations(int p) {
     return r;
 }
 
-double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +75,7 @@ int main(int argc, char** argv) {
             auto t0 = Clock::now();
             FACEIGEN(p, nv, 1, p, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
                      d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
-            t_all = std::min(t_all, seconds(t0));
+            t_all = std::min(t_all, since(t0));
 
             a = r;
             t0 = Clock::now();
@@ -85,7 +84,7 @@ int main(int argc, char** argv) {
             while (kept < p && w[kept] >= 1.0) ++kept;
             FACEIGVC(p, nv, kept, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
                      d.data(), e.data(), e2.data(), ind.data(), ierr);
-            t_kept = std::min(t_kept, seconds(t0));
+            t_kept = std::min(t_kept, since(t0));
             if (rep == 0) reps = std::max(1, std::min(50, static_cast<int>(0.3 / (t_all + t_kept))));
         }
         std::printf("%6d %12.4f %12.4f %6d%s\n", p, t_all, t_kept, kept, ierr != 0 ? "  (failed)" : "");

@@ -7,57 +7,27 @@
 //                                GET, the FACTOR command and a bare loop.
 //
 // Figures are printed; nothing is asserted.
-#include <unistd.h>
-
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/loop.h"
+#include "bench/common.h"
 #include "host/activefile.h"
-#include "host/listing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kCases = 1000000;
 constexpr int kVars = 30;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 // Three factors, ten variables each, plus noise; values with two decimals.
-void generate(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::string line;
-    for (int v = 1; v <= kVars; ++v) line += (v > 1 ? ",x" : "x") + std::to_string(v);
-    line += '\n';
-    std::fputs(line.c_str(), f);
+void generate(const std::string& path, int ncases) {
     std::mt19937_64 rng(20261226);
     std::normal_distribution<double> z(0.0, 1.0);
-    char buf[32];
-    for (int c = 0; c < kCases; ++c) {
-        double fac[3] = {z(rng), z(rng), z(rng)};
-        line.clear();
-        for (int v = 0; v < kVars; ++v) {
-            double x = 50.0 + 10.0 * (0.7 * fac[v % 3] + 0.5 * z(rng));
-            x = static_cast<double>(static_cast<long long>(x * 100.0 + (x >= 0 ? 0.5 : -0.5))) / 100.0;
-            auto r = std::to_chars(buf, buf + sizeof buf, x);
-            if (v > 0) line += ',';
-            line.append(buf, r.ptr);
-        }
-        line += '\n';
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
+    bench::write_csv(path, bench::names(kVars), ncases, kVars, [&](int, std::vector<double>& row) {
+        const double fac[3] = {z(rng), z(rng), z(rng)};
+        for (int v = 0; v < kVars; ++v) row[v] = bench::round_to(50.0 + 10.0 * (0.7 * fac[v % 3] + 0.5 * z(rng)), 100.0);
+    });
 }
 
 // The listwise updating formulas of the FACTOR case pass, written as a plain
@@ -91,36 +61,25 @@ double bare_loop(const std::vector<std::vector<double>>& cols) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int ncases = bench::cases(1000000);
     std::string path = argc > 1 ? argv[1]
                                 : (std::filesystem::temp_directory_path() / "quav_factor_bench.csv").string();
     if (!std::filesystem::exists(path)) {
-        std::printf("generating %s (%d cases, %d variables)...\n", path.c_str(), kCases, kVars);
-        auto t0 = Clock::now();
-        generate(path);
-        std::printf("  %.2f s\n", since(t0));
+        std::printf("generating %s (%d cases, %d variables)...\n", path.c_str(), ncases, kVars);
+        std::printf("  %.2f s\n", bench::seconds([&] { generate(path, ncases); }));
     }
-    double mb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    const double mb = bench::megabytes(path);
 
-    std::ostringstream sink;
-    quav::listing_set_output(&sink);
-    quav::CommandLoop loop;
-
-    auto t0 = Clock::now();
-    loop.run_text("GET CSV='" + path + "'.\n");
-    double t_get = since(t0);
-
-    t0 = Clock::now();
-    loop.run_text("FACTOR VARIABLES=x1 TO x30 /ROTATION=VARIMAX.\n");
-    double t_factor = since(t0);
+    bench::Session quav;
+    const double t_get = quav.run("GET CSV='" + path + "'.\n");
+    const double t_factor = quav.run("FACTOR VARIABLES=x1 TO x30 /ROTATION=VARIMAX.\n");
 
     const auto& cols = quav::active_columns();
-    t0 = Clock::now();
-    double check = bare_loop(cols);
-    double t_bare = since(t0);
+    double check = 0.0;
+    const double t_bare = bench::seconds([&] { check = bare_loop(cols); });
 
-    quav::listing_set_output(nullptr);
-    bool ok = sink.str().find("Rotated Factor Matrix:") != std::string::npos;
-    std::printf("file: %.1f MB, %d cases x %d variables\n", mb, kCases, kVars);
+    const bool ok = quav.listed("Rotated Factor Matrix:");
+    std::printf("file: %.1f MB, %d cases x %d variables\n", mb, static_cast<int>(cols[0].size()), kVars);
     std::printf("GET (CSV read):          %7.3f s  (%.0f MB/s)\n", t_get, mb / t_get);
     std::printf("FACTOR PC + VARIMAX:     %7.3f s  (case pass, correlations, eigen, rotation, listing)\n", t_factor);
     std::printf("whole run (GET+FACTOR):  %7.3f s\n", t_get + t_factor);

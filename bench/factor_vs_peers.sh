@@ -11,11 +11,12 @@
 # R (data.table::fread + cor + eigen + varimax) and numpy on /usr/bin/python3
 # (loadtxt + corrcoef + eigh).  Nothing is asserted.
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${QUAV_BUILD_DIR:-$root/build}}" && pwd)"
 csv="${2:-${TMPDIR:-/tmp}/quav_factor_bench.csv}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+bench_workdir
+work="$BENCH_WORK"
 py=/usr/bin/python3
 
 # Elapsed seconds and peak resident MiB of a command: "SECONDS MIB".
@@ -23,7 +24,6 @@ measure() {
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2>&1 || { cat "$work/out"; exit 1; }
     awk '{printf "%s %.0f", $1, $2 / 1024}' "$work/time"
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "== data"
 "$build/bench_factor_pc" "$csv" > "$work/inproc"   # generates the file when it is missing
@@ -92,11 +92,11 @@ Rscript "$work/eig.R" > "$work/eigR"
 
 echo
 echo "== ratios quav / peer (target)"
-printf "end to end vs R            %s  (at most 0.5)\n" "$(ratio "$quav_s" "$r_s")"
-printf "analysis alone vs numpy    %s  (at most 1)\n" "$(ratio "$factor_s" "$np_analysis")"
-printf "analysis alone vs R        %s\n" "$(ratio "$factor_s" "$r_analysis")"
-printf "peak memory vs numpy       %s  (quav %s MiB, numpy %s MiB)\n" "$(ratio "$quav_mib" "$np_mib")" "$quav_mib" "$np_mib"
+printf "end to end vs R            %s  (at most 0.5)\n" "$(bench_ratio "$quav_s" "$r_s")"
+printf "analysis alone vs numpy    %s  (at most 1)\n" "$(bench_ratio "$factor_s" "$np_analysis")"
+printf "analysis alone vs R        %s\n" "$(bench_ratio "$factor_s" "$r_analysis")"
+printf "peak memory vs numpy       %s  (quav %s MiB, numpy %s MiB)\n" "$(bench_ratio "$quav_mib" "$np_mib")" "$quav_mib" "$np_mib"
 while read -r tag p t; do
     q=$(awk -v p="$p" '$1 == p {print $3}' "$work/eig")
-    printf "eigen step p=%-5s vs R     %s  (at most 1; quav %s s, R %s s)\n" "$p" "$(ratio "$q" "$t")" "$q" "$t"
+    printf "eigen step p=%-5s vs R     %s  (at most 1; quav %s s, R %s s)\n" "$p" "$(bench_ratio "$q" "$t")" "$q" "$t"
 done < "$work/eigR"

@@ -8,101 +8,64 @@
 //                                the temp folder) when it does not exist.
 //
 // Figures are printed; nothing is asserted.
-#include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/loop.h"
+#include "bench/common.h"
 #include "host/activefile.h"
-#include "host/listing.h"
 #include "host/workspace.h"
 #include "proximities/prxshared.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kCases = 5000;
 constexpr int kVars = 20;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void generate(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::string line;
-    for (int v = 1; v <= kVars; ++v) line += (v > 1 ? ",x" : "x") + std::to_string(v);
-    line += '\n';
-    std::fputs(line.c_str(), f);
+// Independent normal variables; values with two decimals.
+void generate(const std::string& path, int ncases) {
     std::mt19937_64 rng(20261226);
     std::normal_distribution<double> z(0.0, 1.0);
-    char buf[32];
-    for (int c = 0; c < kCases; ++c) {
-        line.clear();
-        for (int v = 0; v < kVars; ++v) {
-            double x = 50.0 + 10.0 * z(rng);
+    bench::write_csv(path, bench::names(kVars), ncases, kVars, [&](int, std::vector<double>& row) {
+        for (double& x : row) {
+            x = 50.0 + 10.0 * z(rng);
             x = static_cast<double>(static_cast<long long>(x * 100.0 + 0.5)) / 100.0;
-            auto r = std::to_chars(buf, buf + sizeof buf, x);
-            if (v > 0) line += ',';
-            line.append(buf, r.ptr);
         }
-        line += '\n';
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    const int ncases = bench::cases(5000);
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const std::string path = (dir / "prox_bench.csv").string();
     const std::string out = (dir / "prox_bench_p.csv").string();
-    if (!fs::exists(path)) generate(path);
+    if (!fs::exists(path)) generate(path, ncases);
 
-    std::ostringstream sink;
-    quav::listing_set_output(&sink);
-    quav::CommandLoop loop;
-    auto t0 = Clock::now();
-    loop.run_text("GET CSV='" + path + "'.\n");
-    const double t_get = since(t0);
-    t0 = Clock::now();
-    loop.run_text("PROXIMITIES x1 TO x20 /PRINT=NONE /MATRIX=OUT('" + out + "').\n");
-    const double t_prox = since(t0);
-    quav::listing_set_output(nullptr);
-    const bool ok = fs::exists(out) && sink.str().find("Error") == std::string::npos;
+    bench::Session quav;
+    const double t_get = quav.run("GET CSV='" + path + "'.\n");
+    const double t_prox = quav.run("PROXIMITIES x1 TO x20 /PRINT=NONE /MATRIX=OUT('" + out + "').\n");
+    const bool ok = fs::exists(out) && !quav.listed(">Error");
 
     // The proximities alone, on the in-memory columns laid out as the data
-    // matrix of VIEW=CASE.
+    // matrix of VIEW=CASE (as many cases as the file holds).
     const auto& cols = quav::active_columns();
-    std::vector<double> x(static_cast<std::size_t>(kCases) * kVars);
+    const int n = static_cast<int>(cols[0].size());
+    std::vector<double> x(static_cast<std::size_t>(n) * kVars);
     for (int v = 0; v < kVars; ++v)
-        for (int c = 0; c < kCases; ++c) x[static_cast<std::size_t>(v) * kCases + c] = cols[v][c];
-    std::vector<float> packed(static_cast<std::size_t>(kCases) * (kCases - 1) / 2), diag(kCases);
+        for (int c = 0; c < n; ++c) x[static_cast<std::size_t>(v) * n + c] = cols[v][c];
+    std::vector<float> packed(static_cast<std::size_t>(n) * (n - 1) / 2), diag(n);
     Workspace ws(1 << 20);
-    t0 = Clock::now();
-    prx::compute_measure(1, 2, 2, 0, x.data(), kCases, kCases, kVars, packed.data(), diag.data(), ws);
-    const double t_kernel = since(t0);
+    const double t_kernel = bench::seconds(
+        [&] { prx::compute_measure(1, 2, 2, 0, x.data(), n, n, kVars, packed.data(), diag.data(), ws); });
 
-    std::printf("%d cases x %d variables; output %.0f MB\n", kCases, kVars,
-                ok ? static_cast<double>(fs::file_size(out)) / 1048576.0 : 0.0);
+    std::printf("%d cases x %d variables; output %.0f MB\n", n, kVars, ok ? bench::megabytes(out) : 0.0);
     std::printf("quav GET + PROXIMITIES + matrix file: %7.3f s (GET %.3f, PROXIMITIES %.3f)\n", t_get + t_prox, t_get,
                 t_prox);
     std::printf("quav Euclidean proximities alone:     %7.3f s\n", t_kernel);
-    const std::string script = (fs::path(__FILE__).parent_path() / "proximities.R").string();
-    if (std::system("command -v Rscript > /dev/null 2>&1") == 0) {
-        const std::string cmd = "Rscript '" + script + "' '" + path + "' '" + (dir / "prox_bench_r.csv").string() + "'";
-        std::fflush(stdout);
-        if (std::system(cmd.c_str()) != 0) std::printf("(the R peer failed)\n");
-    }
+    bench::run_r_peer("proximities.R", {path, (dir / "prox_bench_r.csv").string()});
     return ok ? 0 : 1;
 }

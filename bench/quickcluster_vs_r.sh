@@ -10,16 +10,16 @@
 #
 # Needs Rscript with data.table (the data are generated with it too).
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 BUILD=${1:-build}
 QUAV=$(cd "$BUILD" && pwd)/quav
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+bench_workdir
+cd "$BENCH_WORK"
 
 Rscript -e '
 library(data.table)
 set.seed(20261226)
-n <- 1e6; p <- 10; k <- 10
+n <- as.numeric(Sys.getenv("QUAV_BENCH_CASES", "1e6")); p <- 10; k <- 10
 centres <- matrix(runif(k * p, 0, 100), k, p)
 blob <- sample.int(k, n, replace = TRUE)
 x <- centres[blob, ] + matrix(rnorm(n * p, 0, 6), n, p)
@@ -34,11 +34,9 @@ GET CSV='blobs.csv'.
 QUICK CLUSTER x1 TO x10 /CRITERIA=CLUSTER(10) MXITER(10) CONVERGE(1E-10) /INITIAL=($INITIAL) /OUTFILE='centres.csv'.
 EOF
 
-now() { date +%s.%N; }
-
-t0=$(now)
+t0=$(bench_now)
 "$QUAV" --output listing.txt run.sps
-t1=$(now)
+t1=$(bench_now)
 grep -E "Convergence achieved|Iterations stopped" listing.txt || true
 
 cat > peer.R <<'EOF'
@@ -48,9 +46,9 @@ x <- as.matrix(d)
 km <- suppressWarnings(kmeans(x, x[1:10, ], iter.max = 10, algorithm = "Lloyd"))
 fwrite(as.data.table(km$centers), "r_centres.csv")
 EOF
-t2=$(now)
+t2=$(bench_now)
 Rscript peer.R
-t3=$(now)
+t3=$(bench_now)
 
 # The two sets of centres agree (same start, same iterations).
 Rscript -e '

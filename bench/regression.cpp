@@ -8,79 +8,48 @@
 //                            GET and each command.
 //
 // Figures are printed; nothing is asserted.
-#include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/loop.h"
+#include "bench/common.h"
 #include "host/activefile.h"
-#include "host/listing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kCases = 1000000;
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void put(std::string& line, double x) {
-    char buf[32];
-    x = std::round(x * 10000.0) / 10000.0;
-    auto r = std::to_chars(buf, buf + sizeof buf, x);
-    line.append(buf, r.ptr);
-}
+double r4(double x) { return std::round(x * 10000.0) / 10000.0; }
 
 // y, x1..x10 (x1..x5 endogenous: driven by z1..z5 and the error), z1..z10.
-void generate_2sls(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::string line = "y";
-    for (int i = 1; i <= 10; ++i) line += ",x" + std::to_string(i);
-    for (int i = 1; i <= 10; ++i) line += ",z" + std::to_string(i);
-    line += '\n';
-    std::fputs(line.c_str(), f);
+void generate_2sls(const std::string& path, int ncases) {
     std::mt19937_64 rng(2026);
     std::normal_distribution<double> n01(0.0, 1.0);
-    for (int c = 0; c < kCases; ++c) {
+    const std::string header = "y," + bench::names(10) + "," + bench::names(10, "z");
+    bench::write_csv(path, header, ncases, 21, [&](int, std::vector<double>& row) {
         double z[10], x[10];
         for (double& v : z) v = n01(rng);
         const double u = n01(rng);
         for (int i = 0; i < 10; ++i) x[i] = i < 5 ? z[i] + 0.5 * z[i + 5] + 0.5 * u + n01(rng) : n01(rng);
         double y = 1.0 + u;
         for (int i = 0; i < 10; ++i) y += (i + 1) * 0.1 * x[i];
-        line.clear();
-        put(line, y);
-        for (double v : x) line += ',', put(line, v);
-        for (double v : z) line += ',', put(line, v);
-        line += '\n';
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
+        row[0] = r4(y);
+        for (int i = 0; i < 10; ++i) row[1 + i] = r4(x[i]), row[11 + i] = r4(z[i]);
+    });
 }
 
 // y and x1..x5, x1 positive; the error's spread grows with x1.
-void generate_wls(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fputs("y,x1,x2,x3,x4,x5\n", f);
+void generate_wls(const std::string& path, int ncases) {
     std::mt19937_64 rng(2027);
     std::normal_distribution<double> n01(0.0, 1.0);
     std::uniform_real_distribution<double> u(1.0, 10.0);
-    std::string line;
-    for (int c = 0; c < kCases; ++c) {
+    bench::write_csv(path, "y," + bench::names(5), ncases, 6, [&](int, std::vector<double>& row) {
         double x[5] = {u(rng), n01(rng), n01(rng), n01(rng), n01(rng)};
         const double y = 2.0 + x[0] + 0.5 * x[1] - 0.3 * x[2] + 0.2 * x[3] + 0.1 * x[4] + n01(rng) * std::pow(x[0], 0.75);
-        line.clear();
-        put(line, y);
-        for (double v : x) line += ',', put(line, v);
-        line += '\n';
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
+        row[0] = r4(y);
+        for (int i = 0; i < 5; ++i) row[1 + i] = r4(x[i]);
+    });
 }
 
 // The WLS pass written as a plain loop: 21 powers, the weighted updating
@@ -116,34 +85,23 @@ double bare_wls(const std::vector<std::vector<double>>& cols) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int ncases = bench::cases(1000000);
     const std::filesystem::path dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
     const std::string p2 = (dir / "quav_2sls_bench.csv").string(), pw = (dir / "quav_wls_bench.csv").string();
-    if (!std::filesystem::exists(p2)) generate_2sls(p2);
-    if (!std::filesystem::exists(pw)) generate_wls(pw);
-    std::ostringstream sink;
-    quav::listing_set_output(&sink);
-    quav::CommandLoop loop;
+    if (!std::filesystem::exists(p2)) generate_2sls(p2, ncases);
+    if (!std::filesystem::exists(pw)) generate_wls(pw, ncases);
+    bench::Session quav;
 
-    auto t0 = Clock::now();
-    loop.run_text("GET CSV='" + p2 + "'.\n");
-    const double get2 = since(t0);
-    t0 = Clock::now();
-    loop.run_text("2SLS /EQUATION=y WITH x1 TO x10 /INSTRUMENTS=x6 TO x10 z1 TO z10.\n");
-    const double tsls = since(t0);
-
-    t0 = Clock::now();
-    loop.run_text("GET CSV='" + pw + "'.\n");
-    const double getw = since(t0);
-    t0 = Clock::now();
-    loop.run_text("WLS y WITH x1 TO x5 /SOURCE=x1 /POWER=-2 TO 3 BY 0.25.\n");
-    const double twls = since(t0);
-    t0 = Clock::now();
-    const double check = bare_wls(quav::active_columns());
-    const double bare = since(t0);
+    const double get2 = quav.run("GET CSV='" + p2 + "'.\n");
+    const double tsls = quav.run("2SLS /EQUATION=y WITH x1 TO x10 /INSTRUMENTS=x6 TO x10 z1 TO z10.\n");
+    const double getw = quav.run("GET CSV='" + pw + "'.\n");
+    const double twls = quav.run("WLS y WITH x1 TO x5 /SOURCE=x1 /POWER=-2 TO 3 BY 0.25.\n");
+    double check = 0.0;
+    const double bare = bench::seconds([&] { check = bare_wls(quav::active_columns()); });
 
     std::printf("2SLS: GET %.3f s, 2SLS %.3f s, end to end %.3f s\n", get2, tsls, get2 + tsls);
     std::printf("WLS:  GET %.3f s, WLS %.3f s, end to end %.3f s\n", getw, twls, getw + twls);
     std::printf("WLS 21-power pass against a bare loop: %.3f s / %.3f s = %.2f (check %.6g)\n", twls, bare,
                 twls / bare, check);
-    return sink.str().find("Error") != std::string::npos ? 1 : 0;
+    return quav.listed(">Error") ? 1 : 0;
 }

@@ -11,103 +11,53 @@
 //
 // Each RELIABILITY command is timed as the best of three runs.  Figures are
 // printed; nothing is asserted.
-#include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "app/loop.h"
-#include "host/listing.h"
+#include "bench/common.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kCases = 1000000;
 constexpr int kItems = 50;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 // One common factor plus noise; values with two decimals.
-void generate(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::string line;
-    for (int v = 1; v <= kItems; ++v) line += (v > 1 ? ",x" : "x") + std::to_string(v);
-    line += '\n';
-    std::fputs(line.c_str(), f);
+void generate(const std::string& path, int ncases) {
     std::mt19937_64 rng(20261226);
     std::normal_distribution<double> z(0.0, 1.0);
-    char buf[32];
-    for (int c = 0; c < kCases; ++c) {
+    bench::write_csv(path, bench::names(kItems), ncases, kItems, [&](int, std::vector<double>& row) {
         const double t = z(rng);
-        line.clear();
-        for (int v = 0; v < kItems; ++v) {
-            double x = 3.0 + 0.8 * t + z(rng) + 0.02 * v;
-            x = static_cast<double>(static_cast<long long>(x * 100.0 + (x >= 0 ? 0.5 : -0.5))) / 100.0;
-            auto r = std::to_chars(buf, buf + sizeof buf, x);
-            if (v > 0) line += ',';
-            line.append(buf, r.ptr);
-        }
-        line += '\n';
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
-}
-
-// Reads R's figure "label: x s" from its output; -1 when absent.
-double r_figure(const std::string& out, const std::string& label) {
-    const auto at = out.find(label);
-    if (at == std::string::npos) return -1.0;
-    return std::strtod(out.c_str() + at + label.size(), nullptr);
+        for (int v = 0; v < kItems; ++v) row[v] = bench::round_to(3.0 + 0.8 * t + z(rng) + 0.02 * v, 100.0);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    const int ncases = bench::cases(1000000);
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const std::string path = (dir / "rel_bench.csv").string();
     const std::string mat = (dir / "rel_bench_m.csv").string();
-    if (!fs::exists(path)) generate(path);
+    if (!fs::exists(path)) generate(path, ncases);
 
-    std::ostringstream sink;
-    quav::listing_set_output(&sink);
-    quav::CommandLoop loop;
-    // The best of three runs of each command (the machine is shared).
-    auto timed = [&](const std::string& text) {
-        double best = 1e300;
-        for (int rep = 0; rep < 3; ++rep) {
-            const auto t0 = Clock::now();
-            loop.run_text(text);
-            best = std::min(best, since(t0));
-        }
-        return best;
-    };
-    auto t0 = Clock::now();
-    loop.run_text("GET CSV='" + path + "'.\n");
-    const double t_get = since(t0);
+    bench::Session quav;
+    const double t_get = quav.run("GET CSV='" + path + "'.\n");
     const std::string items = "RELIABILITY /VARIABLES=x1 TO x50";
-    const double t_m1 = timed(items + " /SUMMARY=TOTAL.\n");
-    const double t_m2 = timed(items + " /SUMMARY=TOTAL /METHOD=COV.\n");
-    const double t_models = timed(items + " /METHOD=COV /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
-    const double t_out = timed(items + " /MATRIX=OUT('" + mat + "').\n");
-    const double t_in = timed(items + " /MATRIX=IN('" + mat + "').\n");
+    const double t_m1 = quav.best_of(items + " /SUMMARY=TOTAL.\n");
+    const double t_m2 = quav.best_of(items + " /SUMMARY=TOTAL /METHOD=COV.\n");
+    const double t_models =
+        quav.best_of(items + " /METHOD=COV /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
+    const double t_out = quav.best_of(items + " /MATRIX=OUT('" + mat + "').\n");
+    const double t_in = quav.best_of(items + " /MATRIX=IN('" + mat + "').\n");
     // The statistics alone: the same models from the matrix file.
     const double t_in_models =
-        timed(items + " /MATRIX=IN('" + mat + "') /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
-    quav::listing_set_output(nullptr);
-    const std::string listing = sink.str();
-    const bool ok = listing.find(">Error") == std::string::npos && listing.find("Alpha =") != std::string::npos;
+        quav.best_of(items + " /MATRIX=IN('" + mat + "') /SUMMARY=TOTAL /MODEL=GUTTMAN /STATISTICS=ANOVA HOTELLING.\n");
+    const bool ok = !quav.listed(">Error") && quav.listed("Alpha =");
 
-    std::printf("%d cases x %d items\n", kCases, kItems);
+    std::printf("%d cases x %d items\n", ncases, kItems);
     std::printf("quav GET:                                 %8.3f s\n", t_get);
     std::printf("quav method 1 (SUMMARY=TOTAL):            %8.3f s   with GET %8.3f s\n", t_m1, t_get + t_m1);
     std::printf("quav method 2 (SUMMARY=TOTAL, METHOD=COV):%8.3f s   with GET %8.3f s\n", t_m2, t_get + t_m2);
@@ -120,25 +70,14 @@ int main(int argc, char** argv) {
                 t_in_models, 100.0 * t_in_models / t_m2);
     if (!ok) std::printf("(a quav run reported an error)\n");
 
-    const std::string script = (fs::path(__FILE__).parent_path() / "reliability.R").string();
-    if (std::system("command -v Rscript > /dev/null 2>&1") == 0) {
-        std::fflush(stdout);
-        const std::string cmd = "Rscript '" + script + "' '" + path + "'";
-        std::string out;
-        if (std::FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            pclose(p);
-        }
-        std::fputs(out.c_str(), stdout);
-        const double fread = r_figure(out, "R fread:"), psy = r_figure(out, "R psych::alpha:"),
-                     plain = r_figure(out, "R cov()-based alpha:");
-        if (fread > 0 && psy > 0 && plain > 0) {
-            const double peer = fread + (psy < plain ? psy : plain);
-            std::printf("peer (fread + the faster alpha):          %8.3f s\n", peer);
-            std::printf("ratio method 1 end to end / peer:         %8.3f\n", (t_get + t_m1) / peer);
-            std::printf("ratio method 2 end to end / peer:         %8.3f\n", (t_get + t_m2) / peer);
-        }
+    const std::string out = bench::capture_r_peer("reliability.R", {path});
+    const double fread = bench::r_figure(out, "R fread:"), psy = bench::r_figure(out, "R psych::alpha:"),
+                 plain = bench::r_figure(out, "R cov()-based alpha:");
+    if (fread > 0 && psy > 0 && plain > 0) {
+        const double peer = fread + (psy < plain ? psy : plain);
+        std::printf("peer (fread + the faster alpha):          %8.3f s\n", peer);
+        std::printf("ratio method 1 end to end / peer:         %8.3f\n", (t_get + t_m1) / peer);
+        std::printf("ratio method 2 end to end / peer:         %8.3f\n", (t_get + t_m2) / peer);
     }
     return ok ? 0 : 1;
 }
