@@ -4,6 +4,8 @@
 // and a block left reserved fails the test (host diagnostics throw).
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,27 +61,10 @@ protected:
     }
 
     void begin(std::string_view text, std::int64_t free_cells = -1) {
-        quav::begin_command(ws);
-        if (free_cells >= 0) {
-            std::int64_t first = 0;
-            ASSERT_TRUE(ws.reserve(ws.ncells() - free_cells, first, true));
-        }
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        ASSERT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("ALSCAL");
-        quav::clear_message_log();
+        ASSERT_TRUE(quavtest::begin_command_text(ws, text, "ALSCAL", free_cells));
     }
-    void end() {
-        WCLOS2();
-        quav::end_command(ws);
-    }
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    void end() { quavtest::end_command_text(ws); }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
     // The whole command through the entry; the messages it reported.
     std::vector<int> run(std::string_view text, std::int64_t free_cells = -1) {
         begin(text, free_cells);

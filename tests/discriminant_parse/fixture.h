@@ -3,6 +3,8 @@
 // current, run the entry, end the command (which reports any leaked block).
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,28 +76,11 @@ protected:
 
     // Begins a command; free_cells >= 0 leaves only that many cells free.
     void begin(std::string_view text, std::int64_t free_cells = -1) {
-        quav::begin_command(ws);
-        if (free_cells >= 0) {
-            std::int64_t first = 0;
-            ASSERT_TRUE(ws.reserve(ws.ncells() - free_cells, first, true));
-        }
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        ASSERT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("DISCRIMINANT");
-        quav::clear_message_log();
+        ASSERT_TRUE(quavtest::begin_command_text(ws, text, "DISCRIMINANT", free_cells));
     }
-    void end() {
-        WCLOS2();
-        quav::end_command(ws);
-    }
+    void end() { quavtest::end_command_text(ws); }
 
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
     static bool reported(int number, int cls) {
         for (const auto& m : quav::message_log())
             if (m.number == number && m.cls == cls) return true;

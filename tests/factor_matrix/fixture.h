@@ -4,6 +4,8 @@
 // arrays, the writers, and the release.
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -106,13 +108,7 @@ protected:
 
     // Begins a command with the given text (the tokens made current).
     void begin(std::string_view text) {
-        quav::begin_command(ws());
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        ASSERT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("FACTOR");
-        quav::clear_message_log();
+        ASSERT_TRUE(quavtest::begin_command_text(ws(), text, "FACTOR"));
         pv = 0;
     }
     // Ends the command as the host does (commit or roll back the matrix
@@ -138,11 +134,7 @@ protected:
         fac_matrix_release(ws());
     }
 
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
     static bool has(const std::vector<int>& v, int n) {
         for (int x : v)
             if (x == n) return true;

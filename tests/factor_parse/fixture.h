@@ -3,6 +3,8 @@
 // current, run, release, end the command (which reports any leaked block).
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,30 +81,13 @@ protected:
     // Begins a command with the given text; free_cells >= 0 leaves only that
     // many workspace cells free.
     void begin(std::string_view text, std::int64_t free_cells = -1) {
-        quav::begin_command(ws);
-        if (free_cells >= 0) {
-            std::int64_t first = 0;
-            ASSERT_TRUE(ws.reserve(ws.ncells() - free_cells, first, true));
-        }
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        ASSERT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("FACTOR");
-        quav::clear_message_log();
+        ASSERT_TRUE(quavtest::begin_command_text(ws, text, "FACTOR", free_cells));
     }
 
     // Ends the command; a block left reserved is a host diagnostic (thrown).
-    void end() {
-        WCLOS2();
-        quav::end_command(ws);
-    }
+    void end() { quavtest::end_command_text(ws); }
 
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
 
     const std::int32_t* pointer_vector() {
         return pv != 0 ? ws.cells_at(pv, FAC.FANANAL > 0 ? FAC.FANANAL : 1) : nullptr;

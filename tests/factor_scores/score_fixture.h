@@ -3,6 +3,8 @@
 // scoring pass can be run the way the entry runs them after the analyses.
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -176,11 +178,7 @@ protected:
         return quav::end_command(ws);
     }
 
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
     static std::vector<std::string> working_names() {
         std::vector<std::string> out;
         for (const auto& v : quav::working_dictionary().positions) out.push_back(v.name);

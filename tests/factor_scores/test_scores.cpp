@@ -6,6 +6,8 @@
 // must not produce numbers; the score work arrays; the announcement line.
 #include <gtest/gtest.h>
 
+#include "tests/common/command_fixture.h"
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -25,11 +27,7 @@ namespace {
 
 constexpr int kM = 5;
 
-std::vector<int> messages() {
-    std::vector<int> out;
-    for (const auto& m : quav::message_log()) out.push_back(m.number);
-    return out;
-}
+std::vector<int> messages() { return quavtest::logged_messages(); }
 
 // Everything FACSCORE works with, sized for m variables and f factors.
 struct Scoring {

@@ -4,6 +4,8 @@
 // distance between centres, and the left-justified real.
 #include <gtest/gtest.h>
 
+#include "tests/common/command_fixture.h"
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -46,21 +48,11 @@ protected:
     void TearDown() override { quav::listing_set_output(nullptr); }
 
     void begin(std::string_view text) {
-        quav::begin_command(ws);
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        ASSERT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("QUICK CLUSTER");
-        quav::clear_message_log();
+        ASSERT_TRUE(quavtest::begin_command_text(ws, text, "QUICK CLUSTER"));
     }
     // Ends the command; a block left reserved is a host diagnostic (thrown).
     void end() { quav::end_command(ws); }
-    static std::vector<int> messages() {
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
-        return out;
-    }
+    static std::vector<int> messages() { return quavtest::logged_messages(); }
     // The whole command; its messages.
     std::vector<int> run(std::string_view text) {
         begin(text);

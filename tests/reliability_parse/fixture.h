@@ -3,6 +3,8 @@
 // run, end the command (which reports any leaked block as a failure).
 #pragma once
 
+#include "tests/common/command_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,21 +65,10 @@ protected:
     // The whole command through the entry; the numbers it reported.
     // free_cells >= 0 leaves only that many workspace cells free.
     std::vector<int> run(std::string_view text, std::int64_t free_cells = -1, bool fail_tokenizer = false) {
-        quav::begin_command(ws);
-        if (free_cells >= 0) {
-            std::int64_t first = 0;
-            EXPECT_TRUE(ws.reserve(ws.ncells() - free_cells, first, true));
-        }
-        std::vector<quav::Token> tokens;
-        std::int32_t msg = 0;
-        EXPECT_TRUE(quav::tokenize_command(text, tokens, msg));
-        quav::set_current_command(std::move(tokens));
-        quav::set_message_command("RELIABILITY");
-        quav::clear_message_log();
+        EXPECT_TRUE(quavtest::begin_command_text(ws, text, "RELIABILITY", free_cells));
         if (fail_tokenizer) quav::tokenizer_fail_next_stack();
         RELIAB(ws);
-        std::vector<int> out;
-        for (const auto& m : quav::message_log()) out.push_back(m.number);
+        std::vector<int> out = quavtest::logged_messages();
         last_severities.clear();
         for (const auto& m : quav::message_log()) last_severities.push_back(m.severity);
         quav::end_command(ws);
