@@ -1,7 +1,7 @@
 // FACTOR's codes and slots by name: the method codes of its specification
 // records, the procedure-wide, analysis and extraction array slots of its
 // block tables (FAC.FAWSIDX, FAC.FAANIDX, FAC.FAEXIDX), and typed accessors
-// of the specification records (layout in factor/factor.h).
+// of the analysis records (layout in factor/factor.h).
 //
 //   if (ex.method() == fac::Extraction::kPC) ...
 //   auto loadings = fac::analysis_array(ws, fac::kAnLoadings);   // a view
@@ -104,7 +104,7 @@ inline std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
 // A procedure-wide array of reals; null when not reserved.
 inline double* proc_array(Workspace& ws, int k) { return FAC.FAWSIDX[k] == 0 ? nullptr : proc_view(ws, k).data(); }
 
-// Specification records: cell c of the record at index r is ws.cell(r + c - 1).
+// Analysis records: cell c of the record at index r is ws.cell(r + c - 1).
 // A record is a view of its own cells: a cell past its end is a host
 // diagnostic in a checked run, even where the next block follows.
 class Record {

@@ -1,8 +1,8 @@
 // The FACTOR command: its entry, the parse of the command into the FACTOR
-// data block and the analysis specification records, the procedure-wide arrays, and
+// data block and the analysis records, the procedure-wide arrays, and
 // the memory report.
 //
-// Specification records (workspace blocks of 4-byte cells, reserved in cells;
+// Analysis records (workspace blocks of 4-byte cells, reserved in cells;
 // a link is the workspace index of the next record, 0 for none; cell c of a
 // record at index r is ws.cell(r + c - 1)):
 //
@@ -104,7 +104,7 @@ void FACSAVEK(Workspace& ws, std::int32_t cursor, std::int32_t& method, std::int
               std::int32_t& root_length);
 
 // ---------------------------------------------------------------------------
-// Specification records and pointer vector (records.cpp)
+// Analysis records and pointer vector (records.cpp)
 
 // Appends an extraction record of method code to the current analysis;
 // error := 0, or 11296 when there was no room.
@@ -121,7 +121,7 @@ void FACSPLS2(double* values, std::int32_t count);
 // pointer vector (FANANAL cells); on a failure prints the damage report and
 // sets error to 11222.
 void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& error);
-// Frees every specification record, the DIAGONAL values and PLOT pairs of
+// Frees every analysis record, the DIAGONAL values and PLOT pairs of
 // every analysis block, and the pointer vector when its index is not 0
 // (pointer_vector may then be null).  Safe on every path: after a failed
 // parse as after a run.

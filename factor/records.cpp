@@ -1,4 +1,4 @@
-// Specification records of a FACTOR command: extraction and rotation records,
+// Analysis records of a FACTOR command: extraction and rotation records,
 // the read-back of the option-block positions into the pointer vector, and the
 // release of every record.
 #include <vector>

@@ -8,7 +8,7 @@
 // element, element k of A at A[k - 1]; general matrices are held column by
 // column, element (k, j) of an r-row matrix at [(j - 1) * r + k - 1];
 // symmetric matrices are packed, element (i, j), j <= i, at
-// [i * (i - 1) / 2 + j - 1].  Records are the analysis specification records of
+// [i * (i - 1) / 2 + j - 1].  Records are the analysis records of
 // factor.h; cell c of a record at index r is ws.cell(r + c - 1), and a record
 // passed as a pointer has cell c at [c - 1].
 #pragma once
@@ -112,7 +112,7 @@ void FACSCMIS(Workspace& ws, const double* case_vector, const double* means, con
               const std::int32_t* varlist, std::int32_t m, std::int32_t s);
 
 // ---------------------------------------------------------------------------
-// Walk of the analysis specification records in their order: fn(save, analysis,
+// Walk of the analysis records in their order: fn(save, analysis,
 // analysis_number) for every SAVE record of every rotation of every
 // extraction of every analysis.
 template <class Fn>

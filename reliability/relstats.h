@@ -39,10 +39,10 @@ struct RelScale {
     std::int32_t part_count(int p) const { return p == 1 ? k1 : p == 2 ? k2 : k; }
 };
 
-// Part 7.113's sums of squares (section 6) and the item-effect test.
+// The people-by-items sums of squares and the test of the item effect.
 void rel_anova_compute(RelScale& c);
 void rel_tukey_compute(RelScale& c);
-// Hotelling's T-squared on the differences from the last item (section 11).
+// Hotelling's T-squared on the differences from the last item.
 void rel_hotelling(RelScale& c);
 // SPLIT and GUTTMAN: coefficients; false when the scale is bypassed.
 struct RelSplit {

@@ -115,7 +115,7 @@ const Case kCases[] = {
     {"FACTOR VARIABLES=V1 V2 V3 /SAVE=REG(1 SC) /ANALYSIS=V1 V2 /SAVE=BART(ALL sc)", {11210}},
     {"FACTOR VARIABLES=V1 V2 V3 /SAVE=REG(ALL ABCDEFGH) /SAVE=AR(2 ABCDEFGX)", {11210}},
     {"FACTOR VARIABLES=V1 V2 V3 /SAVE=REG(ALL SC) /SAVE=REG(ALL SC1) /SAVE=REG(ALL)\n/SAVE=BART(ALL)", {}},
-    // Specification records.
+    // Analysis records.
     {"FACTOR VARIABLES=V1 V2 V3 /CRITERIA FACTORS(3) /EXTRACTION PAF", {11311}},
     // Accepted commands report nothing.
     {"FACTOR VARIABLES=V1 V2 V3", {}},

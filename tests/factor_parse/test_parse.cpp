@@ -1,4 +1,4 @@
-// What the parse leaves in the data block and the analysis specification records.
+// What the parse leaves in the data block and the analysis records.
 #include <cstring>
 
 #include "fixture.h"

@@ -1,4 +1,4 @@
-// A small working file and the analysis specification records of one FACTOR command
+// A small working file and the analysis records of one FACTOR command
 // with SAVE requests, built by hand, so that the score variables and the
 // scoring pass can be run the way the entry runs them after the analyses.
 #pragma once
