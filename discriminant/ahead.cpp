@@ -15,13 +15,6 @@ using namespace dsc;
 
 namespace {
 
-void text_line(std::int32_t spacing, std::initializer_list<const char*> pieces) {
-    char line[L];
-    LNBEGIN(line, L);
-    for (const char* p : pieces) LNTEXT(line, L, p);
-    LNSHOW(1, spacing, line, L);
-}
-
 void dotted(const char* label, std::int32_t dots, double value, std::int32_t decimals) {
     char line[L];
     LNBEGIN(line, L);
@@ -57,26 +50,26 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     LNSHOW(1, 4, line, L);
     if (DSC.DAMETHOD == 1) {
         DSPLCK(1, 4);
-        text_line(2, {"Direct method:  all variables passing the", " tolerance test are entered."});
+        show_line(2, {"Direct method:  all variables passing the", " tolerance test are entered."});
         DSPLST(1, 1, " ", 1);
         dotted("Minimum tolerance level", 18, DSC.DATOLER, 5);
     } else {
         DSPLCK(1, 2);
-        text_line(2, {"Stepwise variable selection"});
+        show_line(2, {"Stepwise variable selection"});
         switch (DSC.DAMETHOD) {
-            case 2: DSPLCK(1, 1); text_line(1, {"     Selection rule:  minimize Wilks' Lambda"}); break;
+            case 2: DSPLCK(1, 1); show_line(1, {"     Selection rule:  minimize Wilks' Lambda"}); break;
             case 3:
                 DSPLCK(1, 2);
-                text_line(1, {"     Selection rule:  maximize minimum ", "Mahalanobis distance (D squared)"});
-                text_line(1, {"                      between groups"});
+                show_line(1, {"     Selection rule:  maximize minimum ", "Mahalanobis distance (D squared)"});
+                show_line(1, {"                      between groups"});
                 break;
-            case 4: DSPLCK(1, 1); text_line(1, {"     Selection rule:  maximize minimum F", " between groups"}); break;
+            case 4: DSPLCK(1, 1); show_line(1, {"     Selection rule:  maximize minimum F", " between groups"}); break;
             case 5:
                 DSPLCK(1, 2);
-                text_line(1, {"     Selection rule:  minimize sum of ", "unexplained variations"});
-                text_line(1, {"                      (residual variance)"});
+                show_line(1, {"     Selection rule:  minimize sum of ", "unexplained variations"});
+                show_line(1, {"                      (residual variance)"});
                 break;
-            default: DSPLCK(1, 1); text_line(1, {"     Selection rule:  maximize Rao's V"}); break;
+            default: DSPLCK(1, 1); show_line(1, {"     Selection rule:  maximize Rao's V"}); break;
         }
         DSPLCK(1, 1);
         dotted_int("Maximum number of steps", 18, DSC.DAMAXSTP, 1);
@@ -93,7 +86,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
         }
     }
     DSPLCK(1, 6);
-    text_line(2, {"Canonical Discriminant Functions"});
+    show_line(2, {"Canonical Discriminant Functions"});
     dotted_int("Maximum number of functions", 14, std::min(DSC.DAMAXFN, ge - 1), 2);
     dotted("Minimum cumulative percent of variance", 3, DSC.DACUMPCT, 2);
     dotted("Maximum significance of Wilks' Lambda", 4, DSC.DAFNSIG, 4);
@@ -126,7 +119,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     if (kind == 2 && !(sum > 0.0)) {
         const float e = 1.0f / static_cast<float>(ge);
         DSPLCK(1, 3);
-        text_line(2, {"All prior probabilities for", " non-empty groups are zero,"});
+        show_line(2, {"All prior probabilities for", " non-empty groups are zero,"});
         LNBEGIN(line, L);
         LNTEXT(line, L, " ");
         LNREAL(line, L, e, 9, 5, 0.0);

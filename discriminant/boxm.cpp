@@ -18,17 +18,10 @@ using namespace dsc;
 
 namespace {
 
-void text(std::int32_t spacing, std::initializer_list<const char*> pieces) {
-    char line[L];
-    LNBEGIN(line, L);
-    for (const char* p : pieces) LNTEXT(line, L, p);
-    LNSHOW(1, spacing, line, L);
-}
-
 void no_test() {
     DSPLCK(1, 3);
-    text(2, {"   No test can be performed without at", " least two non-singular group"});
-    text(1, {"   covariance matrices."});
+    show_line(2, {"   No test can be performed without at", " least two non-singular group"});
+    show_line(1, {"   covariance matrices."});
 }
 
 }  // namespace
@@ -44,7 +37,7 @@ void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int
     if (A2 + static_cast<double>(0.0001f) * d == A2) {
         const double chi = (1 - A1) * M;
         const double sig = SIGCHI(chi, df1);
-        text(2, {"       Box's M  ", "Approx.chi-square  d.f.  Significance"});
+        show_line(2, {"       Box's M  ", "Approx.chi-square  d.f.  Significance"});
         LNBEGIN(line, L);
         LNTEXT(line, L, "  ");
         LNREAL(line, L, std::max(M, 0.0), 13, 5, 0.0);
@@ -56,7 +49,7 @@ void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int
         const double df2 = (df1 + 2) / std::fabs(d);
         const double F = d > 0 ? M * (1 - A1 - df1 / df2) / df1 : df2 * M / (df1 * (df2 / (1 - A1 + 2 / df2) - M));
         const double sig = SIGF(F, df1, df2);
-        text(2, {"       Box's M  ", "Approximate F  Degrees of freedom ", " Significance"});
+        show_line(2, {"       Box's M  ", "Approximate F  Degrees of freedom ", " Significance"});
         LNBEGIN(line, L);
         LNREAL(line, L, std::max(M, 0.0), 14, 5, 0.0);
         LNTEXT(line, L, " ");
@@ -78,10 +71,10 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     char line[L];
     if (DSC.DANFUNC == DSC.DANENTER && CMNGLB.GLBOPTNS[11] && DSC.DACLASS) {
         DSPLCK(1, 8);
-        text(4, {"Since the number of variables in the", " analysis equals the number of canonical"});
-        text(1, {" discriminant functions, the test for ", "equality of covariance of variables is"});
-        text(1, {" identical to that for functions and will", " not be attempted.  To find the"});
-        text(1, {" log of the determinant of a covariance", " matrix on variables from that of the"});
+        show_line(4, {"Since the number of variables in the", " analysis equals the number of canonical"});
+        show_line(1, {" discriminant functions, the test for ", "equality of covariance of variables is"});
+        show_line(1, {" identical to that for functions and will", " not be attempted.  To find the"});
+        show_line(1, {" log of the determinant of a covariance", " matrix on variables from that of the"});
         LNBEGIN(line, L);
         LNTEXT(line, L, " corresponding matrix on functions, add");
         LNREAL(line, L, logsp, 16, 7, 0.0);
@@ -90,9 +83,9 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     }
     if (DSPLRM(1) < ng + 15 && (DSPLRM(1) < 25 || CMNGLB.GLBPGLEN >= ng + 15)) DSPLCK(1, -1);
     DSPLCK(1, 6);
-    text(2, {"Test of Equality of Group Covariance ", "Matrices Using Box's M"});
-    text(2, {"   The ranks and natural logarithms of", " determinants printed are those"});
-    text(1, {"   of the group covariance matrices."});
+    show_line(2, {"Test of Equality of Group Covariance ", "Matrices Using Box's M"});
+    show_line(2, {"   The ranks and natural logarithms of", " determinants printed are those"});
+    show_line(1, {"   of the group covariance matrices."});
     auto Wc = [&](std::int64_t i, std::int64_t j) -> double& { return wcopy[(j - 1) * a + (i - 1)]; };
     auto Mw = [&](std::int64_t i, std::int64_t j) -> double& { return work[(j - 1) * q + (i - 1)]; };
     const std::int64_t nv = DSC.DANVARS, ntri = nv * (nv + 1) / 2;
@@ -120,7 +113,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
         if (counts[j - 1] <= 0) continue;
         if (first || DSPLRM(1) == CMNGLB.GLBPGLEN) {
             DSPLCK(1, 3);
-            text(2, {"     Group Label", "                 ", "Rank   Log", " Determinant"});
+            show_line(2, {"     Group Label", "                 ", "Rank   Log", " Determinant"});
             first = false;
         }
         LNBEGIN(line, L);
@@ -171,7 +164,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
         LINECT(1);
     }
     DSPLCK(1, 2);
-    text(1, {"      Pooled within-groups"});
+    show_line(1, {"      Pooled within-groups"});
     LNBEGIN(line, L);
     LNTEXT(line, L, "      covariance matrix        ");
     LNINT(line, L, q, 6);
@@ -197,9 +190,9 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     ld = 2.0 * ld - q * std::log(sdf);
     if (DSPLRM(1) < 7) DSPLCK(1, -1);
     DSPLCK(1, 5);
-    text(2, {"   Since some covariance matrices are ", "singular, the usual procedure will"});
-    text(1, {"   not work.  The non-singular groups", " will be tested against their own"});
-    text(1, {"   pooled within-groups covariance ", "matrix.  The log of its determinant"});
+    show_line(2, {"   Since some covariance matrices are ", "singular, the usual procedure will"});
+    show_line(1, {"   not work.  The non-singular groups", " will be tested against their own"});
+    show_line(1, {"   pooled within-groups covariance ", "matrix.  The log of its determinant"});
     LNBEGIN(line, L);
     LNTEXT(line, L, "   is ");
     LNREAL(line, L, ld, 0, 6, 0.01);

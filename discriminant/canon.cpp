@@ -35,13 +35,6 @@ void page_check(std::int32_t need) {
     if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
 }
 
-void show_text(std::int32_t spacing, std::initializer_list<const char*> pieces) {
-    char line[L];
-    LNBEGIN(line, L);
-    for (const char* p : pieces) LNTEXT(line, L, p);
-    LNSHOW(1, spacing, line, L);
-}
-
 // The rows x functions table: rows in the given order, named by the
 // variable of their output position, with marks of the largest function.
 void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t* order, const std::int32_t* anavars,
@@ -89,8 +82,8 @@ void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t
         }
     }
     if (marks) {
-        show_text(2, {"* denotes largest absolute correlation ", "between each variable and any"});
-        show_text(1, {"discriminant function."});
+        show_line(2, {"* denotes largest absolute correlation ", "between each variable and any"});
+        show_line(1, {"discriminant function."});
     }
 }
 
@@ -102,7 +95,7 @@ void transformation_block(double* v, const Mat& T, std::int32_t k) {
     for (std::int32_t j = 0; j < k; ++j) v[j] = sum == 0.0 ? 0.0 : v[j] * 100.0 / sum;
     page_check(k + 9);
     DSPLCK(1, 4);
-    show_text(4, {"Varimax rotation transformation matrix"});
+    show_line(4, {"Varimax rotation transformation matrix"});
     const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
     char line[L];
     for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
@@ -184,14 +177,14 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
     REDUC(a, p, b, w, diag, err, ws);
     if (err != 0) {
         DSPLCK(1, 4);
-        show_text(4, {"*** Program Error *** The total ", "covariance matrix is not positive definite."});
+        show_line(4, {"*** Program Error *** The total ", "covariance matrix is not positive definite."});
         return;
     }
     TRED2D(a, p, b, eig, work, z, ws);
     TQLREX(a, p, eig, work, z, err, ws);
     if (err != 0) {
         DSPLCK(1, 4);
-        show_text(4, {"*** Error *** The eigenvalue", " problem failed to converge."});
+        show_line(4, {"*** Error *** The eigenvalue", " problem failed to converge."});
         return;
     }
     const bool narrow = DSC.DAWIDTH <= 117;
@@ -199,13 +192,13 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
     DSPLCK(1, 8);
     char line[L];
     if (narrow) {
-        show_text(3, {"                       Canonical Discriminant Functions"});
-        show_text(3, {"                 Pct of   Cum  Canonical  After  Wilks'"});
-        show_text(1, {" Fcn Eigenvalue Variance  Pct     Corr", "      Fcn  Lambda  Chi-square  df  Sig"});
+        show_line(3, {"                       Canonical Discriminant Functions"});
+        show_line(3, {"                 Pct of   Cum  Canonical  After  Wilks'"});
+        show_line(1, {" Fcn Eigenvalue Variance  Pct     Corr", "      Fcn  Lambda  Chi-square  df  Sig"});
     } else {
-        show_text(3, {"                                          Canonical Discriminant Functions"});
-        show_text(3, {"                      Percent of  Cumulative    Canonical  :", "   After"});
-        show_text(1, {"Function  Eigenvalue   Variance     Percent", "    Correlation : Function  Wilks' Lambda  ",
+        show_line(3, {"                                          Canonical Discriminant Functions"});
+        show_line(3, {"                      Percent of  Cumulative    Canonical  :", "   After"});
+        show_line(1, {"Function  Eigenvalue   Variance     Percent", "    Correlation : Function  Wilks' Lambda  ",
                       "Chi-square      df  Significance"});
     }
     DSPLST(1, 1, " ", 1);
@@ -348,15 +341,15 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     }
     page_check(p + 7);
     DSPLCK(1, 4);
-    show_text(4, {"Standardized canonical discriminant function ", "coefficients"});
+    show_line(4, {"Standardized canonical discriminant function ", "coefficients"});
     for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
     DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
     page_check(q + k + 11);
     DSPLCK(1, 8);
-    show_text(4, {"Structure matrix:"});
-    show_text(2, {"Pooled within-groups correlations between", " discriminating variables"});
-    show_text(1, {"                                  and canonical discriminant functions"});
-    show_text(1, {"(Variables ordered by size of correlation ", "within function)"});
+    show_line(4, {"Structure matrix:"});
+    show_line(2, {"Pooled within-groups correlations between", " discriminating variables"});
+    show_line(1, {"                                  and canonical discriminant functions"});
+    show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
     DSCORDER(q, k, q, sv, largest, order);
     DSCSTRUC(ws, S, q, order, anavars, varlist, k > 1, largest);
     if (k < 2 || !(CMNGLB.GLBOPTNS[6] || CMNGLB.GLBOPTNS[7])) return;
@@ -387,15 +380,15 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
         transformation_block(eig, T, k);
         page_check(p + k + 10);
         DSPLCK(1, 6);
-        show_text(4, {"Rotated standardized discriminant", " function coefficients"});
-        show_text(1, {" (Variables ordered by size of coefficient ", "within function)"});
+        show_line(4, {"Rotated standardized discriminant", " function coefficients"});
+        show_line(1, {" (Variables ordered by size of coefficient ", "within function)"});
         DSCORDER(p, k, a, zv, largest, order);
         DSCSTRUC(ws, Z, p, order, anavars, varlist, true, largest);
         times_t(S, q);
         page_check(q + 7);
         DSPLCK(1, 5);
-        show_text(4, {"Correlations between rotated ", "canonical discriminant functions"});
-        show_text(1, {"                              and discriminating variables"});
+        show_line(4, {"Correlations between rotated ", "canonical discriminant functions"});
+        show_line(1, {"                              and discriminating variables"});
         for (std::int32_t i = 1; i <= q; ++i) order[i - 1] = i;
         DSCSTRUC(ws, S, q, order, anavars, varlist, false, largest);
         return;
@@ -409,16 +402,16 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     transformation_block(eig, T, k);
     page_check(q + k + 10);
     DSPLCK(1, 6);
-    show_text(4, {"Rotated correlations between discriminating", " variables"});
-    show_text(1, {"                     and canonical discriminant functions"});
-    show_text(1, {"(Variables ordered by size of correlation ", "within function)"});
+    show_line(4, {"Rotated correlations between discriminating", " variables"});
+    show_line(1, {"                     and canonical discriminant functions"});
+    show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
     DSCORDER(q, k, q, sv, largest, order);
     DSCSTRUC(ws, S, q, order, anavars, varlist, true, largest);
     times_t(Z, p);
     page_check(p + 7);
     DSPLCK(1, 5);
-    show_text(4, {"Rotated standardized discriminant", " function coefficients"});
-    show_text(1, {"                  Based on rotation of structure matrix"});
+    show_line(4, {"Rotated standardized discriminant", " function coefficients"});
+    show_line(1, {"                  Based on rotation of structure matrix"});
     for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
     DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
 }
@@ -445,7 +438,7 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
     if (CMNGLB.GLBSTATS[11]) {
         page_check(a + 8);
         DSPLCK(1, 4);
-        show_text(4, {"Unstandardized canonical discriminant ", "function coefficients"});
+        show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
         const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
         for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
             const std::int32_t f1 = std::min(f0 + cols - 1, k);
@@ -495,7 +488,7 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
     }
     page_check(DSC.DANEGRP + 8);
     DSPLCK(1, 4);
-    show_text(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
+    show_line(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
     const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 12, 1);
     for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
         const std::int32_t f1 = std::min(f0 + cols - 1, k);

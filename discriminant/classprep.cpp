@@ -17,13 +17,6 @@ using namespace dsc;
 
 namespace {
 
-void text(std::int32_t spacing, std::initializer_list<const char*> pieces) {
-    char line[L];
-    LNBEGIN(line, L);
-    for (const char* p : pieces) LNTEXT(line, L, p);
-    LNSHOW(1, spacing, line, L);
-}
-
 void page_rule(std::int32_t need) {
     if (DSPLRM(1) < need && (CMNGLB.GLBPGLEN >= need || DSPLRM(1) < 25)) DSPLCK(1, -1);
 }
@@ -52,9 +45,9 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     if (gcov) {
         page_rule(k + 12);
         DSPLCK(1, 7);
-        text(4, {"Group covariance matrices of the canonical ", "discriminant functions"});
-        text(2, {"     Note for comparison that the pooled within-", "groups covariance matrix of the"});
-        text(1, {"     canonical discriminant functions is an", " identity matrix."});
+        show_line(4, {"Group covariance matrices of the canonical ", "discriminant functions"});
+        show_line(2, {"     Note for comparison that the pooled within-", "groups covariance matrix of the"});
+        show_line(1, {"     canonical discriminant functions is an", " identity matrix."});
     }
     double S1 = 0, S2 = 0, SL = 0, Sn = 0;
     std::int32_t ns = 0, nc = 0;
@@ -80,7 +73,7 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
             if (gcov) {
                 DSPLCK(1, 4);
                 group_title(code, label);
-                text(2, {"Not enough cases to form the ", "covariance matrix."});
+                show_line(2, {"Not enough cases to form the ", "covariance matrix."});
             }
             std::fill(inv, inv + K, 0.0);
             continue;
@@ -182,16 +175,16 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     page_rule(ns == g ? k + 15 : k + g - ns + 23);
     const std::int32_t cols = std::max((DSC.DAWIDTH - 28) / 4, 1);
     DSPLCK(1, 7);
-    text(4, {"Test of equality of covariance of the ", "canonical discriminant functions"});
-    text(2, {"  The ranks and natural logs of determinants", " printed are those of the group"});
-    text(1, {"  covariance matrices of the canonical ", "discriminant functions."});
+    show_line(4, {"Test of equality of covariance of the ", "canonical discriminant functions"});
+    show_line(2, {"  The ranks and natural logs of determinants", " printed are those of the group"});
+    show_line(1, {"  covariance matrices of the canonical ", "discriminant functions."});
     bool first = true;
     for (std::int32_t j = 1; j <= G; ++j) {
         ATNJMP(ws);
         if (counts[j - 1] <= 0) continue;
         if (first || DSPLRM(1) < 1) {
             DSPLCK(1, 3);
-            text(2, {"   Group Label", "                     ", "Rank    Log determinant"});
+            show_line(2, {"   Group Label", "                     ", "Rank    Log determinant"});
             first = false;
         }
         const std::int32_t r = ranks[j - 1];
@@ -237,7 +230,7 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
         }
     }
     DSPLCK(1, 2);
-    text(1, {"   Pooled within-groups covariance "});
+    show_line(1, {"   Pooled within-groups covariance "});
     LNBEGIN(line, L);
     LNTEXT(line, L, "   matrix (an identity matrix)     ");
     LNINT(line, L, k, 4);
@@ -245,7 +238,7 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     LNSHOW(1, 1, line, L);
     if (ns <= 1) {
         DSPLCK(1, 2);
-        text(2, {"   No test can be performed with fewer ", "than two non-singular groups."});
+        show_line(2, {"   No test can be performed with fewer ", "than two non-singular groups."});
     } else {
         double lp = 0.0;
         bool testable = true;
@@ -262,15 +255,15 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
                 // The pooled matrix of the full-rank groups is not positive definite.
                 testable = false;
                 DSPLCK(1, 2);
-                text(2, {"   No test can be performed with fewer ", "than two non-singular groups."});
+                show_line(2, {"   No test can be performed with fewer ", "than two non-singular groups."});
             } else {
                 for (std::int32_t i = 0; i < k; ++i) lp += std::log(d[static_cast<std::size_t>(i)]);
                 lp = 2.0 * lp - k * std::log(Sn);
                 if (DSPLRM(1) < 7) DSPLCK(1, -1);
                 DSPLCK(1, 5);
-                text(2, {"   Since some covariance matrices are ", "singular, the usual procedure will"});
-                text(1, {"    not work.  The non-singular groups will", " be tested against their own"});
-                text(1, {"    pooled within-groups covariance matrix.", "  The log of its determinant"});
+                show_line(2, {"   Since some covariance matrices are ", "singular, the usual procedure will"});
+                show_line(1, {"    not work.  The non-singular groups will", " be tested against their own"});
+                show_line(1, {"    pooled within-groups covariance matrix.", "  The log of its determinant"});
                 LNBEGIN(line, L);
                 LNTEXT(line, L, "    is");
                 LNREAL(line, L, lp, 16, 6, 0.0);
@@ -282,26 +275,26 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     if (ns < g) {
         if (DSPLRM(1) < 9) DSPLCK(1, -1);
         DSPLCK(1, 3);
-        text(2, {"Notes:"});
+        show_line(2, {"Notes:"});
         if (nc > 0) {
             DSPLCK(1, 4);
-            text(2, {"    ** Indicates groups in which the ", "canonical discriminant functions"});
-            text(1, {"        are constants.  These groups will be ", "dropped from consideration"});
-            text(1, {"        in classification."});
+            show_line(2, {"    ** Indicates groups in which the ", "canonical discriminant functions"});
+            show_line(1, {"        are constants.  These groups will be ", "dropped from consideration"});
+            show_line(1, {"        in classification."});
         }
         if (ns + nc < g) {
             DSPLCK(1, 6);
-            text(2, {"     * Indicates groups in which the ", "covariance of the canonical"});
-            text(1, {"        discriminant functions is singular.  The", " listed functions are"});
-            text(1, {"        linearly dependent on preceding ", "functions and will be ignored"});
-            text(1, {"        during classification.  The", " determinant whose log is printed"});
-            text(1, {"        is that of the covariance matrix of ", "the remaining functions."});
+            show_line(2, {"     * Indicates groups in which the ", "covariance of the canonical"});
+            show_line(1, {"        discriminant functions is singular.  The", " listed functions are"});
+            show_line(1, {"        linearly dependent on preceding ", "functions and will be ignored"});
+            show_line(1, {"        during classification.  The", " determinant whose log is printed"});
+            show_line(1, {"        is that of the covariance matrix of ", "the remaining functions."});
         }
         if (nc + 1 >= g) {
             DSPLCK(1, 4);
-            text(2, {"       Since only one group has variance", " in the discriminant functions"});
-            text(1, {"        Classification processing will use ", "the pooled within-groups"});
-            text(1, {"        covariance matrix for all groups."});
+            show_line(2, {"       Since only one group has variance", " in the discriminant functions"});
+            show_line(1, {"        Classification processing will use ", "the pooled within-groups"});
+            show_line(1, {"        covariance matrix for all groups."});
         }
     }
 }

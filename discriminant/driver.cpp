@@ -35,13 +35,6 @@ double DscGroupData::sumsq_of(std::int32_t k, std::int32_t v) const {
 
 namespace {
 
-void show_joined(std::int32_t spacing, std::initializer_list<const char*> pieces) {
-    char line[L];
-    LNBEGIN(line, L);
-    for (const char* p : pieces) LNTEXT(line, L, p);
-    LNSHOW(1, spacing, line, L);
-}
-
 // The skip test of a split subfile; true when its analyses are skipped.
 bool skip_subfile(DscArrays& a, std::int32_t subfile) {
     const bool few_groups = DSC.DANEGRP <= 1;
@@ -61,7 +54,7 @@ bool skip_subfile(DscArrays& a, std::int32_t subfile) {
     if (few_groups) LNTEXT(line, L, "Not enough non-empty groups. ");
     if (few_cases) LNTEXT(line, L, "Not enough weighted or unweighted cases.");
     LNSHOW(1, 1, line, L);
-    show_joined(1, {"Skipping all analyses", " for this subfile."});
+    show_line(1, {"Skipping all analyses", " for this subfile."});
     *a.skipcount += 1;
     if (*a.skipcount <= DSC_SKIP_LIMIT) a.skiplist[*a.skipcount - 1] = subfile;
     else ERROR(10480, 1, 3);
@@ -96,7 +89,7 @@ struct Carver {
 };
 
 void abandoned(std::initializer_list<const char*> pieces) {
-    show_joined(4, pieces);
+    show_line(4, pieces);
     LINECT(4);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "discriminant/dscdata.h"
 #include "host/tokenizer.h"
@@ -166,6 +167,8 @@ constexpr std::int32_t L = 255;
 void name_of(std::int32_t v, Workspace& ws, char* name8);
 // Skips tokens up to the next slash or the end of the command.
 void skip_to_slash(Workspace& ws, std::int32_t tok);
+// Shows one line made of the texts in order, with the given spacing.
+void show_line(std::int32_t spacing, std::initializer_list<const char*> pieces);
 using quav::at_close;
 using quav::at_end;
 using quav::at_equals;

@@ -31,6 +31,13 @@ void skip_to_slash(Workspace& ws, std::int32_t tok) {
     while (!at_end() && !at_slash()) SSNXT1(ws, tok);
 }
 
+void show_line(std::int32_t spacing, std::initializer_list<const char*> pieces) {
+    char line[L];
+    LNBEGIN(line, L);
+    for (const char* p : pieces) LNTEXT(line, L, p);
+    LNSHOW(1, spacing, line, L);
+}
+
 void name_of(std::int32_t v, Workspace& ws, char* name8) {
     DICGET(v, ws);
     std::memcpy(name8, CMADIC.ADICNAME, 8);
