@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,34 @@ private:
     fs::path path_;
 };
 
+// With QUAV_TEST_SNAPSHOT set to a folder, every run's folder (the listing,
+// standard error and every file the run wrote) is copied to
+// SNAPSHOT/<suite>.<test>/<n>/, the run folder's own path replaced by "@DIR@"
+// in the texts, so that two builds can be compared run by run
+// (tests/snapshot-compare.sh).
+inline void snapshot_run(const fs::path& dir) {
+    const char* root = std::getenv("QUAV_TEST_SNAPSHOT");
+    if (root == nullptr || *root == '\0') return;
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = t != nullptr ? std::string(t->test_suite_name()) + "." + t->name() : "none";
+    static std::map<std::string, int> runs;
+    std::string safe = test;
+    for (char& c : safe)
+        if (c == '/') c = '_';
+    const fs::path to = fs::path(root) / safe / std::to_string(++runs[test]);
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    const std::string from = dir.string();
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+        if (!e.is_regular_file()) continue;
+        std::string text = read_text(e.path());
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;) text.replace(at, from.size(), "@DIR@");
+        const fs::path rel = fs::relative(e.path(), dir, ec);
+        fs::create_directories((to / rel).parent_path(), ec);
+        std::ofstream(to / rel, std::ios::binary) << text;
+    }
+}
+
 // What one run of quav left.
 struct Result {
     int status = -1;                 // exit status, 128 + the signal when one ended it, -1 when it never started
@@ -112,6 +141,7 @@ inline Result run_program(const fs::path& dir, const std::vector<std::string>& a
     r.listing = read_text(out_name);
     r.lines = split_lines(r.listing);
     r.err = read_text(err_name);
+    snapshot_run(dir);
     // The runs are checked (QUAV_CHECK=1): a host diagnostic is a fault.
     if (r.err.find("quav: internal:") != std::string::npos) ADD_FAILURE() << "host diagnostic in the run:\n" << r.err;
     std::error_code ec;
