@@ -77,4 +77,5 @@ struct AlsSizes {
     std::int32_t real = 0, integer = 0, order = 0;
 };
 
-// The message of the one analysis not yet in this build (GEMSCAL).
+// Every model of MODEL is built: GEMSCAL runs as INDSCAL (GEMFLAG set) and
+// then fits each subject's own directions (gemscal.h).

@@ -99,6 +99,9 @@ void drive(Workspace& ws) {
     }
     ALS.NCASERD = 0;
     ALSFILRD(ws);
+    // A check-only run stops here; the scan of a matrix-format working file
+    // in setup left a pass begun.
+    if (CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL && pass) OBPEND(ws);
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
     ALSOUTVR(ws);
     if (CMNGLB.GLBERRFL) return;

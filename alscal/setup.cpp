@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "alscal/alscal.h"
 #include "host/cases.h"
@@ -319,21 +320,23 @@ void array_positions(AlsSizes& s) {
 }  // namespace
 
 void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
-    const bool stop = CMNGLB.GLBSTOP != 0;
+    // A check-only run counts the rows and matrices from the data as the
+    // real run does, so that its header, notes and memory line are the real
+    // run's; only the real run reads the cases again for the analysis.
     const bool cases = !ALS.MATRIXIN;
     ALS.BIGREAL = 9.0e20f;
     ALS.SHAPECD = 2 * (ALS.OPTSHAPE - 1) + ((ALS.OPTLEVEL == 3 && ALS.OPTSIMIL == 1) ? 1 : 0);
-    if (!stop && (cases || CMNMTI.MTIACTIV)) {
+    if (cases || CMNMTI.MTIACTIV) {
         OBINIT(ws);
         if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
     }
-    if (!stop) CMNGLB.GLBREPAS = 1;
-    if (!cases && !stop) {
+    if (!CMNGLB.GLBSTOP) CMNGLB.GLBREPAS = 1;
+    if (!cases) {
         ALSMXOPN(ws);
         if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
     }
     const bool indiff = ALS.OPTMODEL == 2 || ALS.OPTMODEL == 4 || ALS.OPTMODEL == 5;
-    const bool pass = cases && !stop;
+    const bool pass = cases;
     if (pass) {
         OBPINI(ws);
         if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
@@ -352,24 +355,20 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     if (ALS.SHAPECD >= 4) {
         if (ALS.OPTROWS == 1) {
             ALS.NMAT = 1;
-            if (stop) {
-                rows = ALS.NCOLS;
-            } else {
-                for (;;) {
-                    OBSERV(ws);
-                    if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-                    ++rows;
-                    ++ALS.NCASERD;
-                }
-                if (rows == 0) {
-                    OBPEND(ws);
-                    ERROR(14651, 1, 3);
-                    return;
-                }
+            for (;;) {
+                OBSERV(ws);
+                if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+                ++rows;
+                ++ALS.NCASERD;
+            }
+            if (rows == 0) {
+                OBPEND(ws);
+                ERROR(14651, 1, 3);
+                return;
             }
         } else if (ALS.OPTROWS == 3) {
             rows = ALS.OPTNROWS;
-            if (!stop && !count_case_matrices(ws, rows)) return;
+            if (!count_case_matrices(ws, rows)) return;
         } else {
             if (pass) OBPEND(ws);
             ERROR(14601, 1, 3);
@@ -377,28 +376,28 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
         }
     } else if (cases) {
         rows = ALS.NCOLS;
-        if (!stop && !count_case_matrices(ws, rows)) return;
+        if (!count_case_matrices(ws, rows)) return;
     } else {
-        rows = ALS.NCOLS;
-        if (!stop) {
-            ALS.NMAT = 0;
-            std::int32_t k = 0, most = 0, total = 0;
-            ALSMXDIM(ws, k, most, total);
-            if (CMNGLB.GLBERRFL) return;
-            if (most <= 0) {
-                ERROR(17228, 1, 3);
-                return;
-            }
-            rows = most;
-            ALS.NCASERD = total;
-            ALS.NMAT = indiff ? k : 1;
-            ALS.MATSPLIT = (!indiff && k > 1) ? 1 : 0;
-            if (k > 1 && CMNGLB.GLBNSPLT == 0) {
-                ALS.NMAT = k;
-                ALS.MATSPLIT = 0;
-            }
-            if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+        ALS.NMAT = 0;
+        std::int32_t k = 0, most = 0, total = 0;
+        ALSMXDIM(ws, k, most, total);
+        if (CMNGLB.GLBERRFL) return;
+        if (most <= 0) {
+            ERROR(17228, 1, 3);
+            return;
         }
+        rows = most;
+        ALS.NCASERD = total;
+        ALS.NMAT = indiff ? k : 1;
+        ALS.MATSPLIT = (!indiff && k > 1) ? 1 : 0;
+        if (k > 1 && CMNGLB.GLBNSPLT == 0) {
+            ALS.NMAT = k;
+            ALS.MATSPLIT = 0;
+            // With split files on, each group's matrix would be analysed
+            // by itself: say that they are replications of one analysis.
+            if (!indiff) quav::report(14696, 1, 1, std::to_string(k));
+        }
+        if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
     }
     if (pass) OBPEND(ws);
     if (ALS.NMAT == 0) {
@@ -436,18 +435,12 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     if (header) header_data(rows);
 
     if (ALS.SHAPECD >= 4) {
-        // A check-only run reads no case, so with ROWS(ALL) the number of
-        // rows is not known: the limits that depend on it are left to the
-        // real run rather than worked from a stand-in.
-        const bool rows_known = !(stop && ALS.OPTROWS == 1);
-        if ((rows_known && rows < 4) || ALS.NCOLS < 4) {
+        if (rows < 4 || ALS.NCOLS < 4) {
             ERROR(14661, 1, 3);
             return;
         }
-        if (rows_known) {
-            const double t = (std::sqrt(8.0 * std::max(rows, ALS.NCOLS) + 1.0) - 3.0) / 2.0;
-            ALS.MAXDIM = std::min(ALS.MAXDIM, static_cast<std::int32_t>(t));
-        }
+        const double t = (std::sqrt(8.0 * std::max(rows, ALS.NCOLS) + 1.0) - 3.0) / 2.0;
+        ALS.MAXDIM = std::min(ALS.MAXDIM, static_cast<std::int32_t>(t));
     }
     if (ALS.CONDCD == 3) ALS.CONDCD = 0;
     if (header) header_condition();
@@ -472,16 +465,16 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
 
     ALS.GEMFLAG = ALS.MODELCD == 4 ? 1 : 0;
     if (ALS.MODELCD == 4) ALS.MODELCD = 1;
-    if (ALS.MODELCD == 1 && ALS.NMAT == 1 && !stop) {
+    if (ALS.MODELCD == 1 && ALS.NMAT == 1) {
         ERROR(14690, 1, 1);
         ALS.GEMFLAG = 0;
         ALS.MODELCD = 0;
     }
-    if (ALS.MODELCD == 3 && ALS.NMAT == 1 && !stop) {
+    if (ALS.MODELCD == 3 && ALS.NMAT == 1) {
         ERROR(14691, 1, 1);
         ALS.MODELCD = 2;
     }
-    if (ALS.CONDCD == 0 && (ALS.MODELCD == 0 || ALS.MODELCD == 2) && ALS.NMAT == 1 && !stop) {
+    if (ALS.CONDCD == 0 && (ALS.MODELCD == 0 || ALS.MODELCD == 2) && ALS.NMAT == 1) {
         ERROR(14692, 1, 1);
         ALS.CONDCD = 1;
     }

@@ -39,6 +39,38 @@ std::int32_t position_in(Workspace& ws, std::int32_t dict, const char* name8) {
     return idx;
 }
 
+// The diagnostic lines under a message about a missing or incomplete
+// record: its row type, the group it belongs to and, for a MEAN or STDDEV
+// record, the variable (its index in the working dictionary).
+void DSCMXDIA(Workspace& ws, std::int32_t type, std::int32_t group, std::int32_t variable, bool flag) {
+    if (type < 1 || type > 5) return;
+    char line[L];
+    LNBEGIN(line, L);
+    LNTEXT(line, L, "Record of the row type ");
+    LNTEXT(line, L, kRowTypes + 8 * (type - 1), 8);
+    LNTEXT(line, L, " is missing or incomplete.");
+    LNSHOW(1, 1, line, L);
+    LINECT(1);
+    if (flag || type <= 3) {
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "The group index of the missing or ");
+        LNTEXT(line, L, "incomplete record is ");
+        LNINT(line, L, group, 0);
+        LNTEXT(line, L, ".");
+        LNSHOW(1, 1, line, L);
+        LINECT(1);
+    }
+    if (type == 3 || type == 4) {
+        char name[8];
+        name_of(variable, ws, name);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "Information for the variable ");
+        LNTEXT(line, L, name, 8);
+        LNTEXT(line, L, " is missing.");
+        LNSHOW(1, 1, line, L);
+    }
+}
+
 }  // namespace
 
 bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist) {
@@ -234,7 +266,10 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     for (std::int32_t k = 1; k <= G; ++k) {
         double& c = cnt[static_cast<std::size_t>(k - 1)];
         if (!A) {
-            if (weight(k) == miss) return fail(10487);
+            if (weight(k) == miss) {
+                fail(10487);
+                return DSCMXDIA(ws, 1, k, a.varlist[0], false);
+            }
             if (c == -1.0) return fail(10491);
         }
         a.counts[k - 1] = static_cast<std::int32_t>(c);

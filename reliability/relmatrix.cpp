@@ -388,7 +388,12 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
         for (std::int32_t d = 0; d < n; ++d)
             if (REL.RELVARLS[first[static_cast<std::size_t>(d)]] == REL.RELVARLS[p]) dindex[static_cast<std::size_t>(p)] = d + 1;
     // Each pair's correlation from the first list that holds both and has
-    // enough cases, with that list's standard deviations.
+    // enough cases, with that list's standard deviations.  The N, MEAN and
+    // STDDEV rows come from each variable's first list too, so the first
+    // list's rows are all of one case set: CORR and STDDEV give back its
+    // covariances (a later list's correlation beside the first list's
+    // deviations would mix two case sets into a matrix that need not be a
+    // covariance matrix at all).
     std::vector<bool> done(static_cast<std::size_t>(n) * n, false);
     std::int64_t t0 = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
@@ -413,6 +418,8 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
     }
     const std::int32_t nfact = REL.RELMATIN ? REL.RELNFACT : 0;
     std::int32_t out = 0;
+    // Each variable's N is that of its first list, whose cases gave its
+    // mean and deviation (the lists may keep different cases).
     MTXNOC(0, 0, out, ws, nfact, RELFACVL);
     for (std::int32_t d = 0; d < n; ++d) MTXVOB(REL.RELNCASE[list_of(first[static_cast<std::size_t>(d)])], ws);
     MTXWRT(ws);

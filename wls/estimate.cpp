@@ -4,6 +4,7 @@
 // split results record.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -42,22 +43,21 @@ double* acc(Workspace& ws, std::int32_t h, int region) {
 namespace wls_detail {
 
 // Whether the case has a usable weight; the rejections are reported (one
-// message per case) when report is set.
-bool WLSOKCAS(const double* cv, Workspace& ws, bool report) {
+// message per case) and counted in left_out when report is set.
+bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_out) {
+    auto reject = [&](std::int32_t number) {
+        if (report) TERROR(number, 1, 2);
+        if (report && left_out) ++*left_out;
+        return false;
+    };
     if (WLS.SRCVAR != 0) {
         const double x = cv[WLS.SRCVAR - 1];
         if (QAMISS(x, WLS.SRCVAR, CMNTIM.TIMMISS != 0, ws)) return false;
-        if (x <= 0.0) {
-            if (report) TERROR(15821, 1, 2);
-            return false;
-        }
+        if (x <= 0.0) return reject(15821);
     } else if (WLS.WGTVAR != 0) {
         const double x = cv[WLS.WGTVAR - 1];
         if (QAMISS(x, WLS.WGTVAR, CMNTIM.TIMMISS != 0, ws)) return false;
-        if (x < 0.0) {
-            if (report) TERROR(15820, 1, 2);
-            return false;
-        }
+        if (x < 0.0) return reject(15820);
     }
     return true;
 }
@@ -78,9 +78,10 @@ void WLSZERO(Workspace& ws) {
     IZERO(ws.view_i4(WLS.PWRNIN, WLS.size_nin).data(), static_cast<std::int32_t>(WLS.size_nin));
 }
 
-void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant) {
+void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t& left_out) {
     all_zero = true;
     source_constant = true;
+    left_out = 0;
     const std::int32_t v = v_(), np = WLS.NPOWERS;
     const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, v).data();
     std::int32_t maxpos = std::max(WLS.SRCVAR, WLS.WGTVAR);
@@ -101,7 +102,7 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant) {
         if (!CMNTGT.TGT01D8) continue;
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
-        if (!WLSOKCAS(cv, ws, true)) continue;
+        if (!WLSOKCAS(cv, ws, true, &left_out)) continue;
         const double cwt = CMNGLB.GLBCASWT;
         CMNTGT.TGTNUNWT += 1.0;
         CMNTGT.TGTNCASE += cwt;
@@ -213,12 +214,20 @@ void WLSESTIM(Workspace& ws) {
         std::int32_t best = 0, best_pos = 0;
         double best_ll = CMNMCH.MCHNEGBG;
         bool all_zero = true, source_constant = true;
-        WLSACCUM(ws, all_zero, source_constant);
+        std::int32_t left_out = 0;
+        WLSACCUM(ws, all_zero, source_constant, left_out);
         if (CMNGLB.GLBEOCAS) {
             CMNTGT.TGTNSPLT = CMNTGT.TGTSPLCT - 1;
             TGOBPX(ws);
             return;
         }
+        // The per-case warnings stop after the first few of a command: the
+        // fit says how many cases its weights left out in all (and of which
+        // split group, as the group's heading comes with its results).
+        if (left_out > 0)
+            quav::report(15834, 1, 1,
+                         std::to_string(left_out) +
+                             (CMNGLB.GLBNSPLT > 0 ? " (split group " + std::to_string(CMNTGT.TGTSPLCT) + ")" : ""));
         std::int32_t gstatus = 0;
         if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = 1;
         else if (all_zero) gstatus = 4;

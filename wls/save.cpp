@@ -15,7 +15,7 @@
 #include "wls/wls.h"
 
 namespace wls_detail {
-bool WLSOKCAS(const double* cv, Workspace& ws, bool report);
+bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_out);
 }
 
 namespace {
@@ -72,7 +72,7 @@ void WLSSVWGT(Workspace& ws, std::int32_t best) {
             return;
         }
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
-        if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false)) continue;
+        if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false, nullptr)) continue;
         ws.r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104) = std::pow(cv[WLS.SRCVAR - 1], -WLS.CURPOWER);
     }
 }

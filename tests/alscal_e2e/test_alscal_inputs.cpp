@@ -94,6 +94,36 @@ TEST(AlscalMatrixInput, SplitMatricesAreAnalysedApart) {
     EXPECT_EQ(find_line(r, "Split group 1: G = 2"), -1) << r.listing;
 }
 
+// The same split file with split-file processing off: the groups' matrices
+// are replications of one analysis, which a note says; with split files on,
+// or as the subjects of INDSCAL, nothing is said.
+TEST(AlscalMatrixInput, SplitMatricesWithSplitFilesOffAreReplicationsWithANote) {
+    std::string file = prox_file(false, "G,", "1,");
+    const auto second = csv_rows(prox_file(true, "G,", "2,"));
+    for (std::size_t i = 1; i < second.size(); ++i) file += second[i] + "\n";
+    const struct {
+        const char* setup;
+        const char* options;
+        std::vector<int> notes;
+    } cases[] = {
+        {"", "", {14696}},
+        {"", " /MODEL=INDSCAL", {}},
+        {"SPLIT FILE BY G.\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        const Result r = run_quav(std::string("GET CSV='p.csv'.\n") + c.setup + "ALSCAL /LEVEL=RATIO /PRINT=HEADER" +
+                                      c.options + ".\n",
+                                  {{"p.csv", file}});
+        ASSERT_EQ(r.status, 0) << r.listing;
+        EXPECT_EQ(messages(r), c.notes) << r.listing;
+        if (c.notes.empty()) continue;
+        EXPECT_NE(find_line(r, "analysed together, as replications: 2"), -1) << r.listing;
+        EXPECT_NE(find_line(r, "Number of Matrices   .  .  .  .  .  .    2"), -1) << r.listing;
+        // One analysis of both matrices.
+        EXPECT_EQ(quavtest::count_of(r.listing, "Iteration history for the 2 dimensional solution"), 1);
+    }
+}
+
 TEST(AlscalMatrixInput, SplitListOfTheWorkingFileIsBackAfterTheCommand) {
     // The working file: the cities twice, split by G; the matrix file has G too.
     const auto rows = csv_rows(kCities);

@@ -79,7 +79,7 @@ TEST(AlscalListing, OptionsHeaderShowsTheMoments) {
     EXPECT_NE(find_line(r, "Configuration derived in 3 dimensions"), -1);
 }
 
-TEST(AlscalListing, CheckOnlyRunReadsNoCase) {
+TEST(AlscalListing, CheckOnlyRunStopsBeforeTheAnalysis) {
     quavtest::Options o;
     o.args = {"--check"};
     const Result r = cities("/LEVEL=ORDINAL /PRINT=HEADER", o);
@@ -90,9 +90,9 @@ TEST(AlscalListing, CheckOnlyRunReadsNoCase) {
     EXPECT_EQ(find_line(r, "Iteration history"), -1);
 }
 
-// Rectangular data with ROWS(ALL): the check-only run cannot know the
-// number of rows, so it must not cap the dimensionality from a stand-in (the
-// real run on 12 rows of 4 columns analyses 2 dimensions without a note).
+// Rectangular data with ROWS(ALL): the check-only run counts the rows as the
+// real run does and caps nothing from a stand-in (the real run on 12 rows of
+// 4 columns analyses 2 dimensions without a note).
 TEST(AlscalListing, CheckOnlyRectangularRunRaisesNoDimensionalityNote) {
     std::string csv = "V1,V2,V3,V4\n";
     for (int i = 1; i <= 12; ++i)
@@ -108,6 +108,58 @@ TEST(AlscalListing, CheckOnlyRectangularRunRaisesNoDimensionalityNote) {
     ASSERT_EQ(r.status, 0) << r.listing;
     EXPECT_TRUE(messages(r).empty()) << r.listing;
     EXPECT_NE(find_line(r, "Iteration history for the 2 dimensional solution"), -1) << r.listing;
+}
+
+// A check-only run reads the data to count rows and matrices as the real run
+// does: what it prints (header, notes, memory line) is the real run's
+// listing up to where it stops.
+TEST(AlscalListing, CheckOnlyRunPrintsWhatTheRealRunPrintsUpToItsStop) {
+    const auto rows = quavtest::split_lines(kCities);
+    // Two split groups of two matrices each, with case weights.
+    std::string split = "G,W," + rows[0] + "\n";
+    for (int g = 1; g <= 2; ++g)
+        for (int m = 0; m < 2; ++m)
+            for (int i = 1; i <= 10; ++i) split += std::to_string(g) + "," + std::to_string(i) + "," + rows[i] + "\n";
+    // The same two groups as proximity matrix materials, one matrix each.
+    std::string prox = "G,ROWTYPE_,VARNAME_," + rows[0] + "\n";
+    for (int g = 1; g <= 2; ++g)
+        for (int i = 1; i <= 10; ++i) prox += std::to_string(g) + ",PROX,V" + std::to_string(i) + "," + rows[i] + "\n";
+    // Five rows of four columns: at most 1 dimension.
+    std::string rect = "A,B,C,D\n";
+    for (int i = 1; i <= 5; ++i)
+        rect += std::to_string(i) + "," + std::to_string(i * 7 % 13) + "," + std::to_string(i * 5 % 11) + "," +
+                std::to_string(i * 3 % 7) + "\n";
+    const std::vector<File> files = {{"c.csv", kCities}, {"s.csv", split}, {"p.csv", prox}, {"r.csv", rect}};
+    const struct {
+        const char* commands;
+        std::vector<int> notes;
+    } cases[] = {
+        {"GET CSV='r.csv'.\nALSCAL VARIABLES=A TO D /SHAPE=RECTANGULAR /PRINT=HEADER.\n", {14666}},
+        {"GET CSV='s.csv'.\nSPLIT FILE BY G.\nWEIGHT BY W.\nALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL /LEVEL=RATIO "
+         "/PRINT=HEADER.\n",
+         {}},
+        {"GET CSV='s.csv'.\nALSCAL VARIABLES=V1 TO V10 /CONDITION=UNCONDITIONAL /LEVEL=RATIO.\n", {}},
+        {"GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /MODEL=INDSCAL /LEVEL=RATIO.\n", {14690}},
+        {"GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /CONDITION=UNCONDITIONAL /LEVEL=RATIO.\n", {14692}},
+        {"GET CSV='c.csv'.\nALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MATRIX=IN('p.csv').\n", {14696}},
+        {"GET CSV='p.csv'.\nALSCAL /LEVEL=RATIO /PRINT=HEADER.\n", {14696}},
+    };
+    for (const auto& c : cases) {
+        quavtest::Options check;
+        check.args = {"--check"};
+        const Result real = run_quav(c.commands, files);
+        const Result checked = run_quav(c.commands, files, check);
+        ASSERT_EQ(real.status, 0) << real.listing;
+        ASSERT_EQ(checked.status, 0) << checked.listing;
+        EXPECT_EQ(messages(real), c.notes) << real.listing;
+        EXPECT_EQ(messages(checked), c.notes) << checked.listing;
+        const int memory = find_line(checked, "ALSCAL requires");
+        ASSERT_GE(memory, 0) << checked.listing;
+        EXPECT_EQ(find_line(checked, "Iteration history"), -1);
+        ASSERT_LE(checked.lines.size(), real.lines.size());
+        for (std::size_t i = 0; i < checked.lines.size(); ++i)
+            ASSERT_EQ(checked.lines[i], real.lines[i]) << c.commands << " line " << i;
+    }
 }
 
 struct Variant {

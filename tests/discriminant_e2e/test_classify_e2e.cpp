@@ -282,6 +282,50 @@ TEST_F(DiscriminantClassify, BadMatrixInputsGetTheirMessages) {
     }
 }
 
+// A group without N or COUNT rows on the pooled path: message 10487 and the
+// lines that name the row type (its keyword with the blanks of its eight
+// characters) and the group's index in the GROUPS range.
+TEST_F(DiscriminantClassify, AGroupWithoutItsCountNamesTheRecordAndTheGroup) {
+    const std::string head = "ROWTYPE_,SPECIES,VARNAME_,SL,SW\n";
+    const std::string pooled = "STDDEV,,,1,1\nCORR,,SL,1,.5\nCORR,,SW,.5,1\n";
+    const struct {
+        std::string rows;
+        int group;
+    } cases[] = {
+        {"MEAN,1,,1,2\nN,2,,10,10\nMEAN,2,,3,1\n", 1},
+        {"N,1,,10,10\nMEAN,1,,1,2\nMEAN,2,,3,1\n", 2},
+    };
+    for (const auto& c : cases) {
+        write("m.csv", head + c.rows + pooled);
+        Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw /MATRIX=IN('m.csv').\n",
+                        {.output = true});
+        EXPECT_EQ(messages(r), std::vector<int>{10487}) << r.listing;
+        const int at = find_line(r, ">Error 10487:");
+        ASSERT_GE(at, 0) << r.listing;
+        ASSERT_LT(at + 2, static_cast<int>(r.lines.size()));
+        EXPECT_EQ(r.lines[at + 1], "Record of the row type N        is missing or incomplete.");
+        EXPECT_EQ(r.lines[at + 2], "The group index of the missing or incomplete record is " + std::to_string(c.group) + ".");
+    }
+}
+
+// MATRIX OUT onto a file of the run is the host's message 104, as for every
+// other writer, and the file is left as it was.
+TEST_F(DiscriminantClassify, MatrixOutOntoAFileOfTheRunIsRefused) {
+    write("d.csv", quavtest::read_text(kDir + "iris.csv"));
+    const std::string data = read("d.csv");
+    for (const char* target : {"run.sps", "listing.txt", "d.csv", "d.csv.dict", "models.txt", "./d.csv"}) {
+        const std::string cmd = std::string("GET CSV='d.csv'.\nDISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw "
+                                            "/MATRIX=OUT('") + target + "').\n";
+        Listing r = run(cmd, {.args = {"--models", "models.txt"}, .output = true});
+        EXPECT_EQ(messages(r), std::vector<int>{104}) << target << "\n" << r.listing;
+        EXPECT_NE(find_line(r, std::string("'") + target + "'"), -1) << r.listing;
+        EXPECT_LT(find_line(r, "Canonical Discriminant Functions"), 0) << target;
+        EXPECT_EQ(read("d.csv"), data) << target;
+        EXPECT_EQ(read("run.sps"), cmd) << target;
+        EXPECT_FALSE(exists("d.csv.dict")) << target;
+    }
+}
+
 TEST_F(DiscriminantClassify, PrinterPlotsOfTheScores) {
     Listing r = run(kIris + "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw /PLOT=COMBINED SEPARATE.\n"
                             "DISCRIMINANT GROUPS=species(1,2) /VARIABLES=sl sw pl pw /WIDTH=79 /PLOT=COMBINED SEPARATE.\n",

@@ -122,6 +122,45 @@ TEST_F(ReliabilityMatrix, TwoListsSharingAVariableWriteItOnce) {
     EXPECT_NEAR(std::stod(fields(lines[4])[3]), relref::kCorr[1], 1e-10);
 }
 
+// Lists that keep different cases (C is missing in the last two): every row
+// of a variable, and the correlation of a pair, come from the first list
+// that holds it, so the first list's statistics are in the file whole and
+// MATRIX=IN with that list reproduces its run on the cases.
+TEST_F(ReliabilityMatrix, SharedVariablesOfListsWithDifferentCasesComeFromTheFirstList) {
+    const std::vector<double> a = {1, 2, 3, 4, 5, 6, 7}, b = {2, 1, 4, 3, 6, 5, 9}, c = {1, 3, 2, 5, 4},
+                              d = {3, 1, 2, 5, 4, 7, 6};
+    std::string csv = "A,B,C,D\n";
+    for (std::size_t i = 0; i < 7; ++i) {
+        auto num = [](double x) { return std::to_string(static_cast<int>(x)); };
+        csv += num(a[i]) + "," + num(b[i]) + "," + (i < 5 ? num(c[i]) : "") + "," + num(d[i]) + "\n";
+    }
+    write("abcd.csv", csv);
+    // Pearson's r of the first n values.
+    auto r = [](const std::vector<double>& x, const std::vector<double>& y, std::size_t n) {
+        double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
+        for (std::size_t i = 0; i < n; ++i) mx += x[i] / n, my += y[i] / n;
+        for (std::size_t i = 0; i < n; ++i)
+            sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx), syy += (y[i] - my) * (y[i] - my);
+        return sxy / std::sqrt(sxx * syy);
+    };
+    go("GET CSV='abcd.csv'.\nRELIABILITY /VARIABLES=a b c /VARIABLES=a b d /MATRIX=OUT('m.csv').\n");
+    const auto lines = quavtest::split_lines(read("m.csv"));
+    ASSERT_EQ(lines.size(), 8u) << read("m.csv");
+    EXPECT_EQ(lines[0], "ROWTYPE_,VARNAME_,A,B,C,D");
+    // N: five cases in the first list, seven in the second (D's only list).
+    EXPECT_EQ(lines[1], "N,,5,5,5,7");
+    // MEAN: A and B over the first five cases, D over all seven.
+    EXPECT_EQ(lines[2], "MEAN,,3,3.2,3,4");
+    const auto ab = fields(lines[4]), ad = fields(lines[4]), cd = fields(lines[6]);
+    EXPECT_NEAR(std::stod(ab[3]), r(a, b, 5), 1e-12);  // not r(a, b, 7) of the second list
+    EXPECT_NEAR(std::stod(ad[5]), r(a, d, 7), 1e-12);
+    EXPECT_EQ(cd[5], "");  // C and D share no list
+    const double case_alpha = number_after(go("GET CSV='abcd.csv'.\nRELIABILITY /VARIABLES=a b c.\n"), "Alpha =");
+    EXPECT_NEAR(
+        number_after(go("GET CSV='abcd.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=IN('m.csv').\n"), "Alpha ="),
+        case_alpha, kTol);
+}
+
 TEST_F(ReliabilityMatrix, SplitGroupsRoundTrip) {
     Listing r = go("GET CSV='split.csv'.\nSPLIT FILE BY g.\n" + kAll + " /MATRIX=OUT('s.csv').\n");
     ASSERT_EQ(r.status, 0) << r.listing;

@@ -285,7 +285,8 @@ TEST_F(Wls, ExactFitsConstantsAndSplitGroupsOnTiny) {
     load("tiny.csv");
     // Two exact fits: the best POWER cannot be determined.
     auto out = run("WLS E WITH X /SOURCE=S /POWER=0 TO 2.");
-    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15821, 15821}));  // one per case with S <= 0
+    // One warning per case with S <= 0, then their count for the fit.
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15821, 15821, 15834}));
     EXPECT_NE(out.find("Log-likelihood Function = (exact fit)     POWER value =   .000"), std::string::npos);
     EXPECT_NE(out.find("The value of POWER maximizing log-likelihood function cannot be determined,"), std::string::npos);
     EXPECT_NE(out.find("because more than one POWER provides exact fit.\nNo weight variable will be saved."),
@@ -433,9 +434,9 @@ TEST_F(Wls, StatusMessagesAndTheirVariants) {
         const char* command;
         std::vector<std::int32_t> expect;
     } cases[] = {
-        {"", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15825}},
-        {"SPLIT FILE BY G.", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15826, 15826}},
-        {"", true, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15827}},
+        {"", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15834, 15825}},
+        {"SPLIT FILE BY G.", false, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15834, 15826, 15826}},
+        {"", true, "WLS ONE WITH X /SOURCE=S /POWER=1.", {15821, 15821, 15834, 15827}},
         {"MISSING VALUES Y (LO THRU 16.5).", false, "WLS Y WITH X /SOURCE=S /POWER=1.", {15030}},
         {"MISSING VALUES Y (LO THRU 16.5).", true, "WLS Y WITH X /SOURCE=S /POWER=1.", {15032}},
         {"", false, "WLS Y WITH X /WEIGHT=W /POWER=1.", {15814}},
@@ -448,6 +449,64 @@ TEST_F(Wls, StatusMessagesAndTheirVariants) {
         EXPECT_EQ(numbers(), c.expect) << c.setup << " " << c.command;
         CMNTIM.TIM0284 = 0;
         run("SPLIT FILE OFF.");
+    }
+}
+
+}  // namespace
+}  // namespace tsls_test
+
+namespace tsls_test {
+namespace {
+
+// Past the first ten warnings 15820 or 15821 of a command only their number
+// is logged; each fit (each split group) then says how many cases its weight
+// values left out: as many as were warned about.
+TEST_F(Wls, EachFitCountsTheCasesItsWeightsLeaveOut) {
+    // 30 cases in two groups of 15; S <= 0 in 8 cases of group 1 and 5 of
+    // group 2; W < 0 in 12 cases.
+    std::string csv = "G,Y,X,S,W\n";
+    for (int i = 1; i <= 30; ++i) {
+        const int g = i <= 15 ? 1 : 2;
+        const bool bad_s = g == 1 ? i % 2 == 0 || i == 15 : i % 3 == 0;
+        csv += std::to_string(g) + "," + std::to_string(2 * i + (i * 7) % 5) + "," + std::to_string(i) + "," +
+               (bad_s ? (i % 4 == 0 ? "0" : "-2") : std::to_string(i % 6 + 1)) + "," + (i % 5 < 2 ? "-1" : "1.5") +
+               "\n";
+    }
+    const std::string path = ::testing::TempDir() + "quav_wls_left_out.csv";
+    std::ofstream(path) << csv;
+    struct Case {
+        const char* setup;
+        const char* command;
+        std::int32_t warning, warned;
+        std::vector<std::string> notes;  // the details of 15834
+    } cases[] = {
+        {"", "WLS Y WITH X /SOURCE=S /POWER=0 TO 2 BY 0.5 /SAVE=WEIGHT.", 15821, 13, {"13"}},
+        {"SPLIT FILE BY G.", "WLS Y WITH X /SOURCE=S /POWER=1.", 15821, 13, {"8 (split group 1)", "5 (split group 2)"}},
+        {"", "WLS Y WITH X /WEIGHT=W.", 15820, 12, {"12"}},
+    };
+    for (const Case& c : cases) {
+        run("GET CSV='" + path + "'.");
+        if (*c.setup) run(c.setup);
+        const std::string out = run(c.command);
+        std::int32_t warned = 0;
+        std::vector<std::string> notes;
+        for (std::size_t i = before_; i < quav::message_log().size(); ++i) {
+            const auto& m = quav::message_log()[i];
+            if (m.number == c.warning) ++warned;
+            if (m.number == 15834) notes.push_back(m.detail);
+        }
+        EXPECT_EQ(warned, c.warned) << c.command;
+        EXPECT_EQ(notes, c.notes) << c.command << out;
+        // Ten warnings printed, then note 11 for the rest.
+        EXPECT_NE(out.find("Further messages of this number are not shown for this command: " +
+                           std::to_string(c.warning)),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(">Note 15834: Cases this fit leaves out for a SOURCE value of zero or less or a negative "
+                           "WEIGHT value: " +
+                           c.notes[0]),
+                  std::string::npos)
+            << out;
     }
 }
 
