@@ -1,9 +1,5 @@
 #include "app/program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +8,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "app/loop.h"
+#include "host/atomicfile.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
@@ -41,55 +39,28 @@ constexpr std::uint64_t kMaxWorkspace = 8ull << 30;
 class ListingFile {
 public:
     bool open(const std::string& target, std::string& error) {
-        namespace fs = std::filesystem;
-        target_ = target;
-        fs::path t(target);
-        fs::path dir = t.parent_path();
-        std::string tmpl = (dir / ("." + t.filename().string() + ".quav-XXXXXX")).string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = mkstemp(buf.data());
-        if (fd < 0) {
-            error = "cannot write the listing " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        // The mode a newly created file gets (mkstemp makes it 0600).
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        close(fd);
-        temp_ = buf.data();
-        os_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!os_) {
-            std::remove(temp_.c_str());
-            error = "cannot write the listing " + target;
-            return false;
-        }
-        return true;
+        if (file_.create(target)) return true;
+        error = "cannot write the listing " + target + ": " + file_.error();
+        return false;
     }
-    std::ostream& stream() { return os_; }
+    std::ostream& stream() { return file_.stream(); }
     // Gives up the file: the listing goes to os instead, the target is left
     // as it was.
     void divert(std::ostream& os) {
-        os_.close();
-        std::ifstream in(temp_, std::ios::binary);
+        file_.finish();
+        std::ifstream in(file_.temp_path(), std::ios::binary);
         os << in.rdbuf();
         os.flush();
-        std::remove(temp_.c_str());
+        file_.discard();
     }
     bool commit(std::string& error) {
-        os_.flush();
-        bool ok = static_cast<bool>(os_);
-        os_.close();
-        if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) return true;
-        error = "writing the listing " + target_ + " failed: " + std::strerror(errno);
-        std::remove(temp_.c_str());
+        if (file_.commit()) return true;
+        error = "writing the listing " + file_.target() + " failed: " + file_.error();
         return false;
     }
 
 private:
-    std::string target_, temp_;
-    std::ofstream os_;
+    AtomicFile file_;
 };
 
 bool read_whole(std::istream& in, std::string& out) {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
+#include "host/atomicfile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
 #include "host/listing.h"
@@ -403,30 +403,10 @@ bool load_model_file(const std::string& path) {
 }
 
 bool save_model_file(const std::string& path, std::string& error) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".quav-XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    const std::string text = model_file_text();
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    std::error_code ec;
-    if (!ok) {
-        std::filesystem::remove(tmpl, ec);
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    std::filesystem::rename(tmpl, target, ec);
-    if (ec) {
-        std::filesystem::remove(tmpl, ec);
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    return true;
+    std::string why;
+    if (write_whole_file(path, model_file_text(), &why)) return true;
+    error = "cannot write the models file " + path + (why.empty() ? std::string() : ": " + why);
+    return false;
 }
 
 }  // namespace quav
