@@ -280,23 +280,52 @@ int run_program(const std::vector<std::string>& args) {
     CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
     install_interrupt_handler();
 
-    // A models file that does not read (not one, or damaged) is left as it is.
-    const bool models_read = opt.models.empty() || load_model_file(opt.models);
+    // A models file that does not read (not one, or damaged, or too large
+    // for the memory there is) is left as it is.
+    bool models_read = true;
+    if (!opt.models.empty()) {
+        try {
+            models_read = load_model_file(opt.models);
+        } catch (const std::bad_alloc&) {
+            modelstore_reset_session();
+            models_read = false;
+        }
+    }
     int failed = 0;
-    {
+    // A failure that the command loop could not contain (while it rolled a
+    // stopped command back, or before the first command) ends the run; the
+    // listing so far is still written.
+    std::string stopped;
+    try {
         CommandLoop loop;
         if (!opt.data.empty()) loop.run_text("GET CSV=" + quote_path(opt.data) + ".");
         for (const std::string& text : texts) loop.run_text(text);
         failed = loop.commands_failed();
+    } catch (const std::bad_alloc&) {
+        stopped = "memory ran out";
+    } catch (const std::exception& e) {
+        stopped = e.what();
     }
 
     listing_flush();
     int status = failed > 0 ? 1 : 0;
+    if (!stopped.empty()) {
+        std::cerr << "quav: the run was stopped: " << stopped << "\n";
+        status = 1;
+    }
     if (!models_read) {
         std::cerr << "quav: the models file " << opt.models << " did not read; it is left as it was\n";
         status = 1;
+    } else if (!stopped.empty() && !opt.models.empty()) {
+        std::cerr << "quav: the models file " << opt.models << " is left as it was\n";
     } else if (!opt.models.empty() && !opt.check) {
-        if (!save_model_file(opt.models, error)) {
+        bool saved = false;
+        try {
+            saved = save_model_file(opt.models, error);
+        } catch (const std::bad_alloc&) {
+            error = "cannot write the models file " + opt.models + ": memory ran out";
+        }
+        if (!saved) {
             std::cerr << "quav: " << error << "\n";
             status = 1;
         }

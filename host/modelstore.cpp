@@ -41,6 +41,8 @@ struct Store {
     // The model being written in this command.
     std::int32_t pending_number = 0;
     std::vector<std::int32_t> announced;  // models registered in this command
+    // The sizes at the start of the command, for modelstore_abandon_command.
+    std::size_t start_models = 0, start_pieces = 0, start_cells = 0;
 };
 Store g_store;
 
@@ -74,6 +76,23 @@ void modelstore_begin_command() {
     g_store.open_pos = g_store.open_length = 0;
     g_store.pending_number = 0;
     g_store.announced.clear();
+    g_store.start_models = g_store.models.size();
+    g_store.start_pieces = g_store.pieces.size();
+    g_store.start_cells = cells().size();
+}
+
+void modelstore_abandon_command() {
+    // The store only grows (every record is begun at its end), so cutting it
+    // back to its size at the start of the command undoes the command.
+    Store& s = g_store;
+    if (s.models.size() > s.start_models) s.models.resize(s.start_models);
+    if (s.pieces.size() > s.start_pieces) s.pieces.resize(s.start_pieces);
+    if (cells().size() > s.start_cells) cells().resize(s.start_cells);
+    s.open_pos = s.open_length = 0;
+    s.pending_number = 0;
+    s.announced.clear();
+    s.writing_header = false;
+    FVLSET(CMNTIM.TIMWKFIL, static_cast<std::int32_t>(cells().size()) + 1);
 }
 
 void modelstore_end_command() {
