@@ -11,5 +11,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quav: the run was stopped: %s\n", e.what());
         return 1;
+    } catch (...) {
+        std::fprintf(stderr, "quav: the run was stopped by an unknown failure\n");
+        return 1;
     }
 }
