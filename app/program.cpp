@@ -1,9 +1,5 @@
 #include "app/program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +8,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "app/loop.h"
+#include "host/atomicfile.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
@@ -41,55 +39,28 @@ constexpr std::uint64_t kMaxWorkspace = 8ull << 30;
 class ListingFile {
 public:
     bool open(const std::string& target, std::string& error) {
-        namespace fs = std::filesystem;
-        target_ = target;
-        fs::path t(target);
-        fs::path dir = t.parent_path();
-        std::string tmpl = (dir / ("." + t.filename().string() + ".quav-XXXXXX")).string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = mkstemp(buf.data());
-        if (fd < 0) {
-            error = "cannot write the listing " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        // The mode a newly created file gets (mkstemp makes it 0600).
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        close(fd);
-        temp_ = buf.data();
-        os_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!os_) {
-            std::remove(temp_.c_str());
-            error = "cannot write the listing " + target;
-            return false;
-        }
-        return true;
+        if (file_.create(target)) return true;
+        error = "cannot write the listing " + target + ": " + file_.error();
+        return false;
     }
-    std::ostream& stream() { return os_; }
+    std::ostream& stream() { return file_.stream(); }
     // Gives up the file: the listing goes to os instead, the target is left
     // as it was.
     void divert(std::ostream& os) {
-        os_.close();
-        std::ifstream in(temp_, std::ios::binary);
+        file_.finish();
+        std::ifstream in(file_.temp_path(), std::ios::binary);
         os << in.rdbuf();
         os.flush();
-        std::remove(temp_.c_str());
+        file_.discard();
     }
     bool commit(std::string& error) {
-        os_.flush();
-        bool ok = static_cast<bool>(os_);
-        os_.close();
-        if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) return true;
-        error = "writing the listing " + target_ + " failed: " + std::strerror(errno);
-        std::remove(temp_.c_str());
+        if (file_.commit()) return true;
+        error = "writing the listing " + file_.target() + " failed: " + file_.error();
         return false;
     }
 
 private:
-    std::string target_, temp_;
-    std::ofstream os_;
+    AtomicFile file_;
 };
 
 bool read_whole(std::istream& in, std::string& out) {
@@ -309,23 +280,52 @@ int run_program(const std::vector<std::string>& args) {
     CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
     install_interrupt_handler();
 
-    // A models file that does not read (not one, or damaged) is left as it is.
-    const bool models_read = opt.models.empty() || load_model_file(opt.models);
+    // A models file that does not read (not one, or damaged, or too large
+    // for the memory there is) is left as it is.
+    bool models_read = true;
+    if (!opt.models.empty()) {
+        try {
+            models_read = load_model_file(opt.models);
+        } catch (const std::bad_alloc&) {
+            modelstore_reset_session();
+            models_read = false;
+        }
+    }
     int failed = 0;
-    {
+    // A failure that the command loop could not contain (while it rolled a
+    // stopped command back, or before the first command) ends the run; the
+    // listing so far is still written.
+    std::string stopped;
+    try {
         CommandLoop loop;
         if (!opt.data.empty()) loop.run_text("GET CSV=" + quote_path(opt.data) + ".");
         for (const std::string& text : texts) loop.run_text(text);
         failed = loop.commands_failed();
+    } catch (const std::bad_alloc&) {
+        stopped = "memory ran out";
+    } catch (const std::exception& e) {
+        stopped = e.what();
     }
 
     listing_flush();
     int status = failed > 0 ? 1 : 0;
+    if (!stopped.empty()) {
+        std::cerr << "quav: the run was stopped: " << stopped << "\n";
+        status = 1;
+    }
     if (!models_read) {
         std::cerr << "quav: the models file " << opt.models << " did not read; it is left as it was\n";
         status = 1;
+    } else if (!stopped.empty() && !opt.models.empty()) {
+        std::cerr << "quav: the models file " << opt.models << " is left as it was\n";
     } else if (!opt.models.empty() && !opt.check) {
-        if (!save_model_file(opt.models, error)) {
+        bool saved = false;
+        try {
+            saved = save_model_file(opt.models, error);
+        } catch (const std::bad_alloc&) {
+            error = "cannot write the models file " + opt.models + ": memory ran out";
+        }
+        if (!saved) {
             std::cerr << "quav: " << error << "\n";
             status = 1;
         }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/atomicfile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/diag.h"
@@ -127,31 +128,6 @@ ChartState* find_state(std::int32_t n) {
     return it == g_charts.charts.end() ? nullptr : &it->second;
 }
 
-// Writes content to path through a temporary file renamed into place.
-bool write_replacing(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 // The SVG and the log lines of a produced chart.
 void write_chart_files(const RecordedChart& chart) {
     const std::string dir = charts_dir();
@@ -166,7 +142,7 @@ void write_chart_files(const RecordedChart& chart) {
     char name[32];
     std::snprintf(name, sizeof name, "%03d.svg", static_cast<int>(chart.run_number));
     const fs::path svg_path = fs::path(dir) / name;
-    if (!write_replacing(svg_path, render_chart_svg(chart))) {
+    if (!write_whole_file(svg_path.string(), render_chart_svg(chart))) {
         report(110, 1, 2, svg_path.string());
         return;
     }
@@ -192,7 +168,7 @@ void write_chart_files(const RecordedChart& chart) {
         }
         content += '\n';
     }
-    if (!write_replacing(log_path, content)) report(110, 1, 2, log_path.string());
+    if (!write_whole_file(log_path.string(), content)) report(110, 1, 2, log_path.string());
 }
 
 void open_chart(const char* routine, std::int32_t& chart, std::int32_t a, std::int32_t b, const std::int32_t* c,

@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/atomicfile.h"
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/runtime.h"
@@ -461,32 +462,25 @@ void report_line(const std::string& path, std::size_t line, std::string_view wha
 
 // --- writing -----------------------------------------------------------------
 
-// Output to a file descriptor through a buffer, or into a string (fd < 0).
+// Output to a file through a buffer, or into a string (no file).
 class Sink {
 public:
-    explicit Sink(int fd) : fd_(fd) { buf_.reserve(fd >= 0 ? (1u << 20) + 4096 : 0); }
+    explicit Sink(AtomicFile* file) : file_(file) { buf_.reserve(file ? (1u << 20) + 4096 : 0); }
     void put(std::string_view s) {
         buf_.append(s);
-        if (fd_ >= 0 && buf_.size() >= (1u << 20)) flush();
+        if (file_ && buf_.size() >= (1u << 20)) flush();
     }
     void put(char c) { buf_.push_back(c); }
     bool flush() {
-        if (fd_ < 0) return ok_;
-        std::size_t off = 0;
-        while (off < buf_.size() && ok_) {
-            ssize_t w = ::write(fd_, buf_.data() + off, buf_.size() - off);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok_ = false;
-            else off += static_cast<std::size_t>(w);
-        }
+        if (!file_) return true;
+        const bool ok = file_->write(buf_);
         buf_.clear();
-        return ok_;
+        return ok;
     }
     std::string& text() { return buf_; }
 
 private:
-    int fd_;
-    bool ok_ = true;
+    AtomicFile* file_;
     std::string buf_;
 };
 
@@ -541,47 +535,6 @@ void write_csv(const DataTable& t, Sink& out) {
         out.put('\n');
     }
 }
-
-// A temporary file beside its target, renamed into place by commit().
-struct TempFile {
-    std::string target, temp;
-    int fd = -1;
-
-    bool create(const std::string& path) {
-        target = path;
-        std::filesystem::path p(path);
-        std::filesystem::path dir = p.parent_path();
-        std::string name = p.filename().string();
-        std::string tmpl = (dir.empty() ? std::string() : dir.string() + "/") + "." + name + ".quav-XXXXXX";
-        std::vector<char> b(tmpl.begin(), tmpl.end());
-        b.push_back('\0');
-        fd = ::mkstemp(b.data());
-        if (fd < 0) {
-            report(102, 1, 3, path);
-            return false;
-        }
-        ::fchmod(fd, 0666 & ~current_umask());
-        temp = b.data();
-        return true;
-    }
-    bool finish() {
-        bool ok = fd >= 0 && ::close(fd) == 0;
-        fd = -1;
-        return ok;
-    }
-    bool commit() { return ::rename(temp.c_str(), target.c_str()) == 0; }
-    void discard() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
-    }
-    static mode_t current_umask() {
-        mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }
-};
 
 }  // namespace
 
@@ -1135,78 +1088,59 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
 // --- writing a data file ---------------------------------------------------------
 
 std::string csv_text(const DataTable& table) {
-    Sink s(-1);
+    Sink s(nullptr);
     write_csv(table, s);
     return std::move(s.text());
 }
 
 bool write_file_atomically(const std::string& path, std::string_view text) {
-    TempFile t;
-    if (!t.create(path)) return false;
-    Sink s(t.fd);
-    s.put(text);
-    bool ok = s.flush() && t.finish() && t.commit();
-    if (!ok) {
-        t.discard();
-        report(110, 1, 3, path);
+    AtomicFile f;
+    if (!f.create(path)) {
+        report(102, 1, 3, path);
+        return false;
     }
-    return ok;
+    if (!f.write(text) || !f.commit()) {
+        report(110, 1, 3, path);
+        return false;
+    }
+    return true;
 }
 
 bool write_data_file(const std::string& csv_path, const DataTable& table, const std::string& weight_name,
                      const std::string& dict_path_in) {
     const std::string dict_path = dict_path_in.empty() ? csv_path + ".dict" : dict_path_in;
-    TempFile csv, dic;
-    if (!csv.create(csv_path)) return false;
-    bool ok;
-    {
-        Sink s(csv.fd);
-        write_csv(table, s);
-        ok = s.flush() && csv.finish();
-    }
-    if (!ok) {
-        csv.discard();
-        report(110, 1, 3, csv_path);
+    // Each file goes to a temporary file first; both are renamed into place
+    // only when both were written.  An early return (or an exception) leaves
+    // the temporaries to the destructors, which remove them.
+    AtomicFile csv, dic;
+    if (!csv.create(csv_path)) {
+        report(102, 1, 3, csv_path);
         return false;
+    }
+    {
+        Sink s(&csv);
+        write_csv(table, s);
+        if (!s.flush() || !csv.finish()) {
+            report(110, 1, 3, csv_path);
+            return false;
+        }
     }
     if (!dic.create(dict_path)) {
-        csv.discard();
+        report(102, 1, 3, dict_path);
         return false;
     }
     {
-        Sink s(dic.fd);
+        Sink s(&dic);
         s.put(dictionary_text(table.dict, weight_name));
-        ok = s.flush() && dic.finish();
+        if (!s.flush() || !dic.finish()) {
+            report(110, 1, 3, dict_path);
+            return false;
+        }
     }
-    if (!ok) {
-        csv.discard();
-        dic.discard();
-        report(110, 1, 3, dict_path);
+    if (!commit_pair(csv, dic)) {
+        report(110, 1, 3, csv.ok() ? dict_path : csv_path);
         return false;
     }
-    // The old CSV file is kept under a hard link until the dictionary file
-    // is in place too, so that a failure of the second rename can put it back.
-    std::string backup;
-    const bool had_old = file_exists(csv_path);
-    if (had_old) {
-        backup = csv.temp + ".old";
-        if (::link(csv_path.c_str(), backup.c_str()) != 0) backup.clear();
-    }
-    if (!csv.commit()) {
-        if (!backup.empty()) ::unlink(backup.c_str());
-        csv.discard();
-        dic.discard();
-        report(110, 1, 3, csv_path);
-        return false;
-    }
-    if (!dic.commit()) {
-        if (!backup.empty()) ::rename(backup.c_str(), csv_path.c_str());
-        else if (!had_old) ::unlink(csv_path.c_str());
-        dic.discard();
-        report(110, 1, 3, dict_path);
-        return false;
-    }
-    if (!backup.empty()) ::unlink(backup.c_str());
     return true;
 }
 

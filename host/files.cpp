@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/activefile.h"
+#include "host/atomicfile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
 #include "host/matrix.h"
@@ -62,9 +63,7 @@ bool same_id(const FileId& a, const FileId& b) {
 struct OutFile {
     bool begun = false;      // its dictionary was given (SVDIC, MTXDIC)
     DataTable row;           // the dictionary and room for one row
-    std::string temp;        // the temporary CSV file, "" before the first row
-    int fd = -1;
-    std::string buf;         // text not yet written
+    AtomicFile file;         // the CSV file, made at the first row
     std::int64_t rows = 0;
     bool failed = false;     // a write failed (reported); nothing is kept
     bool stored = false;     // rows were given in a check-only run (no file)
@@ -103,43 +102,7 @@ Unit* find_unit(std::int32_t unit) {
     return it == u.end() ? nullptr : &it->second;
 }
 
-mode_t current_umask() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-}
-
-// A temporary file ".name.quav-XXXXXX" beside target; "" on failure.
-std::string make_temp(const std::string& target, int& fd) {
-    fs::path p(target);
-    std::string dir = p.parent_path().string();
-    std::string tmpl = (dir.empty() ? std::string() : dir + "/") + "." + p.filename().string() + ".quav-XXXXXX";
-    std::vector<char> b(tmpl.begin(), tmpl.end());
-    b.push_back('\0');
-    fd = ::mkstemp(b.data());
-    if (fd < 0) return {};
-    ::fchmod(fd, 0666 & ~current_umask());
-    return std::string(b.data());
-}
-
-bool write_all(int fd, std::string_view text) {
-    std::size_t off = 0;
-    while (off < text.size()) {
-        ssize_t w = ::write(fd, text.data() + off, text.size() - off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        off += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-void discard_output(OutFile& o) {
-    if (o.fd >= 0) ::close(o.fd);
-    o.fd = -1;
-    if (!o.temp.empty()) ::unlink(o.temp.c_str());
-    o.temp.clear();
-    o.buf.clear();
-}
+void discard_output(OutFile& o) { o.file.discard(); }
 
 void fail_output(Unit& u, std::int32_t number) {
     if (!u.out.failed) report(number, 1, 3, u.path);
@@ -148,23 +111,21 @@ void fail_output(Unit& u, std::int32_t number) {
     discard_output(u.out);
 }
 
+// Writes out what the output holds; false (110 reported) when that failed.
 bool flush_output(Unit& u) {
     OutFile& o = u.out;
     if (o.failed) return false;
-    if (o.fd < 0 || o.buf.empty()) return true;
-    if (!write_all(o.fd, o.buf)) {
-        fail_output(u, 110);
-        return false;
-    }
-    o.buf.clear();
-    return true;
+    if (!o.file.active() || o.file.flush()) return true;
+    fail_output(u, 110);
+    return false;
 }
 
 // The CSV text of the row held in o.row, without the heading line.
-void append_row_text(OutFile& o) {
+std::string row_text(const OutFile& o) {
     std::string text = csv_text(o.row);
     std::size_t nl = text.find('\n');
-    o.buf.append(text, nl == std::string::npos ? text.size() : nl + 1, std::string::npos);
+    text.erase(0, nl == std::string::npos ? text.size() : nl + 1);
+    return text;
 }
 
 // Mode 1: the file can be read; mode 2: its folder can be written.
@@ -191,54 +152,17 @@ void open_unit(Unit& u, std::int32_t mode) {
     u.opened = true;
 }
 
-// Commits one output: the CSV file and its dictionary file, each through a
-// temporary file; the old CSV file is kept under a hard link until the
-// dictionary file is in place too, so that a failure puts it back.
+// Commits one output: the CSV file and its dictionary file, renamed into
+// place together (a failure leaves an earlier pair as it was).
 bool commit_output(Unit& u) {
     OutFile& o = u.out;
     if (!flush_output(u)) return false;
-    bool ok = ::close(o.fd) == 0;
-    o.fd = -1;
-    if (!ok) {
+    AtomicFile dict;
+    if (!dict.create(u.path + ".dict") || !dict.write(dictionary_text(o.row.dict, o.row.dict.weight_name)) ||
+        !commit_pair(o.file, dict)) {
         fail_output(u, 110);
         return false;
     }
-    const std::string dict_path = u.path + ".dict";
-    int dfd = -1;
-    std::string dtemp = make_temp(dict_path, dfd);
-    if (dtemp.empty()) {
-        fail_output(u, 110);
-        return false;
-    }
-    ok = write_all(dfd, dictionary_text(o.row.dict, o.row.dict.weight_name));
-    ok = (::close(dfd) == 0) && ok;
-    if (!ok) {
-        ::unlink(dtemp.c_str());
-        fail_output(u, 110);
-        return false;
-    }
-    std::string backup;
-    struct stat st;
-    const bool had_old = ::stat(u.path.c_str(), &st) == 0;
-    if (had_old) {
-        backup = o.temp + ".old";
-        if (::link(u.path.c_str(), backup.c_str()) != 0) backup.clear();
-    }
-    if (::rename(o.temp.c_str(), u.path.c_str()) != 0) {
-        if (!backup.empty()) ::unlink(backup.c_str());
-        ::unlink(dtemp.c_str());
-        fail_output(u, 110);
-        return false;
-    }
-    o.temp.clear();
-    if (::rename(dtemp.c_str(), dict_path.c_str()) != 0) {
-        if (!backup.empty()) ::rename(backup.c_str(), u.path.c_str());
-        else if (!had_old) ::unlink(u.path.c_str());
-        ::unlink(dtemp.c_str());
-        fail_output(u, 110);
-        return false;
-    }
-    if (!backup.empty()) ::unlink(backup.c_str());
     return true;
 }
 
@@ -360,11 +284,11 @@ bool files_end_command(bool failed, bool check_only) {
     bool commit_failed = false;
     for (auto& [n, u] : fst().units) {
         OutFile& o = u.out;
-        if (!failed && !check_only && o.rows > 0 && !o.failed && !o.temp.empty()) {
+        if (!failed && !check_only && o.rows > 0 && !o.failed && o.file.active()) {
             if (!commit_output(u)) commit_failed = true;
         } else {
             // The listing may already say the file was written.
-            if (failed && !check_only && o.rows > 0 && !o.failed) report(115, 1, 1, u.path);
+            if (failed && !check_only && o.rows > 0 && !o.failed && o.file.active()) report(115, 1, 1, u.path);
             discard_output(o);
         }
     }
@@ -459,19 +383,23 @@ std::int32_t output_write_row(std::int32_t unit, const double* values, std::int3
         o.stored = true;
         return 0;
     }
-    if (o.temp.empty()) {
-        o.temp = make_temp(u->path, o.fd);
-        if (o.temp.empty()) {
+    if (!o.file.active()) {
+        if (!o.file.create(u->path)) {
             fail_output(*u, 102);
             return 102;
         }
         DataTable head;
         head.dict = o.row.dict;
-        o.buf = csv_text(head);
+        if (!o.file.write(csv_text(head))) {
+            fail_output(*u, 110);
+            return 110;
+        }
     }
     for (std::int32_t p = 0; p < npos; ++p) o.row.columns[static_cast<std::size_t>(p)][0] = values[p];
-    append_row_text(o);
-    if (o.buf.size() >= (1u << 16) && !flush_output(*u)) return 110;
+    if (!o.file.write(row_text(o))) {
+        fail_output(*u, 110);
+        return 110;
+    }
     return 0;
 }
 

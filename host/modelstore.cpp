@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
+#include "host/atomicfile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
 #include "host/listing.h"
@@ -41,6 +41,8 @@ struct Store {
     // The model being written in this command.
     std::int32_t pending_number = 0;
     std::vector<std::int32_t> announced;  // models registered in this command
+    // The sizes at the start of the command, for modelstore_abandon_command.
+    std::size_t start_models = 0, start_pieces = 0, start_cells = 0;
 };
 Store g_store;
 
@@ -74,6 +76,23 @@ void modelstore_begin_command() {
     g_store.open_pos = g_store.open_length = 0;
     g_store.pending_number = 0;
     g_store.announced.clear();
+    g_store.start_models = g_store.models.size();
+    g_store.start_pieces = g_store.pieces.size();
+    g_store.start_cells = cells().size();
+}
+
+void modelstore_abandon_command() {
+    // The store only grows (every record is begun at its end), so cutting it
+    // back to its size at the start of the command undoes the command.
+    Store& s = g_store;
+    if (s.models.size() > s.start_models) s.models.resize(s.start_models);
+    if (s.pieces.size() > s.start_pieces) s.pieces.resize(s.start_pieces);
+    if (cells().size() > s.start_cells) cells().resize(s.start_cells);
+    s.open_pos = s.open_length = 0;
+    s.pending_number = 0;
+    s.announced.clear();
+    s.writing_header = false;
+    FVLSET(CMNTIM.TIMWKFIL, static_cast<std::int32_t>(cells().size()) + 1);
 }
 
 void modelstore_end_command() {
@@ -403,30 +422,10 @@ bool load_model_file(const std::string& path) {
 }
 
 bool save_model_file(const std::string& path, std::string& error) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".quav-XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    const std::string text = model_file_text();
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    std::error_code ec;
-    if (!ok) {
-        std::filesystem::remove(tmpl, ec);
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    std::filesystem::rename(tmpl, target, ec);
-    if (ec) {
-        std::filesystem::remove(tmpl, ec);
-        error = "cannot write the models file " + path;
-        return false;
-    }
-    return true;
+    std::string why;
+    if (write_whole_file(path, model_file_text(), &why)) return true;
+    error = "cannot write the models file " + path + (why.empty() ? std::string() : ": " + why);
+    return false;
 }
 
 }  // namespace quav

@@ -35,6 +35,9 @@ std::string model_name(std::int32_t number);
 void modelstore_begin_command();
 // Checks the last record's length and prints the stored-model line.
 void modelstore_end_command();
+// After a command that was stopped: the store and the registry as they were
+// at modelstore_begin_command (an unfinished record is not checked).
+void modelstore_abandon_command();
 // A new session: the store and the registry empty.
 void modelstore_reset_session();
 

@@ -25,6 +25,7 @@ namespace {
 
 SessionOptions g_options;
 bool g_in_command = false;
+bool g_stopped = false;  // the command being ended was stopped by an exception
 
 // File fields that QUICK CLUSTER and ALSCAL set around writing a file.
 struct FileFields {
@@ -86,14 +87,17 @@ bool end_command(Workspace& ws, bool procedure) {
     // has been completed, so that a diagnostic that throws (tests) does not
     // skip the rollback.  Everything is freed at the start of the next
     // command.
-    std::vector<Workspace::Block> leaked = ws.procedure_blocks();
+    std::vector<Workspace::Block> leaked;
+    if (!g_stopped) leaked = ws.procedure_blocks();
 
     runtime_end_command();
-    const bool failed = command_failed() || CMNGLB.GLBERRFL != 0;
+    const bool failed = g_stopped || command_failed() || CMNGLB.GLBERRFL != 0;
     const bool check_only = g_options.check_only && procedure;
 
-    // The model store's last record and the stored-model line.
-    modelstore_end_command();
+    // The model store's last record and the stored-model line; after a stop,
+    // what the command added to the store is dropped.
+    if (g_stopped) modelstore_abandon_command();
+    else modelstore_end_command();
     // Commit or roll back: new variables, their values, other dictionaries.
     dictionary_end_command(failed, check_only);
     regression_end_command(failed || check_only, ws);
@@ -120,6 +124,14 @@ bool end_command(Workspace& ws, bool procedure) {
         host_diag(what);
     }
     return failed || commit_failed;
+}
+
+void end_stopped_command(Workspace& ws, bool procedure) {
+    struct Stopped {
+        Stopped() { g_stopped = true; }
+        ~Stopped() { g_stopped = false; }
+    } stopped;
+    end_command(ws, procedure);
 }
 
 }  // namespace quav

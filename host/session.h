@@ -47,6 +47,13 @@ void begin_command(Workspace& ws);
 // against the dictionary the commands describe.
 bool end_command(Workspace& ws, bool procedure = true);
 
+// After a command that an exception stopped (the caller reported why): the
+// command fails and everything it made is rolled back as by end_command; the
+// model store is put back as it was at begin_command (a record may be half
+// written), and the blocks the procedure left reserved are not reported (the
+// stop left them; the next command frees them).
+void end_stopped_command(Workspace& ws, bool procedure = true);
+
 // Whether a command is between begin_command and end_command.
 bool in_command();
 

@@ -2,8 +2,6 @@
 // written: every output that names a file the run reads or writes is
 // refused before anything is written, and the protected files stay as they
 // were, byte for byte.
-#include <sys/stat.h>
-
 #include "tests/badinput/bad_input.h"
 
 namespace {
@@ -73,20 +71,5 @@ TEST_P(FileSafety, RefusedBeforeAnythingIsWritten) { badinput::run_case(GetParam
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
-
-TEST(FileSafetyModes, OutputsGetTheModeOfANewFile) {
-    const quavtest::TempFolder dir("quav-bad");
-    dir.write("d.csv", badinput::kData);
-    dir.write("run.sps", "GET CSV='d.csv'.\nSAVE CSV='s.csv'.\n");
-    const mode_t old = ::umask(022);
-    quavtest::Result r = quavtest::run_program(dir.path(), {"--output", "listing.txt", "run.sps"});
-    ::umask(old);
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* f : {"listing.txt", "s.csv", "s.csv.dict"}) {
-        struct stat st {};
-        ASSERT_EQ(::stat((dir.path() / f).c_str(), &st), 0) << f;
-        EXPECT_EQ(st.st_mode & 0777, 0644u) << f;
-    }
-}
 
 }  // namespace

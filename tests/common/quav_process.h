@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,10 +108,16 @@ struct Result {
     std::string err;                 // standard error
 };
 
+// Resource limits of the started quav (-1: those of the test).
+struct Limits {
+    long long file_size = -1;      // bytes any file may grow to; a write past it fails (no signal)
+    long long address_space = -1;  // bytes of address space
+};
+
 // Runs quav with these arguments in the folder dir, standard input from
 // stdin_file ("": /dev/null); the listing is what it wrote to standard output.
 inline Result run_program(const fs::path& dir, const std::vector<std::string>& args,
-                          const std::string& stdin_file = "") {
+                          const std::string& stdin_file = "", const Limits& limits = {}) {
     std::string bin = QUAV_BINARY;
     const std::string in_name = stdin_file.empty() ? "/dev/null" : stdin_file;
     const std::string out_name = (dir / ".quav-stdout").string(), err_name = (dir / ".quav-stderr").string();
@@ -130,6 +138,15 @@ inline Result run_program(const fs::path& dir, const std::vector<std::string>& a
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (limits.file_size >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored in the program
+            const rlimit r{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+            if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+        }
+        if (limits.address_space >= 0) {
+            const rlimit r{static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};
+            if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(127);
+        }
         ::execv(bin.c_str(), argv.data());
         ::_exit(127);
     }
