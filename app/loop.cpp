@@ -84,7 +84,11 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
         dispatch(name);
     }
     ++commands_;
-    if (end_command(*ws_, procedure)) ++failed_;
+    const bool failed = end_command(*ws_, procedure);
+    if (failed) ++failed_;
+    // A GET that failed (or could not be read) leaves the reason message 3
+    // gives when no active file is open.
+    if (name == "GET") note_get_command(failed);
 }
 
 void CommandLoop::dispatch(const std::string& name) {
@@ -98,7 +102,7 @@ void CommandLoop::dispatch(const std::string& name) {
         return;
     }
     if (!have_active_file()) {
-        report(3, 2, 3, name);
+        report(3, 2, 3, no_active_file_detail());
         return;
     }
     if (p->entry == nullptr) {
