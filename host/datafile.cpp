@@ -864,7 +864,7 @@ bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::
         ++ncases;
         if (release != nullptr) release->release_before(cur.pos());
         // Progress of a long read (shown only on a terminal).
-        if ((record & 0xFFFF) == 0) ODOMTR("Reading row", 11, static_cast<std::int32_t>(record));
+        if ((record & 0xFFFF) == 0) show_read_progress(cur.pos() - p, end - p);
     }
     if (record > 0xFFFF) ODOMTR(" ", 1, -1);
     return true;
