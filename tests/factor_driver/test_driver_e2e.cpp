@@ -70,6 +70,7 @@ TEST_F(FactorDriverProgram, AnAnalysisThatCannotBeDoneSaysWhy) {
         {"GET CSV='p.csv'.\nFACTOR VARIABLES=v1 TO v3 /MISSING=PAIRWISE.\n",
          "(the correlation of V1 and V3 cannot be computed)"},
         {"GET CSV='one.csv'.\nFACTOR VARIABLES=a b.\n", "(1 case)"},
+        {"GET CSV='k.csv'.\nFACTOR VARIABLES=a b /ANALYSIS=a.\n", "(one variable)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commands);
