@@ -19,7 +19,7 @@ constexpr double kHighest = 1.7976931348623157e308;
 
 bool need_active_file() {
     if (have_active_file()) return true;
-    report(3, 2, 3);
+    report(3, 2, 3, no_active_file_detail());
     return false;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Commands that need the active file report 3 without one.
 bool need_active_file() {
     if (have_active_file()) return true;
-    report(3, 2, 3);
+    report(3, 2, 3, no_active_file_detail());
     return false;
 }
 

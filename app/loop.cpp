@@ -107,6 +107,7 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
     bool started = false;
     std::int32_t stop = 0;  // the message of a command stopped by an exception
     std::string detail;
+    std::string name;
     try {
         // SET WORKSPACE applies from the next command on.
         const std::uint64_t wanted = session_options().workspace_bytes;
@@ -121,7 +122,7 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
         // Lines of the command text become lines of the command file.
         const std::int32_t first_line = cmd.lines.empty() ? 1 : cmd.lines.front().first;
         for (Token& t : tokens) t.line += first_line - 1;
-        std::string name = read && !tokens.empty() ? tokens[0].text : first_word(text);
+        name = read && !tokens.empty() ? tokens[0].text : first_word(text);
         set_message_command(name);
 
         procedure = is_procedure_name(name);
@@ -168,6 +169,9 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
         failed = true;
     }
     if (failed) ++failed_;
+    // A GET that failed (or could not be read) leaves the reason message 3
+    // gives when no active file is open.
+    if (name == "GET") note_get_command(failed);
 }
 
 void CommandLoop::dispatch(const std::string& name) {
@@ -181,7 +185,7 @@ void CommandLoop::dispatch(const std::string& name) {
         return;
     }
     if (!have_active_file()) {
-        report(3, 2, 3, name);
+        report(3, 2, 3, no_active_file_detail());
         return;
     }
     if (p->entry == nullptr) {

@@ -116,14 +116,20 @@ void CLUSAVEV(Workspace& ws) {
                 names.emplace_back(name, 8);
             }
         }
-        for (const std::string& nm : names) {
+        for (std::size_t idx = 0; idx < names.size(); ++idx) {
+            const std::string& nm = names[idx];
+            // The first variable holds the most clusters; the label says how
+            // many, so that the variables of one method can be told apart.
+            const std::int32_t k = CLU.CLUSVMIN + t - 1 - static_cast<std::int32_t>(idx);
+            const std::string var_label = std::string(label, static_cast<std::size_t>(pos)) + ", " +
+                                          std::to_string(k) + (k == 1 ? " cluster" : " clusters");
             quav::set_text(CMADIC.ADICNAME, nm);
             CMNDIC.DICVTYPE = 0;
             CMNDIC.DICMSCOD = 0;
             for (auto& v : CMNDIC.DICMISSV) v = 0.0;
             CMNDIC.DICNVLAB = 0;
             CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 8, 0);
-            VRLBLD(label, std::min(pos, 40), CMNDIC.DICLABPT);
+            VRLBLD(var_label.data(), static_cast<std::int32_t>(var_label.size()), CMNDIC.DICLABPT);
             DICPUT(CMNDIC.DICNVARS + 1, 0, ws);
             if (CMNGLB.GLBERRFL) {
                 DICTRU(0, ws);

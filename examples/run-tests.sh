@@ -3,6 +3,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 quav_ensure_tools
 build="${QUAV_BUILD_DIR:-$quav_root/build}"
-quav_build "$build" -DQUAV_TESTS=ON "$@"
+quav_build "$build" all -DQUAV_TESTS=ON "$@"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"

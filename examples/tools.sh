@@ -26,10 +26,11 @@ quav_ensure_tools() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 }
 
-# quav_build DIR [cmake options...]
+# quav_build DIR TARGET [cmake options...]: configures DIR and builds TARGET
+# there (quav for the program alone, all for the program with its tests).
 quav_build() {
-    local dir="$1"
-    shift
+    local dir="$1" target="$2"
+    shift 2
     cmake -S "$quav_root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    cmake --build "$dir" --target "$target" -j"$(nproc)"
 }

@@ -4,8 +4,11 @@
 // extraction proper) and every rotation of each extraction.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "factor/codes.h"
 #include "factor/driver.h"
@@ -54,6 +57,51 @@ struct Analysis {
 };
 
 enum class Outcome { Next, NextAnalysis, Stop };
+
+// The name of analysis variable i (1-based), without trailing blanks.
+std::string variable_name(const Analysis& a, std::int32_t i) {
+    std::string_view n(a.names + 8 * static_cast<std::ptrdiff_t>(i - 1), 8);
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    return std::string(n);
+}
+
+// "A", "A and B", "A, B and C".
+std::string name_list(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) out += k + 1 == names.size() ? " and " : ", ";
+        out += names[k];
+    }
+    return out;
+}
+
+// Why an analysis cannot be done, as the detail of message 11281: too few
+// variables or cases, the variables that hold one value in every case (none
+// of their correlations can be computed), or else the first pair whose
+// correlation cannot be computed.
+std::string unusable_detail(Workspace& ws, const Analysis& a) {
+    if (a.m < 2) return "(one variable)";
+    if (!(FAC.FANCASES > 1.0)) {
+        char count[32];
+        std::snprintf(count, sizeof count, "%.6g", FAC.FANCASES);
+        return std::string("(") + count + (FAC.FANCASES == 1.0 ? " case)" : " cases)");
+    }
+    if (!FAC.FACORIN) {
+        const quav::View<double> sds = proc_view(ws, kWsStdDevs);
+        std::vector<std::string> constant;
+        for (std::int32_t i = 1; i <= a.m; ++i)
+            if (sds[a.positions[i - 1] - 1] == 0.0) constant.push_back(variable_name(a, i));
+        if (!constant.empty())
+            return "(" + name_list(constant) + (constant.size() == 1 ? " has" : " have") +
+                   " the same value in every case)";
+    }
+    for (std::int32_t i = 2; i <= a.m; ++i)
+        for (std::int32_t j = 1; j < i; ++j)
+            if (a.R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9)
+                return "(the correlation of " + variable_name(a, j) + " and " + variable_name(a, i) +
+                       " cannot be computed)";
+    return {};
+}
 
 // True when any correlation of the analysis could not be computed.
 bool has_undefined(const double* R, std::int32_t m) {
@@ -271,7 +319,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             FAC.FAWRCOR = 0;
             FAC.FAWRFAC = 0;
         }
-        ERROR(11281, 1, 2);
+        quav::report(11281, 1, 2, unusable_detail(ws, a));
         fac_release_analysis_arrays(ws);
         return Outcome::Next;
     }

@@ -98,6 +98,9 @@ struct FactorRunState {
     // stem would make the same variable names.
     std::vector<std::string> save_stems;
     ScoreGroup score_group;
+    // Split groups of matrix materials read so far (factor_matrix.cpp): their
+    // headings are numbered as those of the case data are.
+    blk::i32 matrix_groups = 0;
 };
 
 struct FactorData {

@@ -316,7 +316,7 @@ void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, do
     }
 
     if (pending == 0) {
-        if (CMNMTI.MTIROWTY > 1) OBSPHD(ws, CMNGLB.GLBPGWID, 0);
+        if (CMNMTI.MTIROWTY > 1) OBSPHD(ws, CMNGLB.GLBPGWID, ++FAC.run.matrix_groups);
         if (!valid_correlations(a4, n)) pending = 11323;
     }
     if (pending != 0) report_reader(pending, detail);
@@ -399,7 +399,7 @@ void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfa
     }
 
     if (pending == 0) {
-        if (CMNMTI.MTIROWTY > 1) OBSPHD(ws, CMNGLB.GLBPGWID, 0);
+        if (CMNMTI.MTIROWTY > 1) OBSPHD(ws, CMNGLB.GLBPGWID, ++FAC.run.matrix_groups);
         return;
     }
     report_reader(pending, detail);

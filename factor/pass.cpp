@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "factor/codes.h"
 #include "factor/crossprod.h"
@@ -92,12 +93,50 @@ double smallest_pair_weight(Vec a4, Vec a3, std::int32_t n) {
     return m;
 }
 
+// Which variables take more than one value among the cases the pass uses.
+// The updating formulas leave rounding noise in the sum of squared
+// deviations of a constant variable (1/3 in every case gives about 1e-30, not
+// 0), and correlations formed from that noise would look like numbers; a
+// variable seen to hold one value has its sums of squares set to exactly 0,
+// so that its correlations are undefined.
+class ConstantScreen {
+public:
+    explicit ConstantScreen(std::int32_t n) : first_(static_cast<std::size_t>(n)), state_(static_cast<std::size_t>(n), kNone) {}
+    // A valid value x of variable i (0-based).
+    void see(std::int32_t i, double x) {
+        const auto k = static_cast<std::size_t>(i);
+        if (state_[k] == kNone) {
+            first_[k] = x;
+            state_[k] = kOne;
+        } else if (state_[k] == kOne && x != first_[k]) {
+            state_[k] = kMany;
+        }
+    }
+    // Sets the sums of squares of the constant variables to 0: a2 per
+    // variable, and under pairwise deletion the pair sums in a5 and a6 (pair
+    // (i, j), i > j: element (i, j) of 5 for i, of 6 for j).
+    void settle(Vec a2, Vec a5, Vec a6, std::int32_t n, bool pairwise) const {
+        for (std::int32_t c = 1; c <= n; ++c) {
+            if (state_[static_cast<std::size_t>(c - 1)] != kOne) continue;
+            a2[c - 1] = 0.0;
+            if (!pairwise) continue;
+            for (std::int32_t j = 1; j < c; ++j) at(a5, n, c, j) = 0.0;
+            for (std::int32_t i = c + 1; i <= n; ++i) at(a6, n, i, c) = 0.0;
+        }
+    }
+
+private:
+    enum : char { kNone, kOne, kMany };
+    std::vector<double> first_;
+    std::vector<char> state_;
+};
+
 // The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
 // the running means, a6 the block's cross-products.  False, with nothing
 // read, when the workspace has no room for the block.
 bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6,
                      std::int32_t n, const std::int32_t* varlist, std::int32_t highest,
-                     const quav::MissingScreen& screen) {
+                     const quav::MissingScreen& screen, ConstantScreen& constant) {
     CrossBlock b;
     b.n = n;
     b.capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
@@ -120,7 +159,10 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
         if (screen.any(cv, ws)) continue;
         const std::int32_t k = b.rows++;
-        for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
+        for (std::int32_t i = 0; i < n; ++i) {
+            b.x[i * b.stride + k] = cv[varlist[i] - 1];
+            constant.see(i, cv[varlist[i] - 1]);
+        }
         b.w[k] = w;
         b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
         if (b.rows == b.capacity) fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
@@ -150,7 +192,16 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
         ~DeliverAll() { quav::cases_deliver_only(nullptr, 0); }
     } deliver_all;
 
-    if (FAC.FAMISSNG < 2 && listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen)) return;
+    ConstantScreen constant(n);
+    struct Settle {
+        const ConstantScreen& c;
+        Vec a2, a5, a6;
+        std::int32_t n;
+        ~Settle() { c.settle(a2, a5, a6, n, FAC.FAMISSNG == 2); }
+    } settle{constant, a2, a5, a6, n};
+
+    if (FAC.FAMISSNG < 2 && listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen, constant))
+        return;
 
     for (;;) {
         OBSERV(ws);
@@ -170,6 +221,7 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
             const double f = Wold > 0.0 ? w / (Wold * Wnew) : 0.0;
             for (std::int32_t i = 1; i <= n; ++i) {
                 const double x = cv[varlist[i - 1] - 1];
+                constant.see(i - 1, x);
                 const double S = a1[i - 1];
                 a1[i - 1] = S + w * x;
                 if (Wold > 0.0) {
@@ -187,6 +239,7 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
         for (std::int32_t i = 1; i <= n; ++i) {
             const double xi = a12[i - 1];
             if (xi == sysmis) continue;
+            constant.see(i - 1, xi);
             double factor;
             update_one(a3[i - 1], a1[i - 1], a2[i - 1], w, xi, factor);
             for (std::int32_t j = 1; j < i; ++j) {

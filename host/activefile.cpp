@@ -14,6 +14,7 @@ namespace {
 
 struct ActiveState {
     bool present = false;
+    bool last_get_failed = false;  // the last GET command of the session failed
     std::string csv_path, dict_path;
     std::int64_t ncases = 0;
     std::vector<std::vector<double>> columns;
@@ -56,6 +57,14 @@ void take_table(DataTable t, const std::string& csv, const std::string& dict) {
 }  // namespace
 
 bool have_active_file() { return st().present; }
+void note_get_command(bool failed) { st().last_get_failed = failed; }
+
+std::string no_active_file_detail() {
+    const std::string& command = message_command();
+    std::string d = (command.empty() ? std::string("This command") : command) + " needs data, but ";
+    d += st().last_get_failed ? "the last GET failed" : "no GET command has been run";
+    return d;
+}
 std::int64_t active_case_count() { return st().ncases; }
 
 const double* active_column(std::int32_t position) {

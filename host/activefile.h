@@ -23,6 +23,12 @@ namespace quav {
 
 // True once a GET has succeeded in this session.
 bool have_active_file();
+// The command loop records after each GET command whether it failed, so that
+// a later command without an active file can say why there is none.
+void note_get_command(bool failed);
+// The detail of host message 3 for the command being run: what it needs and
+// why there is no active file ("FACTOR needs data, but the last GET failed").
+std::string no_active_file_detail();
 // Number of cases of the active file.
 std::int64_t active_case_count();
 // The column of a position (nullptr when out of range).

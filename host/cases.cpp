@@ -119,7 +119,7 @@ void deliver(CaseReader& r, Workspace& ws, std::int64_t i) {
     CMNGLB.GLBEOCAS = 0;
     CMNGLB.GLBEOGRP = 0;
     // Progress of a long pass (shown only on a terminal).
-    if ((i & 0xFFFF) == 0xFFFF) ODOMTR("Case", 4, CMNGLB.GLBCASNO);
+    if ((i & 0xFFFF) == 0xFFFF) show_case_progress(CMNGLB.GLBCASNO, r.ncases);
     r.cur = i;
     r.next = i + 1;
     r.state = PassState::InCase;
@@ -368,13 +368,13 @@ void OBSERV(Workspace& ws) {
     r.state = PassState::End;
     CMNGLB.GLBEOCAS = 1;
     CMNGLB.GLBEOGRP = 1;
-    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
+    if (r.ncases > 0xFFFF) clear_progress();
 }
 
 void OBPEND(Workspace& ws) {
     CaseReader& r = rd();
     if (!r.active) return;
-    if (r.ncases > 0xFFFF) ODOMTR(" ", 1, -1);
+    if (r.ncases > 0xFFFF) clear_progress();
     store_current(r, ws);
     r.active = false;
 }

@@ -817,7 +817,7 @@ bool for_each_row(const char* p, const char* end, std::size_t ncols, const std::
         ++ncases;
         if (release != nullptr) release->release_before(cur.pos());
         // Progress of a long read (shown only on a terminal).
-        if ((record & 0xFFFF) == 0) ODOMTR("Reading row", 11, static_cast<std::int32_t>(record));
+        if ((record & 0xFFFF) == 0) show_read_progress(cur.pos() - p, end - p);
     }
     if (record > 0xFFFF) ODOMTR(" ", 1, -1);
     return true;
@@ -896,25 +896,25 @@ bool read_data_file(const std::string& csv_path, const std::string& dict_path_in
             info[c].width = v.vtype;
         }
     } else {
+        // One message names every bad heading, so that one try shows them all.
         std::unordered_set<std::string> seen;
         seen.reserve(ncols);
+        std::string bad;
         for (std::size_t c = 0; c < ncols; ++c) {
             std::string name = upper(heads[c]);
-            const std::string column = " (column " + std::to_string(c + 1) + ")";
-            if (name.size() > 8) {
-                report(108, 1, 3, csv_path + ": " + heads[c] + " (longer than 8 characters, the most a variable name may have; " +
-                                      column.substr(2));
-                return false;
-            }
-            if (!valid_variable_name(name)) {
-                report(108, 1, 3, csv_path + ": " + (heads[c].empty() ? std::string("(empty name)") : heads[c]) +
-                                      column);
-                return false;
-            }
-            if (!seen.insert(name).second) {
-                report(108, 1, 3, csv_path + ": " + heads[c] + " (duplicate)" + column);
-                return false;
-            }
+            const std::string column = " (column " + std::to_string(c + 1);
+            std::string item;
+            if (name.size() > 8)
+                item = heads[c] + column + ", longer than the 8 characters a variable name may have)";
+            else if (!valid_variable_name(name))
+                item = (heads[c].empty() ? std::string("(empty name)") : heads[c]) + column + ")";
+            else if (!seen.insert(name).second)
+                item = heads[c] + column + ", a duplicate)";
+            if (!item.empty()) bad += (bad.empty() ? "" : ", ") + item;
+        }
+        if (!bad.empty()) {
+            report(108, 1, 3, csv_path + ": " + bad);
+            return false;
         }
     }
 

@@ -174,6 +174,7 @@ void set_message_command(std::string_view name) {
     g_command = std::string(name);
     g_repeats.clear();
 }
+const std::string& message_command() { return g_command; }
 bool command_failed() { return g_failed; }
 void reset_command_failure() { g_failed = false; }
 

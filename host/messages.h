@@ -30,6 +30,7 @@ void clear_message_log();
 
 // The command whose messages are being logged (set by the command loop).
 void set_message_command(std::string_view name);
+const std::string& message_command();
 
 // Where a message was raised.  While a command (begin_command to end_command)
 // is parsed (from

@@ -93,6 +93,55 @@ void set_progress_stream(std::ostream* out) {
     g_progress_width = 0;
 }
 
+bool progress_shown() { return g_progress != nullptr || isatty(STDERR_FILENO) != 0; }
+
+void show_progress(std::string_view text) {
+    if (!progress_shown()) return;
+    auto now = std::chrono::steady_clock::now();
+    if (g_progress_width > 0 && now - g_last_progress < std::chrono::milliseconds(100)) return;
+    g_last_progress = now;
+    // The command it belongs to comes first: progress on a terminal is read
+    // apart from the listing.
+    const std::string& command = message_command();
+    std::string shown = command.empty() ? std::string(text) : command + ": " + std::string(text);
+    std::string line = "\r" + shown;
+    if (shown.size() < g_progress_width) line += std::string(g_progress_width - shown.size(), ' ');
+    g_progress_width = shown.size();
+    progress_write(line);
+}
+
+void clear_progress() {
+    if (!progress_shown()) return;
+    if (g_progress_width > 0) progress_write("\r" + std::string(g_progress_width, ' ') + "\r");
+    g_progress_width = 0;
+    g_last_progress = {};
+}
+
+std::string grouped_count(std::int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    const std::size_t lead = digits.size() % 3;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && k >= lead && (k - lead) % 3 == 0) out += ',';
+        out += digits[k];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+void show_case_progress(std::int64_t i, std::int64_t n) {
+    if (!progress_shown()) return;
+    std::string text = "case " + grouped_count(i);
+    if (n > 0) text += " of " + grouped_count(n);
+    show_progress(text);
+}
+
+void show_read_progress(std::int64_t done, std::int64_t total) {
+    if (!progress_shown()) return;
+    std::int64_t share = total > 0 ? done * 100 / total : 0;
+    share = share < 0 ? 0 : (share > 100 ? 100 : share);
+    show_progress("reading, " + std::to_string(share) + "% of the file");
+}
+
 double checked_sqrt(double x, std::string_view name) {
     if (!(x >= 0.0)) {
         math_error(name, 1);
@@ -154,23 +203,14 @@ void ATNJMP(Workspace& /*ws*/) {
 
 void ODOMTR(std::string_view caption, std::int32_t length, std::int32_t i) {
     using namespace quav;
-    if (g_progress == nullptr && isatty(STDERR_FILENO) == 0) return;
+    if (!progress_shown()) return;
     if (length < 0) length = 0;
     if (static_cast<std::size_t>(length) < caption.size()) caption = caption.substr(0, length);
     if (i == -1 && (caption.empty() || caption == " ")) {
-        if (g_progress_width > 0) progress_write("\r" + std::string(g_progress_width, ' ') + "\r");
-        g_progress_width = 0;
-        g_last_progress = {};
+        clear_progress();
         return;
     }
-    auto now = std::chrono::steady_clock::now();
-    if (g_progress_width > 0 && now - g_last_progress < std::chrono::milliseconds(100)) return;
-    g_last_progress = now;
-    std::string text = std::string(caption) + " " + std::to_string(i);
-    std::string line = "\r" + text;
-    if (text.size() < g_progress_width) line += std::string(g_progress_width - text.size(), ' ');
-    g_progress_width = text.size();
-    progress_write(line);
+    show_progress(std::string(caption) + " " + std::to_string(i));
 }
 
 std::int32_t XCPWRT(std::int32_t /*handle*/, const char* buffer, std::int32_t count) {

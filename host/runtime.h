@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "host/workspace.h"
@@ -44,6 +45,21 @@ void reset_atnjmp_calls();
 // Progress goes to this stream instead of a terminal on standard error
 // (tests); nullptr restores the default.
 void set_progress_stream(std::ostream* out);
+// True when progress is shown: a stream is set, or standard error is a
+// terminal.
+bool progress_shown();
+// Shows "COMMAND: text" on the progress line (the command whose messages are
+// being logged; text alone without one), overwriting what it showed before,
+// at most ten times a second.
+void show_progress(std::string_view text);
+// Clears the progress line.
+void clear_progress();
+// Case i of a pass over n cases: "case 458,752 of 500,000" (n 0: unknown).
+void show_case_progress(std::int64_t i, std::int64_t n);
+// A read that has taken done bytes of total: "reading, 42% of the file".
+void show_read_progress(std::int64_t done, std::int64_t total);
+// A count with its thousands separated by commas: 458752 -> "458,752".
+std::string grouped_count(std::int64_t n);
 
 // Square root and logarithm that report a domain error (x < 0, or not a
 // number; for the logarithm also x = 0, a singularity) through FMATHERRQQ and

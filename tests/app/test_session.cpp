@@ -150,15 +150,17 @@ TEST_F(Session, CheckedMathReportsAndGoesOn) {
 TEST(Runtime, OdometerShowsRateLimitedAndClears) {
     std::ostringstream os;
     quav::set_progress_stream(&os);
+    quav::set_message_command("FACTOR");  // named before the caption
     ODOMTR("PAF Iter", 8, 1);
     ODOMTR("PAF Iter", 8, 2);  // within a tenth of a second: not shown
-    EXPECT_EQ(os.str(), "\rPAF Iter 1");
+    EXPECT_EQ(os.str(), "\rFACTOR: PAF Iter 1");
     ODOMTR(" ", 1, -1);
-    EXPECT_EQ(os.str(), "\rPAF Iter 1\r" + std::string(10, ' ') + "\r");
+    EXPECT_EQ(os.str(), "\rFACTOR: PAF Iter 1\r" + std::string(18, ' ') + "\r");
     ODOMTR("Rot Iter", 3, 12);  // the caption is cut to its length
-    EXPECT_EQ(os.str().substr(os.str().size() - 7), "\rRot 12");
+    EXPECT_EQ(os.str().substr(os.str().size() - 15), "\rFACTOR: Rot 12");
     ODOMTR(" ", 1, -1);
     quav::set_progress_stream(nullptr);
+    quav::set_message_command("");
 }
 
 TEST(Runtime, XcpwrtReturnsTheCount) {

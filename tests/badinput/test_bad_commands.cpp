@@ -15,6 +15,21 @@ std::string many_words(int n) {
 }
 
 const Case kCases[] = {
+    {.name = "a procedure before any GET says that none has been run",
+     .commands = "FACTOR VARIABLES=V1 V2.\n", .status = 1, .messages = {3},
+     .listing_has = {">Error 3: No active file is open: FACTOR needs data, but no GET command has been run (line 1)"}},
+    {.name = "a procedure after a GET that failed says so",
+     .commands = "GET CSV='none.csv'.\nQUICK CLUSTER V1 V2.\n", .status = 1, .messages = {101, 3},
+     .listing_has = {"QUICK CLUSTER needs data, but the last GET failed (line 2)"}},
+    {.name = "a host command after a GET with bad headings says the GET failed",
+     .commands = "GET CSV='h.csv'.\nWEIGHT BY V1.\n", .status = 1, .messages = {108, 3},
+     .files = {{"h.csv", "V1,Life Exp\n1,2\n"}}, .listing_has = {"WEIGHT needs data, but the last GET failed"}},
+    {.name = "a GET that failed after one that worked keeps the active file",
+     .commands = kGet + "GET CSV='none.csv'.\nFACTOR VARIABLES=V1 TO V7.\n", .status = 1, .messages = {101},
+     .listing_has = {"Analysis number 1"}, .listing_lacks = {">Error 3:"}},
+    {.name = "a GET that works after one that failed clears the reason",
+     .commands = "GET CSV='none.csv'.\n" + kGet + "FACTOR VARIABLES=V1 TO V7.\n", .status = 1, .messages = {101},
+     .listing_lacks = {">Error 3:"}},
     {.name = "a parse message names its token and line",
      .commands = kGet + "FACTOR VARIABLES=V1 TO V7\n  /FOO\n  /CRITERIA=FACTORS(9).\n", .status = 1,
      .messages = {11289, 11234}, .listing_has = {"FOO (line 3)", "9 (line 4)"}},

@@ -47,7 +47,12 @@ const Case kCases[] = {
      .files = {{"l.csv", "A,,C\n1,2,3\n"}}, .listing_has = {"(empty name) (column 2)"}},
     {.name = "a duplicate heading among many is found",
      .commands = "GET CSV='w.csv'.\n", .status = 1, .messages = {108}, .files = {{"w.csv", wide_csv(50000, true)}},
-     .listing_has = {"V0 (duplicate) (column 50000)"}},
+     .listing_has = {"V0 (column 50000, a duplicate)"}},
+    {.name = "every bad heading is named by the one message",
+     .commands = "GET CSV='c.csv'.\n", .status = 1, .messages = {108},
+     .files = {{"c.csv", "Country,Population,Life Exp,country\nA,1,2,3\n"}},
+     .listing_has = {"c.csv: Population (column 2, longer than the 8 characters a variable name may have), "
+                     "Life Exp (column 3), country (column 4, a duplicate)"}},
     {.name = "a file without cases says so",
      .commands = "GET CSV='h.csv'.\nFACTOR VARIABLES=A B C.\n", .status = 0, .messages = {118},
      .files = {{"h.csv", "A,B,C\n"}}},

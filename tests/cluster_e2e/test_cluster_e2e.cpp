@@ -234,6 +234,14 @@ TEST_F(ClusterE2E, CheckOnlyRunMakesNoCasePass) {
 
 namespace {
 
+TEST_F(ClusterE2E, AMembershipLabelLongerThanFortyCharactersIsKeptWhole) {
+    Result r = go("CLUSTER Murder Assault /SAVE=CLUSTER(3) /PLOT=NONE.\nSAVE CSV='avg.csv'.\n");
+    EXPECT_EQ(r.status, 0) << r.listing;
+    EXPECT_NE(read("avg.csv.dict").find("VARIABLE CLU1 F8.0 LABEL \"Average Linkage (Between Groups), 3 clusters\""),
+              std::string::npos)
+        << read("avg.csv.dict");
+}
+
 TEST_F(ClusterE2E, SavedMembershipsEqualCutree) {
     Result r = go("MISSING VALUES Rape (44.5).\n"
                   "CLUSTER Murder Assault UrbanPop Rape /METHOD=SINGLE COMPLETE(CPL) /SAVE=CLUSTER(3,5) /PLOT=NONE.\n"
@@ -247,6 +255,15 @@ TEST_F(ClusterE2E, SavedMembershipsEqualCutree) {
     const auto lines = quavtest::split_lines(read("saved.csv"));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "STATE,MURDER,ASSAULT,URBANPOP,RAPE,CLU1,CLU2,CLU3,CPL5,CPL4,CPL3");
+    // Each variable's label names its method and its number of clusters.
+    const std::string dict = read("saved.csv.dict");
+    for (const char* want : {"VARIABLE CLU1 F8.0 LABEL \"Single Linkage, 5 clusters\"",
+                             "VARIABLE CLU2 F8.0 LABEL \"Single Linkage, 4 clusters\"",
+                             "VARIABLE CLU3 F8.0 LABEL \"Single Linkage, 3 clusters\"",
+                             "VARIABLE CPL5 F8.0 LABEL \"Complete Linkage, 5 clusters\"",
+                             "VARIABLE CPL4 F8.0 LABEL \"Complete Linkage, 4 clusters\"",
+                             "VARIABLE CPL3 F8.0 LABEL \"Complete Linkage, 3 clusters\""})
+        EXPECT_NE(dict.find(want), std::string::npos) << want << "\n" << dict;
     // Case 2 (Alaska) has the missing value: no memberships.
     EXPECT_EQ(lines[2].substr(lines[2].size() - 6), ",,,,,,");
     EXPECT_EQ(read("after.csv"), read("saved.csv"));  // the failed command added nothing

@@ -1,7 +1,8 @@
 // The FACTOR run through the built program: a one-factor split group must not
 // keep the next group from being rotated, a pairwise matrix with one
-// correlation that cannot be computed is refused, and a method this version
-// does not carry stops the command with an error instead of a crash.
+// correlation that cannot be computed is refused, an analysis that cannot be
+// done says why, and a method this version does not carry stops the command
+// with an error instead of a crash.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,39 @@ TEST_F(FactorDriverProgram, PairwiseMatrixWithAnUndefinedCorrelationIsRefused) {
     EXPECT_EQ(r.status, 0) << r.listing;
     EXPECT_EQ(count_of(r.listing, ">Warning 11281"), 1) << r.listing;
     EXPECT_EQ(count_of(r.listing, "Initial Statistics:"), 0);
+}
+
+// Message 11281 says why the analysis cannot be done.  1/3 is not exact in
+// binary, so its constant column is no exact zero for the updating formulas.
+TEST_F(FactorDriverProgram, AnAnalysisThatCannotBeDoneSaysWhy) {
+    write("k.csv", "a,b,k,l\n1,2,0.3333333333333333,5\n2,1,0.3333333333333333,5\n"
+                   "3,4,0.3333333333333333,5\n4,3,0.3333333333333333,5\n");
+    write("p.csv", "v1,v2,v3\n1,2,5\n2,1,5\n3,4,5\n,3,7\n,5,9\n,2,4\n4,3,\n");
+    write("one.csv", "a,b\n1,2\n");
+    const struct {
+        const char* commands;
+        const char* detail;
+    } cases[] = {
+        {"GET CSV='k.csv'.\nFACTOR VARIABLES=a b k.\n", "(K has the same value in every case)"},
+        {"GET CSV='k.csv'.\nFACTOR VARIABLES=a b k l /MISSING=PAIRWISE.\n",
+         "(K and L have the same value in every case)"},
+        {"GET CSV='k.csv'.\nFACTOR VARIABLES=k a b /MISSING=MEANSUB.\n", "(K has the same value in every case)"},
+        // V1 and V3 share only cases in which V3 is constant.
+        {"GET CSV='p.csv'.\nFACTOR VARIABLES=v1 TO v3 /MISSING=PAIRWISE.\n",
+         "(the correlation of V1 and V3 cannot be computed)"},
+        {"GET CSV='one.csv'.\nFACTOR VARIABLES=a b.\n", "(1 case)"},
+        {"GET CSV='k.csv'.\nFACTOR VARIABLES=a b /ANALYSIS=a.\n", "(one variable)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        const Result r = run(c.commands);
+        EXPECT_EQ(r.status, 0) << r.listing;
+        std::string joined = r.listing;
+        for (std::size_t at; (at = joined.find("\n>  ")) != std::string::npos;) joined.replace(at, 4, " ");
+        EXPECT_NE(joined.find("correlations that can all be computed. " + std::string(c.detail)), std::string::npos)
+            << r.listing;
+        EXPECT_EQ(count_of(r.listing, "Initial Statistics:"), 0);
+    }
 }
 
 TEST_F(FactorDriverProgram, IterativeExtractionThenPrincipalComponents) {

@@ -346,6 +346,33 @@ TEST_F(FactorPass, ConstantAndSingleValueVariables) {
     EXPECT_NEAR(r.ncases, 1.0, 0);
 }
 
+// 1/3 is not exact in binary: the updating formulas would leave rounding
+// noise in its sum of squares, and "correlations" of that noise.  Under every
+// treatment of missing values the constant has standard deviation 0 and no
+// correlation.
+TEST_F(FactorPass, AConstantWithoutAnExactBinaryValueHasNoCorrelations) {
+    Rows x;
+    for (int i = 0; i < 3000; ++i)
+        x.push_back({static_cast<double>(i % 7), 1.0 / 3.0, static_cast<double>((i * i) % 11)});
+    x[5][0] = NA;
+    std::vector<double> w(x.size());
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = 0.5 + static_cast<double>(i % 3);
+    install(x, &w);
+    for (int missing : {1, 2, 3}) {
+        SCOPED_TRACE(missing);
+        const auto res = run(3, missing);
+        ASSERT_EQ(res.size(), 1u);
+        const Result& r = res[0];
+        EXPECT_EQ(r.sd[1], 0.0);
+        EXPECT_NEAR(r.mean[1], 1.0 / 3.0, 1e-15);
+        for (int other : {0, 2}) {
+            EXPECT_EQ(r.r[other * 3 + 1], 99.0) << other;
+            EXPECT_EQ(r.r[1 * 3 + other], 99.0) << other;
+        }
+        EXPECT_LT(std::fabs(r.r[2 * 3 + 0]), 1.0);  // the others keep theirs
+    }
+}
+
 TEST_F(FactorPass, UserMissingValuesCountWithInclude) {
     Rows x = kData;
     x.resize(7);

@@ -170,8 +170,19 @@ TEST_F(MatrixRoundTrip, SplitGroupsRoundTrip) {
     // The last command analyses both groups of the factor file.
     const auto last = r.listing.substr(r.listing.rfind("MATRIX=IN(FAC="));
     EXPECT_EQ(count_of(last, "Rotated Factor Matrix:"), 2) << last;
-    EXPECT_NE(last.find("G = 1"), std::string::npos);
-    EXPECT_NE(last.find("G = 2"), std::string::npos);
+    // Every command heads its groups alike, from the cases or from either
+    // kind of matrix file.
+    std::vector<std::vector<std::string>> headings;
+    for (const std::string& line : quavtest::split_lines(r.listing)) {
+        if (line.rfind("    ", 0) == 0 && line.size() > 4 && line[4] >= '1' && line[4] <= '9' &&
+            line.find("FACTOR") != std::string::npos)
+            headings.emplace_back();
+        else if (line.rfind("Split group", 0) == 0 && !headings.empty())
+            headings.back().push_back(line);
+    }
+    ASSERT_EQ(headings.size(), 4u) << r.listing;
+    for (const auto& h : headings)
+        EXPECT_EQ(h, (std::vector<std::string>{"Split group 1: G = 1", "Split group 2: G = 2"})) << r.listing;
 }
 
 TEST_F(MatrixRoundTrip, WorkingFileAsMatrixMaterials) {

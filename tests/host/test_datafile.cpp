@@ -134,6 +134,9 @@ TEST_F(DataFileTest, MalformedFilesAreReportedNotRead) {
         {"a reserved word", "X,BY\n1,2\n", 108, "BY"},
         {"a name longer than 8", "X,ABCDEFGHI\n1,2\n", 108, "ABCDEFGHI"},
         {"a duplicate name", "X,x\n1,2\n", 108, "duplicate"},
+        {"every bad heading in one message", "1Y,X,LONGERNAME,x\n1,2,3,4\n", 108,
+         "1Y (column 1), LONGERNAME (column 3, longer than the 8 characters a variable name may have), "
+         "x (column 4, a duplicate)"},
         {"an empty file", "", 108, "no header"},
         {"a string wider than 255", "S\n" + std::string(256, 'a') + "\n", 108, "S"},
     };
