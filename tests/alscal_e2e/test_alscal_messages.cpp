@@ -169,6 +169,48 @@ TEST(AlscalMessages, EveryNumberACommandOrFileCanRaise) {
     }
 }
 
+// A subject-weight start that leaves the fixed configuration's second
+// dimension without weight: message 14686 with its text.
+TEST(AlscalMessages, ADimensionThatLosesItsWeightIsExplained) {
+    const char* config =
+        "TYPE_,DIMENS_,MATNUM_,DIM1,DIM2\n"
+        "CONFIG,2,0,2.093972682952881,1.286277413368225\n"
+        "CONFIG,2,0,0.5504797697067261,0.13953740894794464\n"
+        "CONFIG,2,0,-0.1466352641582489,0.043268781155347824\n"
+        "CONFIG,2,0,-1.2823779582977295,0.34255462884902954\n"
+        "CONFIG,2,0,-1.2823779582977295,0.34255462884902954\n"
+        "CONFIG,2,0,-1.0953032970428467,-2.45182204246521\n"
+        "CONFIG,2,0,0.37133094668388367,0.018480518832802773\n"
+        "CONFIG,2,0,0.06078718230128288,0.3406256437301636\n"
+        "CONFIG,2,0,-0.5522540807723999,0.28107768297195435\n"
+        "SUBJWGHT,2,1,0.7071093916893005,0.7071042060852051\n"
+        "SUBJWGHT,2,2,0.7071042656898499,0.7071093320846558\n";
+    const char* data =
+        "V1,V2,V3,V4,V5,V6,V7,V8\n"
+        "0.0000,2.3447,3.1244,4.2749,5.9917,2.6081,2.7343,3.4518\n"
+        "2.3447,0.0000,0.8582,2.2487,3.7433,0.2637,0.6456,1.3558\n"
+        "3.1244,0.8582,0.0000,1.4321,3.2550,0.6324,0.4421,0.5733\n"
+        "4.2749,2.2487,1.4321,0.0000,3.4151,2.0549,1.6378,0.8934\n"
+        "5.9917,3.7433,3.2550,3.4151,0.0000,3.5032,3.6854,3.3977\n"
+        "2.6081,0.2637,0.6324,2.0549,3.5032,0.0000,0.5456,1.1709\n"
+        "2.7343,0.6456,0.4421,1.6378,3.6854,0.5456,0.0000,0.7511\n"
+        "3.4518,1.3558,0.5733,0.8934,3.3977,1.1709,0.7511,0.0000\n"
+        "0.0000,2.7187,3.6228,4.9568,6.9474,3.0241,3.1704,4.0023\n"
+        "2.7187,0.0000,0.9951,2.6073,4.3404,0.3057,0.7485,1.5720\n"
+        "3.6228,0.9951,0.0000,1.6606,3.7742,0.7333,0.5126,0.6647\n"
+        "4.9568,2.6073,1.6606,0.0000,3.9599,2.3826,1.8991,1.0359\n"
+        "6.9474,4.3404,3.7742,3.9599,0.0000,4.0619,4.2732,3.9396\n"
+        "3.0241,0.3057,0.7333,2.3826,4.0619,0.0000,0.6327,1.3577\n"
+        "3.1704,0.7485,0.5126,1.8991,4.2732,0.6327,0.0000,0.8709\n"
+        "4.0023,1.5720,0.6647,1.0359,3.9396,1.3577,0.8709,0.0000\n";
+    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V8 /MODEL=INDSCAL /FILE='m.csv' CONFIG(FIXED)"
+                              " SUBJWGHT(INITIAL).\n",
+                              {{"d.csv", data}, {"m.csv", config}});
+    EXPECT_EQ(messages(r), (std::vector<int>{14686})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.listing.find(">Error 14686: A dimension has lost all its weight"), std::string::npos) << r.listing;
+}
+
 TEST(AlscalMessages, ASeverityThreeParseErrorRunsNothingElse) {
     const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /MATRIX=SIDEWAYS /PRINT=HEADER.\n",
                               {{"d.csv", square(10)}});
