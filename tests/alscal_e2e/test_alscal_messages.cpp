@@ -105,6 +105,16 @@ const Case kCases[] = {
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=STRESSMIN(1.5)", {14641}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE", {14642}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE(0)", {14643}},
+    // Whole numbers beyond a limit are out of range, not "no whole number".
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=INTERVAL(5000000000)", {14624}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIMENS(3000000000)", {14636}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIMENS(2,-3000000000)", {14636}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIRECTIONS(3000000000)", {14637}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(2000000001)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(1E15)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(-1E15)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE(2000000001)", {14643}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /INPUT=ROWS(2000000001)", {14616}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /PRINT=EVERYTHING", {14644}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /PLOT=PIE", {14645}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /OUTFILE='o.csv' X", {14646}},
@@ -166,6 +176,26 @@ TEST(AlscalMessages, EveryNumberACommandOrFileCanRaise) {
         const Result r = run_quav(std::string("GET CSV='d.csv'.\n") + c.command + ".\n", files);
         EXPECT_EQ(messages(r), c.expected) << r.listing;
         EXPECT_EQ(r.err.find("left reserved"), std::string::npos) << r.err;
+    }
+}
+
+// At the largest iteration count the run goes on (and stops when the
+// S-stress improvement is small); one more is refused and the default used.
+TEST(AlscalMessages, TheLargestIterationCount) {
+    for (const char* iter : {"2000000000", "2000000001"}) {
+        SCOPED_TRACE(iter);
+        const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(" +
+                                      std::string(iter) + ") /PRINT=HEADER.\n",
+                                  {{"d.csv", square(10)}});
+        EXPECT_EQ(r.status, 0);
+        const bool refused = iter[9] == '1';
+        EXPECT_EQ(messages(r), refused ? std::vector<int>{14640} : std::vector<int>{}) << r.listing;
+        const int at = quavtest::find_line(r, "Maximum Iterations");
+        ASSERT_GE(at, 0) << r.listing;
+        if (refused) {
+            EXPECT_EQ(quavtest::number_after(r, "Maximum Iterations   .  .  .  .  .  .", at), 30.0) << r.lines[at];
+        }
+        EXPECT_GE(quavtest::find_line(r, "Configuration derived in 2 dimensions"), 0);
     }
 }
 
