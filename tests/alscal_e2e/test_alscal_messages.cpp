@@ -62,6 +62,14 @@ std::string prox(int n, int rows, bool with_varname = true, const char* rowtype 
     return out;
 }
 
+// The text with the field that follows the n-th occurrence of at replaced
+// by 1e31 (a value beyond what ALSCAL takes).
+std::string huge_after(std::string text, const std::string& at, int n = 1) {
+    std::size_t b = 0;
+    for (int i = 0; i < n; ++i) b = text.find(at, b) + at.size();
+    return text.replace(b, text.find_first_of(",\n", b) - b, "1e31");
+}
+
 struct Case {
     const char* command;  // after GET CSV='d.csv'.
     std::vector<int> expected;
@@ -141,6 +149,10 @@ const Case kCases[] = {
     {"ALSCAL /LEVEL=RATIO /SHAPE=ASYMMETRIC /MATRIX=IN('p.csv')", {17231}, square(10), {{"p.csv", prox(10, 10)}}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MATRIX=OUT(*) OUT(*)", {17299}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MATRIX=OUT *", {17299}},
+    // A value beyond 1E+30 is taken as missing, from cases or a matrix file.
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO", {14687}, huge_after(square(10), "\n", 2)},
+    {"ALSCAL /LEVEL=RATIO /MATRIX=IN('p.csv')", {14687, 17226}, square(10),
+     {{"p.csv", huge_after(prox(10, 10), "PROX,V2,")}}},
     // Setup: notes of the amended options, counts.
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MODEL=INDSCAL", {14690}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MODEL=AINDS", {14691, 14693}},
