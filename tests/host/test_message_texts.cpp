@@ -22,12 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folders of the program's code (tests, benchmarks and examples raise
-// nothing of their own).
-const char* const kCodeFolders[] = {
-    "alscal", "app", "cluster", "dialogs", "discriminant", "factor", "host",
-    "proximities", "quickcluster", "reliability", "support", "tsls", "wls",
-};
+// The folders of the program's code: every top-level folder but the tests,
+// the benchmarks, the examples, the documents, the build scripts and build
+// folders (so that a new procedure's folder is scanned without an edit here).
+bool code_folder(const fs::path& dir) {
+    const std::string name = dir.filename().string();
+    for (const char* other : {"tests", "bench", "examples", "docs", "cmake"})
+        if (name == other) return false;
+    return !name.empty() && name[0] != '.' && name.rfind("build", 0) != 0;
+}
 
 // The message ranges of the procedures and the dialog callbacks, with the
 // numbers the regression procedures share.
@@ -131,10 +134,11 @@ std::vector<long> raised_literals(const std::string& code) {
 TEST(MessageTexts, EveryNumberTheCodeRaisesHasAText) {
     std::map<long, std::set<std::string>> numbers;  // number -> files
     std::size_t files = 0;
-    for (const char* folder : kCodeFolders) {
-        const fs::path dir = fs::path(QUAV_SOURCE_DIR) / folder;
-        ASSERT_TRUE(fs::is_directory(dir)) << dir;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::set<std::string> folders;
+    for (const auto& top : fs::directory_iterator(QUAV_SOURCE_DIR)) {
+        if (!top.is_directory() || !code_folder(top.path())) continue;
+        folders.insert(top.path().filename().string());
+        for (const auto& e : fs::recursive_directory_iterator(top.path())) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             std::ifstream in(e.path(), std::ios::binary);
@@ -149,6 +153,9 @@ TEST(MessageTexts, EveryNumberTheCodeRaisesHasAText) {
         }
     }
     // The scan itself works: it sees the code and numbers of every kind.
+    for (const char* f : {"host", "app", "factor", "alscal", "tsls", "wls", "dialogs"})
+        EXPECT_EQ(folders.count(f), 1u) << f;
+    EXPECT_EQ(folders.count("tests"), 0u);
     EXPECT_GT(files, 100u);
     EXPECT_GT(numbers.size(), 600u);
     for (long known : {1L, 104L, 701L, 10429L, 11991L, 14051L, 14686L, 15822L, 17231L})
