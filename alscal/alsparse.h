@@ -22,8 +22,12 @@ void next_skip_eq(Workspace& ws, std::int32_t cursor);
 void skip_subcommand(Workspace& ws, std::int32_t cursor);
 // Entry number of the current name token in a table (three-letter rule).
 std::int32_t lookup(const char* table, std::int32_t n);
-// True, with out, when the current token is a whole number in 32-bit range.
+// True, with out, when the current token is a whole number; one beyond the
+// 32-bit range is given as the end of that range (out of range for every
+// keyword), not refused as if it were no whole number.
 bool whole(std::int32_t& out);
+// The largest iteration, tie-store and row count the command takes.
+constexpr std::int32_t kLargestCount = 2000000000;
 
 // Handlers, entered on the subcommand keyword, leaving on the slash or end.
 void ALSVARKW(Workspace& ws, std::int32_t cursor);

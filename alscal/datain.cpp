@@ -34,6 +34,23 @@ double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t sha
     return scaled ? A * std::sqrt(s / ncells) : std::sqrt(s / ncells);
 }
 
+namespace {
+
+// Data values beyond this size are not taken: their squares pass the range
+// of the 32-bit reals the data are held in.
+constexpr double kLargestDatum = 1.0e30;
+
+// Whether a data value can be held and scaled; one beyond kLargestDatum in
+// size, or not a number, is taken as missing with warning 14687 (once in the
+// command), never changed into another value.
+bool als_storable(double x) {
+    if (std::fabs(x) <= kLargestDatum) return true;
+    if (!quav::reported_in_command(14687)) ERROR(14687, 2, 2);
+    return false;
+}
+
+}  // namespace
+
 void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
     count = 0;
     bool duplicate_warned = false;
@@ -75,7 +92,7 @@ void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std:
                 }
                 auto value_of = [&](std::int32_t l, bool& missing) {
                     const double x = values[colpos[l - 1] - 1];
-                    missing = x == CMNGLB.GLBSYSMS;
+                    missing = x == CMNGLB.GLBSYSMS || !als_storable(x);
                     return missing ? mark : static_cast<float>(x);
                 };
                 bool missing = false;
@@ -186,9 +203,8 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     for (std::int32_t j = 1; j <= J; ++j) {
                         const std::int32_t var = ALS.VARLIST[j];
                         const double x = cv[var - 1];
-                        w(j, i) = (QAMISS(x, var, ALS.MISSINCL != 0, ws) || !std::isfinite(x))
-                                      ? mark
-                                      : static_cast<float>(std::clamp(x, -1.0e30, 1.0e30));
+                        w(j, i) = (QAMISS(x, var, ALS.MISSINCL != 0, ws) || !als_storable(x)) ? mark
+                                                                                               : static_cast<float>(x);
                     }
                     if (rect)
                         for (std::int32_t j = nc + 1; j <= n; ++j) w(j, i) = mark;

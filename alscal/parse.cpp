@@ -31,8 +31,11 @@ std::int32_t lookup(const char* table, std::int32_t n) {
     return IABNDX(token(), table, n);
 }
 bool whole(std::int32_t& out) {
-    if (!quav::at_number() || !QDINT(CMNSYM.SYMVALUE) || std::fabs(CMNSYM.SYMVALUE) > 2.0e9) return false;
-    out = static_cast<std::int32_t>(CMNSYM.SYMVALUE);
+    if (!quav::at_number() || !QDINT(CMNSYM.SYMVALUE)) return false;
+    // A whole number of any size is a whole number: one beyond the 32-bit
+    // range is held at its end, so that the range check of its keyword
+    // reports it as out of range.
+    out = static_cast<std::int32_t>(std::clamp(CMNSYM.SYMVALUE, -2147483647.0, 2147483647.0));
     return true;
 }
 
@@ -268,8 +271,8 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
                 break;
             case 5:
                 if (!(ok = bracket_value(ws, cursor, 14633, false, v))) break;
-                if (v < 0) { ERROR(14640, 3, 2); v = 30; ok = false; }
-                ALS.OPTITER = static_cast<std::int32_t>(std::min(v, 2.0e9));
+                if (v < 0 || v > kLargestCount) { ERROR(14640, 3, 2); v = 30; ok = false; }
+                ALS.OPTITER = static_cast<std::int32_t>(v);
                 break;
             case 6:
                 if (!(ok = bracket_value(ws, cursor, 14634, true, v))) break;
@@ -284,8 +287,8 @@ void ALSCRITR(Workspace& ws, std::int32_t cursor) {
             case 9: ALS.OPTCONST = 1; break;
             case 10:
                 if (!(ok = bracket_value(ws, cursor, 14642, false, v))) break;
-                if (v <= 0) { ERROR(14643, 3, 2); v = 0; ok = false; }
-                ALS.OPTTIEST = static_cast<std::int32_t>(std::min(v, 2.0e9));
+                if (v <= 0 || v > kLargestCount) { ERROR(14643, 3, 2); v = 0; ok = false; }
+                ALS.OPTTIEST = static_cast<std::int32_t>(v);
                 break;
             default:
                 ERROR(14629, 3, 2);

@@ -144,7 +144,7 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
             bool rows_n = false, ok = false;
             if (quav::at_name() && IABNDX(token(), "ALL     ", 1) == 1) {
                 ok = true;
-            } else if (whole(n) && n > 0) {
+            } else if (whole(n) && n > 0 && n <= kLargestCount) {
                 ok = rows_n = true;
             }
             if (ok) {

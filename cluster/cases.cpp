@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "cluster/cludata.h"
@@ -223,8 +224,13 @@ void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n,
                 sxx += x * x;
                 syy += y * y;
             }
-            const double a = k * sxx - sx * sx, b = k * syy - sy * sy;
-            prox[c++] = (a > 0 && b > 0) ? static_cast<float>((k * sxy - sx * sy) / (std::sqrt(a) * std::sqrt(b))) : 0.0f;
+            const double a = k * sxx - sx * sx, b = k * syy - sy * sy, cxy = k * sxy - sx * sy;
+            // Sums that overflowed leave no correlation (not the 0 of a zero
+            // spread); the group is then not clustered (14260).
+            if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(cxy))
+                prox[c++] = std::numeric_limits<float>::quiet_NaN();
+            else
+                prox[c++] = (a > 0 && b > 0) ? prx::to_r4(cxy / (std::sqrt(a) * std::sqrt(b))) : 0.0f;
         }
     }
 }
@@ -242,17 +248,23 @@ void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k
             }
             const double t = ri + rj;
             double cell = 0.0;
+            // Totals or expected counts that overflowed leave no value.
+            if (!std::isfinite(t)) cell = std::numeric_limits<double>::quiet_NaN();
             // A zero total adds nothing (and divides nothing).
-            if (t > 0.0) {
+            if (t > 0.0 && std::isfinite(t)) {
                 for (std::int32_t v = 0; v < k; ++v) {
                     const double xi = data[v * maxn + i - 1], xj = data[v * maxn + j - 1];
                     const double s = xi + xj, ei = ri * s / t, ej = rj * s / t;
+                    if (!std::isfinite(ei) || !std::isfinite(ej)) {
+                        cell = std::numeric_limits<double>::quiet_NaN();
+                        break;
+                    }
                     if (ei > 0 && ej > 0) cell += (xi - ei) * (xi - ei) / ei + (xj - ej) * (xj - ej) / ej;
                 }
             }
             cell = std::sqrt(cell);
             if (code == 9 && t > 0.0) cell /= std::sqrt(t);
-            prox[c++] = static_cast<float>(cell);
+            prox[c++] = prx::to_r4(cell);
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/runtime.h"
+#include "host/writecheck.h"
 
 namespace quav {
 namespace {
@@ -505,7 +506,7 @@ void write_csv(const DataTable& t, Sink& out) {
             first = false;
             if (v.vtype == 0) {
                 double x = t.columns[p - 1][i];
-                if (x == kSysmis) continue;
+                if (x == kSysmis || !writable_number(x)) continue;
                 int n = format_number(x, buf);
                 out.put(std::string_view(buf, static_cast<std::size_t>(n)));
                 continue;

@@ -175,6 +175,10 @@ void set_message_command(std::string_view name) {
     g_repeats.clear();
 }
 const std::string& message_command() { return g_command; }
+bool reported_in_command(std::int32_t number) {
+    const auto it = g_repeats.find(number);
+    return it != g_repeats.end() && it->second > 0;
+}
 bool command_failed() { return g_failed; }
 void reset_command_failure() { g_failed = false; }
 

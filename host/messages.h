@@ -49,6 +49,10 @@ bool parse_open();
 // are only logged.
 constexpr int kRepeatedMessageLimit = 10;
 
+// Whether a message of this number was reported in the current command (so
+// that a warning meant once per command is given once).
+bool reported_in_command(std::int32_t number);
+
 // True when a message of severity 3 or more (absolute value; other values
 // count as 3) was reported since the last reset_command_failure().
 bool command_failed();

@@ -2,6 +2,7 @@
 // measure code.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "host/blocks.h"
@@ -10,6 +11,9 @@
 #include "proximities/prxshared.h"
 
 namespace {
+
+// The value of a proximity whose sums overflowed.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The items' values copied item by item (value t of item a at
 // v (a - 1) + t - 1), so that the pair loops run over contiguous values.
@@ -34,7 +38,7 @@ void pairs(const Items& it, float* packed, std::int32_t n, Workspace& ws, F f) {
     for (std::int32_t i = 2; i <= n; ++i) {
         ATNJMP(ws);
         const double* xi = it.item(i);
-        for (std::int32_t j = 1; j < i; ++j) packed[k++] = static_cast<float>(f(xi, it.item(j)));
+        for (std::int32_t j = 1; j < i; ++j) packed[k++] = prx::to_r4(f(xi, it.item(j)));
     }
 }
 
@@ -82,7 +86,10 @@ void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std:
             sxx += a[t] * a[t];
             syy += b[t] * b[t];
         }
-        const double d = std::sqrt(sxx * syy);
+        // Sums that overflowed leave no cosine (not the 0 of a zero length).
+        if (!std::isfinite(sxx) || !std::isfinite(syy) || !std::isfinite(sxy)) return kNaN;
+        double d = std::sqrt(sxx * syy);
+        if (!std::isfinite(d)) d = std::sqrt(sxx) * std::sqrt(syy);  // only the product overflowed
         return d > 0.0 ? sxy / d : 0.0;
     });
 }
@@ -121,9 +128,12 @@ void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std
             syy += b[t] * b[t];
             sxy += a[t] * b[t];
         }
-        const double dx = std::sqrt(std::max(0.0, vv * sxx - sx * sx));
-        const double dy = std::sqrt(std::max(0.0, vv * syy - sy * sy));
-        return (dx > 0.0 && dy > 0.0) ? (vv * sxy - sx * sy) / (dx * dy) : 0.0;
+        const double vx = vv * sxx - sx * sx, vy = vv * syy - sy * sy, cxy = vv * sxy - sx * sy;
+        // Sums that overflowed leave no correlation (not the 0 of a zero spread).
+        if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(cxy)) return kNaN;
+        const double dx = std::sqrt(std::max(0.0, vx));
+        const double dy = std::sqrt(std::max(0.0, vy));
+        return (dx > 0.0 && dy > 0.0) ? cxy / (dx * dy) : 0.0;
     });
 }
 
@@ -152,10 +162,17 @@ void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, st
             const double tj = total[static_cast<std::size_t>(j)];
             const double nn = ti + tj;
             double cell = 0.0;
-            if (nn > 0.0) {
+            // Totals or expected counts that overflowed leave no value (not
+            // the 0 of a zero total).
+            if (!std::isfinite(nn)) cell = kNaN;
+            if (nn > 0.0 && std::isfinite(nn)) {
                 for (std::int32_t t = 0; t < v; ++t) {
                     const double s = xi[t] + xj[t];
                     const double ei = s * ti / nn, ej = s * tj / nn;
+                    if (!std::isfinite(ei) || !std::isfinite(ej)) {
+                        cell = kNaN;
+                        break;
+                    }
                     if (ei > 0.0 && ej > 0.0) {
                         const double di = xi[t] - ei, dj = xj[t] - ej;
                         cell += di * di / ei + dj * dj / ej;
@@ -164,7 +181,7 @@ void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, st
             }
             cell = std::sqrt(cell);
             if (code == 9 && nn > 0.0) cell /= std::sqrt(nn);
-            packed[k++] = static_cast<float>(cell);
+            packed[k++] = prx::to_r4(cell);
         }
     }
 }

@@ -2,6 +2,7 @@
 // procedure title, the page check, the heading store with its continuation
 // lines, the rule line and the measure label.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
+#include "host/messages.h"
 #include "host/runtime.h"
 #include "proximities/proximities.h"
 #include "proximities/prxdata.h"
@@ -215,6 +217,11 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
     const std::int32_t w = std::max(1, (CMNGLB.GLBPGWID - 10) / 14);
     const std::int32_t stub_digits = n >= 2 ? digits(case_number(n - 1, cno)) : 1;
     bool dot = false;
+    // A cell beyond the 32-bit range (an overflowed distance) or not a number
+    // has no value to show: it is printed as "." and warned of (14789), as
+    // the matrix file writes it as missing (14786).
+    bool too_large = false;
+    const float big = CMNMCH.MCHR4BIG / 2.0f;
     for (std::int32_t first = 1, last = 0; last < n - 1; first = last + 1) {
         last = std::min(first + w - 1, n - 1);
         // 4.1 The column header.
@@ -264,9 +271,10 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
             row += "  ";
             for (std::int32_t j = first; j <= std::min(i - 1, last); ++j) {
                 const float cell = packed[prx::packed_index(i, j) - 1];
-                if (cell == CMNMCH.MCHR4NEG) {
+                if (cell == CMNMCH.MCHR4NEG || !(std::fabs(cell) < big)) {
                     row += "        .    ";
                     dot = true;
+                    too_large = too_large || cell != CMNMCH.MCHR4NEG;
                 } else {
                     char buf[14];
                     std::memset(buf, ' ', sizeof buf);
@@ -285,6 +293,7 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
         }
     }
     if (dot) footnote();
+    if (too_large) ERROR(14789, 1, 2);
     PRXSETHD(t.data(), 0);
     PRXDASH();
 }

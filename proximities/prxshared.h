@@ -11,7 +11,9 @@
 // Sums are formed in 64-bit reals and stored as 32-bit reals.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "host/workspace.h"
@@ -26,6 +28,16 @@ constexpr bool is_binary(std::int32_t code) { return code >= 10 && code <= 36; }
 // +1 when the measure gives dissimilarities, -1 similarities (codes 1-36;
 // any other code counts as Euclidean).
 std::int32_t measure_sign(std::int32_t code);
+
+// A proximity as a 32-bit cell.  A value beyond the 32-bit range (sums of
+// values near the 64-bit range) becomes an infinity of its sign, and one that
+// is not a number stays so, by a defined conversion (narrowing such a value
+// is undefined): the matrix print, the matrix file and CLUSTER report them.
+inline float to_r4(double x) {
+    if (std::fabs(x) <= std::numeric_limits<float>::max()) return static_cast<float>(x);
+    if (std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
+    return x > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+}
 
 // Computes the proximities of one block by measure code (1-36; any other
 // non-zero code as Euclidean), p and r the power or the binary present and

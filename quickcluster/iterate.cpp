@@ -62,6 +62,20 @@ bool unresolved(Workspace& ws, const double* x, const double* centres, std::int3
     return found;
 }
 
+// Whether the weighted sums of a group's pass overflowed (weights or values
+// near the range of the reals): a cluster's weight, a centre or an
+// analysis-of-variance sum that is not a finite number.  Such centres would
+// be taken for converged and written as non-numbers.
+bool sums_overflowed(const double* weight, const double* vw, const double* B, const double* q, const double* t,
+                     std::int64_t k, std::int64_t n, std::int64_t pw) {
+    auto finite = [](const double* v, std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i)
+            if (!std::isfinite(v[i])) return false;
+        return true;
+    };
+    return !finite(weight, k) || !finite(vw, k * pw) || !finite(B, k * n) || (q && (!finite(q, n) || !finite(t, n)));
+}
+
 // KMEHREC: the change of every centre at iteration t of group g.
 void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
@@ -289,6 +303,7 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
     } else {
         for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw[i] -= 1.0;
     }
+    if (sums_overflowed(weight, vw, B, q, t, k, n, pw)) ERROR(14054, 1, 3);
     return met;
 }
 

@@ -23,6 +23,9 @@ void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t&
 
 namespace {
 
+// The largest item mean or variance worked with (its square must not overflow).
+constexpr double kHuge = 1.34e+154;
+
 inline std::int64_t tri_pos(std::int32_t a, std::int32_t b) {
     if (a < b) std::swap(a, b);
     return static_cast<std::int64_t>(a) * (a - 1) / 2 + b;
@@ -46,6 +49,23 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
     std::int32_t* items = REL.RELITMLS + i0;  // items[0 .. m-1]
 
     REL.RELNZERO = 0;
+    // Sums that overflowed (a weight or value near the range of the reals)
+    // leave no statistic to print: the scale stops with 11991 before its
+    // first line, as under the space saver.  (A variance that matrix input
+    // leaves missing is a zero-variance item, screened below.)
+    {
+        auto too_large = [](double x) { return x != CMNGLB.GLBSYSMS && !(std::fabs(x) <= kHuge); };
+        bool over = !std::isfinite(REL.RELNCASE[k]);
+        for (std::int32_t i = 0; i < m && !over; ++i) {
+            const std::int32_t q = items[i];
+            over = too_large(meansv[f + q - 2]) || too_large(T(static_cast<std::int64_t>(q) * (q + 1) / 2));
+        }
+        if (over) {
+            ERROR(11991, 1, 2);
+            skip = true;
+            return;
+        }
+    }
     std::int32_t p = m - REL.RELSCSPL[s];
     const bool whole = REL.RELSCMOD[s] != relmodel::kSplit && REL.RELSCMOD[s] != relmodel::kGuttman;
 

@@ -185,7 +185,9 @@ void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, const double* base) {
         const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
         for (std::int32_t a = 1; a <= n; ++a) {
             const double v = tri[t0 + quav::packed_lower(a, a)];
-            sdb(f + a - 1) = v >= 1e-20 ? std::sqrt(v) : 0.0;
+            // A variance whose sums overflowed has no deviation (not 0).
+            mx.sd_overflow = mx.sd_overflow || (!std::isfinite(v) && REL.RELNCASE[k] >= 2.0);
+            sdb(f + a - 1) = !std::isfinite(v) ? quav::kSysmis : v >= 1e-20 ? std::sqrt(v) : 0.0;
         }
         t0 += quav::packed_size(n);
     }
@@ -364,6 +366,23 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
     }
 }
 
+namespace {
+
+// What a matrix row may hold: a number, or the system-missing value in place
+// of an overflow (infinite or not a number), noted for warning 11997.  A
+// list whose weighted number of cases overflowed has no value at all.
+struct RowValues {
+    bool replaced = false;
+    double operator()(double x) {
+        if (x == quav::kSysmis || std::isfinite(x)) return x;
+        replaced = true;
+        return quav::kSysmis;
+    }
+    double of_list(double x, std::int32_t list) { return (*this)(std::isfinite(REL.RELNCASE[list]) ? x : NAN); }
+};
+
+}  // namespace
+
 void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base) {
     if (CMNGLB.GLBERRFL) return;
     const double sysmis = quav::kSysmis;
@@ -418,17 +437,20 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
     }
     const std::int32_t nfact = REL.RELMATIN ? REL.RELNFACT : 0;
     std::int32_t out = 0;
+    RowValues put;
+    put.replaced = mx.sd_overflow;
+    mx.sd_overflow = false;
+    MTXNOC(0, 0, out, ws, nfact, RELFACVL);
     // Each variable's N is that of its first list, whose cases gave its
     // mean and deviation (the lists may keep different cases).
-    MTXNOC(0, 0, out, ws, nfact, RELFACVL);
-    for (std::int32_t d = 0; d < n; ++d) MTXVOB(REL.RELNCASE[list_of(first[static_cast<std::size_t>(d)])], ws);
+    for (std::int32_t d = 0; d < n; ++d) MTXVOB(put(REL.RELNCASE[list_of(first[static_cast<std::size_t>(d)])]), ws);
     MTXWRT(ws);
     std::int32_t pending = CMNGLB.GLBERRFL ? 11983 : 0;
     if (!pending) {
         MTXMEA(ws, nfact, RELFACVL);
         for (std::int32_t d = 0; d < n; ++d) {
             const std::int32_t p = first[static_cast<std::size_t>(d)];
-            MTXVOB(usable(p) || REL.RELMATIN ? meansv[p - 1] : sysmis, ws);
+            MTXVOB(usable(p) || REL.RELMATIN ? put.of_list(meansv[p - 1], list_of(p)) : sysmis, ws);
         }
         MTXWRT(ws);
         if (CMNGLB.GLBERRFL) pending = 11984;
@@ -437,18 +459,19 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
         MTXSTD(ws, nfact, RELFACVL);
         for (std::int32_t d = 0; d < n; ++d) {
             const std::int32_t p = first[static_cast<std::size_t>(d)];
-            MTXVOB(usable(p) || REL.RELMATIN ? sd_at(p) : sysmis, ws);
+            MTXVOB(usable(p) || REL.RELMATIN ? put.of_list(sd_at(p), list_of(p)) : sysmis, ws);
         }
         MTXWRT(ws);
         if (CMNGLB.GLBERRFL) pending = 11985;
     }
     for (std::int32_t a = 1; a <= n && !pending; ++a) {
         MTXCRR(a, "CORR    ", ws, nfact, RELFACVL);
-        for (std::int32_t b = 1; b <= n; ++b) MTXVOB(VV(quav::colmajor(a, b, n) + 1), ws);
+        for (std::int32_t b = 1; b <= n; ++b) MTXVOB(put(VV(quav::colmajor(a, b, n) + 1)), ws);
         MTXWRT(ws);
         if (CMNGLB.GLBERRFL) pending = 11986;
     }
     if (pending) ERROR(pending, 2, 4);
+    else if (put.replaced) ERROR(11997, 1, 2);
     for (std::int32_t f = 0; f < REL.RELNFACT; ++f) RELFACVL[f] = CMNMTI.MTISPKEY[REL.RELNSPLT + f];
     FREMEM(vv, 8, 8, static_cast<std::int64_t>(n) * n, ws);
 }

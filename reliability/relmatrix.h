@@ -19,6 +19,7 @@ struct RelMatrixRun {
     std::int32_t recb = 0;   // RECB: one input record
     std::int32_t mapb = 0;   // MAPB: file position of each analysis variable (cells)
     std::int32_t mapn = 0;
+    bool sd_overflow = false;  // a deviation of the group was left missing for an overflow
 };
 
 // Set-up before the first group (blocks, the variable map, the output

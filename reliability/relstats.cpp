@@ -20,8 +20,9 @@ namespace {
 constexpr double kHuge = 1.34e+154;
 constexpr double kLn10 = 2.302585092994046;
 
+// Also true for a value that is not a number (sums that overflowed).
 bool overflow(double x) {
-    if (std::fabs(x) > kHuge) {
+    if (!(std::fabs(x) <= kHuge)) {
         ERROR(11991, 1, 2);
         return true;
     }

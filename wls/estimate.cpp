@@ -145,7 +145,9 @@ void WLSCONST(std::int32_t n, const double* d, std::int32_t constflag, std::int3
     nusable = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
         flags[i - 1] = 1;
-        if (std::fabs(d[i - 1]) > 1e-20) flags[i - 1] = 0;
+        // A sum that overflowed (not a number) is no constant: the moments
+        // check reports it (15822).
+        if (!(std::fabs(d[i - 1]) <= 1e-20)) flags[i - 1] = 0;
         else if (i >= 2 && !mark) {
             flags[i - 1] = 0;
             mark = true;
@@ -159,6 +161,12 @@ double WLSLLF(const double* matrix, const double* sds, double n, double S, std::
     const double R = matrix[0], Y = sds[0];
     if (R <= 1e-14 || dfe <= 0.0) return CMNMCH.MCHBIG;
     return -0.5 * n * std::log(2.0 * pi) - 0.5 * n * std::log((n - c) * R * Y * Y / dfe) + 0.5 * S - 0.5 * (n - k - c);
+}
+
+bool all_finite(const double* x, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i)
+        if (!std::isfinite(x[i])) return false;
+    return true;
 }
 
 // False when the weighted moments of the usable variables overflowed (values or
@@ -270,13 +278,17 @@ void WLSESTIM(Workspace& ws) {
             bool ok = false;
             std::int32_t k = 0, status = 0;
             const double Wh = ws.r8(WLS.WSUM + h - 1);
+            // Sums that overflowed (values or weights near the range of the
+            // reals) leave nothing to fit from: 15822, not a silent "not fit".
+            const bool sums_finite = std::isfinite(Wh) && all_finite(acc(ws, h, 1), v) &&
+                                     all_finite(acc(ws, h, 2), v) && all_finite(acc(ws, h, 3), m_());
             YNRTRN(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), v, WLS.CONSTFLG, Wh, CMNTGT.TGTNCASE,
                    ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), CMNGLB.GLBSYSMS, status);
             IZERO(flags, v);
             YNRFIL(status, WLS.NUSABLE, usable, acc(ws, h, 1), acc(ws, h, 2),
                    ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), means, sds, matrix, CMNGLB.GLBSYSMS);
             ok = status == 0;
-            if (ok && !moments_finite(WLS.NUSABLE, means, sds, matrix)) {
+            if (!sums_finite || (ok && !moments_finite(WLS.NUSABLE, means, sds, matrix))) {
                 TERROR(15822, 1, 2);
                 ok = false;
             }

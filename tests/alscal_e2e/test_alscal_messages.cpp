@@ -62,6 +62,14 @@ std::string prox(int n, int rows, bool with_varname = true, const char* rowtype 
     return out;
 }
 
+// The text with the field that follows the n-th occurrence of at replaced
+// by 1e31 (a value beyond what ALSCAL takes).
+std::string huge_after(std::string text, const std::string& at, int n = 1) {
+    std::size_t b = 0;
+    for (int i = 0; i < n; ++i) b = text.find(at, b) + at.size();
+    return text.replace(b, text.find_first_of(",\n", b) - b, "1e31");
+}
+
 struct Case {
     const char* command;  // after GET CSV='d.csv'.
     std::vector<int> expected;
@@ -105,6 +113,16 @@ const Case kCases[] = {
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=STRESSMIN(1.5)", {14641}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE", {14642}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE(0)", {14643}},
+    // Whole numbers beyond a limit are out of range, not "no whole number".
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=INTERVAL(5000000000)", {14624}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIMENS(3000000000)", {14636}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIMENS(2,-3000000000)", {14636}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=DIRECTIONS(3000000000)", {14637}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(2000000001)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(1E15)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(-1E15)", {14640}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=TIESTORE(2000000001)", {14643}},
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /INPUT=ROWS(2000000001)", {14616}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /PRINT=EVERYTHING", {14644}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /PLOT=PIE", {14645}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /OUTFILE='o.csv' X", {14646}},
@@ -131,6 +149,10 @@ const Case kCases[] = {
     {"ALSCAL /LEVEL=RATIO /SHAPE=ASYMMETRIC /MATRIX=IN('p.csv')", {17231}, square(10), {{"p.csv", prox(10, 10)}}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MATRIX=OUT(*) OUT(*)", {17299}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MATRIX=OUT *", {17299}},
+    // A value beyond 1E+30 is taken as missing, from cases or a matrix file.
+    {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO", {14687}, huge_after(square(10), "\n", 2)},
+    {"ALSCAL /LEVEL=RATIO /MATRIX=IN('p.csv')", {14687, 17226}, square(10),
+     {{"p.csv", huge_after(prox(10, 10), "PROX,V2,")}}},
     // Setup: notes of the amended options, counts.
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MODEL=INDSCAL", {14690}},
     {"ALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /MODEL=AINDS", {14691, 14693}},
@@ -167,6 +189,68 @@ TEST(AlscalMessages, EveryNumberACommandOrFileCanRaise) {
         EXPECT_EQ(messages(r), c.expected) << r.listing;
         EXPECT_EQ(r.err.find("left reserved"), std::string::npos) << r.err;
     }
+}
+
+// At the largest iteration count the run goes on (and stops when the
+// S-stress improvement is small); one more is refused and the default used.
+TEST(AlscalMessages, TheLargestIterationCount) {
+    for (const char* iter : {"2000000000", "2000000001"}) {
+        SCOPED_TRACE(iter);
+        const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V10 /LEVEL=RATIO /CRITERIA=ITER(" +
+                                      std::string(iter) + ") /PRINT=HEADER.\n",
+                                  {{"d.csv", square(10)}});
+        EXPECT_EQ(r.status, 0);
+        const bool refused = iter[9] == '1';
+        EXPECT_EQ(messages(r), refused ? std::vector<int>{14640} : std::vector<int>{}) << r.listing;
+        const int at = quavtest::find_line(r, "Maximum Iterations");
+        ASSERT_GE(at, 0) << r.listing;
+        if (refused) {
+            EXPECT_EQ(quavtest::number_after(r, "Maximum Iterations   .  .  .  .  .  .", at), 30.0) << r.lines[at];
+        }
+        EXPECT_GE(quavtest::find_line(r, "Configuration derived in 2 dimensions"), 0);
+    }
+}
+
+// A subject-weight start that leaves the fixed configuration's second
+// dimension without weight: message 14686 with its text.
+TEST(AlscalMessages, ADimensionThatLosesItsWeightIsExplained) {
+    const char* config =
+        "TYPE_,DIMENS_,MATNUM_,DIM1,DIM2\n"
+        "CONFIG,2,0,2.093972682952881,1.286277413368225\n"
+        "CONFIG,2,0,0.5504797697067261,0.13953740894794464\n"
+        "CONFIG,2,0,-0.1466352641582489,0.043268781155347824\n"
+        "CONFIG,2,0,-1.2823779582977295,0.34255462884902954\n"
+        "CONFIG,2,0,-1.2823779582977295,0.34255462884902954\n"
+        "CONFIG,2,0,-1.0953032970428467,-2.45182204246521\n"
+        "CONFIG,2,0,0.37133094668388367,0.018480518832802773\n"
+        "CONFIG,2,0,0.06078718230128288,0.3406256437301636\n"
+        "CONFIG,2,0,-0.5522540807723999,0.28107768297195435\n"
+        "SUBJWGHT,2,1,0.7071093916893005,0.7071042060852051\n"
+        "SUBJWGHT,2,2,0.7071042656898499,0.7071093320846558\n";
+    const char* data =
+        "V1,V2,V3,V4,V5,V6,V7,V8\n"
+        "0.0000,2.3447,3.1244,4.2749,5.9917,2.6081,2.7343,3.4518\n"
+        "2.3447,0.0000,0.8582,2.2487,3.7433,0.2637,0.6456,1.3558\n"
+        "3.1244,0.8582,0.0000,1.4321,3.2550,0.6324,0.4421,0.5733\n"
+        "4.2749,2.2487,1.4321,0.0000,3.4151,2.0549,1.6378,0.8934\n"
+        "5.9917,3.7433,3.2550,3.4151,0.0000,3.5032,3.6854,3.3977\n"
+        "2.6081,0.2637,0.6324,2.0549,3.5032,0.0000,0.5456,1.1709\n"
+        "2.7343,0.6456,0.4421,1.6378,3.6854,0.5456,0.0000,0.7511\n"
+        "3.4518,1.3558,0.5733,0.8934,3.3977,1.1709,0.7511,0.0000\n"
+        "0.0000,2.7187,3.6228,4.9568,6.9474,3.0241,3.1704,4.0023\n"
+        "2.7187,0.0000,0.9951,2.6073,4.3404,0.3057,0.7485,1.5720\n"
+        "3.6228,0.9951,0.0000,1.6606,3.7742,0.7333,0.5126,0.6647\n"
+        "4.9568,2.6073,1.6606,0.0000,3.9599,2.3826,1.8991,1.0359\n"
+        "6.9474,4.3404,3.7742,3.9599,0.0000,4.0619,4.2732,3.9396\n"
+        "3.0241,0.3057,0.7333,2.3826,4.0619,0.0000,0.6327,1.3577\n"
+        "3.1704,0.7485,0.5126,1.8991,4.2732,0.6327,0.0000,0.8709\n"
+        "4.0023,1.5720,0.6647,1.0359,3.9396,1.3577,0.8709,0.0000\n";
+    const Result r = run_quav("GET CSV='d.csv'.\nALSCAL VARIABLES=V1 TO V8 /MODEL=INDSCAL /FILE='m.csv' CONFIG(FIXED)"
+                              " SUBJWGHT(INITIAL).\n",
+                              {{"d.csv", data}, {"m.csv", config}});
+    EXPECT_EQ(messages(r), (std::vector<int>{14686})) << r.listing;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.listing.find(">Error 14686: A dimension has lost all its weight"), std::string::npos) << r.listing;
 }
 
 TEST(AlscalMessages, ASeverityThreeParseErrorRunsNothingElse) {

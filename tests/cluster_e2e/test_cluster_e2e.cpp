@@ -190,6 +190,7 @@ TEST_F(ClusterE2E, MessagesFromATable) {
         {"MISSING two keywords", "CLUSTER Murder Assault /MISSING=LISTWISE INCLUDE.\n", {14205}, 1},
         {"MEASURE unknown", "CLUSTER Murder Assault /MEASURE=NOSUCH.\n", {14208}, 1},
         {"POWER(0)", "CLUSTER Murder Assault /MEASURE=POWER(0).\n", {14209}, 1},
+        {"a power beyond 32 bits", "CLUSTER Murder Assault /MEASURE=POWER(2,3e9).\n", {14209}, 1},
         {"PRINT unknown", "CLUSTER Murder Assault /PRINT=ALL.\n", {14210}, 1},
         {"ID without name", "CLUSTER Murder Assault /ID=.\n", {14211}, 1},
         {"PRINT CLUSTER(1,1)", "CLUSTER Murder Assault /PRINT=CLUSTER(1,1).\n", {14212}, 1},

@@ -147,4 +147,19 @@ TEST(ClusterOverflow, OverflowedDistancesAreNotClusteredNorWrittenAsNumbers) {
     EXPECT_NE(out.find("PROX,x,VAR1,0,,,"), std::string::npos) << out;
 }
 
+// The similarity measures whose sums overflow have no value either (they
+// gave the 0 of a zero spread or total, and were clustered as such): the
+// correlation, the cosine and the chi-square measures.
+TEST(ClusterOverflow, OverflowedSimilaritiesAreNotClustered) {
+    quavtest::TempFolder dir;
+    std::ofstream(dir.path() / "big.csv", std::ios::binary) << "a,b,c\n1e300,1e300,1\n1,2,3\n4,2,5\n3,3,1\n";
+    for (const char* m : {"CORRELATION", "COSINE", "CHISQ", "PH2"}) {
+        SCOPED_TRACE(m);
+        const Result r = quavtest::run_commands(
+            dir.path(), std::string("GET CSV='big.csv'.\nCLUSTER a b c /MEASURE=") + m + " /PLOT=NONE.\n");
+        EXPECT_EQ(count_message(r, 14260), 1) << r.listing;
+        EXPECT_LT(find_line(r, "Agglomeration Schedule"), 0) << r.listing;
+    }
+}
+
 }  // namespace

@@ -386,6 +386,26 @@ TEST_F(DataFileTest, FailedWriteLeavesTheTargetAlone) {
         EXPECT_EQ(e.path().filename().string().find(".quav-"), std::string::npos) << "temporary file left";
 }
 
+// A value that is not a number (an overflow no procedure caught) is never
+// written: its field is empty (missing), with warning 111 once per command.
+TEST_F(DataFileTest, NonNumbersAreWrittenAsMissing) {
+    DataTable t;
+    ASSERT_TRUE(read_data_file(write("n.csv", "X,Y\n1,2\n3,4\n5,6\n"), "", t));
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    t.columns[0] = {1.5, inf, -inf};
+    t.columns[1] = {nan, 2.0, kSysmis};
+    set_message_command("SAVE");
+    clear_message_log();
+    EXPECT_EQ(csv_text(t), "X,Y\n1.5,\n,2\n,\n");
+    EXPECT_EQ(numbers(), std::vector<int>{111});
+    EXPECT_EQ(message_log()[0].severity, 2);
+    EXPECT_EQ(csv_text(t), "X,Y\n1.5,\n,2\n,\n");  // the same command: no second warning
+    EXPECT_EQ(numbers(), std::vector<int>{111});
+    set_message_command("SAVE");  // the next command is warned again
+    csv_text(t);
+    EXPECT_EQ(numbers(), (std::vector<int>{111, 111}));
+}
+
 TEST_F(DataFileTest, ShortestNumberForms) {
     struct Case {
         double x;

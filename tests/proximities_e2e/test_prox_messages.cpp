@@ -2,6 +2,8 @@
 // numbered messages, with what each run must and must not show.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,6 +73,7 @@ TEST_F(ProxMessages, EveryNumberFromATable) {
         {"POWER(0)", us + x + " /MEASURE=POWER(0).\n", {14709}, 1, false},
         {"SMOOTH(0)", us + x + " /MEASURE=SMOOTH(0).\n", {14709}, 1, false},
         {"a parameter beyond 32 bits", us + x + " /MEASURE=JACCARD(3e9).\n", {14709}, 1, false},
+        {"a power beyond 32 bits", us + x + " /MEASURE=POWER(3e9,2).\n", {14709}, 1, false},
         {"PRINT unknown", us + x + " /PRINT=ALL.\n", {14710}, 1, false},
         {"ID without a name", us + x + " /ID=.\n", {14711}, 1, false},
         {"ID with matrix input", "GET CSV='m_var.csv'.\nPROXIMITIES A B C /ID=ROWTYPE_ /MATRIX=IN(*).\n",
@@ -124,6 +127,64 @@ TEST_F(ProxMessages, EveryNumberFromATable) {
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.listing;
         EXPECT_EQ(find_line(r, "Data Information") >= 0, c.reads_data) << c.what << "\n" << r.listing;
         EXPECT_EQ(r.err.find("internal"), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+// A proximity whose sums overflow (values near the 64-bit range) has no
+// value to print: its cells print as "." with the footnote and warning
+// 14789 once per matrix, and the matrix file gets them as missing (14786).
+// The other cells are as by hand; a cosine whose length product alone
+// passes the largest real is still computed (1 / sqrt 2).
+TEST_F(ProxMessages, OverflowedProximitiesPrintAsDotsWithAWarning) {
+    write("o1.csv", "x,y\n1,2\n-1e308,1\n3,5\n");
+    write("o2.csv", "x,y\n1e308,1e308\n1,2\n3,5\n");
+    write("o3.csv", "x,y\n1e100,0\n1e100,1e100\n3,5\n");
+    auto f4 = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.4f", v);
+        return std::string(b);
+    };
+    const double chi = std::sqrt(1.0 / 132 + 1.0 / 352 + 1.0 / 231 + 1.0 / 616);  // (1,2) against (3,5)
+    struct Case {
+        const char* file;
+        const char* measure;
+        std::string c21, c31, c32;  // the printed cells, "." for none
+    } cases[] = {
+        {"o1.csv", "CHEBYCHEV", ".", "3.0000", "."},
+        {"o1.csv", "EUCLID", ".", "3.6056", "."},
+        {"o1.csv", "SEUCLID", ".", "13.0000", "."},
+        {"o1.csv", "BLOCK", ".", "5.0000", "."},
+        {"o1.csv", "POWER(3,3)", ".", f4(std::cbrt(35.0)), "."},
+        {"o1.csv", "COSINE", ".", f4(13.0 / std::sqrt(170.0)), "."},
+        {"o1.csv", "CORRELATION", ".", "1.0000", "."},
+        {"o2.csv", "CHISQ", ".", ".", f4(chi)},
+        {"o3.csv", "COSINE", f4(1.0 / std::sqrt(2.0)), f4(3.0 / std::sqrt(34.0)), f4(8.0 / std::sqrt(68.0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.measure);
+        const Result r = quavtest::run_commands(
+            dir.path(), "GET CSV='" + std::string(c.file) + "'.\nPROXIMITIES x y /MEASURE=" + c.measure +
+                            " /MATRIX=OUT('m.csv').\n");
+        const bool dots = c.c21 == "." || c.c31 == "." || c.c32 == ".";
+        std::vector<int> expect;
+        if (dots) expect = {14789, 14786};
+        EXPECT_EQ(messages(r), expect) << r.listing;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.listing.find("***"), std::string::npos) << r.listing;
+        EXPECT_EQ(find_line(r, "PROXIMITIES prints \" . \" if a coefficient") >= 0, dots) << r.listing;
+        const Printed p = printed_matrix(r, "Coefficient Matrix");
+        auto cell = [&](const char* row, const char* col) {
+            const auto it = p.cells.find({row, col});
+            return it == p.cells.end() ? std::string("?") : squeeze(it->second);
+        };
+        // A leading zero is not printed.
+        auto shown = [](std::string v) { return v.rfind("0.", 0) == 0 ? v.substr(1) : v; };
+        EXPECT_EQ(cell("Case2", "Case1"), shown(c.c21)) << r.listing;
+        EXPECT_EQ(cell("Case3", "Case1"), shown(c.c31)) << r.listing;
+        EXPECT_EQ(cell("Case3", "Case2"), shown(c.c32)) << r.listing;
+        const std::string file = read("m.csv");
+        EXPECT_EQ(file.find("inf"), std::string::npos) << file;
+        EXPECT_EQ(file.find("nan"), std::string::npos) << file;
     }
 }
 

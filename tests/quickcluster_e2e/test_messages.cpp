@@ -3,6 +3,8 @@
 // compute nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,57 @@ TEST_F(Messages, ValuesTooLargeForSquaredDistancesAre14051) {
     EXPECT_EQ(out.rows[0][cl], out.rows[2][cl]);
     EXPECT_EQ(out.rows[3][cl], out.rows[4][cl]);
     EXPECT_NE(out.rows[0][cl], out.rows[3][cl]);
+}
+
+// Weights whose sums pass the largest real: the centres would be infinite or
+// not numbers (and the iteration would call them converged), so the run
+// stops with 14054, writes no centre file and adds no variable.  Weights of
+// 1E300 sum to 2E300 in each cluster: the centres are the plain means,
+// (1.5, 1.5) and (8.5, 8.5).
+TEST_F(Messages, WeightedSumsThatOverflowAre14054) {
+    const char* data = "x,y,w\n1,2,W\n2,1,W\n8,9,W\n9,8,W\n";
+    auto with = [&](const std::string& w) {
+        std::string d = data;
+        for (std::size_t at = d.find('W'); at != std::string::npos; at = d.find('W')) d.replace(at, 1, w);
+        return d;
+    };
+    write("big.csv", with("1e308"));
+    write("ok.csv", with("1e300"));
+    const char* commands[] = {
+        "QUICK CLUSTER x y /CRITERIA=CLUSTER(2)",
+        "QUICK CLUSTER x y /CRITERIA=CLUSTER(2) /METHOD=KMEANS(NOUPDATE)",
+        "QUICK CLUSTER x y /CRITERIA=CLUSTER(2) /METHOD=KMEANS(UPDATE) /PRINT=ANOVA",
+        "QUICK CLUSTER x y /INITIAL=(1 1 9 9) /METHOD=CLASSIFY",
+        "QUICK CLUSTER x y /CRITERIA=CLUSTER(2) /MISSING=PAIRWISE",
+    };
+    for (const char* c : commands) {
+        SCOPED_TRACE(c);
+        const std::string tail = std::string(c) + " /SAVE=CLUSTER DISTANCE /OUTFILE='o.csv'.\nSAVE CSV='out.csv'.\n";
+        auto r = run("GET CSV='big.csv'.\nWEIGHT BY w.\n" + tail);
+        EXPECT_EQ(qc::message_numbers(r), (std::vector<int>{14054})) << r.listing;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(find_line(r, "Convergence achieved"), 0) << r.listing;
+        EXPECT_LT(find_line(r, "Final Cluster Centers."), 0) << r.listing;
+        EXPECT_FALSE(exists("o.csv")) << read("o.csv");
+        EXPECT_EQ(read("out.csv").find("QCL"), std::string::npos);
+        EXPECT_EQ(r.listing.find("left reserved"), std::string::npos) << r.listing;
+        r = run("GET CSV='ok.csv'.\nWEIGHT BY w.\n" + tail);
+        EXPECT_TRUE(qc::message_numbers(r).empty()) << r.listing;
+        qc::Csv centres = qc::read_csv(read("o.csv"));
+        ASSERT_EQ(centres.rows.size(), 2u) << read("o.csv");
+        const int x = centres.column("X"), y = centres.column("Y");
+        ASSERT_GE(x, 0);
+        ASSERT_GE(y, 0);
+        std::vector<std::pair<double, double>> got;
+        for (const auto& row : centres.rows)
+            got.emplace_back(row[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)]);
+        std::sort(got.begin(), got.end());
+        EXPECT_DOUBLE_EQ(got[0].first, 1.5);
+        EXPECT_DOUBLE_EQ(got[0].second, 1.5);
+        EXPECT_DOUBLE_EQ(got[1].first, 8.5);
+        EXPECT_DOUBLE_EQ(got[1].second, 8.5);
+        std::remove((dir.path() / "o.csv").c_str());
+    }
 }
 
 // Values so close together that the squares of their differences underflow:

@@ -2,6 +2,7 @@
 // MATRIX=IN of quav's own file, of files R wrote and of FACTOR's output;
 // the working file as input and as output; split groups and factor
 // variables; the bad files and their messages.
+#include <cmath>
 #include <sstream>
 
 #include "tests/reliability_e2e/rel_run.h"
@@ -279,6 +280,71 @@ TEST_F(ReliabilityMatrix, BadFilesAndTheirMessages) {
         write("x.csv", c.file);
         const Listing r = go("GET CSV='abc.csv'.\nRELIABILITY /VARIABLES=a b c /MATRIX=" + c.matrix + ".\n");
         EXPECT_EQ(messages(r), c.expected) << c.file << c.matrix << "\n" << r.listing;
+    }
+}
+
+// Sums that overflow (values or weights near the range of the reals): the
+// scale stops with 11991 and the matrix file gets the system-missing value
+// (an empty field) with warning 11997 where a mean, deviation or count has
+// no value, never "inf" or "nan".  The other values are as by hand: X2 of
+// 2, 1, 5 has mean 8/3 and deviation sqrt(39/9).
+TEST_F(ReliabilityMatrix, OverflowedSumsAreWrittenAsMissing) {
+    write("big.csv", "X1,X2\n1e308,2\n1e308,1\n1e308,5\n");   // the sum of X1 overflows
+    write("one.csv", "X1,X2\n1e308,2\n1,1\n3,5\n");           // the sum of squares of X1 overflows
+    write("wt.csv", "X1,X2,W\n1,2,1e308\n2,1,1e308\n3,5,1e308\n");  // the sum of the weights overflows
+    const double m2 = 8.0 / 3.0, s2 = std::sqrt(39.0 / 9.0), m1 = (1e308 + 4.0) / 3.0;
+    struct Case {
+        const char* what;
+        const char* commands;
+        // N, MEAN and STDDEV of X1 and X2; NAN for an empty field.
+        double n1, n2, mean1, mean2, sd1, sd2;
+    } cases[] = {
+        {"mean", "GET CSV='big.csv'.\n", 3, 3, NAN, m2, NAN, s2},
+        {"variance", "GET CSV='one.csv'.\n", 3, 3, m1, m2, NAN, s2},
+        {"weights", "GET CSV='wt.csv'.\nWEIGHT BY W.\n", NAN, NAN, NAN, NAN, NAN, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Listing r = go(std::string(c.commands) + "RELIABILITY VARIABLES=X1 X2 /MATRIX=OUT('o.csv').\n");
+        EXPECT_EQ(messages(r), (std::vector<int>{11943, 11991, 11997})) << r.listing;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(find_line(r, "N of Cases"), -1) << r.listing;
+        const std::string text = read("o.csv");
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        const auto lines = quavtest::split_lines(text);
+        ASSERT_EQ(lines.size(), 6u) << text;
+        auto expect = [&](const std::string& line, double a, double b) {
+            const auto f = fields(line);
+            ASSERT_EQ(f.size(), 4u) << line;
+            for (int j = 0; j < 2; ++j) {
+                const double want = j == 0 ? a : b;
+                if (std::isnan(want)) {
+                    EXPECT_EQ(f[2 + j], "") << line;
+                } else {
+                    ASSERT_NE(f[2 + j], "") << line;
+                    EXPECT_NEAR(std::stod(f[2 + j]) / want, 1.0, 1e-12) << line;
+                }
+            }
+        };
+        expect(lines[1], c.n1, c.n2);
+        expect(lines[2], c.mean1, c.mean2);
+        expect(lines[3], c.sd1, c.sd2);
+        expect(lines[4], NAN, NAN);  // no correlation with X1
+        expect(lines[5], NAN, std::isnan(c.sd2) ? NAN : 1.0);
+    }
+}
+
+// The printed path: the scale's descriptives under both methods stop at the
+// overflow with 11991 before any line of the scale (no row of asterisks).
+TEST_F(ReliabilityMatrix, OverflowedSumsPrintNoStatistic) {
+    write("big.csv", "X1,X2\n1e308,2\n1e308,1\n1e308,5\n");
+    for (const std::string m : {"", " /METHOD=COV"}) {
+        SCOPED_TRACE(m);
+        const Listing r = go("GET CSV='big.csv'.\nRELIABILITY VARIABLES=X1 X2 /STATISTICS=DESCRIPTIVES" + m + ".\n");
+        EXPECT_EQ(messages(r), (std::vector<int>{11943, 11991})) << r.listing;
+        EXPECT_EQ(find_line(r, "Std Dev"), -1) << r.listing;
+        EXPECT_EQ(r.listing.find("**", r.listing.find("bytes of memory")), std::string::npos) << r.listing;
     }
 }
 

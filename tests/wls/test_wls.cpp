@@ -589,5 +589,21 @@ TEST_F(Wls, ValuesWhoseSquaresOverflowAreNotFitted) {
     for (const std::string& l : ls) EXPECT_EQ(l.find("***"), std::string::npos) << l;
 }
 
+TEST_F(Wls, CaseWeightsWhoseSumsOverflowAreNotTakenForConstants) {
+    // Case weights of 1e308: every weighted sum of squares overflows.  That
+    // is 15822 for each POWER value, not variables that are "constants after
+    // weighting" (the overflowed dispersions are not numbers, not zeros).
+    const std::string path = ::testing::TempDir() + "wls_heavy.csv";
+    std::ofstream(path, std::ios::binary)
+        << "Y,X,S,W\n3,1,1,1e308\n5,2,2,1e308\n4,3,3,1e308\n9,4,4,1e308\n8,5,5,1e308\n";
+    run("GET CSV='" + path + "'.");
+    ASSERT_TRUE(numbers().empty());
+    run("WEIGHT BY W.");
+    const auto ls = lines(run("WLS Y WITH X /SOURCE=S /POWER=0 1."));
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15822, 15822})) << out_.str();
+    EXPECT_EQ(find(ls, "The following variables are constants after weighting:"), -1);
+    std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace tsls_test
