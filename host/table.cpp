@@ -139,7 +139,8 @@ void print_column_blocks(const ColumnBlocks& t, const Pager& pager) {
     const Paging page{pager};
     const Shape shape = t.lower_triangle ? Shape::kLower : t.shape;
     const std::int32_t per_block = t.per_block < 1 ? 1 : t.per_block;
-    for (std::int32_t first = 1; first <= t.columns;) {
+    // A strict upper triangle has no cell in column 1.
+    for (std::int32_t first = shape == Shape::kUpperStrict ? 2 : 1; first <= t.columns;) {
         std::int32_t last = t.block_last ? t.block_last(first) : first + per_block - 1;
         if (last < first) last = first;
         if (last > t.columns) last = t.columns;

@@ -87,7 +87,8 @@ Pager plain_pager();
 //   kLowerStrict  rows first+1..rows, columns first..min(i - 1, last) (the
 //                 diagonal left out: columns is rows - 1);
 //   kUpper        rows 1..last, columns max(i, first)..last;
-//   kUpperStrict  rows 1..last - 1, columns max(i + 1, first)..last.
+//   kUpperStrict  rows 1..last - 1, columns max(i + 1, first)..last; the
+//                 first block begins at column 2 (column 1 has no cell).
 enum class Shape { kFull, kLower, kLowerStrict, kUpper, kUpperStrict };
 
 enum class BlockEnd { kEmptyLine, kBetween, kNone };
