@@ -67,6 +67,13 @@ struct Paging {
 void print_block(const ColumnBlocks& t, const Paging& page, Shape shape, std::int32_t first, std::int32_t last,
                  bool last_block) {
     const BlockLayout& lay = t.layout;
+    const ColumnRange rows = block_rows(shape, t.rows, first, last);
+    if (t.has_row) {
+        // A block whose rows are all left out is not printed at all.
+        bool any = false;
+        for (std::int32_t i = rows.from; i <= rows.to && !any; ++i) any = t.has_row(i);
+        if (!any) return;
+    }
     PrintLine header;
     if (t.header) t.header(header, first, last);
     PrintLine second;
@@ -89,7 +96,6 @@ void print_block(const ColumnBlocks& t, const Paging& page, Shape shape, std::in
 
     page.need(lay.block_need);
     bool repeat = show_header() && lay.repeat_after_header_reserve && !lay.header_by_pager;
-    const ColumnRange rows = block_rows(shape, t.rows, first, last);
     bool first_row = true;
     for (std::int32_t i = rows.from; i <= rows.to; ++i) {
         if (t.has_row && !t.has_row(i)) continue;

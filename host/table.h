@@ -134,7 +134,8 @@ struct ColumnBlocks {
     std::function<void(PrintLine&, std::int32_t i, std::int32_t j, std::int32_t k)> cell;
     // Called for each row before it is printed (an interrupt poll).
     std::function<void(std::int32_t i)> poll;
-    // Rows that have no line (all rows when not set).
+    // Rows that have no line (all rows when not set); a block none of whose
+    // rows has a line is left out whole.
     std::function<bool(std::int32_t i)> has_row;
     // An empty line before / after row i (groups of rows); none when not set.
     std::function<bool(std::int32_t i)> break_before;

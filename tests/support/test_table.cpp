@@ -243,6 +243,14 @@ const std::vector<HookCase> kHookCases = {
          t.layout.end = quav::BlockEnd::kNone;
      },
      1000, 0, PagerKind::kTitled, {"", H12, "", "R1    1.1   1.2", "R3    3.1   3.2", "R4    4.1   4.2"}},
+    {"a block none of whose rows has a line is left out", 3, 4,
+     [](quav::ColumnBlocks& t) {
+         label_and_cells(t);
+         t.per_block = 2;
+         t.shape = quav::Shape::kLower;
+         t.has_row = [](int i) { return i <= 2; };
+     },
+     1000, 0, PagerKind::kTitled, {"", H12, "", "R1    1.1", "R2    2.1   2.2", ""}},
     {"an empty line before a row (never before the block's first)", 4, 2,
      [](quav::ColumnBlocks& t) { t.break_before = [](int i) { return i == 1 || i == 3; }; },
      1000, 0, PagerKind::kTitled,
