@@ -31,7 +31,8 @@
 //      the block), the header line (spacing header_spacing), the second
 //      header line when there is one (second_header_spacing),
 //      blanks_after_header empty lines, reserve(header_reserve);
-//   3. each row of the shape, leaving out those has_row refuses:
+//   3. each row of the shape, leaving out those has_row refuses (a block
+//      left with none is not printed at all):
 //      poll(i) (an interrupt poll; after 3a and 3b with poll_after_checks);
 //      a. the header again when step 3d began a page (repeat_on_break), or
 //         when step 2's own reserve did (repeat_after_header_reserve);
