@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/chars.h"
+
 // n := 0.
 void LNBEGIN(char* line, std::int32_t L);
 // Appends the text (cut at the end of the buffer); the characters up to L are
@@ -43,4 +45,81 @@ namespace quav {
 std::string_view line_text(const char* line);
 // The line's length n.
 inline std::int32_t line_length(const char* line) { return static_cast<unsigned char>(line[0]); }
+
+// A line of the line builder that holds its buffer of L characters (at most
+// 256), built from the left by the routines above; what does not fit is
+// dropped.  The lines of ALSCAL are BuiltLine<131>, those of RELIABILITY
+// BuiltLine<133>:
+//
+//   quav::BuiltLine<131>().blanks(4).text("Stress  =  ").real(s, 5, 3).show(1);
+template <std::int32_t L>
+class BuiltLine {
+    static_assert(L >= 2 && L <= 256, "a line-builder line holds 2..256 characters");
+
+public:
+    BuiltLine() { LNBEGIN(b_, L); }
+    // Empty again (LNBEGIN).
+    BuiltLine& begin() {
+        LNBEGIN(b_, L);
+        return *this;
+    }
+    BuiltLine& text(std::string_view s) {
+        LNTEXT(b_, L, s);
+        return *this;
+    }
+    // n blanks (none when n <= 0).
+    BuiltLine& blanks(std::int32_t n) {
+        if (n > 0) LNREPEAT(b_, L, n, " ");
+        return *this;
+    }
+    // count characters of the text repeated (LNREPEAT).
+    BuiltLine& repeat(std::int32_t count, std::string_view s) {
+        LNREPEAT(b_, L, count, s);
+        return *this;
+    }
+    // The repeated text up to length column (LNTAB).
+    BuiltLine& tab(std::int32_t column, std::string_view s = " ") {
+        LNTAB(b_, L, column, s);
+        return *this;
+    }
+    // LNINT: right-justified in width characters, shortest form when width <= 0.
+    BuiltLine& integer(std::int64_t v, std::int32_t width) {
+        LNINT(b_, L, v, width);
+        return *this;
+    }
+    // LNREAL: ENCDCC in width characters, free form when width <= 0.
+    BuiltLine& real(double x, std::int32_t width, std::int32_t decimals, double threshold = 0.0) {
+        LNREAL(b_, L, x, width, decimals, threshold);
+        return *this;
+    }
+    // Another line's text appended (LNJOIN).
+    template <std::int32_t M>
+    BuiltLine& join(const BuiltLine<M>& other) {
+        LNJOIN(b_, L, other.data(), M);
+        return *this;
+    }
+    // Trailing blanks dropped (LNTRIM).
+    BuiltLine& trim() {
+        LNTRIM(b_, L);
+        return *this;
+    }
+    // The text in upper case (CHUPRC).
+    BuiltLine& upper() {
+        if (length() > 0) CHUPRC(b_ + 1, 1, length());
+        return *this;
+    }
+    // LNSHOW (1, spacing) / LNSHOW (kind, spacing).
+    void show(std::int32_t spacing) const { LNSHOW(1, spacing, b_, L); }
+    void show(std::int32_t kind, std::int32_t spacing) const { LNSHOW(kind, spacing, b_, L); }
+
+    std::int32_t length() const { return line_length(b_); }
+    std::string_view view() const { return line_text(b_); }
+    // The buffer itself, for the LN routines that take it.
+    char* data() { return b_; }
+    const char* data() const { return b_; }
+
+private:
+    char b_[L];
+};
+
 }  // namespace quav

@@ -4,7 +4,7 @@
 // and a block left reserved fails the test (host diagnostics throw).
 #pragma once
 
-#include "tests/common/command_fixture.h"
+#include "tests/common/session_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +25,13 @@
 #include "host/tokenizer.h"
 #include "host/workfile.h"
 
-class AlscalFixture : public ::testing::Test {
+class AlscalFixture : public quavtest::SessionFixture {
 protected:
     Workspace ws{1024 * 1024};
-    std::ostringstream listing;
 
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::listing_set_output(&listing);
-        quav::listing_reset();
+    void prepare_test() override {
         ws.set_checked(true);
         install_data(10);
-    }
-    void TearDown() override {
-        quav::listing_set_output(nullptr);
-        quav::set_session_options(quav::SessionOptions{});
     }
 
     // V1..Vn: the distances of n points on a curve, one case per row.

@@ -2,6 +2,8 @@
 // tests of the command loop and the host commands.
 #pragma once
 
+#include "tests/common/session_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,22 +27,11 @@
 
 namespace quav_test {
 
-class Session : public ::testing::Test {
+class Session : public quavtest::SessionFixture {
 protected:
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::reset_active_file();
-        quav::workfile_reset_session();
-        quav::clear_message_log();
-        quav::listing_set_output(&out_);
-        quav::listing_reset();
-        quav::SessionOptions so;
-        so.workspace_bytes = 16u << 20;
-        quav::set_session_options(so);
-        char tmpl[] = "/tmp/quav-app-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+    Session() : SessionFixture({.workspace_bytes = 16u << 20, .folder = "quav-app"}) {}
+
+    void prepare_test() override {
         write("people.csv",
               "id,age,income,sex,dept\n"
               "1,34,52000,1,sales\n"
@@ -51,25 +42,8 @@ protected:
               "6,41,99,2,hr\n");
         loop_ = std::make_unique<quav::CommandLoop>();
     }
-    void TearDown() override {
-        loop_.reset();
-        quav::listing_set_output(nullptr);
-        quav::set_session_options({});
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void finish_test() override { loop_.reset(); }
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     // Runs command text; the messages it reported.
     std::vector<quav::LoggedMessage> run(const std::string& text) {
         std::size_t before = quav::message_log().size();
@@ -86,8 +60,7 @@ protected:
         return n;
     }
 
-    std::ostringstream out_;
-    std::string dir_;
+    std::ostringstream& out_ = listing;  // the listing under the name the tests use
     std::unique_ptr<quav::CommandLoop> loop_;
 };
 

@@ -3,7 +3,7 @@
 // current, run the entry, end the command (which reports any leaked block).
 #pragma once
 
-#include "tests/common/command_fixture.h"
+#include "tests/common/session_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +27,13 @@
 #include "host/tokenizer.h"
 #include "host/workfile.h"
 
-class DscFixture : public ::testing::Test {
+class DscFixture : public quavtest::SessionFixture {
 protected:
     Workspace ws{1024 * 1024};
-    std::ostringstream listing;
 
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::listing_set_output(&listing);
-        quav::listing_reset();
+    void prepare_test() override {
         ws.set_checked(true);
         install_data(0);
-    }
-    void TearDown() override {
-        quav::listing_set_output(nullptr);
-        quav::set_session_options(quav::SessionOptions{});
     }
 
     // G (group codes 1, 2, 3 in turn), X1..X4 numeric, S1 a string, then

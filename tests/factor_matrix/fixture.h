@@ -4,7 +4,7 @@
 // arrays, the writers, and the release.
 #pragma once
 
-#include "tests/common/command_fixture.h"
+#include "tests/common/session_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,37 +42,22 @@ namespace fmx_test {
 namespace fs = std::filesystem;
 constexpr double kSysmis = -1.7976931348623157e308;
 
-class FactorMatrixTest : public ::testing::Test {
+class FactorMatrixTest : public quavtest::SessionFixture {
 protected:
+    FactorMatrixTest() : SessionFixture({.folder = "quav-fmtx"}) {}
+
     std::unique_ptr<Workspace> ws_;
-    std::ostringstream listing;
-    std::string dir;
     std::int32_t pv = 0;  // pointer-vector index of the parse
 
     Workspace& ws() { return *ws_; }
 
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::reset_active_file();
-        quav::workfile_reset_session();
-        quav::clear_message_log();
-        quav::listing_set_output(&listing);
-        quav::listing_reset();
+    void prepare_test() override {
         ws_ = std::make_unique<Workspace>(8u << 20);
         ws_->set_checked(true);
-        char tmpl[] = "/tmp/quav-fmtx-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         install_working();
     }
-    void TearDown() override {
+    void finish_test() override {
         if (quav::in_command()) end();
-        quav::listing_set_output(nullptr);
-        quav::set_session_options({});
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The working file: G (numeric, a group code), V1..V4 numeric, S a string.
@@ -93,18 +78,6 @@ protected:
         for (auto& c : t.columns[5]) quav::set_cell8_text(c, "x");
         quav::install_active_file(std::move(t));
     }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    bool exists(const std::string& name) const { return fs::exists(path(name)); }
 
     // Begins a command with the given text (the tokens made current).
     void begin(std::string_view text) {

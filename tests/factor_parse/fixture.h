@@ -3,7 +3,7 @@
 // current, run, release, end the command (which reports any leaked block).
 #pragma once
 
-#include "tests/common/command_fixture.h"
+#include "tests/common/session_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +26,15 @@
 #include "host/tokenizer.h"
 #include "host/workfile.h"
 
-class FactorFixture : public ::testing::Test {
+class FactorFixture : public quavtest::SessionFixture {
 protected:
     // Small enough that "leave only k cells free" is cheap to set up.
     Workspace ws{256 * 1024};
-    std::ostringstream listing;
     std::int32_t pv = 0;  // pointer-vector index of the last parse
 
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::listing_set_output(&listing);
-        quav::listing_reset();
+    void prepare_test() override {
         ws.set_checked(true);
         install_data(12);
-    }
-    void TearDown() override {
-        quav::listing_set_output(nullptr);
-        quav::set_session_options(quav::SessionOptions{});
     }
 
     // V1..V10 numeric, S1 a string, then W; ncases cases of smooth,

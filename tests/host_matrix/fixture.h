@@ -2,6 +2,8 @@
 // with helpers to run one command's worth of host calls.
 #pragma once
 
+#include "tests/common/session_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -46,50 +48,24 @@ inline std::uint64_t bits(double x) {
     return b;
 }
 
-class MatrixTest : public ::testing::Test {
+class MatrixTest : public quavtest::SessionFixture {
 protected:
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::reset_active_file();
-        quav::workfile_reset_session();
-        quav::clear_message_log();
-        quav::listing_set_output(&listing_);
-        quav::listing_reset();
-        quav::SessionOptions so;
-        so.workspace_bytes = 16u << 20;
-        quav::set_session_options(so);
+    MatrixTest() : SessionFixture({.workspace_bytes = 16u << 20, .folder = "quav-mtx"}) {}
+
+    void prepare_test() override {
         ws_ = std::make_unique<Workspace>(16u << 20);
         ws_->set_checked(true);
-        char tmpl[] = "/tmp/quav-mtx-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         for (const char* f : {"two_groups.csv", "two_groups.csv.dict"})
             fs::copy_file(std::string(QUAV_SOURCE_DIR) + "/tests/host_matrix/" + f, path(f));
     }
-    void TearDown() override {
+    void finish_test() override {
         if (quav::in_command()) end();
-        quav::listing_set_output(nullptr);
-        quav::set_session_options({});
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     Workspace& ws() { return *ws_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     std::set<std::string> entries() const {
         std::set<std::string> s;
-        for (const auto& e : fs::directory_iterator(dir_)) s.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir)) s.insert(e.path().filename().string());
         return s;
     }
     // The numbers of the messages logged since the mark.
@@ -161,11 +137,10 @@ protected:
         DICSCH(CMNMTI.MTIROWTY, "ROWTYPE_", ws());
     }
 
-    std::string listing_text() const { return listing_.str(); }
+    std::string listing_text() const { return listing.str(); }
 
     std::unique_ptr<Workspace> ws_;
-    std::string dir_;
-    std::ostringstream listing_;
+    const std::string& dir_ = dir;  // the folder under the name the tests use
 };
 
 }  // namespace mtx_test

@@ -3,7 +3,7 @@
 // run, end the command (which reports any leaked block as a failure).
 #pragma once
 
-#include "tests/common/command_fixture.h"
+#include "tests/common/session_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,13 @@
 #include "host/tokenizer.h"
 #include "reliability/reliability.h"
 
-class RelFixture : public ::testing::Test {
+class RelFixture : public quavtest::SessionFixture {
 protected:
     Workspace ws{4 * 1024 * 1024};
-    std::ostringstream listing;
 
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::listing_set_output(&listing);
-        quav::listing_reset();
+    void prepare_test() override {
         ws.set_checked(true);
         install_data(300, 12);
-    }
-    void TearDown() override {
-        quav::listing_set_output(nullptr);
-        quav::set_session_options(quav::SessionOptions{});
     }
 
     // V1..Vn numeric with correlated values; BIG has a mean of 1e155.

@@ -3,6 +3,8 @@
 // listing's tables and of the model store's records.
 #pragma once
 
+#include "tests/common/session_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -50,37 +52,24 @@ inline double number(const std::string& s) {
     return std::stod(s);
 }
 
-class Session : public ::testing::Test {
+class Session : public quavtest::SessionFixture {
 protected:
-    void SetUp() override {
-        quav::set_diag_mode(quav::DiagMode::Throw);
-        quav::reset_blocks_for_session();
-        quav::reset_active_file();
-        quav::workfile_reset_session();
-        quav::modelstore_reset_session();
-        quav::regression_reset_session();
-        quav::clear_message_log();
-        quav::listing_set_output(&out_);
-        quav::listing_reset();
-        quav::SessionOptions so;
-        so.workspace_bytes = 64u << 20;
-        quav::set_session_options(so);
+    Session() : SessionFixture({.workspace_bytes = 64u << 20}) {}
+
+    void prepare_test() override {
         loop_ = std::make_unique<quav::CommandLoop>();
         loop_->workspace().set_checked(true);
     }
-    void TearDown() override {
+    void finish_test() override {
         loop_.reset();
-        quav::fail_nth_reservation(0);
-        quav::listing_set_output(nullptr);
-        quav::set_session_options({});
         CMNTIM.TIM0284 = 0;
     }
     // Runs command text; the listing it printed and the numbers it reported.
     std::string run(const std::string& text) {
-        out_.str("");
+        listing.str("");
         before_ = quav::message_log().size();
         loop_->run_text(text);
-        return out_.str();
+        return listing.str();
     }
     std::vector<std::int32_t> numbers() const {
         std::vector<std::int32_t> n;
@@ -92,7 +81,6 @@ protected:
         ASSERT_TRUE(numbers().empty()) << file;
     }
     std::unique_ptr<quav::CommandLoop> loop_;
-    std::ostringstream out_;
     std::size_t before_ = 0;
 };
 
