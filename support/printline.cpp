@@ -15,9 +15,14 @@ void PrintLine::put(std::int32_t col, std::string_view s) {
     }
 }
 
-void PrintLine::real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals) {
+void PrintLine::real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals, double threshold) {
     if (col < 1 || width < 1 || col + width - 1 > kMaxWidth) return;
-    ENCDCC(x, text, col, width, decimals, 0.0);
+    ENCDCC(x, text, col, width, decimals, threshold);
+}
+
+void PrintLine::real_in_brackets(std::int32_t col, double x, std::int32_t width, std::int32_t decimals) {
+    if (col < 1 || width < 1 || col + width - 1 > kMaxWidth) return;
+    encode_real_after(' ', x, text, col, width, decimals, 0.0);
 }
 
 void PrintLine::integer(std::int32_t col, std::int64_t v, std::int32_t width) {

@@ -22,9 +22,13 @@ struct PrintLine {
     }
     // The text from column col (what falls outside 1..255 is dropped).
     void put(std::int32_t col, std::string_view s);
-    // ENCDCC (threshold 0.0) / ENCDIC in columns col..col + width - 1; left
-    // out when the field does not fit.
-    void real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals);
+    // ENCDCC (threshold 0.0, or the given one) / ENCDIC in columns
+    // col..col + width - 1; left out when the field does not fit.
+    void real(std::int32_t col, double x, std::int32_t width, std::int32_t decimals, double threshold = 0.0);
+    // ENCDCC in a field whose left neighbour belongs to the number's own
+    // token, an opening bracket or the separator of a pair ("(66.0%)",
+    // "(-1.00000, .50000)"): the number may fill the field.
+    void real_in_brackets(std::int32_t col, double x, std::int32_t width, std::int32_t decimals);
     void integer(std::int32_t col, std::int64_t v, std::int32_t width);
     // Slot i (1-based) of an array of 8-character names, as is, from col.
     void name(std::int32_t col, const char* names, std::int32_t i);
