@@ -271,8 +271,9 @@ void PSBI(char* line, std::int32_t& pos, std::int64_t i) { PSBH(line, pos, std::
 void PSBRR(char* line, std::int32_t& pos, double x, std::int32_t width, std::int32_t decimals, double threshold) {
     if (width <= 0) return;
     std::string buf(static_cast<std::size_t>(width), ' ');
-    encode_real_after(pos > 0 && pos <= quav::kPsbLine ? line[pos - 1] : ' ', x, buf.data(), 1, width, decimals,
-                      threshold);
+    // Its callers write amounts in brackets ("(   12.1K)"): the number may
+    // fill its field after the bracket.
+    ENCDCC(x, buf.data(), 1, width, decimals, threshold);
     PSBH(line, pos, buf);
 }
 
