@@ -165,6 +165,15 @@ TEST_F(EncodeFixture, FieldAfterANonBlankKeepsABlank) {
     EXPECT_EQ(std::string(buf, 7), " .12346");
     encode_real_after(' ', 0.1234567, buf, 1, 7, 7, 0.0);
     EXPECT_EQ(std::string(buf, 7), ".123457");
+    // The line builder's field stands after the line's last character.
+    char row[80];
+    LNBEGIN(row, 80);
+    LNTEXT(row, 80, "(Constant)");
+    LNREAL(row, 80, -528414.2353380, 15, 7, 0.0);
+    LNREAL(row, 80, -527815.7947874, 15, 7, 0.0);
+    LNTEXT(row, 80, " ");
+    LNREAL(row, 80, 0.1234567, 7, 7, 0.0);
+    EXPECT_EQ(std::string(quav::line_text(row)), "(Constant) -528414.235338 -527815.794787 .123457");
     char label[12] = "x**########";
     ENCDCN(-12.345, label, 4, 7, 3);
     EXPECT_EQ(std::string(label, 10), "x**-12.345");
