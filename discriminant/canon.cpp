@@ -13,6 +13,7 @@
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/eispack.h"
+#include "host/encode.h"
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/runtime.h"
@@ -37,8 +38,10 @@ void page_check(std::int32_t need) {
 
 // The rows x functions table: rows in the given order, named by the
 // variable of their output position, with marks of the largest function.
+// A table of coefficients passes rounds_to_zero_below(5) as the threshold,
+// so that a nonzero coefficient never reads as a bare zero.
 void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t* order, const std::int32_t* anavars,
-              const std::int32_t* varlist, bool marks, const std::int32_t* largest) {
+              const std::int32_t* varlist, bool marks, const std::int32_t* largest, double threshold = 0.0) {
     const std::int32_t k = DSC.DANFUNC;
     const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
     char line[L], name[8];
@@ -75,7 +78,7 @@ void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t
             LNTEXT(line, L, name, 8);
             LNTEXT(line, L, "  ");
             for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, m(i, f), 10, 5, 0.0);
+                LNREAL(line, L, m(i, f), 10, 5, threshold);
                 LNTEXT(line, L, f == markcol ? "*" : " ");
             }
             LNSHOW(1, 1, line, L);
@@ -343,7 +346,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     DSPLCK(1, 4);
     show_line(4, {"Standardized canonical discriminant function ", "coefficients"});
     for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
-    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
+    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
     page_check(q + k + 11);
     DSPLCK(1, 8);
     show_line(4, {"Structure matrix:"});
@@ -383,7 +386,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
         show_line(4, {"Rotated standardized discriminant", " function coefficients"});
         show_line(1, {" (Variables ordered by size of coefficient ", "within function)"});
         DSCORDER(p, k, a, zv, largest, order);
-        DSCSTRUC(ws, Z, p, order, anavars, varlist, true, largest);
+        DSCSTRUC(ws, Z, p, order, anavars, varlist, true, largest, rounds_to_zero_below(5));
         times_t(S, q);
         page_check(q + 7);
         DSPLCK(1, 5);
@@ -413,7 +416,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     show_line(4, {"Rotated standardized discriminant", " function coefficients"});
     show_line(1, {"                  Based on rotation of structure matrix"});
     for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
-    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest);
+    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
 }
 
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
@@ -462,7 +465,7 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
                 LNTEXT(line, L, name, 8);
                 LNTEXT(line, L, "  ");
                 for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNREAL(line, L, Z(i, f), 15, 7, 0.0);
+                    LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
                     LNTEXT(line, L, " ");
                 }
                 LNSHOW(1, 1, line, L);
@@ -471,7 +474,7 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             LNBEGIN(line, L);
             LNTEXT(line, L, "(Constant)");
             for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, constants[f - 1], 15, 7, 0.0);
+                LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
                 LNTEXT(line, L, " ");
             }
             LNSHOW(1, 1, line, L);

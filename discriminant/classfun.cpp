@@ -7,6 +7,7 @@
 #include "discriminant/dsc.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"
+#include "host/encode.h"
 #include "host/listing.h"
 #include "support/linebuilder.h"
 
@@ -71,14 +72,14 @@ void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
                 for (std::int32_t k = 1; k <= p; ++k) t += S(i, k) * g.sum(j, anavars[k - 1]);
                 const double b = (DSC.DANEGRP - N) * t / nj;
                 constant[c] += b * g.sum(j, anavars[i - 1]) / nj;
-                LNREAL(line, L, b, 15, 7, 0.0);
+                LNREAL(line, L, b, 15, 7, rounds_to_zero_below(7));
             }
             DSPLCK(1, 1);
             LNSHOW(1, 1, line, L);
         }
         LNBEGIN(line, L);
         LNTEXT(line, L, "(Constant)");
-        for (std::size_t c = 0; c < n; ++c) LNREAL(line, L, -0.5 * constant[c], 15, 7, 0.0);
+        for (std::size_t c = 0; c < n; ++c) LNREAL(line, L, -0.5 * constant[c], 15, 7, rounds_to_zero_below(7));
         LNSHOW(1, 1, line, L);
         LINECT(2);
     }

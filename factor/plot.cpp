@@ -163,8 +163,8 @@ void FACPLOT(const std::int32_t* pairs, std::int32_t npairs, std::int32_t p, std
             for (std::int32_t e = 1; e <= K && i <= p; ++e, ++i) {
                 const std::int32_t off = kLegendEntryWidth * (e - 1);
                 legend.put(17 + off, "(        ,        )");
-                legend.real(18 + off, load(i, h), 8, 5);
-                legend.real(27 + off, load(i, v), 8, 5);
+                legend.real_in_brackets(18 + off, load(i, h), 8, 5);
+                legend.real_in_brackets(27 + off, load(i, v), 8, 5);
                 char text[20];
                 const std::int32_t length = fac_plots::variable_label(ws, names, i, text);
                 XYSCLB(CMNXY.XYHANDLE, 1, load(i, h), load(i, v), length, text);

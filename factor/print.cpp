@@ -226,7 +226,8 @@ void FACPRLOD(const char* names, std::int32_t rows, quav::View<const double> mat
         for (std::int32_t j = first, k = 1; j <= last; ++j, ++k) {
             const double x = matrix[quav::colmajor(v, j, rows)];
             if (scores || !(std::fabs(x) < FAC.FABLANK)) {
-                row.real(14 * k - 3, x, 12, 5);
+                // A nonzero score coefficient never reads as a bare zero.
+                row.real(14 * k - 3, x, 12, 5, scores ? rounds_to_zero_below(5) : 0.0);
                 printed = true;
             } else {
                 hidden = true;

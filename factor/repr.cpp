@@ -75,7 +75,7 @@ void FACREPR(const char* names, quav::View<double> work, quav::View<const double
     std::int32_t pct = 0;
     const std::int64_t pairs = static_cast<std::int64_t>(p) * (p - 1) / 2;
     if (p > 1 && pairs > 0) pct = static_cast<std::int32_t>((static_cast<std::int64_t>(count) * 100) / pairs);
-    line.real(17, static_cast<double>(pct), 4, 1);
+    line.real_in_brackets(17, static_cast<double>(pct), 4, 1);
     line.show(2, width);
     reserve(2);
 }

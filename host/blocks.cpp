@@ -36,7 +36,9 @@ void reset_texts() {
     blank(CMNIO.IOFILTXT);
     for (auto& line : CMNPRL.PRLLINE) std::memset(line, ' ', sizeof line);
     blank(CMNSPH.SPHTEXT);
-    std::memcpy(CMNBOX.BOXCHARS, "-|++++'.+++", 11);
+    // B1 horizontal, B2 vertical, B6 lower corner, B7 upper corner; the
+    // ticks, crossings, joints and continued corners are "+".
+    std::memcpy(CMNBOX.BOXCHARS, "-|+++'.++++", 11);
     CMNLOC.LOCDECPT[0] = '.';
     CMNLOC.LOCLSTSP[0] = ',';
     blank(CMATGT.ATGTTEXT);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -181,8 +182,25 @@ void fill(char* text, std::int32_t pos, std::int32_t width, char c) {
     std::memset(text + (pos - 1), c, static_cast<std::size_t>(width));
 }
 
+// The text of a finite, non-missing x in at most width characters, or ""
+// when nothing fits.
+std::string real_text(double x, std::int32_t width, std::int32_t decimals, double threshold) {
+    double ax = std::fabs(x);
+    std::string t;
+    if (!(threshold > 0 && ax > 0 && ax < threshold)) {
+        for (int d = decimals; d >= 0 && t.empty(); --d) t = fixed_text(x, d, width);
+    }
+    if (t.empty() && ax > 0) t = exponent_text(x, width);
+    return t;
+}
+
+// keep_blank: the character before the field is not a blank, so the number
+// leaves the first character of its field blank (a field of one character
+// excepted): a text that would fill the field is made again within one
+// character less, and the asterisks of a number that does not fit stand in
+// that narrower field too.
 void encode_real(double x, bool missing, char* text, std::int32_t pos, std::int32_t width, std::int32_t decimals,
-                 double threshold) {
+                 double threshold, bool keep_blank) {
     if (width <= 0) return;
     if (decimals < 0) decimals = 0;
     if (missing) {
@@ -196,12 +214,13 @@ void encode_real(double x, bool missing, char* text, std::int32_t pos, std::int3
         fill(text, pos, width, '*');
         return;
     }
-    double ax = std::fabs(x);
-    std::string t;
-    if (!(threshold > 0 && ax > 0 && ax < threshold)) {
-        for (int d = decimals; d >= 0 && t.empty(); --d) t = fixed_text(x, d, width);
+    std::string t = real_text(x, width, decimals, threshold);
+    if (keep_blank && width > 1 && static_cast<std::int32_t>(t.size()) == width) {
+        text[pos - 1] = ' ';
+        ++pos;
+        --width;
+        t = real_text(x, width, decimals, threshold);
     }
-    if (t.empty() && ax > 0) t = exponent_text(x, width);
     if (t.empty()) {
         fill(text, pos, width, '*');
         return;
@@ -215,18 +234,40 @@ std::string integer_text(std::int64_t value) {
     return buf;
 }
 
+// True when the character before the field at pos is not a blank (a field
+// at position 1 has none).
+bool follows_nonblank(const char* text, std::int32_t pos) { return pos > 1 && text[pos - 2] != ' '; }
+
 }  // namespace
 
 void ENCDCC(double x, char* text, std::int32_t pos, std::int32_t width, std::int32_t decimals, double threshold) {
-    encode_real(x, x == CMNGLB.GLBSYSMS, text, pos, width, decimals, threshold);
+    encode_real(x, x == CMNGLB.GLBSYSMS, text, pos, width, decimals, threshold, follows_nonblank(text, pos));
 }
 
 void ENCDRC(float x, char* text, std::int32_t pos, std::int32_t width, std::int32_t decimals, float threshold) {
-    encode_real(static_cast<double>(x), x == -FLT_MAX, text, pos, width, decimals, static_cast<double>(threshold));
+    encode_real(static_cast<double>(x), x == -FLT_MAX, text, pos, width, decimals, static_cast<double>(threshold),
+                follows_nonblank(text, pos));
 }
 
 void ENCDCN(double x, void* cells, std::int32_t pos, std::int32_t width, std::int32_t decimals) {
-    ENCDCC(x, static_cast<char*>(cells), pos, width, decimals, 0.0);
+    encode_real(x, x == CMNGLB.GLBSYSMS, static_cast<char*>(cells), pos, width, decimals, 0.0, false);
+}
+
+void encode_real_after(char before, double x, char* text, std::int32_t pos, std::int32_t width,
+                       std::int32_t decimals, double threshold) {
+    encode_real(x, x == CMNGLB.GLBSYSMS, text, pos, width, decimals, threshold, before != ' ');
+}
+
+double rounds_to_zero_below(std::int32_t decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 300) decimals = 300;
+    // The double nearest half a unit in the last place; the bound is the
+    // smallest double that rounds away from zero.
+    char half[16];
+    std::snprintf(half, sizeof half, "5e-%d", decimals + 1);
+    double t = std::strtod(half, nullptr);
+    if (round_fixed(t, decimals).zero) t = std::nextafter(t, 1.0);
+    return t;
 }
 
 void ENCDIC(std::int64_t value, char* text, std::int32_t pos, std::int32_t width, std::int32_t& status) {

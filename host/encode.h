@@ -16,6 +16,12 @@
 //    a 4-character exponent "E+03", "E-05", or "+100", "-308" for three
 //    digits; no point when no digit after it fits ("1E+03");
 //  - width asterisks when nothing fits.
+// A number never touches the character before its field: when that character
+// (text[pos - 2]) is not a blank and the text above would fill the field, the
+// first character of the field stays blank and the number is laid out by the
+// same rules in the other width - 1 characters (fewer decimals, then the
+// exponent form, then asterisks).  A field at pos 1, or of width 1, has no
+// such neighbour.
 // The decimal point is LOCDECPT.
 #pragma once
 
@@ -26,7 +32,20 @@ void ENCDCC(double x, char* text, std::int32_t pos, std::int32_t width, std::int
 // 32-bit real).
 void ENCDRC(float x, char* text, std::int32_t pos, std::int32_t width, std::int32_t decimals, float threshold);
 // ENCDCC with threshold 0 into text held in workspace cells or 8-byte slots.
+// It writes labels, where the number continues the text before it ("x**-1.5"),
+// so it takes its whole field whatever precedes it.
 void ENCDCN(double x, void* cells, std::int32_t pos, std::int32_t width, std::int32_t decimals);
+
+// ENCDCC for a field that will stand after the character before (a blank when
+// it starts a line): for writers that encode into a scratch buffer and then
+// place the field in their line.
+void encode_real_after(char before, double x, char* text, std::int32_t pos, std::int32_t width,
+                       std::int32_t decimals, double threshold);
+
+// The threshold for ENCDCC that shows in the exponent form exactly the nonzero
+// values whose fixed form with decimals rounds to zero: a coefficient table
+// passes it so that no nonzero value reads as a bare zero.
+double rounds_to_zero_below(std::int32_t decimals);
 
 // An integer right-justified in width characters; width asterisks when it does
 // not fit (status then 1, else 0).

@@ -271,6 +271,8 @@ void PSBI(char* line, std::int32_t& pos, std::int64_t i) { PSBH(line, pos, std::
 void PSBRR(char* line, std::int32_t& pos, double x, std::int32_t width, std::int32_t decimals, double threshold) {
     if (width <= 0) return;
     std::string buf(static_cast<std::size_t>(width), ' ');
+    // Its callers write amounts in brackets ("(   12.1K)"): the number may
+    // fill its field after the bracket.
     ENCDCC(x, buf.data(), 1, width, decimals, threshold);
     PSBH(line, pos, buf);
 }

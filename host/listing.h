@@ -95,6 +95,8 @@ void PSBSET(char* line, std::int32_t& pos);
 void PSBH(char* line, std::int32_t& pos, const char* text, std::int32_t length);
 void PSBH(char* line, std::int32_t& pos, std::string_view text);
 void PSBI(char* line, std::int32_t& pos, std::int64_t i);
+// x by ENCDCC in width characters, as a field of its own: a number that fills
+// it touches the character before it (the memory reports' "(" of an amount).
 void PSBRR(char* line, std::int32_t& pos, double x, std::int32_t width, std::int32_t decimals, double threshold);
 void PSBX(char* line, std::int32_t& pos, std::int32_t n);
 void PSBEND(char* line, std::int32_t& pos);

@@ -33,6 +33,10 @@ void real4(char* text, std::int32_t col, float x, std::int32_t width, std::int32
     if (fits(col, width)) ENCDRC(x, text, col, width, decimals, threshold);
 }
 
+void real_in_brackets(char* text, std::int32_t col, double x, std::int32_t width, std::int32_t decimals) {
+    if (fits(col, width)) encode_real_after(' ', x, text, col, width, decimals, 0.0);
+}
+
 bool integer(char* text, std::int32_t col, std::int64_t v, std::int32_t width) {
     if (!fits(col, width)) return false;
     std::int32_t status = 0;

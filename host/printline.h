@@ -31,6 +31,7 @@ void blank(char* text);
 void put(char* text, std::int32_t col, std::string_view s);
 void real(char* text, std::int32_t col, double x, std::int32_t width, std::int32_t decimals, double threshold);
 void real4(char* text, std::int32_t col, float x, std::int32_t width, std::int32_t decimals, float threshold);
+void real_in_brackets(char* text, std::int32_t col, double x, std::int32_t width, std::int32_t decimals);
 bool integer(char* text, std::int32_t col, std::int64_t v, std::int32_t width);
 void name_right(char* text, std::int32_t end_col, const char* names, std::int32_t i);
 std::int32_t last_used(const char* text, std::int32_t limit);
@@ -63,6 +64,12 @@ public:
     }
     void real4(std::int32_t col, float x, std::int32_t width, std::int32_t decimals, float threshold = 0.0f) {
         printline::real4(chars(), col, x, width, decimals, threshold);
+    }
+    // ENCDCC in a field whose left neighbour belongs to the number's own
+    // token, an opening bracket or the separator of a pair ("(66.0%)",
+    // "(-1.00000, .50000)"): the number may fill the field.
+    void real_in_brackets(std::int32_t col, double x, std::int32_t width, std::int32_t decimals) {
+        printline::real_in_brackets(chars(), col, x, width, decimals);
     }
     bool integer(std::int32_t col, std::int64_t v, std::int32_t width) {
         return printline::integer(chars(), col, v, width);

@@ -124,7 +124,9 @@ void LNREAL(char* line, std::int32_t L, double x, std::int32_t width, std::int32
     char buf[25];
     if (width > 0) {
         std::int32_t w = width < 25 ? width : 25;
-        ENCDCC(x, buf, 1, w, decimals, threshold);
+        // The field stands after the line's last character.
+        const std::int32_t n = len(line);
+        encode_real_after(n > 0 ? line[n] : ' ', x, buf, 1, w, decimals, threshold);
         LNTEXT(line, L, buf, w);
         return;
     }

@@ -32,8 +32,10 @@ void LNTAB(char* line, std::int32_t L, std::int32_t column, std::string_view tex
 // An integer right-justified in min(width, 50) characters, or in its shortest
 // form when width <= 0.
 void LNINT(char* line, std::int32_t L, std::int64_t value, std::int32_t width);
-// A real by ENCDCC in min(width, 25) characters, or in free form when
-// width <= 0 (leading blanks and trailing zeros of the fraction dropped).
+// A real by ENCDCC in min(width, 25) characters, the field standing after the
+// line's last character (so a number that would fill it after a non-blank
+// keeps a blank before it), or in free form when width <= 0 (leading blanks
+// and trailing zeros of the fraction dropped).
 void LNREAL(char* line, std::int32_t L, double x, std::int32_t width, std::int32_t decimals, double threshold);
 // Prints the n characters of the line through DSPLST(kind, spacing, ...).
 void LNSHOW(std::int32_t kind, std::int32_t spacing, const char* line, std::int32_t L);

@@ -292,7 +292,7 @@ void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
         const bool big = coef[0] > 1000000.0;
         l.put(1, big ? "(Const)" : "(Constant)");
         const std::int32_t from = big ? 8 : 11;
-        ENCDCC(coef[0], l.text, from, 24 - from, 6, 0.0);
+        ENCDCC(coef[0], l.text, from, 24 - from, 6, rounds_to_zero_below(6));
         ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
         ENCDCC(t, l.text, 48, 9, 3, 0.0);
         ENCDCC(sig, l.text, 58, 6, 4, 0.0);

@@ -176,14 +176,14 @@ void WLSCOEFT(Workspace& ws, double ll) {
         if (flags[i - 1] != 1) continue;
         Line r(2);
         r.put(1, list_name(ws, usable[i - 1]));
-        ENCDCC(coef[i - 1], r.text, 13, 12, 6, 0.0);
+        ENCDCC(coef[i - 1], r.text, 13, 12, 6, rounds_to_zero_below(6));
         r.show(1);
         LINECT(1);
     }
     if (WLS.CONSTFLG) {
         Line r(2);
         r.put(1, "(Constant)");
-        ENCDCC(coef[0], r.text, 13, 12, 6, 0.0);
+        ENCDCC(coef[0], r.text, 13, 12, 6, rounds_to_zero_below(6));
         r.show(1);
     }
     bool out = false;
@@ -332,9 +332,9 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
         t_sig(coef[i - 1], se[i - 1], t, sig);
         Line l(2);
         l.put(1, list_name(ws, usable[i - 1]));
-        ENCDCC(coef[i - 1], l.text, 9, 15, 6, 0.0);
-        ENCDCC(se[i - 1], l.text, 25, 11, 6, 0.0);
-        ENCDCC(matrix[i - 1], l.text, 37, 10, 6, 0.0);
+        ENCDCC(coef[i - 1], l.text, 9, 15, 6, rounds_to_zero_below(6));
+        ENCDCC(se[i - 1], l.text, 25, 11, 6, rounds_to_zero_below(6));
+        ENCDCC(matrix[i - 1], l.text, 37, 10, 6, rounds_to_zero_below(6));
         ENCDCC(t, l.text, 48, 9, 3, 0.0);
         ENCDCC(sig, l.text, 58, 6, 4, 0.0);
         l.show(1);
@@ -346,7 +346,7 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
         Line l(2);
         const bool big = coef[0] > 1000000.0;
         l.put(1, big ? "(Const)" : "(Constant)");
-        ENCDCC(coef[0], l.text, big ? 8 : 11, big ? 16 : 13, 6, 0.0);
+        ENCDCC(coef[0], l.text, big ? 8 : 11, big ? 16 : 13, 6, rounds_to_zero_below(6));
         ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
         ENCDCC(t, l.text, 48, 9, 3, 0.0);
         ENCDCC(sig, l.text, 58, 6, 4, 0.0);

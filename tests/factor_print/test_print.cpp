@@ -189,6 +189,29 @@ TEST_F(Print, LoadingsSortedInGroupsAndBlanked) {
     EXPECT_EQ(lines(), want4);
 }
 
+// A nonzero score coefficient that rounds to zero at five decimals is shown
+// in the exponent form; the loadings keep the fixed form.
+TEST_F(Print, ScoreCoefficientsNeverReadAsABareZero) {
+    const std::string nm = names({"V1", "V2"});
+    const double L[] = {.5, 3e-6, -4e-6, 0.0};
+    const std::string header = cols({{15, "Factor  1"}, {29, "Factor  2"}});
+    FACPRLOD(nm.data(), 2, in(L), 2, {}, {}, 4);
+    const std::vector<std::string> scores = {
+        "", "", "Factor Score Coefficient Matrix:", "", "", header, "",
+        cols({{1, "V1"}, {17, ".50000"}, {25, "-4.00000E-06"}}),
+        cols({{1, "V2"}, {11, "3.000000E-06"}, {31, ".00000"}}),
+        ""};
+    EXPECT_EQ(lines(), scores);
+    clear();
+    FACPRLOD(nm.data(), 2, in(L), 2, {}, {}, 1);
+    const std::vector<std::string> loadings = {
+        "", "", "Factor Matrix:", "", "", header, "",
+        cols({{1, "V1"}, {17, ".50000"}, {31, ".00000"}}),
+        cols({{1, "V2"}, {17, ".00000"}, {31, ".00000"}}),
+        ""};
+    EXPECT_EQ(lines(), loadings);
+}
+
 TEST_F(Print, SortedGroupsOfSizeZeroArePassedOver) {
     const std::string nm = names({"A", "B", "C", "D"});
     const double L[12] = {.9, .8, .1, .2, .1, .1, .1, .1, .2, .1, .9, .8};

@@ -24,11 +24,12 @@ struct EncodeFixture : ::testing::Test {
 };
 
 // Encodes into the middle of a marked buffer, so that a write outside the
-// field shows up.
-std::string enc(double x, int width, int dec, double thr) {
+// field shows up; the character just before the field is a blank, or before.
+std::string enc(double x, int width, int dec, double thr, char before = ' ') {
     std::string buf(static_cast<std::size_t>(width) + 4, '#');
+    buf[1] = before;
     ENCDCC(x, buf.data(), 3, width, dec, thr);
-    EXPECT_EQ(buf.substr(0, 2), "##");
+    EXPECT_EQ(buf.substr(0, 2), std::string("#") + before);
     EXPECT_EQ(buf.substr(buf.size() - 2), "##");
     return buf.substr(2, static_cast<std::size_t>(width));
 }
@@ -111,6 +112,111 @@ TEST_F(EncodeFixture, FixedAndExponentForms) {
     for (const RealCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " width " << c.width << " dec " << c.dec << " thr " << c.thr);
         EXPECT_EQ(enc(c.x, c.width, c.dec, c.thr), c.text);
+    }
+}
+
+// After a character that is not a blank, a number keeps a blank before it:
+// one that would fill its field loses decimals one at a time, then takes the
+// exponent form, in the field's width less one.  One that leaves a blank in
+// its field anyway is as after a blank.
+TEST_F(EncodeFixture, FieldAfterANonBlankKeepsABlank) {
+    const double sysmis = CMNGLB.GLBSYSMS;
+    const RealCase cases[] = {
+        // Full fields: every digit kept after a blank, one decimal fewer after
+        // a digit.
+        {-528414.2353380, 15, 7, 0, " -528414.235338"},
+        {1131060606.0606, 15, 5, 0, " 1131060606.061"},
+        {419967879710209.0, 17, 4, 0, "  419967879710209"},
+        {2908866909778.34, 17, 4, 0, " 2908866909778.34"},
+        {0.1234567, 7, 7, 0, " .12346"},
+        {1.0, 6, 4, 0, " 1.000"},
+        {-0.5, 4, 2, 0, " -.5"},
+        // No decimal left to lose: the exponent form in one character less.
+        {2.1181879698e21, 17, 4, 0, " 2.1181879698E+21"},
+        {-1234567, 8, 0, 0, "  -1E+06"},
+        {123456, 6, 0, 0, " 1E+05"},
+        // An exponent form that fills the field (threshold, or a large value).
+        {0.00001234, 10, 4, 0.0001, " 1.234E-05"},
+        {1.5e100, 8, 2, 0, " 1.5+100"},
+        // Nothing fits in the narrower field: asterisks after the blank.
+        {12345, 5, 0, 0, " ****"},
+        {-0.5, 2, 0, 0, " *"},
+        // Fields that leave a blank already, the missing mark, one column.
+        {0.25, 6, 4, 0, " .2500"},
+        {-12.5, 8, 3, 0, " -12.500"},
+        {sysmis, 8, 4, 0, "   .    "},
+        {7, 1, 0, 0, "7"},
+    };
+    for (const RealCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " width " << c.width << " dec " << c.dec << " thr " << c.thr);
+        EXPECT_EQ(enc(c.x, c.width, c.dec, c.thr, '9'), c.text);
+        // After a blank the field is as wide as it says, and after a letter
+        // or a bracket the rule is the one after a digit.
+        EXPECT_EQ(enc(c.x, c.width, c.dec, c.thr, ')'), c.text);
+        const std::string wide = enc(c.x, c.width, c.dec, c.thr, ' ');
+        if (wide[0] == ' ') {
+            EXPECT_EQ(wide, c.text);
+        }
+    }
+    // The writer for a scratch buffer takes the neighbour as an argument;
+    // ENCDCN (labels) and a field at position 1 take the whole field.
+    char buf[8];
+    encode_real_after('5', 0.1234567, buf, 1, 7, 7, 0.0);
+    EXPECT_EQ(std::string(buf, 7), " .12346");
+    encode_real_after(' ', 0.1234567, buf, 1, 7, 7, 0.0);
+    EXPECT_EQ(std::string(buf, 7), ".123457");
+    // The line builder's field stands after the line's last character.
+    char row[80];
+    LNBEGIN(row, 80);
+    LNTEXT(row, 80, "(Constant)");
+    LNREAL(row, 80, -528414.2353380, 15, 7, 0.0);
+    LNREAL(row, 80, -527815.7947874, 15, 7, 0.0);
+    LNTEXT(row, 80, " ");
+    LNREAL(row, 80, 0.1234567, 7, 7, 0.0);
+    EXPECT_EQ(std::string(quav::line_text(row)), "(Constant) -528414.235338 -527815.794787 .123457");
+    char label[12] = "x**########";
+    ENCDCN(-12.345, label, 4, 7, 3);
+    EXPECT_EQ(std::string(label, 10), "x**-12.345");
+    char line[12] = "V12########";
+    ENCDCC(0.1234567, line + 3, 1, 7, 7, 0.0);
+    EXPECT_EQ(std::string(line, 10), "V12.123457");
+}
+
+// The threshold of a coefficient table: exactly the nonzero values whose
+// fixed form rounds to zero take the exponent form.
+TEST_F(EncodeFixture, ThresholdOfValuesThatRoundToZero) {
+    const struct {
+        double x;
+        int width, dec;
+        const char* text;
+    } cases[] = {
+        {4.9e-8, 15, 7, "4.900000000E-08"},
+        {-4.9e-8, 15, 7, "-4.90000000E-08"},
+        {5.1e-8, 15, 7, "       .0000001"},
+        {1.2e-7, 15, 7, "       .0000001"},
+        {0.0, 15, 7, "       .0000000"},  // zero is zero
+        {-0.0, 15, 7, "       .0000000"},
+        {4.99e-7, 12, 6, "4.990000E-07"},
+        {5.01e-7, 12, 6, "     .000001"},
+        {0.4999, 5, 0, "5E-01"},
+        {0.5, 5, 0, "    1"},
+        {3.2e-6, 10, 5, "3.2000E-06"},
+        {5.2e-6, 10, 5, "    .00001"},
+        {123.25, 15, 7, "    123.2500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " width " << c.width << " dec " << c.dec);
+        EXPECT_EQ(enc(c.x, c.width, c.dec, rounds_to_zero_below(c.dec)), c.text);
+    }
+    // Just below and at the bound, for several decimals.
+    for (int d = 0; d <= 9; ++d) {
+        SCOPED_TRACE(d);
+        const double t = rounds_to_zero_below(d);
+        const std::string at = enc(t, 20, d, t);
+        const std::string below = enc(std::nextafter(t, 0.0), 20, d, t);
+        EXPECT_EQ(at.find('E'), std::string::npos) << at;
+        EXPECT_NE(at.find_last_of("123456789"), std::string::npos) << at;
+        EXPECT_NE(below.find('E'), std::string::npos) << below;
     }
 }
 
