@@ -72,7 +72,7 @@ protected:
         Session::TearDown();
     }
     void expect_no_temporary() const {
-        for (const auto& e : fs::recursive_directory_iterator(dir_))
+        for (const auto& e : fs::recursive_directory_iterator(dir))
             EXPECT_NE(e.path().filename().string().rfind(".", 0), 0u) << "left behind: " << e.path();
     }
 };

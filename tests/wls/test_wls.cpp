@@ -600,7 +600,7 @@ TEST_F(Wls, CaseWeightsWhoseSumsOverflowAreNotTakenForConstants) {
     ASSERT_TRUE(numbers().empty());
     run("WEIGHT BY W.");
     const auto ls = lines(run("WLS Y WITH X /SOURCE=S /POWER=0 1."));
-    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15822, 15822})) << out_.str();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{15822, 15822})) << listing.str();
     EXPECT_EQ(find(ls, "The following variables are constants after weighting:"), -1);
     std::remove(path.c_str());
 }
