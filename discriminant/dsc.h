@@ -80,6 +80,9 @@ struct DscGroupData {
 };
 // The first case pass of a split subfile (both paths).
 void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g);
+// False (with message 10819 naming them) when group weights, sums or sums of
+// squares of the split subfile are too large to be worked with.
+bool dsc_sums_usable(Workspace& ws, const DscArrays& a, const DscGroupData& g);
 
 // --- statistics (stats.cpp, matrices.cpp) ------------------------------------
 void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData& g);
