@@ -114,10 +114,24 @@ void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngrou
     status = 0;
     bool last_number = false;
     double last_value = 0.0;
+    // The token texts of the priors first..last that are not probabilities,
+    // to echo a value that the free form cannot show (1E308) as written.
+    struct Written {
+        std::int64_t first, last;
+        std::string text;
+    };
+    std::vector<Written> written;
+    auto keep_text = [&](std::int64_t first, std::int64_t last) {
+        const float p = priors[first - 1];
+        if (!(p >= 0.0f && p <= 1.0f)) written.push_back({first, last, std::string(token_text())});
+    };
     while (!at_end() && !at_slash()) {
         if (at_number()) {
             k += 1;
-            if (k <= ngroups) priors[k - 1] = static_cast<float>(CMNSYM.SYMVALUE);
+            if (k <= ngroups) {
+                priors[k - 1] = static_cast<float>(CMNSYM.SYMVALUE);
+                keep_text(k, k);
+            }
             last_number = true;
             last_value = CMNSYM.SYMVALUE;
         } else if (at_star()) {
@@ -129,6 +143,7 @@ void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngrou
                 const std::int64_t last = static_cast<std::int64_t>(k) + c - 1;
                 for (std::int64_t i = k; i <= last && i <= ngroups; ++i)
                     priors[i - 1] = static_cast<float>(CMNSYM.SYMVALUE);
+                if (k <= ngroups) keep_text(k, std::min<std::int64_t>(last, ngroups));
                 k = static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX / 2));
             } else {
                 show(2, 1, " Invalid use of the * (repeat) convention in the priors= list.");
@@ -159,6 +174,13 @@ void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngrou
             LNBEGIN(line, L);
             LNTEXT(line, L, " ");
             LNREAL(line, L, p, 0, 6, 0.0);
+            if (quav::line_text(line).find('*') != std::string_view::npos)
+                for (const Written& w : written)
+                    if (i + 1 >= w.first && i + 1 <= w.last) {
+                        LNBEGIN(line, L);
+                        LNTEXT(line, L, " ");
+                        LNTEXT(line, L, w.text);
+                    }
             LNTEXT(line, L, " Appeared as a prior probability.");
             LNSHOW(2, 1, line, L);
             LINECT(1);
@@ -488,8 +510,11 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                 }
                 break;
             case 3:  // MAXSTEPS
-                if (num && v == std::trunc(v) && std::fabs(v) < 1e9) {
-                    if (v <= DSC.DAMAXSTP) given_maxsteps = static_cast<std::int32_t>(v);
+                // Any whole number is taken; one above the default, however
+                // large, is out of range (10479), and one not above 0 leaves
+                // the default.
+                if (num && v == std::trunc(v)) {
+                    if (v <= DSC.DAMAXSTP) given_maxsteps = v > 0.0 ? static_cast<std::int32_t>(v) : 0;
                     else ERROR(10479, 2, 2);
                     SSNXT1(ws, tok);
                 } else {

@@ -26,19 +26,108 @@ using namespace dsc;
 
 namespace {
 
+// The classification work area of one analysis in one split group, carved
+// out of the rest of the workspace: the 64-bit arrays from the bottom up, the
+// others from the top down.  Arrays that the options do not ask for stay
+// null.  Every array whose size grows with the group range lives here, so
+// that a range the workspace cannot hold is refused rather than taken from
+// elsewhere.
+struct WorkArea {
+    double* table = nullptr;       // T(actual, predicted, slice): G1 x G per slice
+    double* inverses = nullptr;    // G packed inverses of K elements
+    double* logdets = nullptr;     // G
+    double* hist = nullptr;        // W bins x G1
+    double* centroids = nullptr;   // k x G
+    double* coef = nullptr;        // a x k
+    double* constants = nullptr;   // k
+    double* scores = nullptr;      // k
+    double* gscores = nullptr;     // G group scores, then probabilities
+    double* x = nullptr;           // the e entered values of a case
+    char* combined = nullptr;      // the all-groups grid
+    char* separate = nullptr;      // G1 grids
+    std::int64_t grid_chars = 0;   // characters of one grid
+    float* means = nullptr;        // e
+    std::int32_t* dfs = nullptr;   // G
+    std::int32_t* cencols = nullptr;  // G centroid columns of the histograms
+};
+
+// Lays the work area out in the block of ncells cells at base; false when
+// the bottom-up part ends beyond the start of the top-down part (an exact
+// meeting fits).  The option record of the analysis is loaded.
+bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t G, const std::int32_t* totals) {
+    const std::int64_t G1 = std::int64_t{G} + 1, k = DSC.DANFUNC, a = DSC.DANANVAR, e = DSC.DANENTER;
+    const std::int64_t tri = k * (k + 1) / 2;
+    const bool separate = CMNGLB.GLBOPTNS[11] != 0;
+    const bool com = CMNGLB.GLBSTATS[15] != 0, sep = CMNGLB.GLBSTATS[16] != 0;
+    const std::int64_t W = DSC.DAMAPW, H = DSC.DAMAPH, row = (W + 3) / 4;
+    std::int64_t charts = com ? 1 : 0;
+    if (sep)
+        for (std::int64_t p = 1; p <= G1; ++p) charts += totals[p - 1] >= 1 ? 1 : 0;
+    // Offsets in cells: bottom-up from 0, top-down from ncells.
+    std::int64_t lo = 0, hi = ncells;
+    auto up8 = [&](bool present, std::int64_t n) {
+        const std::int64_t at = lo;
+        if (present) lo += 2 * n;
+        return present ? at : -1;
+    };
+    auto down = [&](bool present, std::int64_t n) {
+        if (!present) return std::int64_t{-1};
+        hi -= n;
+        return hi;
+    };
+    const std::int64_t o_table = up8(CMNGLB.GLBSTATS[13] != 0, G1 * G * (DSC.DASELVAR != 0 ? 2 : 1));
+    const std::int64_t o_inv = up8(separate, G * tri);
+    const std::int64_t o_logdet = up8(separate, G);
+    const std::int64_t o_hist = up8(k == 1 && (com || sep), W * G1);
+    const std::int64_t o_cen = up8(true, k * G);
+    const std::int64_t o_coef = up8(true, a * k);
+    const std::int64_t o_const = up8(true, k);
+    const std::int64_t o_scores = up8(true, k);
+    up8(separate, k);  // score differences
+    const std::int64_t o_gscores = up8(CMNGLB.GLBSTATS[14] || DSC.DASVPROB, G);
+    up8(true, 4 * charts);  // chart extents
+    const std::int64_t o_x = down(true, 2 * e);
+    const std::int64_t o_com = down(k >= 1 && com, H * row);
+    const std::int64_t o_sep = down(k >= 1 && sep, G1 * H * row);
+    const std::int64_t o_means = down(CMNGLB.GLBOPTNS[8] != 0, e);
+    const std::int64_t o_dfs = down(separate, G);
+    down(k == 1, W);  // histogram territory
+    const std::int64_t o_cencols = down(k == 1, G);
+    if (lo > hi || base == nullptr) return false;
+    auto r8 = [&](std::int64_t o) { return o < 0 ? nullptr : reinterpret_cast<double*>(base + o); };
+    auto chars = [&](std::int64_t o) { return o < 0 ? nullptr : reinterpret_cast<char*>(base + o); };
+    w.table = r8(o_table);
+    w.inverses = r8(o_inv);
+    w.logdets = r8(o_logdet);
+    w.hist = r8(o_hist);
+    w.centroids = r8(o_cen);
+    w.coef = r8(o_coef);
+    w.constants = r8(o_const);
+    w.scores = r8(o_scores);
+    w.gscores = r8(o_gscores);
+    w.x = r8(o_x);
+    w.combined = chars(o_com);
+    w.separate = chars(o_sep);
+    w.grid_chars = 4 * H * row;
+    w.means = o_means < 0 ? nullptr : reinterpret_cast<float*>(base + o_means);
+    w.dfs = o_dfs < 0 ? nullptr : base + o_dfs;
+    w.cencols = o_cencols < 0 ? nullptr : base + o_cencols;
+    return true;
+}
+
 // What one analysis keeps for one split group, and the pass's counters.
 struct Pass {
     Pass(Workspace& w, const DscClassArrays& a) : ws(w), arr(a) {}
     Workspace& ws;
     const DscClassArrays& arr;
+    WorkArea area;
     std::int32_t analysis = 0;
     std::int32_t G = 0, G1 = 0, a = 0, k = 0, e = 0, K = 0;
     std::vector<std::int32_t> entered;
-    std::vector<double> coef, constants, centroids, logdets, inverses, x, s;
-    std::vector<float> means, logpriors;
-    std::vector<std::int32_t> dfs, counts;
-    std::vector<double> table;  // T(actual, predicted, slice)
-    std::vector<std::int32_t> symbols;  // symbol numbers of the groups
+    std::vector<std::int32_t> voters;  // the groups that take part in classification, in group order
+    float* logpriors = nullptr;          // G
+    std::int32_t* counts = nullptr;      // G case counts of the split group's record
+    const std::int32_t* symbols = nullptr;  // symbol numbers of the groups
     DscScorePlots plots;
     DscScoreCharts charts;
     const std::int32_t* totals = nullptr;  // G + 2 group totals of the split group
@@ -48,12 +137,14 @@ struct Pass {
     bool header_due = true;
 
     double& T(std::int32_t actual, std::int32_t predicted, std::int32_t slice) {
-        return table[static_cast<std::size_t>(((slice - 1) * G + (predicted - 1)) * G1 + (actual - 1))];
+        return area.table[((std::int64_t{slice} - 1) * G + (predicted - 1)) * G1 + (actual - 1)];
     }
-    double cen(std::int32_t f, std::int32_t g) const { return centroids[static_cast<std::size_t>((g - 1) * k + f - 1)]; }
+    double cen(std::int32_t f, std::int32_t g) const { return area.centroids[std::int64_t{g - 1} * k + f - 1]; }
     double inv(std::int32_t g, std::int32_t r, std::int32_t c) const {
-        return inverses[static_cast<std::size_t>((g - 1) * K + r * (r - 1) / 2 + c - 1)];
+        return area.inverses[std::int64_t{g - 1} * K + r * (r - 1) / 2 + c - 1];
     }
+    // A group with cases in the analysis and a usable prior.
+    bool votes(std::int32_t g) const { return counts[g - 1] > 0 && logpriors[g - 1] <= 0.0f; }
 };
 
 bool selected(double v) { return DSC.DASELVAR != 0 && v == DSC.DASELVAL; }
@@ -64,23 +155,17 @@ void read_results(Pass& ps) {
     ps.k = DSC.DANFUNC;
     ps.e = DSC.DANENTER;
     ps.K = DSC.DANFPACK;
+    const WorkArea& w = ps.area;
     ps.entered.assign(static_cast<std::size_t>(ps.e), 0);
-    ps.coef.assign(static_cast<std::size_t>(ps.a) * ps.k, 0.0);
-    ps.constants.assign(static_cast<std::size_t>(ps.k), 0.0);
-    ps.centroids.assign(static_cast<std::size_t>(ps.k) * ps.G, 0.0);
     if (ps.e > 0) DSCFVRD(ps.ws, ps.entered.data(), ps.e, 4);
-    DSCFVRD(ps.ws, ps.coef.data(), ps.a * ps.k, 8);
-    DSCFVRD(ps.ws, ps.constants.data(), ps.k, 8);
-    DSCFVRD(ps.ws, ps.centroids.data(), ps.k * ps.G, 8);
-    ps.means.assign(static_cast<std::size_t>(ps.e), 0.0f);
-    if (CMNGLB.GLBOPTNS[8] && ps.e > 0) DSCFVRD(ps.ws, ps.means.data(), ps.e, 4);
-    ps.logdets.assign(static_cast<std::size_t>(ps.G), 0.0);
-    ps.dfs.assign(static_cast<std::size_t>(ps.G), 0);
-    ps.inverses.assign(static_cast<std::size_t>(ps.G) * std::max(ps.K, 1), 0.0);
+    DSCFVRD(ps.ws, w.coef, ps.a * ps.k, 8);
+    DSCFVRD(ps.ws, w.constants, ps.k, 8);
+    DSCFVRD(ps.ws, w.centroids, ps.k * ps.G, 8);
+    if (CMNGLB.GLBOPTNS[8] && ps.e > 0) DSCFVRD(ps.ws, w.means, ps.e, 4);
     if (CMNGLB.GLBOPTNS[11]) {
-        DSCFVRD(ps.ws, ps.logdets.data(), ps.G, 8);
-        DSCFVRD(ps.ws, ps.dfs.data(), ps.G, 4);
-        DSCFVRD(ps.ws, ps.inverses.data(), ps.G * ps.K, 8);
+        DSCFVRD(ps.ws, w.logdets, ps.G, 8);
+        DSCFVRD(ps.ws, w.dfs, ps.G, 4);
+        DSCFVRD(ps.ws, w.inverses, ps.G * ps.K, 8);
     }
 }
 
@@ -88,6 +173,7 @@ void read_results(Pass& ps) {
 void DSCCLSET(Pass& ps) {
     read_results(ps);
     const std::int32_t G = ps.G;
+    const WorkArea& w = ps.area;
     ps.ngcas = 0;
     for (std::int32_t g = 0; g < G; ++g) ps.ngcas += ps.counts[static_cast<std::size_t>(g)] > 0 ? 1 : 0;
     ps.nproc = ps.nskgr = ps.nmiss = ps.nsksl = 0;
@@ -100,28 +186,35 @@ void DSCCLSET(Pass& ps) {
         for (std::int32_t g = 1; g <= G; ++g)
             if (ps.counts[static_cast<std::size_t>(g - 1)] > 0)
                 for (std::int32_t f = 1; f <= std::min(ps.k, 2); ++f) M = std::max(M, std::fabs(ps.cen(f, g)));
-        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M);
+        ps.plots.combined = w.combined;
+        ps.plots.separate = w.separate;
+        ps.plots.stride = w.grid_chars;
+        ps.plots.hist = w.hist;
+        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M, ps.totals);
     }
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
-    ps.table.assign(static_cast<std::size_t>(ps.G1) * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
-    ps.logpriors.assign(static_cast<std::size_t>(G), 1.0f);
+    if (w.table) std::fill(w.table, w.table + std::int64_t{ps.G1} * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
     if (DSC.DAPRIORS == 1) {
         const float lp = std::log(1.0f / static_cast<float>(std::max(ps.ngcas, 1)));
-        for (std::int32_t g = 0; g < G; ++g) ps.logpriors[static_cast<std::size_t>(g)] = ps.counts[static_cast<std::size_t>(g)] > 0 ? lp : 1.0f;
+        for (std::int32_t g = 0; g < G; ++g) ps.logpriors[g] = ps.counts[g] > 0 ? lp : 1.0f;
     } else {
         DSCFVPT(ps.ws, DSC.DAPRIPOS);
-        DSCFVRD(ps.ws, ps.logpriors.data(), G, 4);
+        DSCFVRD(ps.ws, ps.logpriors, G, 4);
     }
     for (std::int32_t g = 0; g < G; ++g)
-        if (ps.counts[static_cast<std::size_t>(g)] <= 0) ps.logpriors[static_cast<std::size_t>(g)] = 1.0f;
+        if (ps.counts[g] <= 0) ps.logpriors[g] = 1.0f;
     std::int32_t usable = 0;
-    for (std::int32_t g = 0; g < G; ++g)
-        usable += (ps.counts[static_cast<std::size_t>(g)] > 0 && ps.dfs[static_cast<std::size_t>(g)] > 0) ? 1 : 0;
+    if (CMNGLB.GLBOPTNS[11])
+        for (std::int32_t g = 0; g < G; ++g) usable += (ps.counts[g] > 0 && w.dfs[g] > 0) ? 1 : 0;
     ps.sepcv = CMNGLB.GLBOPTNS[11] && usable > 1;
     if (ps.sepcv)
         for (std::int32_t g = 0; g < G; ++g)
-            if (ps.dfs[static_cast<std::size_t>(g)] <= 0) ps.logpriors[static_cast<std::size_t>(g)] = 1.0f;
+            if (w.dfs[g] <= 0) ps.logpriors[g] = 1.0f;
+    // The case loop visits only these groups, whatever the size of the range.
+    ps.voters.clear();
+    for (std::int32_t g = 1; g <= G; ++g)
+        if (ps.votes(g)) ps.voters.push_back(g);
     ps.header_due = true;
     if (DSC.DANSPLIT == 1 && DSC.DANANAL == 1) return;
     DSCGRHDG(ps.ws);
@@ -176,9 +269,9 @@ void casewise_header() {
 // The cases of one split group, from the case in hand to the end of the group.
 void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
     const std::int32_t G = ps.G;
-    ps.x.assign(static_cast<std::size_t>(std::max(ps.e, 1)), 0.0);
-    ps.s.assign(static_cast<std::size_t>(std::max(ps.k, 1)), 0.0);
-    std::vector<double> w(static_cast<std::size_t>(G), 0.0), d2(static_cast<std::size_t>(G), 0.0);
+    double* const x = ps.area.x;
+    double* const sc = ps.area.scores;
+    double* const w = ps.area.gscores;  // group scores, then probabilities (need_prob only)
     const bool include = CMNGLB.GLBOPTNS[1] != 0;
     const double lo = DSC.DAGRPLO, hi = DSC.DAGRPHI;
     char line[L];
@@ -210,13 +303,12 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             if (g == ps.G1) ps.ungrouped = true;
             else if (ps.counts[static_cast<std::size_t>(g - 1)] == 0) ps.counts[static_cast<std::size_t>(g - 1)] = -1;
             std::int32_t nmiss = 0;
-            if (ps.e > 0) MSCOPY(casevec, ps.x.data(), ps.e, ps.entered.data(), include, nmiss, ps.ws);
+            if (ps.e > 0) MSCOPY(casevec, x, ps.e, ps.entered.data(), include, nmiss, ps.ws);
             bool classified = true;
             if (nmiss > 0) {
                 if (CMNGLB.GLBOPTNS[8]) {
                     for (std::int32_t v = 0; v < ps.e; ++v)
-                        if (ps.x[static_cast<std::size_t>(v)] == CMNGLB.GLBSYSMS)
-                            ps.x[static_cast<std::size_t>(v)] = ps.means[static_cast<std::size_t>(v)];
+                        if (x[v] == CMNGLB.GLBSYSMS) x[v] = ps.area.means[v];
                 } else {
                     classified = false;
                     ps.nmiss += 1;
@@ -226,46 +318,43 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             double bestf = -1.0e30, secondf = -1.0e30, bestd2 = 0.0, sum = 0.0;
             if (classified) {
                 for (std::int32_t f = 1; f <= ps.k; ++f) {
-                    double sc = ps.constants[static_cast<std::size_t>(f - 1)];
+                    double score = ps.area.constants[f - 1];
                     for (std::int32_t v = 1; v <= ps.e; ++v)
-                        sc += ps.coef[static_cast<std::size_t>((f - 1) * ps.a + v - 1)] * ps.x[static_cast<std::size_t>(v - 1)];
-                    ps.s[static_cast<std::size_t>(f - 1)] = sc;
+                        score += ps.area.coef[std::int64_t{f - 1} * ps.a + v - 1] * x[v - 1];
+                    sc[f - 1] = score;
                 }
                 // A score that is not a number leaves the case unclassified.
                 for (std::int32_t f = 0; f < ps.k; ++f)
-                    if (!std::isfinite(ps.s[static_cast<std::size_t>(f)])) classified = false;
+                    if (!std::isfinite(sc[f])) classified = false;
                 if (!classified) ps.nmiss += 1;
                 else
                 {
                     ps.plots.place(g, g == ps.G1 ? '#' : dsc_symbol(ps.symbols[static_cast<std::size_t>(g - 1)]),
-                                   ps.s[0], ps.k > 1 ? ps.s[1] : 0.0, CMNGLB.GLBCASWT);
-                    if (ps.k > 1) ps.charts.point(ps.ws, g, ps.s[0], ps.s[1], CMNGLB.GLBCASWT);
+                                   sc[0], ps.k > 1 ? sc[1] : 0.0, CMNGLB.GLBCASWT);
+                    if (ps.k > 1) ps.charts.point(ps.ws, g, sc[0], sc[1], CMNGLB.GLBCASWT);
                 }
             }
             bool found = false;
             if (classified && ps.need_class) {
-                for (std::int32_t h = 1; h <= G; ++h) {
+                for (const std::int32_t h : ps.voters) {
                     ATNJMP(ps.ws);
-                    if (ps.counts[static_cast<std::size_t>(h - 1)] <= 0 || ps.logpriors[static_cast<std::size_t>(h - 1)] > 0.0f) continue;
                     double D = 0.0;
                     if (ps.sepcv) {
                         for (std::int32_t r = 1; r <= ps.k; ++r) {
-                            const double er = ps.s[static_cast<std::size_t>(r - 1)] - ps.cen(r, h);
+                            const double er = sc[r - 1] - ps.cen(r, h);
                             double acc = ps.inv(h, r, r) * er;
-                            for (std::int32_t c = 1; c < r; ++c)
-                                acc += 2.0 * ps.inv(h, r, c) * (ps.s[static_cast<std::size_t>(c - 1)] - ps.cen(c, h));
+                            for (std::int32_t c = 1; c < r; ++c) acc += 2.0 * ps.inv(h, r, c) * (sc[c - 1] - ps.cen(c, h));
                             D += er * acc;
                         }
                     } else {
                         for (std::int32_t r = 1; r <= ps.k; ++r) {
-                            const double er = ps.s[static_cast<std::size_t>(r - 1)] - ps.cen(r, h);
+                            const double er = sc[r - 1] - ps.cen(r, h);
                             D += er * er;
                         }
                     }
-                    double f = ps.logpriors[static_cast<std::size_t>(h - 1)] - 0.5 * D;
-                    if (ps.sepcv) f += ps.logdets[static_cast<std::size_t>(h - 1)];
-                    d2[static_cast<std::size_t>(h - 1)] = D;
-                    w[static_cast<std::size_t>(h - 1)] = f;
+                    double f = ps.logpriors[h - 1] - 0.5 * D;
+                    if (ps.sepcv) f += ps.area.logdets[h - 1];
+                    if (ps.need_prob) w[h - 1] = f;
                     // The search starts at the first qualifying group.
                     if (!found) {
                         found = true;
@@ -286,15 +375,12 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                     }
                 }
                 if (found && ps.need_prob) {
+                    // Only the voting groups hold a value; the others have probability 0.
                     sum = 0.0;
-                    for (std::int32_t h = 1; h <= G; ++h) {
-                        if (ps.counts[static_cast<std::size_t>(h - 1)] <= 0 || ps.logpriors[static_cast<std::size_t>(h - 1)] > 0.0f) {
-                            w[static_cast<std::size_t>(h - 1)] = 0.0;
-                            continue;
-                        }
-                        const double tt = w[static_cast<std::size_t>(h - 1)] - bestf;
-                        w[static_cast<std::size_t>(h - 1)] = tt > -46.0 ? std::exp(tt) : 0.0;
-                        sum += w[static_cast<std::size_t>(h - 1)];
+                    for (const std::int32_t h : ps.voters) {
+                        const double tt = w[h - 1] - bestf;
+                        w[h - 1] = tt > -46.0 ? std::exp(tt) : 0.0;
+                        sum += w[h - 1];
                     }
                     if (!(sum > 0.0)) sum = 1.0;
                 }
@@ -332,15 +418,15 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                 }
                 LNTEXT(line, L, " ");
                 LNTEXT(line, L, (g != ps.G1 && best != g) ? "**" : "  ");
-                const double pbest = ps.need_prob ? w[static_cast<std::size_t>(best - 1)] / sum : 1.0;
-                const std::int32_t df = ps.sepcv ? ps.dfs[static_cast<std::size_t>(best - 1)] : ps.k;
+                const double pbest = ps.need_prob ? w[best - 1] / sum : 1.0;
+                const std::int32_t df = ps.sepcv ? ps.area.dfs[best - 1] : ps.k;
                 LNINT(line, L, DSC.DAGRPLO + best - 1, 9);
                 LNREAL(line, L, SIGCHI(bestd2, df), 7, 4, 0.0);
                 LNREAL(line, L, pbest, 7, 4, 0.0);
                 const bool alone = pbest == 1.0 || second == best || second > G ||
                                    ps.counts[static_cast<std::size_t>(second - 1)] <= 0;
                 LNINT(line, L, DSC.DAGRPLO + (alone ? best : second) - 1, 9);
-                LNREAL(line, L, alone ? 1.0 : w[static_cast<std::size_t>(second - 1)] / sum, 7, 4, 0.0);
+                LNREAL(line, L, alone ? 1.0 : ps.votes(second) ? w[second - 1] / sum : 0.0, 7, 4, 0.0);
                 LNTEXT(line, L, "  ");
                 for (std::int32_t f = 1; f <= ps.k; ++f) {
                     if (f > 1 && (f - 1) % ps.per_line == 0) {
@@ -348,7 +434,7 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                         LNBEGIN(line, L);
                         LNREPEAT(line, L, 69, " ");
                     }
-                    LNREAL(line, L, ps.s[static_cast<std::size_t>(f - 1)], 10, 4, 0.0);
+                    LNREAL(line, L, sc[f - 1], 10, 4, 0.0);
                 }
                 LNSHOW(1, 1, line, L);
             }
@@ -360,11 +446,11 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                 }
                 if (DSC.DASVSCOR) {
                     for (std::int32_t f = 1; f <= std::min(ps.k, DSC.DAMAXFN); ++f)
-                        casevec[pos + f - 2] = ps.s[static_cast<std::size_t>(f - 1)];
+                        casevec[pos + f - 2] = sc[f - 1];
                     pos += DSC.DAMAXFN;
                 }
                 if (DSC.DASVPROB && found)
-                    for (std::int32_t h = 1; h <= G; ++h) casevec[pos + h - 2] = w[static_cast<std::size_t>(h - 1)] / sum;
+                    for (std::int32_t h = 1; h <= G; ++h) casevec[pos + h - 2] = ps.votes(h) ? w[h - 1] / sum : 0.0;
             }
         }
         OBSERV(ps.ws);
@@ -412,13 +498,13 @@ void DSCCLTAB(Pass& ps, std::int32_t slice) {
             LNBEGIN(line, L);
             if (g == G1) {
                 LNTEXT(line, L, "Ungrouped cases ");
-                LNINT(line, L, static_cast<std::int64_t>(r + 0.5), 12);
+                LNINT(line, L, printed_whole(r), 12);
             } else {
                 LNTEXT(line, L, "Group");
                 LNINT(line, L, DSC.DAGRPLO + g - 1, 8);
-                LNINT(line, L, static_cast<std::int64_t>(r + 0.5), 15);
+                LNINT(line, L, printed_whole(r), 15);
             }
-            for (std::size_t c = b0; c < b1; ++c) LNINT(line, L, static_cast<std::int64_t>(ps.T(g, cols[c], slice) + 0.5), 11);
+            for (std::size_t c = b0; c < b1; ++c) LNINT(line, L, printed_whole(ps.T(g, cols[c], slice)), 11);
             LNSHOW(1, 2, line, L);
             LNBEGIN(line, L);
             if (g == G1) LNREPEAT(line, L, 29, " ");
@@ -447,25 +533,20 @@ void DSCCLTAB(Pass& ps, std::int32_t slice) {
 void score_plots(Pass& ps) {
     DscScorePlots& p = ps.plots;
     const std::int32_t G = ps.G, W = DSC.DAMAPW, m = DSC.DAMAPCOL;
-    std::vector<char> sym(static_cast<std::size_t>(ps.G1), '#');
-    for (std::int32_t g = 1; g <= G; ++g) sym[static_cast<std::size_t>(g - 1)] = dsc_symbol(ps.symbols[static_cast<std::size_t>(g - 1)]);
-    auto usable = [&](std::int32_t g) {
-        return ps.counts[static_cast<std::size_t>(g - 1)] > 0 && ps.logpriors[static_cast<std::size_t>(g - 1)] <= 0.0f;
-    };
+    auto sym = [&](std::int32_t g) { return g > G ? '#' : dsc_symbol(ps.symbols[g - 1]); };
     if (p.histo) {
         p.territory.assign(static_cast<std::size_t>(W), ' ');
         for (std::int32_t b = 1; b <= W; ++b) {
             const double x = b / p.xcu + p.x0;
             double best = -1.0e35;
-            for (std::int32_t g = 1; g <= G; ++g) {
-                if (!usable(g)) continue;
+            for (const std::int32_t g : ps.voters) {
                 double d = (x - ps.cen(1, g)) * (x - ps.cen(1, g));
                 if (ps.sepcv) d *= ps.inv(g, 1, 1);
-                double f = ps.logpriors[static_cast<std::size_t>(g - 1)] - 0.5 * d;
-                if (ps.sepcv) f += ps.logdets[static_cast<std::size_t>(g - 1)];
+                double f = ps.logpriors[g - 1] - 0.5 * d;
+                if (ps.sepcv) f += ps.area.logdets[g - 1];
                 if (f > best) {
                     best = f;
-                    p.territory[static_cast<std::size_t>(b - 1)] = sym[static_cast<std::size_t>(g - 1)];
+                    p.territory[static_cast<std::size_t>(b - 1)] = sym(g);
                 }
             }
         }
@@ -487,7 +568,8 @@ void score_plots(Pass& ps) {
         DSPLCK(1, 1);
         LNBEGIN(line, L);
         LNTEXT(line, L, "  ");
-        LNTEXT(line, L, &sym[static_cast<std::size_t>(g - 1)], 1);
+        const char symbol = sym(g);
+        LNTEXT(line, L, &symbol, 1);
         LNINT(line, L, DSC.DAGRPLO + g - 1, 10);
         LNTEXT(line, L, "  ");
         LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
@@ -499,8 +581,8 @@ void score_plots(Pass& ps) {
         for (std::int32_t g = 1; g <= G; ++g) {
             if (ps.counts[static_cast<std::size_t>(g - 1)] <= 0) continue;
             const std::size_t at = static_cast<std::size_t>((p.row(ps.cen(2, g)) - 1) * W + p.column(ps.cen(1, g)) - 1);
-            if (p.com) p.grids[0][at] = '*';
-            if (p.sep) p.grids[static_cast<std::size_t>(g)][at] = '*';
+            if (p.com) p.combined[at] = '*';
+            if (p.sep) p.grid(g)[at] = '*';
         }
         if (p.com) {
             DSPLCK(1, -1);
@@ -509,7 +591,7 @@ void score_plots(Pass& ps) {
             t.replace(static_cast<std::size_t>(tc - 1), 53, "All-groups Scatterplot - * Indicates a group centroid");
             DSPLCK(1, 1);
             DSPLST(1, 1, t.data(), tc + 52);
-            dsc_scatter(p, p.grids[0]);
+            dsc_scatter(p, p.combined);
         }
         if (p.sep) {
             for (std::int32_t g = 1; g <= ps.G1; ++g) {
@@ -530,17 +612,18 @@ void score_plots(Pass& ps) {
                     LNTEXT(line, L, "Ungrouped cases");
                 }
                 LNSHOW(1, 1, line, L);
-                dsc_scatter(p, p.grids[static_cast<std::size_t>(g)]);
+                dsc_scatter(p, p.grid(g));
             }
         }
         DSPLCK(1, -1);
     }
     if (p.histo) {
-        std::vector<std::int32_t> cols(static_cast<std::size_t>(ps.G1), 0);
-        for (std::int32_t g = 1; g <= G; ++g)
-            if (ps.counts[static_cast<std::size_t>(g - 1)] > 0)
-                cols[static_cast<std::size_t>(g - 1)] =
-                    static_cast<std::int32_t>(std::trunc((ps.cen(1, g) - p.x0) * p.xcu + 0.5));
+        // The centroid columns; a centroid off the plot gets none.
+        std::int32_t* cols = ps.area.cencols;
+        for (std::int32_t g = 1; g <= G; ++g) {
+            const double c = std::trunc((ps.cen(1, g) - p.x0) * p.xcu + 0.5);
+            cols[g - 1] = ps.counts[g - 1] > 0 && c >= 1.0 && c <= W ? static_cast<std::int32_t>(c) : 0;
+        }
         if (p.sep) {
             for (std::int32_t g = 1; g <= ps.G1; ++g) {
                 if (g <= G ? ps.counts[static_cast<std::size_t>(g - 1)] == 0 : !ps.ungrouped) continue;
@@ -558,9 +641,7 @@ void score_plots(Pass& ps) {
                     LNTEXT(line, L, "Histogram for ungrouped cases");
                 }
                 LNSHOW(1, 2, line, L);
-                std::vector<std::int32_t> one(static_cast<std::size_t>(ps.G1), 0);
-                if (g <= G) one[static_cast<std::size_t>(g - 1)] = cols[static_cast<std::size_t>(g - 1)];
-                dsc_histogram(p, g, g, sym, one, g <= G);
+                dsc_histogram(p, g, g, ps.symbols, cols, g <= G);
             }
         }
         if (p.com) {
@@ -571,14 +652,14 @@ void score_plots(Pass& ps) {
             LNSHOW(1, 2, line, L);
             for (std::int32_t b = 1; b <= W; ++b) {
                 double r = p.H(b, 1);
-                for (std::int32_t g = 2; g <= G; ++g)
-                    if (p.H(b, g) > 0) {
+                for (const std::int32_t g : p.present)
+                    if (g >= 2 && g <= G && p.H(b, g) > 0) {
                         r += p.H(b, g);
                         p.H(b, g) = r;
                     }
                 if (p.H(b, ps.G1) > 0) p.H(b, ps.G1) = r + p.H(b, ps.G1);
             }
-            dsc_histogram(p, 1, ps.G1, sym, cols, true);
+            dsc_histogram(p, 1, ps.G1, ps.symbols, cols, true);
         }
     }
 }
@@ -631,33 +712,6 @@ void DSCCLSUM(Pass& ps) {
     if (ps.any_save) count_line(1, ps.nproc, " cases were written into the working file.");
 }
 
-// The cells (4 bytes) the classification work area of one analysis in one
-// split group takes: the arrays of the bottom-up part, then those of the
-// top-down part.  The option record of the analysis is loaded.
-std::int64_t work_area_cells(std::int32_t G, const std::int32_t* totals) {
-    const std::int64_t G1 = G + 1, k = DSC.DANFUNC, a = DSC.DANANVAR, e = DSC.DANENTER;
-    const std::int64_t tri = k * (k + 1) / 2;
-    const bool separate = CMNGLB.GLBOPTNS[11] != 0;
-    const bool com = CMNGLB.GLBSTATS[15] != 0, sep = CMNGLB.GLBSTATS[16] != 0;
-    const std::int64_t W = DSC.DAMAPW, H = DSC.DAMAPH, row = (W + 3) / 4;
-    std::int64_t r8 = 0, cells = 0;
-    if (CMNGLB.GLBSTATS[13]) r8 += G1 * G * (DSC.DASELVAR != 0 ? 2 : 1);
-    if (separate) r8 += G * tri + G + k;
-    if (k == 1 && (com || sep)) r8 += W * G1;
-    r8 += k * G + a * k + 2 * k;
-    if (CMNGLB.GLBSTATS[14] || DSC.DASVPROB) r8 += G;
-    std::int64_t charts = com ? 1 : 0;
-    if (sep)
-        for (std::int32_t p = 1; p <= G + 1; ++p) charts += totals[p - 1] >= 1 ? 1 : 0;
-    r8 += 4 * charts + e;
-    if (k >= 1 && com) cells += H * row;
-    if (k >= 1 && sep) cells += G1 * H * row;
-    if (CMNGLB.GLBOPTNS[8]) cells += e;
-    if (separate) cells += G;
-    if (k == 1) cells += W + G;
-    return 2 * r8 + cells;
-}
-
 }  // namespace
 
 void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride) {
@@ -685,8 +739,10 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
         ps.analysis = an;
         ps.G = G;
         ps.G1 = G + 1;
-        ps.counts.assign(static_cast<std::size_t>(G), 0);
-        std::vector<std::int32_t> totals(static_cast<std::size_t>(G) + 2), symbols(static_cast<std::size_t>(G));
+        ps.counts = arr.counts;
+        ps.totals = arr.totals;
+        ps.symbols = arr.symbols;
+        ps.logpriors = arr.priors;
         for (std::int32_t s = 1;; ++s) {
             OBSERV(ws);
             if (CMNGLB.GLBEOCAS) break;
@@ -697,13 +753,13 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
                 continue;
             }
             DSCFVPT(ws, cptr[(s - 1) * stride + stride - 1]);
-            DSCFVRD(ws, ps.counts.data(), G, 4);
-            DSCFVRD(ws, totals.data(), G + 2, 4);
-            DSCFVRD(ws, symbols.data(), G, 4);
-            ps.symbols = symbols;
+            DSCFVRD(ws, arr.counts, G, 4);
+            DSCFVRD(ws, arr.totals, G + 2, 4);
+            DSCFVRD(ws, arr.symbols, G, 4);
             DSCFVPT(ws, pos);
             DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
-            if (work_area_cells(G, totals.data()) > arr.restcells) {
+            ps.area = WorkArea{};
+            if (!lay_out(ps.area, arr.rest, arr.restcells, G, arr.totals)) {
                 // The split group is read through unclassified.
                 LINECT(0);
                 ERROR(10497, 1, 2);
@@ -711,8 +767,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
                 continue;
             }
             DSCCLSET(ps);
-            ps.totals = totals.data();
-            ps.charts.set(ws, arr.labels, totals.data(), ps.centroids.data(), ps.k, G, ps.plots.scatter,
+            ps.charts.set(ws, arr.labels, arr.totals, ps.area.centroids, ps.k, G, ps.plots.scatter,
                           CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, an);
             double* casevec = &ws.r8(CMNGLB.GLBCASIX);
             DSCCASEW(ps, casevec, base);

@@ -331,6 +331,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             dsc_case_pass(ws, casevec, a, g);
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
+        if (!dsc_sums_usable(ws, a, g)) break;
         if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))

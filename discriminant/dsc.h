@@ -80,6 +80,9 @@ struct DscGroupData {
 };
 // The first case pass of a split subfile (both paths).
 void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g);
+// False (with message 10819 naming them) when group weights, sums or sums of
+// squares of the split subfile are too large to be worked with.
+bool dsc_sums_usable(Workspace& ws, const DscArrays& a, const DscGroupData& g);
 
 // --- statistics (stats.cpp, matrices.cpp) ------------------------------------
 void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData& g);
@@ -153,7 +156,12 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
 struct DscClassArrays {
     const std::int32_t* ptrvec = nullptr;  // the analyses' option-record positions
     const char* labels = nullptr;          // 24 characters per group
-    std::int64_t restcells = 0;            // the classification work area, in 4-byte cells
+    float* priors = nullptr;               // receives the log priors (DANGROUP)
+    std::int32_t* counts = nullptr;        // receive a split group's record: case counts (DANGROUP),
+    std::int32_t* totals = nullptr;        //   group totals (DANGROUP + 2)
+    std::int32_t* symbols = nullptr;       //   and symbol numbers (DANGROUP)
+    std::int32_t* rest = nullptr;          // the classification work area
+    std::int64_t restcells = 0;            // its length in 4-byte cells
 };
 // cptr: per split subfile the analyses' results positions, then the group
 // record position (stride cells).
@@ -169,6 +177,10 @@ void name_of(std::int32_t v, Workspace& ws, char* name8);
 void skip_to_slash(Workspace& ws, std::int32_t tok);
 // Shows one line made of the texts in order, with the given spacing.
 void show_line(std::int32_t spacing, std::initializer_list<const char*> pieces);
+// A real rounded to a whole number for a printed count: INT(x + 0.5), held
+// within +/-1E18 so that a value beyond that fills any field with asterisks
+// instead of overflowing (a value that is not a number gives the bound too).
+std::int64_t printed_whole(double x);
 using quav::at_close;
 using quav::at_end;
 using quav::at_equals;

@@ -73,7 +73,15 @@ void title(const std::string& text, std::int32_t spacing, std::int32_t lines_aft
     LINECT(lines_after);
 }
 
-std::string int_df(double df) { return std::to_string(static_cast<std::int32_t>(df + 0.5)); }
+// Degrees of freedom as a whole number; beyond the exact whole numbers of a
+// real they are shown in the free form of a real.
+std::string int_df(double df) {
+    if (std::fabs(df) < 1e15) return std::to_string(static_cast<std::int64_t>(df + 0.5));
+    char line[L];
+    LNBEGIN(line, L);
+    LNREAL(line, L, df, 0, 6, 0.0);
+    return std::string(quav::line_text(line));
+}
 
 // The pooled within-groups cross products of positions i >= j.
 double within(const DscGroupData& g, std::int32_t i, std::int32_t j) {
@@ -108,7 +116,9 @@ void dsc_within_matrix(Workspace& ws, const DscArrays& a, const DscGroupData& g,
     print_lower(ws, a, {K, 10, 5, 0.0, 3, 3, 3, false}, [&](std::int32_t i, std::int32_t j) {
         const double di = diag[static_cast<std::size_t>(i)], dj = diag[static_cast<std::size_t>(j)];
         if (di <= 0.0 || dj <= 0.0) return CMNGLB.GLBSYSMS;
-        return within(g, i, j) / std::sqrt(di * dj);
+        // Two small sums of squares whose product underflows are rooted one by one.
+        const double p = di * dj;
+        return within(g, i, j) / (p > 0.0 && p <= CMNMCH.MCHBIG ? std::sqrt(p) : std::sqrt(di) * std::sqrt(dj));
     });
     LINECT(2);
 }

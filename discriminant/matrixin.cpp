@@ -179,8 +179,11 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     std::vector<double> rec(static_cast<std::size_t>(std::max(CMNMTI.MTINVARS, 1)));
     std::vector<double> dev(static_cast<std::size_t>(A ? G * n : n), A ? 0.0 : miss);
     std::vector<double> corr(static_cast<std::size_t>(n) * n, A ? 0.0 : miss);  // path B: pooled
-    std::vector<double> gcorr;                                                   // path A: per group
-    if (A) gcorr.assign(static_cast<std::size_t>(G) * n * n, 0.0);
+    // Path A: a group's correlations wait in the lower triangle of its own
+    // block (zero until read), which the conversion below overwrites in place.
+    auto gcorr = [&](std::int32_t k, std::int32_t i, std::int32_t j) -> double& {
+        return g.blocks[(k - 1) * len + std::int64_t{i} * (i - 1) / 2 + j - 1];
+    };
     std::vector<double> cnt(static_cast<std::size_t>(G), A ? 0.0 : -1.0);
     if (A) {
         std::fill(g.blocks, g.blocks + G * len, 0.0);
@@ -252,8 +255,8 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
                     return fail(10486);
                 for (std::int32_t j = 1; j <= n; ++j) {
                     const double r = value(j);
-                    if (A) gcorr[static_cast<std::size_t>(((k - 1) * n + (i - 1)) * n + j - 1)] = r;
-                    else corr[static_cast<std::size_t>((i - 1) * n + j - 1)] = r;
+                    if (!A) corr[static_cast<std::size_t>((i - 1) * n + j - 1)] = r;
+                    else if (j <= i) gcorr(k, i, j) = r;
                 }
             }
         }
@@ -263,6 +266,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     DSC.DANCASES = 0;
     DSC.DASUMWT = 0.0;
     DSC.DANEGRP = 0;
+    std::int64_t cases = 0;  // each count is below 2E9, their total may not be
     for (std::int32_t k = 1; k <= G; ++k) {
         double& c = cnt[static_cast<std::size_t>(k - 1)];
         if (!A) {
@@ -274,7 +278,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
         }
         a.counts[k - 1] = static_cast<std::int32_t>(c);
         if (c == 0.0) weight(k) = 0.0;  // a group whose count stays 0 has weight 0
-        DSC.DANCASES += a.counts[k - 1];
+        cases += a.counts[k - 1];
         DSC.DASUMWT += weight(k);
         if (a.counts[k - 1] != 0) DSC.DANEGRP += 1;
         for (std::int32_t i = 1; i <= n; ++i) {
@@ -287,6 +291,11 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
             }
         }
     }
+    if (cases > INT32_MAX) {
+        quav::report(10819, 1, 3, "the case counts");
+        return;
+    }
+    DSC.DANCASES = static_cast<std::int32_t>(cases);
     const double df = DSC.DASUMWT - DSC.DANEGRP;
     const bool pooled_ok = df >= 0.005 && DSC.DANCASES > DSC.DANEGRP;
     if (!A && pooled_ok)
@@ -308,7 +317,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
         for (std::int32_t i = 1; i <= n; ++i) {
             const double mi = W > 0.0 ? sum(k, i) / W : 0.0;
             for (std::int32_t j = 1; j <= i; ++j) {
-                const double r = gcorr[static_cast<std::size_t>(((k - 1) * n + (i - 1)) * n + j - 1)];
+                const double r = gcorr(k, i, j);
                 const double d = dev[static_cast<std::size_t>((k - 1) * n + i - 1)] *
                                  dev[static_cast<std::size_t>((k - 1) * n + j - 1)] * h;
                 if (d != 0.0) {

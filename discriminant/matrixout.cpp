@@ -58,18 +58,32 @@ void DSCMXOUT(Workspace& ws, const std::int32_t* varlist) {
 
 namespace {
 
+// Set when a value could not be written as a number (see put).
+bool g_unwritable = false;
+
+// One value of a row: a value that is not a number or is infinite (the
+// reader would not take it back) is written as missing, and noted for the
+// warning.
+void put(double x, Workspace& ws) {
+    if (x != CMNGLB.GLBSYSMS && !(std::fabs(x) <= CMNMCH.MCHBIG)) {
+        x = CMNGLB.GLBSYSMS;
+        g_unwritable = true;
+    }
+    MTXVOB(x, ws);
+}
+
 // The value rows of one group (or the pooled rows with code GLBSYSMS).
 void vector_row(void (*begin)(Workspace&, std::int32_t, const void*), Workspace& ws, double code,
                 const std::vector<double>& v) {
     begin(ws, 1, &code);
-    for (double x : v) MTXVOB(x, ws);
+    for (double x : v) put(x, ws);
     MTXWRT(ws);
 }
 
 void count_row(bool counts, Workspace& ws, double code, double value) {
     if (counts) MTXCNT(0, 0, 0, ws, 1, &code);
     else MTXNOC(0, 0, 0, ws, 1, &code);
-    for (std::int32_t i = 0; i < DSC.DANVARS; ++i) MTXVOB(value, ws);
+    for (std::int32_t i = 0; i < DSC.DANVARS; ++i) put(value, ws);
     MTXWRT(ws);
 }
 
@@ -91,8 +105,14 @@ void spread_rows(Workspace& ws, double code, const std::vector<double>& c, doubl
             double r;
             if (zero[static_cast<std::size_t>(j)] || zero[static_cast<std::size_t>(i)]) r = CMNGLB.GLBSYSMS;
             else if (i == j) r = 1.0;
-            else r = std::clamp(C(i, j) / std::sqrt(C(j, j) * C(i, i)), -1.0, 1.0);
-            MTXVOB(r, ws);
+            else {
+                // Two small sums of squares whose product underflows are
+                // rooted one by one.
+                const double p = C(j, j) * C(i, i);
+                const double d = p > 0.0 && p <= CMNMCH.MCHBIG ? std::sqrt(p) : std::sqrt(C(j, j)) * std::sqrt(C(i, i));
+                r = std::clamp(C(i, j) / d, -1.0, 1.0);
+            }
+            put(r, ws);
         }
         MTXWRT(ws);
     }
@@ -121,6 +141,7 @@ void report_line(bool pathA) {
 void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, n = DSC.DANVARS;
     const std::int64_t ntri = std::int64_t{n} * (n + 1) / 2;
+    g_unwritable = false;
     std::vector<double> mean(static_cast<std::size_t>(n)), c(static_cast<std::size_t>(n) * n);
     for (std::int32_t k = 1; k <= G; ++k) {
         const double code = DSC.DAGRPLO + k - 1, W = g.weight(k);
@@ -155,5 +176,6 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) 
             }
         spread_rows(ws, CMNGLB.GLBSYSMS, c, df);
     }
+    if (g_unwritable) ERROR(10820, 1, 2);
     report_line(g.pathA);
 }

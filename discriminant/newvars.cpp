@@ -68,7 +68,7 @@ bool name_in(Workspace& ws, const char* name, bool scratch) {
 
 // The root of SCORES or PROBS at its token: the names root + k, the root cut
 // so that the largest k fits in 8 characters.
-bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t count, std::vector<char>& names) {
+bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t count, char* names) {
     SSDIRS(ws, tok, pos);
     if (!at_name()) return false;
     char root[8];
@@ -76,7 +76,7 @@ bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t 
     std::memcpy(root, CMASYM.ASYMTEXT, static_cast<std::size_t>(std::min(CMNSYM.SYMLEN, 8)));
     const std::int32_t d = DTRNWD(static_cast<double>(count), 1);
     const std::int32_t position = CMNSYM.SYMLEN + d <= 8 ? CMNSYM.SYMLEN + 1 : 9 - d;
-    for (std::int32_t k = 1; k <= count; ++k) JOIN(&names[8 * static_cast<std::size_t>(k - 1)], root, k, position, 1);
+    for (std::int32_t k = 1; k <= count; ++k) JOIN(names + 8 * static_cast<std::size_t>(k - 1), root, k, position, 1);
     return true;
 }
 
@@ -99,6 +99,24 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
         DSPLST(1, 1, "--------     ----------------------------------------");
         DSPLST(1, 1, " ", 1);
     }
+    // The name block: 8 characters for each name of the largest series asked
+    // for, default or from a root, in the workspace.  A series of names the
+    // workspace cannot hold could not be held in the case vector either, so
+    // it fails here (10445) before any of its variables is defined.
+    std::int64_t m = DSC.DASVCLAS ? 1 : 0;
+    if (DSC.DASVSCOR) m = std::max<std::int64_t>(m, DSC.DAMAXFN);
+    if (DSC.DASVPROB) m = std::max<std::int64_t>(m, DSC.DANGROUP);
+    std::int32_t block = 0, granted = 0;
+    if (m > 0) {
+        GETMEM(block, 4, 2 * m, 4, granted, ws);
+        if (block == 0 || granted < 2 * m) {
+            if (block != 0) FREMEM(block, 4, 4, granted, ws);
+            ERROR(10445, 2, 3);
+            use_working(ws);
+            return;
+        }
+    }
+    char* const names = m > 0 ? ws.bytes(block, 8 * m) : nullptr;
     auto store = [&](bool status_form) {
         use_scratch(ws);
         std::int32_t status = 0;
@@ -120,9 +138,8 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
                 std::memcpy(name, CMASYM.ASYMTEXT, static_cast<std::size_t>(std::min(CMNSYM.SYMLEN, 8)));
             }
         } else {
-            std::vector<char> names(8);
-            fail = DSCVNAME(ws, names.data(), 1, false);
-            std::memcpy(name, names.data(), 8);
+            fail = DSCVNAME(ws, names, 1, false);
+            std::memcpy(name, names, 8);
         }
         if (fail == 0 && name_in(ws, name, true)) fail = 10460;
         if (fail == 0) {
@@ -139,14 +156,13 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
     auto series = [&](bool wanted, std::int32_t pos, std::int32_t count, std::int32_t in_working,
                       std::int32_t in_scratch, std::int32_t width, const char* word, bool status_form) {
         if (!wanted || fail != 0 || count < 1) return;
-        std::vector<char> names(8 * static_cast<std::size_t>(count));
         if (pos == -1) {
-            fail = DSCVNAME(ws, names.data(), count, true);
+            fail = DSCVNAME(ws, names, count, true);
         } else if (!root_names(ws, tok, pos, count, names)) {
             fail = 10469;
         }
         for (std::int32_t k = 1; k <= count && fail == 0; ++k) {
-            const char* name = &names[8 * static_cast<std::size_t>(k - 1)];
+            const char* name = names + 8 * static_cast<std::size_t>(k - 1);
             if (pos != -1) {
                 if (name_in(ws, name, false)) fail = in_working;
                 else if (name_in(ws, name, true)) fail = in_scratch;
@@ -169,6 +185,7 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
     };
     series(DSC.DASVSCOR, scorepos, DSC.DAMAXFN, 10461, 10462, 11, "Function ", false);
     series(DSC.DASVPROB, probpos, DSC.DANGROUP, 10463, 10464, 8, "Probability ", true);
+    if (block != 0) FREMEM(block, 4, 4, granted, ws);
     if (fail != 0) ERROR(fail, 2, 3);
     use_working(ws);
 }

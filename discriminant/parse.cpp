@@ -43,6 +43,13 @@ void name_of(std::int32_t v, Workspace& ws, char* name8) {
     std::memcpy(name8, CMADIC.ADICNAME, 8);
 }
 
+std::int64_t printed_whole(double x) {
+    constexpr double kBound = 1e18;
+    const double r = std::trunc(x + 0.5);
+    if (r >= -kBound && r <= kBound) return static_cast<std::int64_t>(r);
+    return r < 0.0 ? -static_cast<std::int64_t>(kBound) : static_cast<std::int64_t>(kBound);
+}
+
 }  // namespace dsc
 
 using namespace dsc;

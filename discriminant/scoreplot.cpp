@@ -51,16 +51,22 @@ std::int32_t DscScorePlots::height() { return DSC.DAMAPH; }
 
 char dsc_symbol(std::int32_t n) { return kSymbols[((n - 1) % 40 + 40) % 40]; }
 
-void DscScorePlots::setup(bool combined, bool separate, std::int32_t k, std::int32_t G, double M) {
-    com = combined;
-    sep = separate;
+void DscScorePlots::setup(bool combined_plot, bool separate_plots, std::int32_t k, std::int32_t G, double M,
+                         const std::int32_t* totals) {
+    com = combined_plot;
+    sep = separate_plots;
     scatter = (com || sep) && k > 1;
     histo = (com || sep) && k == 1;
     groups = G + 1;
-    grids.assign(static_cast<std::size_t>(groups) + 1, std::string());
-    if (scatter)
-        for (auto& gr : grids) gr.assign(static_cast<std::size_t>(width() * height()), ' ');
-    hist.assign(histo ? static_cast<std::size_t>(width() * groups) : 0, 0.0);
+    const std::size_t cells = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
+    if (scatter && com) std::memset(combined, ' ', cells);
+    if (scatter && sep)
+        for (std::int32_t g = 1; g <= groups; ++g)
+            if (totals[g - 1] >= 1) std::memset(grid(g), ' ', cells);
+    if (histo) std::fill(hist, hist + std::int64_t{width()} * groups, 0.0);
+    present.clear();
+    for (std::int32_t g = 1; g <= groups; ++g)
+        if (totals[g - 1] >= 1) present.push_back(g);
     if (!(com || sep)) return;
     const double L0 = std::trunc((DSC.DAMAPMRG + M) * DSC.DAMAPSCL);
     const double L = std::isfinite(L0) ? std::max(L0, 1.0) : 1.0;
@@ -84,13 +90,17 @@ void DscScorePlots::setup(bool combined, bool separate, std::int32_t k, std::int
     y0 = -(height() + 2) / (2 * yru);
 }
 
+// Scores beyond the scale go to the edge columns and rows (so does a value
+// that is not a number).
 std::int32_t DscScorePlots::column(double x) const {
     const double c = std::trunc((x - x0) * xcu);
-    return static_cast<std::int32_t>(std::clamp(c, 1.0, static_cast<double>(width())));
+    if (!(c >= 1.0)) return 1;
+    return c > width() ? width() : static_cast<std::int32_t>(c);
 }
 std::int32_t DscScorePlots::row(double y) const {
     const double r = std::trunc((y - y0) * yru);
-    return static_cast<std::int32_t>(std::clamp(r, 1.0, static_cast<double>(height())));
+    if (!(r >= 1.0)) return 1;
+    return r > height() ? height() : static_cast<std::int32_t>(r);
 }
 
 void DscScorePlots::place(std::int32_t g, char symbol, double s1, double s2, double weight) {
@@ -98,12 +108,12 @@ void DscScorePlots::place(std::int32_t g, char symbol, double s1, double s2, dou
         H(column(s1), g) += weight;
     } else if (scatter) {
         const std::size_t at = static_cast<std::size_t>((row(s2) - 1) * width() + column(s1) - 1);
-        if (com) grids[0][at] = symbol;
-        if (sep) grids[static_cast<std::size_t>(g)][at] = symbol;
+        if (com) combined[at] = symbol;
+        if (sep) grid(g)[at] = symbol;
     }
 }
 
-void dsc_scatter(const DscScorePlots& p, const std::string& grid) {
+void dsc_scatter(const DscScorePlots& p, const char* grid) {
     const std::int32_t W = DSC.DAMAPW, Hh = DSC.DAMAPH, m = DSC.DAMAPCOL;
     std::string vt(static_cast<std::size_t>(Hh), ' ');
     std::string_view title = "Canonical Discriminant Function 2";
@@ -123,7 +133,7 @@ void dsc_scatter(const DscScorePlots& p, const std::string& grid) {
     for (std::int32_t r = 1; r <= Hh; ++r) {
         std::string s(255, ' ');
         if (DSC.DAYTITLE) s[0] = vt[static_cast<std::size_t>(r - 1)];
-        s.replace(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(W), grid, static_cast<std::size_t>((r - 1) * W),
+        s.replace(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(W), grid + std::int64_t{r - 1} * W,
                   static_cast<std::size_t>(W));
         char side = box(2);
         const bool tick = r >= DSC.DAYGRID1 && (r - DSC.DAYGRID1) % DSC.DAYTICK == 0 && r <= DSC.DAYGRIDN;
@@ -145,12 +155,17 @@ void dsc_scatter(const DscScorePlots& p, const std::string& grid) {
     show(1, scale_line(p), m + W + 1);
 }
 
-void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last, const std::vector<char>& symbols,
-                   const std::vector<std::int32_t>& cen_cols, bool centroids) {
+void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last, const std::int32_t* symbols,
+                   const std::int32_t* cen_cols, bool centroids) {
     const std::int32_t W = DSC.DAMAPW, m = DSC.DAMAPCOL;
+    auto symbol = [&](std::int32_t g) { return g >= p.groups ? '#' : dsc_symbol(symbols[g - 1]); };
+    // The positions of first .. last that can hold counts.
+    std::vector<std::int32_t> drawn;
+    for (const std::int32_t g : p.present)
+        if (g >= first && g <= last) drawn.push_back(g);
     double M = 0.0;
     for (std::int32_t b = 1; b <= W; ++b)
-        for (std::int32_t g = first; g <= last; ++g) M = std::max(M, p.H(b, g));
+        for (const std::int32_t g : drawn) M = std::max(M, p.H(b, g));
     const double L = std::max(std::trunc((M + 3.5) * 0.25), 1.0);
     double u = 1;
     int mm = 1;
@@ -172,20 +187,22 @@ void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last
         for (std::int32_t b = 1; b <= W; ++b) {
             std::int32_t pick = 0;
             double best = 0.0;
-            for (std::int32_t g = first; g <= last; ++g) {
+            for (const std::int32_t g : drawn) {
                 const double h = p.H(b, g);
                 if (f <= h && h <= 4 * S && (pick == 0 || h <= best)) {
                     pick = g;
                     best = h;
                 }
             }
-            if (pick != 0) s[static_cast<std::size_t>(m + b - 2)] = symbols[static_cast<std::size_t>(pick - 1)];
+            if (pick != 0) s[static_cast<std::size_t>(m + b - 2)] = symbol(pick);
         }
         if (DSC.DAYTITLE) s[0] = word[static_cast<std::size_t>(r - 1)];
         const bool tick = r == 1 || r == 5 || r == 9 || r == 13;
         s[static_cast<std::size_t>(m - 2)] = tick ? box(3) : box(2);
         if (tick) {
-            ENCDIC(static_cast<std::int32_t>((4 - (r - 1) / 4) * S), buf, 1, 7);
+            // A label too large for its field shows as asterisks.
+            const double label = (4 - (r - 1) / 4) * S;
+            ENCDIC(label < 1e15 ? static_cast<std::int64_t>(label) : std::int64_t{999999999999999}, buf, 1, 7);
             put(s, 2, std::string_view(buf, 7));
         }
         show(1, s, m + W);
@@ -199,8 +216,8 @@ void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last
     if (centroids) {
         std::string s(255, ' ');
         put(s, 1, "Centroids");
-        for (std::size_t i = 0; i < cen_cols.size(); ++i)
-            if (cen_cols[i] >= 1 && cen_cols[i] <= W) s[static_cast<std::size_t>(m + cen_cols[i] - 2)] = symbols[i];
+        for (const std::int32_t g : drawn)
+            if (g < p.groups && cen_cols[g - 1] >= 1 && cen_cols[g - 1] <= W) s[static_cast<std::size_t>(m + cen_cols[g - 1] - 2)] = symbol(g);
         show(1, s, m + W);
     }
 }

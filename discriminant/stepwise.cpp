@@ -136,7 +136,8 @@ void DSCSTEPL(DscStep& c) {
         DSCSTCMP(c);
         const std::int32_t pp = DSC.DANENTER;
         const double R = N - pp - (g - 1);
-        const std::int64_t k = static_cast<std::int64_t>(R + 0.5) - 1;
+        // Held as a real: a total weight beyond the 64-bit integers stays comparable.
+        const double k = std::trunc(R + 0.5) - 1.0;
         bool removal = false;
         std::int32_t choice = 0;
         if (DSC.DALEVEL == 1 && pp > 0) {
@@ -260,12 +261,16 @@ double DSCCRIT(DscStep& c, std::int32_t v, std::int32_t& ka, std::int32_t& kb) {
     double best = DSC.DAMETHOD == 5 ? 0.0 : CMNMCH.MCHBIG;
     const double f2 = N - (g + pp - 1), f0 = pp * (N - g);
     std::vector<double> d(static_cast<std::size_t>(c.p) + 1);
-    for (std::int32_t k = 1; k < G; ++k) {
+    // The pairs of groups with a positive weight, whatever the range.
+    std::vector<std::int32_t> weighted;
+    for (std::int32_t k = 1; k <= G; ++k)
+        if (c.g.weight(k) > 0.0) weighted.push_back(k);
+    for (std::size_t ik = 0; ik < weighted.size(); ++ik) {
+        const std::int32_t k = weighted[ik];
         const double nk = c.g.weight(k);
-        if (!(nk > 0.0)) continue;
-        for (std::int32_t l = k + 1; l <= G; ++l) {
+        for (std::size_t il = ik + 1; il < weighted.size(); ++il) {
+            const std::int32_t l = weighted[il];
             const double nl = c.g.weight(l);
-            if (!(nl > 0.0)) continue;
             for (std::int32_t i = 1; i <= c.p; ++i) {
                 if (!c.in(i)) continue;
                 const std::int32_t a = std::abs(c.anavars[i - 1]);

@@ -116,13 +116,16 @@ void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* 
     auto V = [&](std::int32_t j, std::int32_t r, std::int32_t c) {
         return inverses[static_cast<std::size_t>((j - 1) * K + r * (r - 1) / 2 + c - 1)];
     };
+    // The grid points visit the groups on the map only, whatever the range.
+    std::vector<std::int32_t> mapped;
+    for (std::int32_t j = 1; j <= G; ++j)
+        if (on_map(j)) mapped.push_back(j);
     for (std::int32_t R = 1; R <= H + 2; ++R)
         for (std::int32_t Q = 1; Q <= W + 2; ++Q) {
             const double x = x0 + (Q - 1) * dx, y = y0 + (R - 1) * dy;
             double best = -1.0e10;
             std::int32_t who = 0;
-            for (std::int32_t j = 1; j <= G; ++j) {
-                if (!on_map(j)) continue;
+            for (const std::int32_t j : mapped) {
                 double score;
                 if (separate) {
                     for (std::int32_t l = 1; l <= k; ++l) d[static_cast<std::size_t>(l)] = (l == 1 ? x : l == 2 ? y : 0.0) - Z(l, j);

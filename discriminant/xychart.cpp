@@ -108,8 +108,9 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
         if (totals[p - 1] >= 1) DSC.DACHNGC += 1;
     if (com) DSC.DACHNSC = 1;
     if (sep) DSC.DACHNSC += DSC.DACHNGC;
-    chart_of.assign(static_cast<std::size_t>(G1) + 1, 0);
-    series_of.assign(static_cast<std::size_t>(G1) + 1, 0);
+    with_cases.clear();
+    for (std::int32_t p = 1; p <= G1; ++p)
+        if (totals[p - 1] >= 1) with_cases.push_back(p);
     XYICIB(ws);
     if (!scatter || nf < 2 || DSC.DACHNSC == 0) {
         // No scatter charts: one function, histograms only, or no plot.
@@ -143,13 +144,11 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
     XYWGTV(ws, kLineLength, line(6), length(13), length(6), true);
 
     Shared sh{ws};
-    std::int32_t record = 0;
     if (sep) {
         for (std::int32_t g = 1; g <= G; ++g) {
             if (totals[g - 1] < 1) continue;
             const std::int32_t code = DSC.DAGRPLO + g - 1;
             XYIDNW(sh.chart, 9, 1, 4, ws);
-            chart_of[static_cast<std::size_t>(g)] = ++record;
             XYSINS(sh.chart, 1, 280);
             XYSPHD(sh.chart);
             blank(4);
@@ -185,7 +184,6 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
         }
         if (totals[G1 - 1] >= 1) {
             XYIDNW(sh.chart, 9, 1, 4, ws);
-            chart_of[static_cast<std::size_t>(G1)] = ++record;
             XYSPHD(sh.chart);
             DSC.DACHSRU = sh.chart;
             blank(1);
@@ -231,7 +229,6 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
         for (std::int32_t p = 1; p <= G1; ++p) {
             if (totals[p - 1] < 1) continue;
             k += 1;
-            series_of[static_cast<std::size_t>(p)] = k;
             XYSRTY(sh.chart, k, 0, 0, 0);
             if (p == G1) {
                 blank(6);
@@ -253,6 +250,11 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
     if (CMNHIR.HIRCHART && CMNGLB.GLBOPTNS[3]) ERROR(10807, 1, 1);
 }
 
+std::int32_t DscScoreCharts::rank_of(std::int32_t p) const {
+    const auto it = std::lower_bound(with_cases.begin(), with_cases.end(), p);
+    return it != with_cases.end() && *it == p ? static_cast<std::int32_t>(it - with_cases.begin()) + 1 : 0;
+}
+
 void DscScoreCharts::point(Workspace& ws, std::int32_t g, double s1, double s2, double weight) {
     if (!open || g < 1 || g > G + 1) return;
     auto widen = [&](std::int32_t r) {
@@ -270,12 +272,14 @@ void DscScoreCharts::point(Workspace& ws, std::int32_t g, double s1, double s2, 
         if (CMNGLB.GLBWTVAR >= 1) XY28(chart, count + 1, weight, 580);
         XYSCIB(chart, 20, count + 1, ws);
     };
-    const std::int32_t series = series_of[static_cast<std::size_t>(g)];
+    // A position's series in the all-groups chart and its separate chart's
+    // record are both its rank among the positions with cases.
+    const std::int32_t series = rank_of(g);
     if (com && series > 0) {
         add(DSC.DACHSR0 + DSC.DACHNSC, series, true);
         widen(DSC.DACHNSC);
     }
-    const std::int32_t record = chart_of[static_cast<std::size_t>(g)];
+    const std::int32_t record = series;
     if (sep && record > 0) {
         add(DSC.DACHSR0 + record, 1, false);
         widen(record);
@@ -296,8 +300,7 @@ void DscScoreCharts::close(Workspace& ws, const std::int32_t* totals, bool& prin
         if (XYOKHI(chart, ws) >= 0) XYPROM(chart, 1, 0, ws);
     };
     if (sep)
-        for (std::int32_t p = 1; p <= G + 1; ++p)
-            if (chart_of[static_cast<std::size_t>(p)] > 0) finish(chart_of[static_cast<std::size_t>(p)]);
+        for (std::size_t r = 1; r <= with_cases.size(); ++r) finish(static_cast<std::int32_t>(r));
     if (com && totals[G + 1] >= 1) finish(DSC.DACHNSC);
     open = false;
 }

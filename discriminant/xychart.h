@@ -13,9 +13,14 @@ struct DscScoreCharts {
     std::int32_t G = 0;                 // groups; position G + 1 the ungrouped cases
     bool open = false;                  // scatter charts were opened for the split group
     bool com = false, sep = false;
-    std::vector<std::int32_t> chart_of;   // position -> its separate chart's record (0: none)
-    std::vector<std::int32_t> series_of;  // position -> its series in the all-groups chart (0: none)
+    // The positions with cases, ascending: position p's separate chart record
+    // and its series in the all-groups chart are both its rank here (sized by
+    // the groups that hold cases, not by the group range).
+    std::vector<std::int32_t> with_cases;
     std::vector<double> extents;          // per chart record: min/max of score 1, min/max of score 2
+
+    // The rank (from 1) of position p among the positions with cases, 0 when it has none.
+    std::int32_t rank_of(std::int32_t p) const;
 
     // Opens the charts of one analysis in one split group.  labels: G group
     // labels of 24 characters; totals: G + 2 group totals of the split group

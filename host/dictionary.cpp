@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/activefile.h"
 #include "host/diag.h"
@@ -19,7 +21,7 @@ struct Registry {
     std::map<std::int32_t, Dictionary> dicts;
     std::int32_t next_id = 2;
     Dictionary start_working;        // the working dictionary when the command began
-    std::vector<std::string> handed_out;  // names SVAUNM gave in this command
+    std::unordered_set<std::string> handed_out;  // names SVAUNM gave in this command
     Registry() {
         dicts[1].id = 1;
         start_working.id = 1;
@@ -112,6 +114,7 @@ std::int32_t put_variable(Dictionary& d, std::int32_t index, Variable v, std::in
         }
         v.extra_slot = old.extra_slot;
         d.positions[index - 1] = v;
+        d.names_edited();
         return 0;
     }
     const std::int32_t npos = positions_for(v.vtype);
@@ -142,24 +145,28 @@ void Dictionary::rebuild_name_index() const {
 std::int32_t Dictionary::find(std::string_view name) const {
     std::string n = normal_name(name);
     if (n.empty()) return 0;
-    // Lists of many names look each one up: a hash keeps that linear.
+    // Lists of many names look each one up, and so does every new variable:
+    // a hash keeps both linear, found and absent names alike.
     if (indexed_positions_ != positions.size() || name_index_.size() > positions.size()) rebuild_name_index();
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = name_index_.find(n);
-        if (it == name_index_.end()) break;
+        if (it == name_index_.end()) return 0;
         const std::size_t i = static_cast<std::size_t>(it->second - 1);
         if (i < positions.size() && !positions[i].is_continuation() && positions[i].name == n) return it->second;
-        rebuild_name_index();  // positions were edited in place
+        rebuild_name_index();  // positions were moved without names_edited()
     }
-    // Not indexed: a name given to a position in place since the index was made.
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        if (!positions[i].is_continuation() && positions[i].name == n) return static_cast<std::int32_t>(i + 1);
     return 0;
 }
 
+void Dictionary::names_edited() const { indexed_positions_ = static_cast<std::size_t>(-1); }
+
 std::int32_t Dictionary::append(const Variable& v) {
+    // An index that is up to date takes the new name; any other is rebuilt
+    // by the next look-up.
+    const bool indexed = indexed_positions_ == positions.size() && name_index_.size() <= positions.size();
     positions.push_back(v);
     const std::int32_t first = npositions();
+    if (indexed && !v.is_continuation()) name_index_.emplace(v.name, first);
     for (std::int32_t k = 1; k < positions_for(v.vtype); ++k) {
         Variable c;
         c.vtype = -1;
@@ -167,6 +174,8 @@ std::int32_t Dictionary::append(const Variable& v) {
         c.write_format = v.write_format;
         positions.push_back(c);
     }
+    if (indexed) indexed_positions_ = positions.size();
+    else names_edited();
     return first;
 }
 
@@ -467,17 +476,23 @@ void SVAUNM(std::int32_t s, char* names, std::int32_t ndicts, const std::int32_t
     auto used = [&](const std::string& name) {
         for (std::int32_t k = 0; k < ndicts; ++k)
             if (Dictionary* d = find_dictionary(dictionaries[k]); d && d->find(name) != 0) return true;
-        return std::find(handed.begin(), handed.end(), name) != handed.end();
+        return handed.count(name) != 0;
     };
+    // Within one call the dictionaries do not change, so the numbers below
+    // the last one found for a root stay taken: the search goes on from it
+    // (many names from one root cost one pass, not one pass each).
+    std::unordered_map<std::string, long> next;
     for (std::int32_t i = 0; i < s; ++i) {
         char* slot = names + 8 * i;
         std::string root = normal_name(std::string_view(slot, 8));
         std::string found;
-        for (long n = 1;; ++n) {
+        long& n = next.try_emplace(root, 1).first->second;
+        for (;; ++n) {
             std::string name = root + std::to_string(n);
             if (name.size() > 8) break;
             if (!used(name)) {
                 found = name;
+                ++n;
                 break;
             }
         }
@@ -485,7 +500,7 @@ void SVAUNM(std::int32_t s, char* names, std::int32_t ndicts, const std::int32_t
             status = 202;
             break;
         }
-        handed.push_back(found);
+        handed.insert(found);
         std::memset(slot, ' ', 8);
         std::memcpy(slot, found.data(), found.size());
     }

@@ -73,11 +73,14 @@ struct Dictionary {
     // Appends a variable of the given type (0 numeric, w string) with its
     // continuation positions; returns its first position.
     std::int32_t append(const Variable& v);
+    // To be called after a name of positions was changed in place (or a
+    // record replaced): find() then rebuilds its index.
+    void names_edited() const;
 
 private:
-    // Names to first positions, for find(): rebuilt when the number of
-    // positions changed, and each hit checked against positions, so that
-    // edits made directly to positions are seen.
+    // Names to first positions, for find(): kept up to date by append(),
+    // rebuilt when the number of positions changed otherwise or after
+    // names_edited(), and each hit checked against positions.
     mutable std::unordered_map<std::string, std::int32_t> name_index_;
     mutable std::size_t indexed_positions_ = 0;
     void rebuild_name_index() const;

@@ -471,3 +471,77 @@ TEST_F(DiscriminantClassify, SavedNamesAlreadyTaken) {
         EXPECT_EQ(out.substr(0, out.find('\n')), "SPECIES,SL,SW,PL,PW,SC1,PR2") << c.save;
     }
 }
+
+// Iris with the species coded 1, 50000 and 99999: the 99996 codes between
+// hold no case, so the classification, the scores, the probabilities of the
+// casewise listing and the scatterplot are those of the codes 1, 2 and 3.
+TEST_F(DiscriminantClassify, EmptyGroupsOfAWideRangeChangeNothing) {
+    std::ifstream in(kDir + "iris.csv");
+    std::ostringstream csv;
+    std::string line;
+    const char* wide[] = {"", "1", "50000", "99999"};
+    for (bool head = true; std::getline(in, line); head = false)
+        csv << (head ? line : wide[line[0] - '0'] + line.substr(1)) << "\n";
+    write("wide.csv", csv.str());
+    const std::string options =
+        " /VARIABLES=sl sw pl pw /SAVE=CLASS=c SCORES=sc /CLASSIFY=SEPARATE /PLOT=CASES COMBINED.\n";
+    Listing a = run(kIris + "DISCRIMINANT GROUPS=species(1,3)" + options + "SAVE CSV='a.csv'.\n", {.output = true});
+    Listing b = run("GET CSV='wide.csv'.\nDISCRIMINANT GROUPS=species(1,99999)" + options + "SAVE CSV='b.csv'.\n",
+                    {.output = true});
+    ASSERT_EQ(a.status, 0) << a.listing;
+    ASSERT_EQ(b.status, 0) << b.listing;
+    const auto ca = read_csv(read("a.csv")), cb = read_csv(read("b.csv"));
+    ASSERT_EQ(cb.at("C").size(), 150u);
+    for (std::size_t c = 0; c < 150; ++c) {
+        EXPECT_EQ(cb.at("C")[c], std::strtod(wide[static_cast<int>(ca.at("C")[c])], nullptr)) << "case " << c + 1;
+        EXPECT_EQ(cb.at("SC1")[c], ca.at("SC1")[c]) << "case " << c + 1;
+        EXPECT_EQ(cb.at("SC2")[c], ca.at("SC2")[c]) << "case " << c + 1;
+    }
+    // The casewise lines without their group codes: the probabilities and scores.
+    auto casewise = [](const Listing& r) {
+        std::vector<std::string> out;
+        for (int i = find_line(r, " Case   Mis        Actual"); i >= 0 && i < static_cast<int>(r.lines.size()); ++i) {
+            const auto w = words(r.lines[i]);
+            if (w.size() < 9 || w[0].find_first_not_of("0123456789") != std::string::npos || w[1] == "cases") continue;
+            std::string kept;
+            for (const std::string& x : w)
+                if (x.find('.') != std::string::npos) kept += x + " ";
+            out.push_back(kept);
+        }
+        return out;
+    };
+    const auto la = casewise(a), lb = casewise(b);
+    EXPECT_EQ(la.size(), 150u);
+    EXPECT_EQ(la, lb);
+    // The scatterplot: the same grid, the same symbols.
+    auto plot = [](const Listing& r) {
+        const int t = find_line(r, "All-groups Scatterplot - * Indicates a group centroid");
+        EXPECT_GE(t, 0);
+        return t < 0 ? std::vector<std::string>{} : std::vector<std::string>(r.lines.begin() + t, r.lines.begin() + t + 56);
+    };
+    EXPECT_EQ(plot(a), plot(b));
+}
+
+// Pooled within-groups correlations do not depend on the scale of the
+// variables: values of the order of 1E-90, whose sums of squares multiply to
+// below the smallest real, give r = 2 / sqrt(4 x 29.3333) = .184637 (the
+// cross products 3 - 1 = 2 and the sums of squares 2 + 2 and 8.6667 + 20.6667
+// of the two groups), in the listing and in the matrix file.
+TEST_F(DiscriminantClassify, CorrelationsOfTinyValues) {
+    write("t.csv", "G,X1,X2\n1,1e-90,2e-90\n1,2e-90,1e-90\n1,3e-90,5e-90\n2,4e-90,3e-90\n2,6e-90,2e-90\n2,5e-90,8e-90\n");
+    Listing r = run("GET CSV='t.csv'.\nDISCRIMINANT GROUPS=G(1,2) /VARIABLES=X1 X2 /STATISTICS=CORR /MATRIX=OUT('o.csv').\n",
+                    {.output = true});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const double ref = 2.0 / std::sqrt(4.0 * (26.0 / 3.0 + 62.0 / 3.0));
+    const int t = find_line(r, "Pooled within-groups correlation matrix");
+    ASSERT_GE(t, 0) << r.listing;
+    const int x2 = find_line(r, " X2 ", t);
+    ASSERT_GE(x2, 0);
+    const auto v = numbers(r.lines[x2]);
+    ASSERT_EQ(v.size(), 2u) << r.lines[x2];
+    expect_printed(v[0], ref, 5, "printed r");
+    const std::string out = read("o.csv");
+    const auto at = out.find("\nCORR,,X2,");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NEAR(std::strtod(out.c_str() + at + 10, nullptr), ref, 1e-12) << out;
+}

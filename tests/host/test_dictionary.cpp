@@ -316,6 +316,50 @@ TEST_F(DictionaryTest, GeneratedNamesAreNeverHandedOutTwice) {
     EXPECT_EQ(DTRNWD(999.0, 1), 3);
 }
 
+// Many names from one root in one request: the numbers taken in either
+// dictionary are passed over, the request stops where the names would pass
+// 8 characters, and roots asked for in turn each go on from their own last
+// number.
+TEST_F(DictionaryTest, ManyGeneratedNamesInOneRequest) {
+    std::int32_t scratch = 0;
+    DICRDI(scratch, ws);
+    CMNDIC.DICCURID = scratch;
+    record("ABCDEFG3");
+    DICPUT(0, 0, ws);
+    CMNDIC.DICCURID = 1;
+    const std::int32_t dicts[2] = {1, scratch};
+    std::int32_t status = -1;
+    char names[8 * 10];
+    for (int k = 0; k < 10; ++k) std::memcpy(names + 8 * k, "ABCDEFG ", 8);
+    SVAUNM(10, names, 2, dicts, 0, nullptr, ws, true, status);
+    EXPECT_EQ(status, 202);
+    EXPECT_EQ(std::string(names, 64), "ABCDEFG1ABCDEFG2ABCDEFG4ABCDEFG5ABCDEFG6ABCDEFG7ABCDEFG8ABCDEFG9");
+    char mixed[8 * 4];
+    std::memcpy(mixed, "FAC     DIS     FAC     DIS     ", 32);
+    SVAUNM(4, mixed, 2, dicts, 0, nullptr, ws, true, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(mixed, 32), "FAC1    DIS1    FAC2    DIS2    ");
+}
+
+// The name index: appended names are found at once, absent ones are not, and
+// a name changed in place is found after names_edited().
+TEST_F(DictionaryTest, NameIndexFollowsAppendsAndEdits) {
+    Dictionary d;
+    for (const char* n : {"A", "B", "C"}) d.append(numeric(n));
+    EXPECT_EQ(d.find("b"), 2);
+    EXPECT_EQ(d.find("D"), 0);
+    d.append(numeric("D"));
+    EXPECT_EQ(d.find("D"), 4);
+    d.positions[1].name = "E";
+    d.names_edited();
+    EXPECT_EQ(d.find("E"), 2);
+    EXPECT_EQ(d.find("B"), 0);
+    d.positions.pop_back();
+    EXPECT_EQ(d.find("D"), 0);
+    d.append(numeric("F"));
+    EXPECT_EQ(d.find("F"), 4);
+}
+
 TEST_F(DictionaryTest, NameRules) {
     for (const char* good : {"A", "x1", "@AT", "#H", "$D", "A_B.C", "ABCDEFGH", "ROWTYPE_", "NOTE"})
         EXPECT_TRUE(valid_variable_name(good)) << good;
