@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "alscal/alsdata.h"
+#include "alscal/data.h"
 #include "host/workspace.h"
 
 // Carries out one ALSCAL command.
@@ -32,11 +32,21 @@ void ALSALLOC(Workspace& ws, const AlsSizes& sizes);
 AlsArrays als_arrays(Workspace& ws);
 void ALSDRIVE(Workspace& ws);
 void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group);
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i);
 void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t i, std::int32_t& skip);
 void ALSFITMS(Workspace& ws, const AlsArrays& a);
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
+
+// Matrix materials (matrix_in.cpp): the reader and its blocks opened, the
+// scan of the matrices (count, most rows of one, all rows), one group's
+// matrix into M (n x n), and the matrix part of the release step.
+void ALSMXOPN(Workspace& ws);
+void ALSMXDIM(Workspace& ws, std::int32_t& matrices, std::int32_t& most, std::int32_t& total);
+void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
+void ALSMXCLS(Workspace& ws);
+// Whether a data value can be held (false, with warning 14687 once in the
+// command, beyond 1e30 in size or not a number).
+bool als_storable(double x);
 
 // Weighted models: the start of X and the subject weights (false after
 // 14656), and the weights estimation of one iteration (false after 14686).

@@ -36,96 +36,6 @@ double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t sha
 
 namespace {
 
-// Data values beyond this size are not taken: their squares pass the range
-// of the 32-bit reals the data are held in.
-constexpr double kLargestDatum = 1.0e30;
-
-// Whether a data value can be held and scaled; one beyond kLargestDatum in
-// size, or not a number, is taken as missing with warning 14687 (once in the
-// command), never changed into another value.
-bool als_storable(double x) {
-    if (std::fabs(x) <= kLargestDatum) return true;
-    if (!quav::reported_in_command(14687)) ERROR(14687, 2, 2);
-    return false;
-}
-
-}  // namespace
-
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
-    count = 0;
-    bool duplicate_warned = false;
-    QMXSSF(ws);
-    const std::int32_t nv = ALS.NVARS;
-    std::int32_t* seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv)).data();
-    std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
-    const float mark = ALS.OPTCUTOF - 1.0f;
-    std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
-    double* values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS)).data();
-    const std::int32_t* colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv)).data();
-    auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
-    auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
-    while (!CMNGLB.GLBEOMAT) {
-        if (!QMXSSF(ws)) break;
-        if (CMNGLB.GLBERRFL) return;
-        double type = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
-        if (err) ERROR(17218, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-        char t8[8];
-        std::memcpy(t8, &type, 8);
-        if (std::memcmp(t8, "PROX    ", 8) == 0) {
-            double name = 0.0;
-            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
-            if (err) ERROR(17219, 2, 3);
-            if (CMNGLB.GLBERRFL) return;
-            const std::int32_t v = MTXMCH(&name, nv, &ALS.VARLIST[1], ws);
-            if (v >= 1 && v <= n) {
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
-                if (err) ERROR(17221, 2, 3);
-                if (CMNGLB.GLBERRFL) return;
-                if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {
-                    if (!duplicate_warned) ERROR(17225, 2, 2);
-                    duplicate_warned = true;
-                } else {
-                    ++count;
-                }
-                auto value_of = [&](std::int32_t l, bool& missing) {
-                    const double x = values[colpos[l - 1] - 1];
-                    missing = x == CMNGLB.GLBSYSMS || !als_storable(x);
-                    return missing ? mark : static_cast<float>(x);
-                };
-                bool missing = false;
-                cell(v, v) = value_of(v, missing);
-                mark_seen(v, v);
-                for (std::int32_t l = 1; l < v; ++l) {
-                    const float x = value_of(l, missing);
-                    cell(v, l) = cell(l, v) = x;
-                    if (!missing) {
-                        mark_seen(v, l);
-                        mark_seen(l, v);
-                    }
-                }
-            }
-        }
-        double one = 0.0;
-        MTXOBV(ws, 1, 1, &one, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-    }
-    if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, group);
-    bool complete = true;
-    for (std::int32_t k = 1; k <= std::min(count, nv) && complete; ++k)
-        for (std::int32_t l = 1; l <= std::min(count, nv); ++l)
-            if (!seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)]) {
-                complete = false;
-                break;
-            }
-    if (!complete) ERROR(17226, 2, 2);
-}
-
-namespace {
-
 // The group ended while a matrix row was due.
 void early_end(Workspace& ws) {
     if (ALS.NCASERD > 0) {
@@ -146,8 +56,8 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
     ALS.SHAPECD = ALS.READSHAP;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const bool sym = ALS.SHAPECD <= 1;
-    const bool rect = ALS.SHAPECD >= 4;
+    const bool sym = ALS.SHAPECD <= als::kSymmetricSimilarity;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
     const std::int32_t s0 = sym ? 2 : 1;
     const float cut = ALS.OPTCUTOF, mark = cut - 1.0f;
     float* W = a(A_WORKB);
@@ -268,7 +178,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     DO[e - 1] = 0;
                 }
             }
-            if (ALS.CONDCD == 2) {
+            if (ALS.CONDCD == als::kRowConditional) {
                 PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] = static_cast<std::int32_t>(p_i);
                 if (p_i <= 1) {
                     empty_row = true;
@@ -309,7 +219,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         // 7-8. Present count, matrix mean, estimates of missing cells.
         ALS.NPRESENT += static_cast<std::int32_t>(P + C);
         const float mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
-        if (ALS.CONDCD == 2) {
+        if (ALS.CONDCD == als::kRowConditional) {
             if (empty_row) {
                 std::int64_t ee = b;
                 for (std::int32_t i = 1; i <= n; ++i)
@@ -319,7 +229,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     }
             }
         } else {
-            if (ALS.CONDCD == 1) PX[k - 1] = static_cast<std::int32_t>(P + C);
+            if (ALS.CONDCD == als::kMatrixConditional) PX[k - 1] = static_cast<std::int32_t>(P + C);
             if (u > 0 || rect) {
                 std::int64_t ee = b;
                 for (std::int32_t i = s0; i <= n; ++i)
@@ -333,13 +243,13 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
 
-        if (ALS.CONDCD == 2)
+        if (ALS.CONDCD == als::kRowConditional)
             for (std::int32_t i = 1; i <= n; ++i)
                 PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] += constrained_in_row[static_cast<std::size_t>(i)];
 
         // 9. Similarities become dissimilarities.
         if (ALS.SHAPECD % 2 == 1) {
-            if (ALS.CONDCD == 2) {
+            if (ALS.CONDCD == als::kRowConditional) {
                 for (std::int32_t i = 1; i <= n; ++i) {
                     float r = w(i, 1);
                     for (std::int32_t j = 1; j <= n; ++j) r = std::max(r, w(i, j));
@@ -465,7 +375,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
         }
         float add = 0.0f;
-        if (ALS.LEVELCD != 1) {
+        if (ALS.LEVELCD != als::kRatio) {
             add = w(2, 1);
             for (std::int32_t i = 2; i <= n; ++i)
                 for (std::int32_t j = 1; j < i; ++j) add = std::min(add, w(i, j));
@@ -513,5 +423,5 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
     }
-    if (ALS.OPTCONST == 1 && ALS.SHAPECD >= 4) ALS.SHAPECD -= 2;
+    if (ALS.OPTCONST == 1 && ALS.SHAPECD >= als::kRectangular) ALS.SHAPECD -= 2;
 }

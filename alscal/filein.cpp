@@ -19,10 +19,6 @@ namespace {
 const char kKinds[] = "CONCOLSUBSTIROWFLAGEM";
 const char* const kVarNames[7] = {"TYPE_", "DIM1", "DIM2", "DIM3", "DIM4", "DIM5", "DIM6"};
 
-// Dictionary index of DIMENS_ in the file, 0 when it has none: with it,
-// only the records of the dimensionality in hand are read.
-std::int32_t g_dimens_var = 0;
-
 void ALSFDICR(bool first, char* header, std::int32_t& status, Workspace& ws) {
     CMNDIC.DICCURID = ALS.FILEDIC;
     std::int32_t ok = 0, values[5] = {};
@@ -49,7 +45,7 @@ void print(const char* text, std::int32_t n, std::int32_t spacing) {
 void ALSFILRD(Workspace& ws) {
     const std::int32_t keep = CMNDIC.DICCURID;
     if (ALS.FILEGIVN == 0) return;
-    g_dimens_var = 0;
+    ALS.FILEDIMS = 0;
     if (CMNGLB.GLBLNLFT < 7) LINECT(0);
     LINECK(3);
     print("ALSCAL will read initial and/or fixed values from file:", 55, 2);
@@ -120,7 +116,7 @@ void ALSFILRD(Workspace& ws) {
     }
     if (!CMNGLB.GLBERRFL) {
         std::int32_t ix = 0;
-        if (DICSCH(ix, "DIMENS_", ws) > 0 && CMNDIC.DICVTYPE == 0) g_dimens_var = ix;
+        if (DICSCH(ix, "DIMENS_", ws) > 0 && CMNDIC.DICVTYPE == 0) ALS.FILEDIMS = ix;
     }
     CMNDIC.DICCURID = keep;
     if (CMNGLB.GLBERRFL) return;
@@ -187,7 +183,7 @@ void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t la
             return done();
         }
         // A file with DIMENS_ gives each dimensionality its own records.
-        const bool other_set = g_dimens_var > 0 && rec[g_dimens_var - 1] != static_cast<double>(ALS.NDIM);
+        const bool other_set = ALS.FILEDIMS > 0 && rec[ALS.FILEDIMS - 1] != static_cast<double>(ALS.NDIM);
         if (kind == K && !other_set) {
             mode = 1;
             ALS.FILEKIND = K;

@@ -26,7 +26,7 @@ void explanation(bool wide) {
     AlsLine()
         .blanks(wide ? 43 : 13)
         .text("Stress values are Kruskal's stress formula ")
-        .integer(ALS.SHAPECD >= 4 ? 2 : 1, 1)
+        .integer(ALS.SHAPECD >= als::kRectangular ? 2 : 1, 1)
         .text(".")
         .show(1);
     DSPLST(1, 1, " ", 1);
@@ -106,14 +106,14 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
     explanation(wide);
     double overall_rsq = 0.0;
     float s2 = 0.0f, u = 0.0f;
-    if (ALS.CONDCD == 0) {
+    if (ALS.CONDCD == als::kUnconditional) {
         ALSSTRES(ALS.NDATA, DV, MF, s2, u);
         ALS.SSTRRSQ = u;
         overall_rsq = 1.0 - u;
         LINECK(4);
         AlsLine().blanks(6).text("Unconditional  over  matrices").show(3);
         AlsLine().blanks(4).text("Stress  =  ").real(std::sqrt(s2), 5, 3).text("      RSQ = ").real(1.0 - u, 5, 3).show(1);
-    } else if (ALS.CONDCD == 1) {
+    } else if (ALS.CONDCD == als::kMatrixConditional) {
         LINECK(m / q + 1 + (m != 1 ? 2 : 0));
         const std::int32_t k0 = std::min(4, m);
         const std::int32_t indent = wide ? 5 + 15 * (4 - k0) : 5;
@@ -154,7 +154,7 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
             summary("Averaged (rms) over  matrices", 8, 3, std::sqrt(ss / m), overall_rsq, 7, 5);
     } else {
         std::fill(FS, FS + n, 0.0f);
-        const bool rect = ALS.SHAPECD >= 4;
+        const bool rect = ALS.SHAPECD >= als::kRectangular;
         const std::int32_t first = rect ? ALS.NCOLS + 1 : 1;
         const std::int32_t R = n - first + 1;
         double all_s = 0.0, all_u = 0.0;
@@ -227,9 +227,9 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
         }
     }
     ALSCNORM(a(A_STIMCRD), n, a(A_SUBWGTS), m, r, ALS.MODELCD);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
-        ALSWNORM(a(A_SUBWGTS), m, r, overall_rsq, FM, ALS.CONDCD == 0 ? 1 : 0);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
-        ALSWNORM(a(A_STIWGTS), n, r, overall_rsq, FS, ALS.CONDCD == 2 ? 0 : 1);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
+        ALSWNORM(a(A_SUBWGTS), m, r, overall_rsq, FM, ALS.CONDCD == als::kUnconditional ? 1 : 0);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
+        ALSWNORM(a(A_STIWGTS), n, r, overall_rsq, FS, ALS.CONDCD == als::kRowConditional ? 0 : 1);
     ALSOPTSC(ws, a, true);
 }

@@ -116,7 +116,7 @@ void weights_start(const AlsArrays& a) {
 bool asymmetric_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     std::vector<double> g(static_cast<std::size_t>(r) + 1, 1.0);
-    if (ALS.MODELCD == 3)
+    if (ALS.MODELCD == als::kAinds)
         for (std::int32_t k = 1; k <= r; ++k) {
             double s = 0.0;
             for (std::int32_t q = 0; q < m; ++q) s += a(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
@@ -126,7 +126,7 @@ bool asymmetric_start(const AlsArrays& a) {
     for (std::int32_t k = 1; k <= r; ++k) dimw[k - 1] = static_cast<float>(g[static_cast<std::size_t>(k)]);
     float* SQ = a(A_SQUARE);
     for (std::int32_t i = 1; i <= n; ++i) SQ[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
-    if (ALS.SHAPECD <= 1)
+    if (ALS.SHAPECD <= als::kSymmetricSimilarity)
         for (std::int32_t i = 2; i <= n; ++i)
             for (std::int32_t j = 1; j < i; ++j)
                 SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
@@ -168,28 +168,28 @@ void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t 
 // read.  False when a read failed.
 bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
-    const bool rect = ALS.SHAPECD >= 4;
-    if (ALS.COLCSRC >= 2 && rect) {
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
+    if (ALS.COLCSRC >= als::kRead && rect) {
         ALSFILVL(a(A_STIMCRD), n, 1, ALS.NCOLS, r, "COL", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     }
-    if (ALS.SUBWSRC >= 2) {
+    if (ALS.SUBWSRC >= als::kRead) {
         ALSFILVL(a(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
-    } else if (ALS.CONFSRC >= 2) {
+    } else if (ALS.CONFSRC >= als::kRead) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a(A_SUBWGTS)[e] = 1.0f;
     }
-    if (ALS.STIWSRC >= 2) {
+    if (ALS.STIWSRC >= als::kRead) {
         ALSFILVL(a(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
-    } else if (ALS.CONFSRC >= 2) {
+    } else if (ALS.CONFSRC >= als::kRead) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
     }
-    const bool any = ALS.CONFSRC > 0 || ALS.COLCSRC > 0 || ALS.SUBWSRC > 0 || ALS.STIWSRC > 0;
+    const bool any = ALS.CONFSRC > als::kComputed || ALS.COLCSRC > als::kComputed || ALS.SUBWSRC > als::kComputed || ALS.STIWSRC > als::kComputed;
     if (!any) return true;
     AlsLine().blanks(12).text("** Initial configuration **").show(2);
     DSPLST(1, 2, " ", 1);
-    if (ALS.CONFSRC != 0 || ALS.COLCSRC != 0) {
+    if (ALS.CONFSRC != als::kComputed || ALS.COLCSRC != als::kComputed) {
         LINECK(6);
         AlsLine().blanks(15).text("Initial stimulus space").show(1);
         AlsLine().blanks(28).text("Dimension").show(2);
@@ -200,7 +200,7 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         AlsLine().text(rect ? " Column      Name" : " Number      Name").show(1);
         initial_table(ws, a(A_STIMCRD), n, n, true, rect);
     }
-    if (ALS.SUBWSRC != 0) {
+    if (ALS.SUBWSRC != als::kComputed) {
         LINECK(3);
         AlsLine().blanks(15).text("Initial subject weights").show(1);
         AlsLine().blanks(28).text("Dimension").show(1);
@@ -210,7 +210,7 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         h.show(1);
         initial_table(ws, a(A_SUBWGTS), m, m, false, false);
     }
-    if (ALS.STIWSRC != 0) {
+    if (ALS.STIWSRC != als::kComputed) {
         LINECK(3);
         AlsLine().blanks(15).text("Initial stimulus weights").show(1);
         AlsLine().blanks(28).text("Dimension").show(1);
@@ -240,14 +240,14 @@ void history_head(std::int32_t r, std::int32_t f) {
 }  // namespace
 
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
-    const std::int32_t f = ALS.SHAPECD > 3 ? 2 : 1;
+    const std::int32_t f = ALS.SHAPECD > als::kAsymmetricSimilarity ? 2 : 1;
     ALS.SSTRPREV = ALS.BIGREAL;
     ALS.ITERNO = 0;
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const bool rect = ALS.SHAPECD >= 4;
-    const bool whole_read = rect ? (ALS.CONFSRC >= 2 && ALS.COLCSRC >= 2) : ALS.CONFSRC >= 2;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
+    const bool whole_read = rect ? (ALS.CONFSRC >= als::kRead && ALS.COLCSRC >= als::kRead) : ALS.CONFSRC >= als::kRead;
     bool first_read = true;
     auto read_rows = [&]() {
         ALSFILVL(a(A_STIMCRD), n, rect ? ALS.NCOLS + 1 : 1, n, ALS.NDIM, "CON", first_read, ws);
@@ -262,7 +262,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 als_partitions(a);
                 if (CMNGLB.GLBERRFL) return;
             }
-            if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+            if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
             ALSOPTSC(ws, a, false);
             return;
         }
@@ -273,9 +273,9 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         } else {
             euclid_start(a);
         }
-        if (ALS.MODELCD >= 2 && !asymmetric_start(a)) return;
+        if (ALS.MODELCD >= als::kAscal && !asymmetric_start(a)) return;
         if (pass == 2) return;
-        if (ALS.CONFSRC >= 2) {
+        if (ALS.CONFSRC >= als::kRead) {
             read_rows();  // rectangular data whose column stimuli are computed
             if (CMNGLB.GLBERRFL) return;
         }
@@ -285,11 +285,11 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             als_partitions(a);
             if (CMNGLB.GLBERRFL) return;
         }
-        if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+        if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
         ALSOPTSC(ws, a, false);
         if (CMNGLB.GLBERRFL) return;
-        if (f == 2 || (ALS.MODELCD == 0 && ALS.SSTRESS < 0.5f)) return;
-        if (ALS.CONFSRC >= 2 || ALS.COLCSRC >= 2 || ALS.SUBWSRC >= 2 || ALS.STIWSRC >= 2) return;
+        if (f == 2 || (ALS.MODELCD == als::kEuclid && ALS.SSTRESS < 0.5f)) return;
+        if (ALS.CONFSRC >= als::kRead || ALS.COLCSRC >= als::kRead || ALS.SUBWSRC >= als::kRead || ALS.STIWSRC >= als::kRead) return;
         LINECK(1);
         AlsLine().blanks(20).text("0").blanks(2).real(ALS.SSTRESS, 15, 5).show(1);
         // Rebuild the matrices from the disparities for the second pass.
@@ -299,7 +299,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int32_t k = 1; k <= m; ++k) {
             float* A = MF + nn * (k - 1);
             auto at = [&](std::int32_t r, std::int32_t c) -> float& { return A[(r - 1) + static_cast<std::int64_t>(n) * (c - 1)]; };
-            if (ALS.SHAPECD <= 1) {
+            if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                 for (std::int32_t r = 1; r <= n; ++r) at(r, r) = 0.0f;
                 for (std::int32_t r = 2; r <= n; ++r)
                     for (std::int32_t c = 1; c < r; ++c) at(r, c) = at(c, r) = DV[e++];

@@ -56,8 +56,8 @@ void ALSCOORD(const AlsArrays& a) {
     float* K = a(A_DIMSQC);
     float* E = a(A_DIMVECA);
     float* F = a(A_DIMVECB);
-    const bool weights = ALS.MODELCD >= 1, stim_weights = ALS.MODELCD >= 2;
-    const bool nonsym = ALS.SHAPECD >= 2;
+    const bool weights = ALS.MODELCD >= als::kIndscal, stim_weights = ALS.MODELCD >= als::kAscal;
+    const bool nonsym = ALS.SHAPECD >= als::kAsymmetric;
     auto x = [&](std::int32_t j, std::int32_t d) { return X[(j - 1) + static_cast<std::int64_t>(n) * (d - 1)]; };
     auto w = [&](std::int32_t k, std::int32_t d) -> double {
         return weights ? W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)] : 1.0;
@@ -76,8 +76,8 @@ void ALSCOORD(const AlsArrays& a) {
             S[ad - 1][bd - 1] = s;
         }
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (ALS.CONFSRC == 3 && i > ALS.NCOLS) continue;
-        if (ALS.COLCSRC == 3 && i <= ALS.NCOLS) continue;
+        if (ALS.CONFSRC == als::kReadFixed && i > ALS.NCOLS) continue;
+        if (ALS.COLCSRC == als::kReadFixed && i <= ALS.NCOLS) continue;
         double K0[6][6] = {}, H0[6][6] = {}, G0[6][6] = {};
         auto form = [&](bool own, double factor) {
             for (std::int32_t j = 1; j <= n; ++j) {
@@ -230,7 +230,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         const double f = 1.0 - s2 > 0.0 ? 1.0 / (1.0 - s2) : 1.0;
         float* MF = a(A_MATFULL);
         const float* DV = a(A_DATAVAL);
-        if (ALS.SHAPECD > 1) {
+        if (ALS.SHAPECD > als::kSymmetricSimilarity) {
             for (std::int64_t k = 0; k < nn * m; ++k) MF[k] = static_cast<float>(f * DV[k]);
         } else {
             std::int64_t e = 0;
@@ -245,7 +245,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
                     }
             }
         }
-        if (ALS.MODELCD != 0 && !als_weights(ws, a)) {
+        if (ALS.MODELCD != als::kEuclid && !als_weights(ws, a)) {
             // A dimension lost all its weight: the data are reloaded for the
             // next dimensionality and this one is skipped.
             if (dimensionality != ALS.NDIMRUNS) {
@@ -259,8 +259,8 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
             skip = 1;
             return;
         }
-        const bool fixed = (ALS.CONFSRC == 3 && ALS.SHAPECD < 4) ||
-                           (ALS.CONFSRC == 3 && ALS.COLCSRC == 3 && ALS.SHAPECD >= 4);
+        const bool fixed = (ALS.CONFSRC == als::kReadFixed && ALS.SHAPECD < als::kRectangular) ||
+                           (ALS.CONFSRC == als::kReadFixed && ALS.COLCSRC == als::kReadFixed && ALS.SHAPECD >= als::kRectangular);
         if (!fixed) ALSCOORD(a);
     }
     if (ALS.NEGSLOPE == 1 && ALS.MAXITER > 0) negative_slope_warning();

@@ -12,8 +12,6 @@
 #include "host/tokenizer.h"
 #include "host/varlist.h"
 
-AlscalData ALS;
-
 namespace alsparse {
 
 std::string_view token() { return std::string_view(CMASYM.ASYMTEXT, strnlen(CMASYM.ASYMTEXT, 256)); }
@@ -58,32 +56,6 @@ const char kCriteria[] =
 const char kPrint[] = "DATA    HEADER  INTERMED";
 const char kPlot[] = "DEFAULT ALL     ";
 
-void ALSDEFLT() {
-    ALS.MISSINCL = 0;
-    ALS.NVARS = 0;
-    std::fill(std::begin(ALS.VARLIST), std::end(ALS.VARLIST), 0);
-    ALS.FILEGIVN = 0;
-    ALS.OPTCOLCF = ALS.OPTCONF = ALS.OPTSUBJW = ALS.OPTSTIMW = 0;
-    ALS.OPTROWS = 1;
-    ALS.OPTNROWS = 0;
-    ALS.OPTSHAPE = 1;
-    ALS.OPTLEVEL = 3;
-    ALS.OPTDEGRE = 1;
-    ALS.OPTUNTIE = ALS.OPTSIMIL = 0;
-    ALS.OPTCONDI = 1;
-    ALS.OPTMODEL = 1;
-    ALS.OPTNEGAT = 0;
-    ALS.OPTMINDM = 2;
-    ALS.OPTMAXDM = 2;
-    ALS.OPTDIREC = 0;
-    ALS.OPTITER = 30;
-    ALS.OPTCONVG = 0.001f;
-    ALS.OPTSTRMN = 0.005f;
-    ALS.OPTCUTOF = 0.0f;
-    ALS.OPTNOULB = ALS.OPTCONST = ALS.OPTTIEST = 0;
-    ALS.OPTPRDAT = ALS.OPTPRHDR = ALS.OPTPRINT = ALS.OPTPLOT = ALS.OPTOUTFL = 0;
-}
-
 // SHAPE, CONDITION, MODEL/METHOD, PLOT and PRINT: keywords until the slash.
 void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std::int32_t n,
                      std::int32_t message, std::int32_t* target, const std::int32_t* codes) {
@@ -123,7 +95,7 @@ void ALSPRINT(Workspace& ws, std::int32_t cursor) {
 void ALSPLOT(Workspace& ws, std::int32_t cursor) {
     static const std::int32_t codes[] = {1, 2};
     list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, codes);
-    if (ALS.OPTPLOT == 0) ALS.OPTPLOT = 1;
+    if (ALS.OPTPLOT == als::kNoPlots) ALS.OPTPLOT = als::kPlotDefault;
 }
 
 // LEVEL: one keyword with an optional bracketed part.
@@ -160,7 +132,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
             message = form;
         }
     } else if (k == 3) {
-        ALS.OPTLEVEL = 3;
+        ALS.OPTLEVEL = als::kOptOrdinal;
         next(ws, cursor);
         if (quav::at_open()) {
             bool any = false;
@@ -184,7 +156,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
             message = 14623;
         }
     } else if (k == 4) {
-        ALS.OPTLEVEL = 4;
+        ALS.OPTLEVEL = als::kOptNominal;
         next(ws, cursor);
     } else {
         message = 14620;
@@ -356,8 +328,8 @@ void ALSPARSE(Workspace& ws) {
         }
         SSDELS(ws, cursor);
     }
-    if (ALS.OPTSHAPE > 1 && ALS.MATRIXIN) {
+    if (ALS.OPTSHAPE > als::kOptSymmetric && ALS.MATRIXIN) {
         ERROR(17231, 2, 2);
-        ALS.OPTSHAPE = 1;
+        ALS.OPTSHAPE = als::kOptSymmetric;
     }
 }

@@ -151,10 +151,10 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
                 next(ws, cursor);
                 if (quav::at_close()) {
                     if (rows_n) {
-                        ALS.OPTROWS = 3;
+                        ALS.OPTROWS = als::kRowsGiven;
                         ALS.OPTNROWS = n;
                     } else {
-                        ALS.OPTROWS = 1;
+                        ALS.OPTROWS = als::kRowsAllCases;
                         ALS.OPTNROWS = 0;
                     }
                     next(ws, cursor);

@@ -43,9 +43,9 @@ void ALSORDIM(const AlsArrays& a) {
     std::int32_t dim[6];
     for (std::int32_t d = 1; d <= p; ++d) {
         double s = 0.0;
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t k = 0; k < m; ++k) s += W[k + static_cast<std::int64_t>(m) * (d - 1)];
-        else if (ALS.MODELCD == 2)
+        else if (ALS.MODELCD == als::kAscal)
             for (std::int32_t j = 0; j < n; ++j) s += V[j + static_cast<std::int64_t>(n) * (d - 1)];
         else
             for (std::int32_t j = 0; j < n; ++j) {
@@ -71,8 +71,8 @@ void ALSORDIM(const AlsArrays& a) {
         const std::int32_t k = dim[d - 1];
         if (k == d) continue;
         swap_columns(X, n, d, k);
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3) swap_columns(W, m, d, k);
-        if (ALS.MODELCD == 2 || ALS.MODELCD == 3) swap_columns(V, n, d, k);
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) swap_columns(W, m, d, k);
+        if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) swap_columns(V, n, d, k);
         for (std::int32_t e = d + 1; e <= p; ++e)
             if (dim[e - 1] == d) dim[e - 1] = k;
     }
@@ -81,7 +81,7 @@ void ALSORDIM(const AlsArrays& a) {
 void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
     const float* X = a(A_STIMCRD);
-    const bool rect = ALS.SHAPECD >= 4;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(9);
     AlsLine().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
@@ -125,7 +125,7 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     auto w = [&](std::int32_t s, std::int32_t d) { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(15);
-    if (ALS.CONDCD == 1 || ALS.CONDCD == 2) {
+    if (ALS.CONDCD == als::kMatrixConditional || ALS.CONDCD == als::kRowConditional) {
         AlsLine().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
         AlsLine().text("Squared weights sum to RSQ.").show(1);
     }
@@ -276,7 +276,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         r = p;
         ERROR(14648, 1, 2);
     }
-    if (ALS.OPTPLOT == 2) ALS.PLOTS = 1;
+    if (ALS.OPTPLOT == als::kPlotAll) ALS.PLOTS = 1;
     float* DV = a(A_DATAVAL);
     float* MF = a(A_MATFULL);
     for (std::int32_t k = 0; k < ALS.NDATA; ++k) {
@@ -285,8 +285,8 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     }
     if (p > 1) ALSORDIM(a);
     coordinates_table(ws, a, symbols);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) subject_weights_table(a, symbols);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) stimulus_weights_table(ws, a);
     if (ALS.PLOTS) als_configuration_plots(ws, a);
     // The scaled data and the general Euclidean model, matrix by matrix.
     if (ALS.PRDATA || ALS.GEMFLAG) {
@@ -303,7 +303,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                     .text(" for subject")
                     .integer(k, 4)
                     .show(2);
-                if (ALS.SHAPECD <= 1)
+                if (ALS.SHAPECD <= als::kSymmetricSimilarity)
                     ALSPRMA2(DV + b, n, 1, 1, a(A_WORKB));
                 else
                     ALSPRMAT(DV + b, n, -1);
@@ -315,7 +315,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 // The analysis rewrites its matrix: it works on a copy in
                 // WORKB, so the disparities stay for the fit plots.
                 float* B = a(A_WORKB);
-                if (ALS.SHAPECD <= 1) {
+                if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                     std::int64_t c = b;
                     for (std::int32_t j = 0; j < n; ++j) B[j + static_cast<std::int64_t>(n) * j] = 0.0f;
                     for (std::int32_t i = 2; i <= n; ++i)
@@ -324,26 +324,26 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 } else {
                     std::copy(DV + b, DV + b + nn, B);
                 }
-                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == 2, a(A_GEMWRKA), a(A_SQUARE),
+                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == als::kPlotAll, a(A_GEMWRKA), a(A_SQUARE),
                          a(A_GEMWRKB), a(A_GEMWRKC), a(A_WORKD), ALS.SAVEOUT != 0);
             }
-            b += ALS.SHAPECD <= 1 ? (nn - n) / 2 : nn;
+            b += ALS.SHAPECD <= als::kSymmetricSimilarity ? (nn - n) / 2 : nn;
         }
     }
     if (ALS.PLOTS && !als_fit_plots(ws, a)) return;
     if (ALS.SAVEOUT) {
         const std::int32_t n = ALS.NSTIM;
         const float* X = a(A_STIMCRD);
-        if (ALS.SHAPECD <= 3) {
+        if (ALS.SHAPECD <= als::kAsymmetricSimilarity) {
             for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "CONFIG  ", 0.0, ws);
         } else {
             for (std::int32_t s = ALS.NCOLS + 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "ROWCONF ", 0.0, ws);
             for (std::int32_t s = 1; s <= ALS.NCOLS && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "COLCONF ", 0.0, ws);
         }
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t s = 1; s <= ALS.NMAT && !CMNGLB.GLBERRFL; ++s)
                 ALSOUTWR(a(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
-        if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
         if (CMNGLB.GLBERRFL) return;
     }
@@ -355,5 +355,5 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
             FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
     }
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(ws, a);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) flattened_weights(ws, a);
 }
