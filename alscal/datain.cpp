@@ -52,37 +52,59 @@ void early_end(Workspace& ws) {
 
 }  // namespace
 
-void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
-    ALS.SHAPECD = ALS.READSHAP;
-    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
-    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const bool sym = ALS.SHAPECD <= als::kSymmetricSimilarity;
-    const bool rect = ALS.SHAPECD >= als::kRectangular;
-    const std::int32_t s0 = sym ? 2 : 1;
-    const float cut = ALS.OPTCUTOF, mark = cut - 1.0f;
-    float* W = a(A_WORKB);
-    float* SQ = a(A_SQUARE);
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
-    std::int32_t* DO = a.ints(A_DATAORD);
-    std::int32_t* PX = a.ints(A_PARTIX);
-    auto w = [&](std::int32_t i, std::int32_t j) -> float& { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
-    auto stored_last = [&](std::int32_t i) { return sym ? i - 1 : n; };
+namespace {
 
-    ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
-    std::fill(SQ, SQ + nn, 0.0f);
-    std::int64_t b = 0;
-    bool all_missing = false;
+// One split group's data input: the shape, the arrays, and the counts of the
+// matrix in hand.  The steps read and compute and print nothing; ALSRDDAT
+// shows what they found and reports the messages.
+struct GroupInput {
+    GroupInput(Workspace& w_s, const AlsArrays& a, std::int32_t g)
+        : ws(w_s), group(g), n(ALS.NSTIM), m(ALS.NMAT), nc(ALS.NCOLS), nn(static_cast<std::int64_t>(n) * n),
+          sym(ALS.SHAPECD <= als::kSymmetricSimilarity), rect(ALS.SHAPECD >= als::kRectangular), s0(sym ? 2 : 1),
+          cut(ALS.OPTCUTOF), mark(cut - 1.0f), W(a(A_WORKB)), SQ(a(A_SQUARE)), DV(a(A_DATAVAL)), MF(a(A_MATFULL)),
+          DO(a.ints(A_DATAORD)), PX(a.ints(A_PARTIX)), miss(static_cast<std::size_t>(nn)) {
+        for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
+    }
+
+    Workspace& ws;
+    const std::int32_t group, n, m, nc;
+    const std::int64_t nn;
+    const bool sym, rect;
+    const std::int32_t s0;
+    const float cut, mark;
+    float *const W, *const SQ, *const DV, *const MF;
+    std::int32_t *const DO, *const PX;
     std::int32_t highest = 1;
-    for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
-    std::vector<char> miss(static_cast<std::size_t>(nn));
+    std::vector<char> miss;
 
-    for (std::int32_t k = 1; k <= m; ++k) {
-        // 1. Read the matrix: WORKB(j, i) is the value of row i in column j.
+    // The matrix in hand: its number, the data values before it, its present
+    // (P), constrained (C) and missing (u) cells, the sum of its values, and
+    // its mean.
+    std::int32_t k = 0;
+    std::int64_t b = 0, P = 0, C = 0, u = 0;
+    double S = 0.0;
+    bool empty_row = false;
+    std::vector<std::int32_t> constrained_in_row;
+    float mean = 0.0f;
+
+    float& w(std::int32_t i, std::int32_t j) const { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; }
+    std::int32_t stored_last(std::int32_t i) const { return sym ? i - 1 : n; }
+
+    void begin_matrix(std::int32_t matrix) {
+        k = matrix;
+        P = C = u = 0;
+        S = 0.0;
+        empty_row = false;
+    }
+
+    enum class Read { kDone, kEarlyEnd, kFailed };
+    // Reads the matrix: WORKB(j, i) is the value of row i in column j, then
+    // W(i, j) that of row i in column j.
+    Read read_matrix() {
         if (ALS.MATRIXIN) {
             std::int32_t count = 0;
             ALSRDMTX(ws, W, count, n, group);
-            if (CMNGLB.GLBERRFL) return;
+            if (CMNGLB.GLBERRFL) return Read::kFailed;
             ALS.NCASERD += count;
             for (std::int32_t i = s0; i <= n; ++i) {
                 std::int32_t pos = 0;
@@ -93,8 +115,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             if (sym) {
                 OBSERV(ws);
                 if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
-                    early_end(ws);
-                    return;
+                    return Read::kEarlyEnd;
                 }
                 ++ALS.NCASERD;
             }
@@ -104,8 +125,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 } else {
                     OBSERV(ws);
                     if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
-                        early_end(ws);
-                        return;
+                        return Read::kEarlyEnd;
                     }
                     ++ALS.NCASERD;
                     const std::int32_t J = sym ? i - 1 : rect ? nc : n;
@@ -129,29 +149,29 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         if (!sym)
             for (std::int32_t i = 2; i <= n; ++i)
                 for (std::int32_t j = 1; j < i; ++j) std::swap(w(i, j), w(j, i));
+        return Read::kDone;
+    }
 
-        // 2. PRINT DATA: the matrix as read.
-        if (ALS.PRDATA == 1) {
-            if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
-            LINECK(3);
-            AlsLine().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
-            if (sym)
-                ALSPRMA2(DV, n, 1, -1, W);
-            else
-                ALSPRMAT(W, n, -1);
-        }
+    // PRINT DATA: the matrix as read.
+    void print_raw() const {
+        if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
+        LINECK(3);
+        AlsLine().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
+        if (sym)
+            ALSPRMA2(DV, n, 1, -1, W);
+        else
+            ALSPRMAT(W, n, -1);
+    }
 
-        // 3-4. Diagonal, presence, row means.
+    // The diagonal, the present cells, the row means of row-conditional data.
+    void presence() {
         if (sym) w(1, 1) = 0.0f;
         for (std::int32_t i = 1; i <= n; ++i) w(i, i) = 0.0f;
-        std::int64_t P = 0, C = 0;
-        double S = 0.0;
-        bool empty_row = false;
         // Constrained cells (CONSTRAIN, outside the data block of rectangular
         // data) are scaled as present values: they are left out of the counts
         // and means of the data but added to the present counts afterwards,
         // so that the optimal scaling does not take data values for missing.
-        std::vector<std::int32_t> constrained_in_row(static_cast<std::size_t>(n) + 1, 0);
+        constrained_in_row.assign(static_cast<std::size_t>(n) + 1, 0);
         std::int64_t e = b;
         for (std::int32_t i = s0; i <= n; ++i) {
             std::int64_t p_i = 0;
@@ -191,34 +211,21 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             P += p_i;
             S += s_i;
         }
+    }
 
-        // 5. Missing count.
-        std::int64_t u = ALS.NVALMAT - P;
+    // The missing cells of the matrix.
+    void count_missing() {
+        u = ALS.NVALMAT - P;
         if (rect) u = u - static_cast<std::int64_t>(n - nc) * (n - nc) - static_cast<std::int64_t>(nc) * n + n;
-        if (u > 0) {
-            AlsLine l;
-            l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
-            if (ALS.MATRIXIN)
-                l.text(" missing data elements").text(" below diagonal.");
-            else
-                l.text(" missing observations.");
-            l.show(2);
-        }
+    }
 
-        // 6. All data missing.
-        const bool none = P == 0 || (!sym && P == n);
-        if (none) {
-            AlsLine().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
-            all_missing = true;
-        }
-        if (none || all_missing) {
-            b += ALS.NVALMAT;
-            continue;
-        }
-
-        // 7-8. Present count, matrix mean, estimates of missing cells.
+    // The present count, the mean and the estimates of the missing cells,
+    // similarities made dissimilarities, conditional data normalised, and
+    // the data values stored.  False when the normalising factor is 0.
+    bool scale() {
+        // Present count, matrix mean, estimates of missing cells.
         ALS.NPRESENT += static_cast<std::int32_t>(P + C);
-        const float mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
+        mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
         if (ALS.CONDCD == als::kRowConditional) {
             if (empty_row) {
                 std::int64_t ee = b;
@@ -247,7 +254,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             for (std::int32_t i = 1; i <= n; ++i)
                 PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] += constrained_in_row[static_cast<std::size_t>(i)];
 
-        // 9. Similarities become dissimilarities.
+        // Similarities become dissimilarities.
         if (ALS.SHAPECD % 2 == 1) {
             if (ALS.CONDCD == als::kRowConditional) {
                 for (std::int32_t i = 1; i <= n; ++i) {
@@ -270,13 +277,10 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
 
-        // 10. Normalisation of conditional data.
+        // Normalisation of conditional data.
         if (ALS.CONDTNL == 1) {
             const double f = ALSNORM(n, W, s0, ALS.SHAPECD, ALS.NVALMAT);
-            if (f == 0.0) {
-                ERROR(14688, 1, 3);
-                return;
-            }
+            if (f == 0.0) return false;
             for (std::int32_t i = s0; i <= n; ++i)
                 for (std::int32_t j = 1; j <= stored_last(i); ++j) {
                     w(i, j) = static_cast<float>(w(i, j) / f);
@@ -284,7 +288,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 }
         }
 
-        // 11. Storage.
+        // Storage.
         {
             std::int64_t ee = b;
             for (std::int32_t i = s0; i <= n; ++i)
@@ -294,9 +298,12 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     ++ee;
                 }
         }
+        return true;
+    }
 
-        // 12. Initialization matrix.  The missing cells are tracked by their
-        // flags (not by comparing transformed values with the cutoff).
+    // The initialization matrix.  The missing cells are tracked by their
+    // flags (not by comparing transformed values with the cutoff).
+    void initialization() {
         const float t = cut;
         std::fill(miss.begin(), miss.end(), 0);
         auto ms = [&](std::int32_t i, std::int32_t j) -> char& {
@@ -398,10 +405,64 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 A[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = v;
             }
         }
-        b += ALS.NVALMAT;
+    }
+};
+
+}  // namespace
+
+void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
+    ALS.SHAPECD = ALS.READSHAP;
+    GroupInput in(ws, a, group);
+    const std::int32_t n = in.n, m = in.m;
+    const std::int64_t nn = in.nn;
+    const bool sym = in.sym;
+    float* const DV = in.DV;
+    float* const MF = in.MF;
+    ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
+    std::fill(in.SQ, in.SQ + nn, 0.0f);
+    bool all_missing = false;
+
+    for (std::int32_t k = 1; k <= m; ++k) {
+        in.begin_matrix(k);
+        const GroupInput::Read read = in.read_matrix();
+        if (read == GroupInput::Read::kFailed) return;
+        if (read == GroupInput::Read::kEarlyEnd) {
+            early_end(ws);
+            return;
+        }
+        if (ALS.PRDATA == 1) in.print_raw();
+        in.presence();
+        in.count_missing();
+        const std::int64_t u = in.u, P = in.P;
+        if (u > 0) {
+            AlsLine l;
+            l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
+            if (ALS.MATRIXIN)
+                l.text(" missing data elements").text(" below diagonal.");
+            else
+                l.text(" missing observations.");
+            l.show(2);
+        }
+
+        const bool none = P == 0 || (!sym && P == n);
+        if (none) {
+            AlsLine().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
+            all_missing = true;
+        }
+        if (none || all_missing) {
+            in.b += ALS.NVALMAT;
+            continue;
+        }
+
+        if (!in.scale()) {
+            ERROR(14688, 1, 3);
+            return;
+        }
+        in.initialization();
+        in.b += ALS.NVALMAT;
     }
 
-    // 13. Save the data values and the initialization matrices.
+    // Save the data values and the initialization matrices.
     DPHEAD();
     if (all_missing) ERROR(14663, 1, 3);
     FVLODN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4, ALS.DATAPOS);
@@ -413,7 +474,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         }
     if (CMNGLB.GLBERRFL) return;
 
-    // 14. The group must end with its last matrix.
+    // The group must end with its last matrix.
     if (!ALS.MATRIXIN) {
         if (!CMNGLB.GLBEOGRP) {
             OBSERV(ws);
