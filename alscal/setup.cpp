@@ -74,8 +74,8 @@ void ALSRDROW(Workspace& ws, std::int32_t n, std::int32_t& count) {
     }
 }
 
-// Takes the cases of the first split group in blocks of rows; false after
-// 14651 (the pass already ended).
+// Takes the cases of the first split group in blocks of rows; false when
+// the cases ended inside a matrix (the pass already ended).
 bool count_case_matrices(Workspace& ws, std::int32_t rows) {
     ALS.NMAT = 0;
     for (;;) {
@@ -87,7 +87,6 @@ bool count_case_matrices(Workspace& ws, std::int32_t rows) {
             ALSRDROW(ws, rows - 1, count);
             if (count < rows - 1) {
                 OBPEND(ws);
-                ERROR(14651, 1, 3);
                 return false;
             }
         }
@@ -232,9 +231,15 @@ void array_positions(AlsSizes& s) {
     s.order = ALS.ARR[A_TIEPART] + ALS.ARRN[A_TIEPART];
 }
 
-}  // namespace
+// The rows and matrices of the data: from the cases of the first split
+// group, or from a scan of the matrix materials.  Returns 0, the message
+// to report (with the pass ended where it was begun), or kReported when a
+// reader reported its own.  Prints nothing: replications says that k > 1
+// matrices are replications of one analysis, split_heading that the split
+// heading of the first matrix is due.
+constexpr std::int32_t kReported = -1;
 
-void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
+std::int32_t count_rows(Workspace& ws, std::int32_t& rows, std::int32_t& replications, bool& split_heading) {
     // A check-only run counts the rows and matrices from the data as the
     // real run does, so that its header, notes and memory line are the real
     // run's; only the real run reads the cases again for the analysis.
@@ -243,30 +248,28 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.SHAPECD = 2 * (ALS.OPTSHAPE - als::kOptSymmetric) + ((ALS.OPTLEVEL == als::kOptOrdinal && ALS.OPTSIMIL == 1) ? 1 : 0);
     if (cases || CMNMTI.MTIACTIV) {
         OBINIT(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
     if (!CMNGLB.GLBSTOP) CMNGLB.GLBREPAS = 1;
     if (!cases) {
         ALSMXOPN(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
     const bool indiff = ALS.OPTMODEL == als::kOptIndscal || ALS.OPTMODEL == als::kOptAinds || ALS.OPTMODEL == als::kOptGemscal;
     const bool pass = cases;
     if (pass) {
         OBPINI(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
     ALS.NCOLS = ALS.NVARS;
     if (ALS.NCOLS < 4) {
         if (pass) OBPEND(ws);
-        ERROR(14659, 1, 3);
-        return;
+        return 14659;
     }
     ALS.NMAT = 1;
     ALS.NCASERD = 0;
 
     // Rows and matrices by shape.
-    std::int32_t rows = 0;
     if (ALS.SHAPECD >= als::kRectangular) {
         if (ALS.OPTROWS == als::kRowsAllCases) {
             ALS.NMAT = 1;
@@ -278,29 +281,24 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
             }
             if (rows == 0) {
                 OBPEND(ws);
-                ERROR(14651, 1, 3);
-                return;
+                return 14651;
             }
         } else if (ALS.OPTROWS == als::kRowsGiven) {
             rows = ALS.OPTNROWS;
-            if (!count_case_matrices(ws, rows)) return;
+            if (!count_case_matrices(ws, rows)) return 14651;
         } else {
             if (pass) OBPEND(ws);
-            ERROR(14601, 1, 3);
-            return;
+            return 14601;
         }
     } else if (cases) {
         rows = ALS.NCOLS;
-        if (!count_case_matrices(ws, rows)) return;
+        if (!count_case_matrices(ws, rows)) return 14651;
     } else {
         ALS.NMAT = 0;
         std::int32_t k = 0, most = 0, total = 0;
         ALSMXDIM(ws, k, most, total);
-        if (CMNGLB.GLBERRFL) return;
-        if (most <= 0) {
-            ERROR(17228, 1, 3);
-            return;
-        }
+        if (CMNGLB.GLBERRFL) return kReported;
+        if (most <= 0) return 17228;
         rows = most;
         ALS.NCASERD = total;
         ALS.NMAT = indiff ? k : 1;
@@ -310,15 +308,25 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
             ALS.MATSPLIT = 0;
             // With split files on, each group's matrix would be analysed
             // by itself: say that they are replications of one analysis.
-            if (!indiff) quav::report(14696, 1, 1, std::to_string(k));
+            if (!indiff) replications = k;
         }
-        if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+        split_heading = ALS.MATSPLIT != 0;
     }
     if (pass) OBPEND(ws);
-    if (ALS.NMAT == 0) {
-        ERROR(14660, 1, 3);
-        return;
-    }
+    if (ALS.NMAT == 0) return 14660;
+    return 0;
+}
+
+}  // namespace
+
+void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
+    std::int32_t rows = 0, replications = 0;
+    bool split_heading = false;
+    const std::int32_t status = count_rows(ws, rows, replications, split_heading);
+    if (replications > 0) quav::report(14696, 1, 1, std::to_string(replications));
+    if (split_heading) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+    if (status > 0) ERROR(status, 1, 3);
+    if (status != 0) return;
     ALS.NROWS = rows;
 
     ALS.LEVELCD = ALS.OPTLEVEL == als::kOptInterval ? als::kInterval
