@@ -7,12 +7,14 @@
 // leading dimension L is p[(i - 1) + L * (j - 1)].
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "alscal/data.h"
 #include "host/workspace.h"
+#include "support/linebuilder.h"
 
 // Carries out one ALSCAL command.
 void ALSCAL(Workspace& ws);
@@ -111,22 +113,13 @@ void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 
-// A line of the line builder, 131 characters.
-class AlsLine {
-public:
-    AlsLine();
-    AlsLine& text(std::string_view s);
-    AlsLine& blanks(std::int32_t n);
-    AlsLine& integer(std::int64_t v, std::int32_t width);
-    AlsLine& real(double x, std::int32_t width, std::int32_t decimals);
-    void show(std::int32_t spacing);
-    // Upper case unless the mixed-case flag GLB01EC is set.
-    AlsLine& message_case();
-    std::string_view view() const;
+// A line of the line builder, 131 characters; a value that is not finite
+// is printed as 0 (als::finite).
+namespace als {
+using Line = quav::BuiltLine<131>;
+inline double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+}  // namespace als
 
-private:
-    char b_[131];
-};
 // One line holding one blank.
 void als_blank_line(std::int32_t spacing = 1);
 // The analysis variable's name (8 characters), or blanks for i > NCOLS.

@@ -156,7 +156,7 @@ struct GroupInput {
     void print_raw() const {
         if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
         LINECK(3);
-        AlsLine().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
+        als::Line().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
         if (sym)
             ALSPRMA2(DV, n, 1, -1, W);
         else
@@ -435,7 +435,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         in.count_missing();
         const std::int64_t u = in.u, P = in.P;
         if (u > 0) {
-            AlsLine l;
+            als::Line l;
             l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
             if (ALS.MATRIXIN)
                 l.text(" missing data elements").text(" below diagonal.");
@@ -446,7 +446,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
 
         const bool none = P == 0 || (!sym && P == n);
         if (none) {
-            AlsLine().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
+            als::Line().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
             all_missing = true;
         }
         if (none || all_missing) {

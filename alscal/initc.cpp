@@ -150,15 +150,15 @@ bool asymmetric_start(const AlsArrays& a) {
 void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t rows, bool stimuli, bool rect) {
     const std::int32_t r = ALS.NDIM;
     for (std::int32_t i = 1; i <= rows; ++i) {
-        if (stimuli && rect && i == ALS.NCOLS + 1) AlsLine().blanks(3).text("Row").show(1);
+        if (stimuli && rect && i == ALS.NCOLS + 1) als::Line().blanks(3).text("Row").show(1);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         if (stimuli) {
             l.integer(rect && i > ALS.NCOLS ? i - ALS.NCOLS : i, 5).blanks(6).text(als_stimulus_name(ws, i));
         } else {
             l.blanks(7).integer(i, 5).blanks(6);
         }
-        for (std::int32_t k = 1; k <= r; ++k) l.real(A[(i - 1) + static_cast<std::int64_t>(ld) * (k - 1)], 9, 4);
+        for (std::int32_t k = 1; k <= r; ++k) l.real(als::finite(A[(i - 1) + static_cast<std::int64_t>(ld) * (k - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -187,24 +187,24 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
     }
     const bool any = ALS.CONFSRC > als::kComputed || ALS.COLCSRC > als::kComputed || ALS.SUBWSRC > als::kComputed || ALS.STIWSRC > als::kComputed;
     if (!any) return true;
-    AlsLine().blanks(12).text("** Initial configuration **").show(2);
+    als::Line().blanks(12).text("** Initial configuration **").show(2);
     DSPLST(1, 2, " ", 1);
     if (ALS.CONFSRC != als::kComputed || ALS.COLCSRC != als::kComputed) {
         LINECK(6);
-        AlsLine().blanks(15).text("Initial stimulus space").show(1);
-        AlsLine().blanks(28).text("Dimension").show(2);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial stimulus space").show(1);
+        als::Line().blanks(28).text("Dimension").show(2);
+        als::Line h;
         h.text("Stimulus   Stimulus");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, k % 6 == 1 ? 6 : 9);
         h.show(1);
-        AlsLine().text(rect ? " Column      Name" : " Number      Name").show(1);
+        als::Line().text(rect ? " Column      Name" : " Number      Name").show(1);
         initial_table(ws, a(A_STIMCRD), n, n, true, rect);
     }
     if (ALS.SUBWSRC != als::kComputed) {
         LINECK(3);
-        AlsLine().blanks(15).text("Initial subject weights").show(1);
-        AlsLine().blanks(28).text("Dimension").show(1);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial subject weights").show(1);
+        als::Line().blanks(28).text("Dimension").show(1);
+        als::Line h;
         h.blanks(8).text("Subject");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
@@ -212,9 +212,9 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
     }
     if (ALS.STIWSRC != als::kComputed) {
         LINECK(3);
-        AlsLine().blanks(15).text("Initial stimulus weights").show(1);
-        AlsLine().blanks(28).text("Dimension").show(1);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial stimulus weights").show(1);
+        als::Line().blanks(28).text("Dimension").show(1);
+        als::Line h;
         h.text("Stimulus  Name  ");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
@@ -226,14 +226,14 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
 
 void history_head(std::int32_t r, std::int32_t f) {
     LINECK(5);
-    AlsLine()
+    als::Line()
         .text("Iteration history for the ")
         .integer(r, 0)
         .text(" dimensional solution")
         .text(" (in squared distances)")
         .show(1);
-    AlsLine().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
-    AlsLine().blanks(16).text("Iteration     S-stress      Improvement").show(2);
+    als::Line().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
+    als::Line().blanks(16).text("Iteration     S-stress      Improvement").show(2);
     DSPLST(1, 1, " ", 1);
 }
 
@@ -291,7 +291,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         if (f == 2 || (ALS.MODELCD == als::kEuclid && ALS.SSTRESS < 0.5f)) return;
         if (ALS.CONFSRC >= als::kRead || ALS.COLCSRC >= als::kRead || ALS.SUBWSRC >= als::kRead || ALS.STIWSRC >= als::kRead) return;
         LINECK(1);
-        AlsLine().blanks(20).text("0").blanks(2).real(ALS.SSTRESS, 15, 5).show(1);
+        als::Line().blanks(20).text("0").blanks(2).real(als::finite(ALS.SSTRESS), 15, 5).show(1);
         // Rebuild the matrices from the disparities for the second pass.
         const float* DV = a(A_DATAVAL);
         float* MF = a(A_MATFULL);

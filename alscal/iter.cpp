@@ -156,19 +156,19 @@ void ALSCOORD(const AlsArrays& a) {
 }
 
 void stop_lines(std::int32_t reason, float stressmin, float improvement) {
-    auto head = [] { AlsLine().blanks(25).text("Iterations stopped because").show(2); };
+    auto head = [] { als::Line().blanks(25).text("Iterations stopped because").show(2); };
     if (reason == 0) {
         LINECK(4);
         head();
-        AlsLine().blanks(27).text("this is iteration ").integer(ALS.MAXITER, 5).show(1);
+        als::Line().blanks(27).text("this is iteration ").integer(ALS.MAXITER, 5).show(1);
         DSPLST(1, 2, " ", 1);
     } else if (reason == 1) {
         head();
-        AlsLine().blanks(25).text("S-stress is less than ").real(stressmin, 9, 6).show(1);
+        als::Line().blanks(25).text("S-stress is less than ").real(als::finite(stressmin), 9, 6).show(1);
         DSPLST(1, 2, " ", 1);
     } else if (reason == 2 || improvement >= -0.00005f) {
         head();
-        AlsLine().blanks(17).text("S-stress improvement is less than ").real(ALS.CONVCRIT, 9, 6).show(1);
+        als::Line().blanks(17).text("S-stress improvement is less than ").real(als::finite(ALS.CONVCRIT), 9, 6).show(1);
         DSPLST(1, 2, " ", 1);
     } else {
         ERROR(14685, 1, 2);
@@ -176,15 +176,15 @@ void stop_lines(std::int32_t reason, float stressmin, float improvement) {
 }
 
 void negative_slope_warning() {
-    AlsLine().text("*  ALSCAL warning: a linear ").text("transformation of your data has").text(" negative slope.").show(2);
+    als::Line().text("*  ALSCAL warning: a linear ").text("transformation of your data has").text(" negative slope.").show(2);
     static const char* const lines[5][2] = {
         {"The measurement level has been ", "changed to ratio on"},
         {"this iteration and will be ", "changed back to interval on"},
         {"the next.  This may result ", "in divergence.  If so,"},
         {"reanalyze your data with a ", "different measurement level."},
         {"In all cases you should ", "check the options of the"}};
-    for (const auto& l : lines) AlsLine().blanks(16).text(l[0]).text(l[1]).show(1);
-    AlsLine().blanks(16).text("analysis, particularly ").text("the similar option.").show(1);
+    for (const auto& l : lines) als::Line().blanks(16).text(l[0]).text(l[1]).show(1);
+    als::Line().blanks(16).text("analysis, particularly ").text("the similar option.").show(1);
 }
 
 }  // namespace
@@ -212,9 +212,9 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         ALSOPTSC(ws, a, false);
         improvement = ALS.SSTRPREV - ALS.SSTRESS;
         LINECK(1);
-        AlsLine l;
-        l.blanks(16).integer(it, 5).blanks(2).real(ALS.SSTRESS, 15, 5);
-        if (it >= 2) l.blanks(6).real(improvement, 9, 5);
+        als::Line l;
+        l.blanks(16).integer(it, 5).blanks(2).real(als::finite(ALS.SSTRESS), 15, 5);
+        if (it >= 2) l.blanks(6).real(als::finite(improvement), 9, 5);
         if (ALS.NEGSLOPE == 1 && marker) {
             l.text("   *");
             marker = false;

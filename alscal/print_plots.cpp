@@ -97,25 +97,25 @@ void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin
         }
     }
     const std::string rule = ruler(columns);
-    AlsLine().blanks(13).text(rule).show(1);
+    als::Line().blanks(13).text(rule).show(1);
     float v = ymax + dy;
     for (std::int32_t r = 1; r <= last; ++r) {
         v -= dy;
         if (r < first) continue;
-        AlsLine l;
+        als::Line l;
         if ((r + offset) % 6 == 0)
-            l.real(v, 11, 1).text(" -+").text(grid[static_cast<std::size_t>(r)]).text("+");
+            l.real(als::finite(v), 11, 1).text(" -+").text(grid[static_cast<std::size_t>(r)]).text("+");
         else
             l.blanks(13).text(":").text(grid[static_cast<std::size_t>(r)]).text(":");
         l.show(1);
     }
-    AlsLine().blanks(13).text(rule).show(1);
-    AlsLine labels;
+    als::Line().blanks(13).text(rule).show(1);
+    als::Line labels;
     labels.blanks(6);
     const std::int32_t ticks = columns / 5 + 1;
     float t = xmin;
     for (std::int32_t k = 1; k <= ticks; ++k) {
-        if (k % 2 == 1) labels.real(t, 10, 1);
+        if (k % 2 == 1) labels.real(als::finite(t), 10, 1);
         t += 5 * dx;
     }
     labels.show(1);
@@ -125,10 +125,10 @@ namespace {
 
 void title2(const std::string& wide_indent_text, const std::string& line1, const std::string& line2) {
     if (CMNGLB.GLBPGWID >= 132) {
-        AlsLine().text(wide_indent_text).show(1);
+        als::Line().text(wide_indent_text).show(1);
     } else {
-        AlsLine().blanks(15).text(line1).show(1);
-        AlsLine().blanks(15).text(line2).show(1);
+        als::Line().blanks(15).text(line1).show(1);
+        als::Line().blanks(15).text(line2).show(1);
     }
 }
 
@@ -165,9 +165,9 @@ void als_configuration_plots(Workspace& ws, const AlsArrays& a) {
         if (charts) ALSXY1DM(ws, 11, n, a(A_STIMCRD), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
-            AlsLine().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
+            als::Line().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         else
-            AlsLine().text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
+            als::Line().text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         ALSPRPLT(a(A_STIMCRD), a(A_STIMCRD), 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
     }
     const bool neg = ALS.NEGWGTS == 1;
@@ -191,9 +191,9 @@ void als_flattened_plots(Workspace& ws, const AlsArrays& a) {
         if (charts) ALSXY1DM(ws, 10, m, a(A_SUBWGTS), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
-            AlsLine().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
+            als::Line().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         else
-            AlsLine().text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
+            als::Line().text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         ALSPRPLT(a(A_SUBWGTS), a(A_SUBWGTS), 2.5f, 2.25f, -2.5f, -2.25f, m, 2);
         return;
     }

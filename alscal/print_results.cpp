@@ -84,31 +84,31 @@ void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     const bool rect = ALS.SHAPECD >= als::kRectangular;
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(9);
-    AlsLine().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
-    AlsLine().blanks(19).text("Stimulus Coordinates").show(4);
-    AlsLine().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
+    als::Line().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
+    als::Line().blanks(19).text("Stimulus Coordinates").show(4);
+    als::Line().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
     als_blank_line();
-    AlsLine h;
+    als::Line h;
     h.text("Stimulus").blanks(3).text("Stimulus");
     if (symbols) h.blanks(2).text("Plot");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
+    als::Line().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
     als_blank_line();
-    if (rect) AlsLine().text(" ").text("Column").show(1);
+    if (rect) als::Line().text(" ").text("Column").show(1);
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (rect && i == ALS.NCOLS + 1) AlsLine().text("  ").text("Row").show(1);
+        if (rect && i == ALS.NCOLS + 1) als::Line().text("  ").text("Row").show(1);
         const std::int32_t number = rect && i > ALS.NCOLS ? i - ALS.NCOLS : i;
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(number, 5).blanks(6).text(name);
         if (symbols) {
             char c = ' ';
             CHFTC(kSymbols, ((i - 1) % 35) + 1, c);
             l.blanks(4).text(std::string_view(&c, 1));
         }
-        for (std::int32_t d = 1; d <= p; ++d) l.real(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -126,25 +126,25 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(15);
     if (ALS.CONDCD == als::kMatrixConditional || ALS.CONDCD == als::kRowConditional) {
-        AlsLine().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
-        AlsLine().text("Squared weights sum to RSQ.").show(1);
+        als::Line().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
+        als::Line().text("Squared weights sum to RSQ.").show(1);
     }
-    AlsLine().text("A subject with weights proportional").text(" to the average ").text("weights has a weirdness of ").show(2);
-    AlsLine().text("zero, the minimum value.").show(1);
-    AlsLine().text("A subject with one large weight and ").text("many low weights has ").text("a weirdness near one.").show(1);
-    AlsLine().text("A subject with exactly one positive weight").text(" has a weirdness of one,").show(1);
-    AlsLine().text("the maximum value for nonnegative weights.").show(1);
-    AlsLine().blanks(22).text("Subject Weights").show(3);
-    AlsLine().blanks(32).text("Dimension").show(2);
-    AlsLine h;
+    als::Line().text("A subject with weights proportional").text(" to the average ").text("weights has a weirdness of ").show(2);
+    als::Line().text("zero, the minimum value.").show(1);
+    als::Line().text("A subject with one large weight and ").text("many low weights has ").text("a weirdness near one.").show(1);
+    als::Line().text("A subject with exactly one positive weight").text(" has a weirdness of one,").show(1);
+    als::Line().text("the maximum value for nonnegative weights.").show(1);
+    als::Line().blanks(22).text("Subject Weights").show(3);
+    als::Line().blanks(32).text("Dimension").show(2);
+    als::Line h;
     h.blanks(3).text(symbols ? "Subject   Plot  Weird-  " : "Subject  Weird-  ");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 5 : 9);
     h.show(1);
-    AlsLine().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
+    als::Line().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
     als_blank_line();
     for (std::int32_t s = 1; s <= m; ++s) {
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(s, 7);
         if (symbols) l.blanks(7).text(std::string_view(std::string(1, symbol(s))));
         bool defined = false;
@@ -152,18 +152,18 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
         if (!defined)
             l.text("     .    ");
         else
-            l.real(weird, 10, 4);
-        for (std::int32_t d = 1; d <= p; ++d) l.real(w(s, d), 9, 4);
+            l.real(als::finite(weird), 10, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(w(s, d)), 9, 4);
         l.show(1);
     }
     LINECK(2);
-    AlsLine().text("Overall importance of").show(1);
-    AlsLine imp;
+    als::Line().text("Overall importance of").show(1);
+    als::Line imp;
     imp.text("each dimension:").blanks(2 + (symbols ? 8 : 0));
     for (std::int32_t d = 1; d <= p; ++d) {
         double s2 = 0.0;
         for (std::int32_t s = 1; s <= m; ++s) s2 += static_cast<double>(w(s, d)) * w(s, d);
-        imp.real(s2 / m, 9, 4);
+        imp.real(als::finite(s2 / m), 9, 4);
     }
     imp.show(1);
 }
@@ -173,20 +173,20 @@ void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     const float* V = a(A_STIWGTS);
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(7);
-    AlsLine().blanks(19).text("Stimulus weights").show(3);
-    AlsLine().blanks(32).text("Dimension").show(2);
-    AlsLine h;
+    als::Line().blanks(19).text("Stimulus weights").show(3);
+    als::Line().blanks(32).text("Dimension").show(2);
+    als::Line h;
     h.text("Stimulus   Stimulus  Plot");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
+    als::Line().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
     als_blank_line();
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(i, 5).blanks(6).text(name).blanks(4).text(std::string_view(std::string(1, symbol(i))));
-        for (std::int32_t d = 1; d <= p; ++d) l.real(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -204,18 +204,18 @@ void flattened_weights(Workspace& ws, const AlsArrays& a) {
         }
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
-    AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
-    AlsLine().blanks(21).text("Variable ").show(2);
-    AlsLine h;
+    als::Line().blanks(16).text("Flattened Subject Weights").show(2);
+    als::Line().blanks(21).text("Variable ").show(2);
+    als::Line h;
     h.text("Subject").blanks(3).text("Plot");
     for (std::int32_t v = 1; v <= q; ++v) h.integer(v, v == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number  Symbol").show(1);
+    als::Line().text(" ").text("Number  Symbol").show(1);
     for (std::int32_t s = 1; s <= m; ++s) {
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(s, 4).blanks(7).text(std::string_view(std::string(1, symbol(s))));
-        for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
+        for (std::int32_t v = 1; v <= q; ++v) l.real(als::finite(w(s, v)), v == 1 ? 10 : 9, 4);
         l.show(1);
     }
     if (ALS.PLOTS) als_flattened_plots(ws, a);
@@ -297,7 +297,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (ALS.PRDATA) {
                 ALSPGHD2(24, ALS.LINESLFT);
                 LINECK(3);
-                AlsLine()
+                als::Line()
                     .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
                     .text("Optimally scaled data (disparities)")
                     .text(" for subject")
@@ -311,7 +311,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (ALS.GEMFLAG) {
                 ALSPGHD2(24, ALS.LINESLFT);
                 LINECK(2);
-                AlsLine().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
+                als::Line().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
                 // The analysis rewrites its matrix: it works on a copy in
                 // WORKB, so the disparities stay for the fit plots.
                 float* B = a(A_WORKB);

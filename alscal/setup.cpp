@@ -16,36 +16,6 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
-// ---------------------------------------------------------------------------
-// Line helper
-
-AlsLine::AlsLine() { LNBEGIN(b_, 131); }
-AlsLine& AlsLine::text(std::string_view s) {
-    LNTEXT(b_, 131, s);
-    return *this;
-}
-AlsLine& AlsLine::blanks(std::int32_t n) {
-    if (n > 0) LNREPEAT(b_, 131, n, " ");
-    return *this;
-}
-AlsLine& AlsLine::integer(std::int64_t v, std::int32_t width) {
-    LNINT(b_, 131, v, width);
-    return *this;
-}
-AlsLine& AlsLine::real(double x, std::int32_t width, std::int32_t decimals) {
-    LNREAL(b_, 131, std::isfinite(x) ? x : 0.0, width, decimals, 0.0);
-    return *this;
-}
-void AlsLine::show(std::int32_t spacing) { LNSHOW(1, spacing, b_, 131); }
-AlsLine& AlsLine::message_case() {
-    if (!CMNGLB.GLB01EC) {
-        const std::int32_t n = quav::line_length(b_);
-        if (n > 0) CHUPRC(b_ + 1, 1, n);
-    }
-    return *this;
-}
-std::string_view AlsLine::view() const { return quav::line_text(b_); }
-
 void als_blank_line(std::int32_t spacing) { DSPLST(1, spacing, " ", 1); }
 
 std::string als_stimulus_name(Workspace& ws, std::int32_t i) {
@@ -100,22 +70,22 @@ const char* const kModelWord[5] = {"  .    Euclid", "  .    Indscal", "  .    As
                                    "  .    Gemscal"};
 
 void header_data(std::int32_t rows) {
-    AlsLine().text("Alscal Procedure Options ").show(2);
-    AlsLine().text("Data Options-").show(4);
-    AlsLine().text("Number of Rows (Observations/Matrix).").integer(rows, 5).show(2);
-    AlsLine().text("Number of Columns (Variables) .  .  .").integer(ALS.NCOLS, 5).show(1);
-    AlsLine().text("Number of Matrices   .  .  .  .  .  .").integer(ALS.NMAT, 5).show(1);
+    als::Line().text("Alscal Procedure Options ").show(2);
+    als::Line().text("Data Options-").show(4);
+    als::Line().text("Number of Rows (Observations/Matrix).").integer(rows, 5).show(2);
+    als::Line().text("Number of Columns (Variables) .  .  .").integer(ALS.NCOLS, 5).show(1);
+    als::Line().text("Number of Matrices   .  .  .  .  .  .").integer(ALS.NMAT, 5).show(1);
     static const char* const level[4] = {".  .  .  .  .  .  .    Ratio", " .  .  .  .  .  .  .    Interval",
                                          " .  .  .  .  .  .  .    Ordinal", " .  .  .  .  .  .  .    Nominal"};
-    AlsLine().text(ALS.LEVELCD == als::kRatio ? "Measurement Level " : "Measurement Level").text(level[ALS.LEVELCD - 1]).show(1);
+    als::Line().text(ALS.LEVELCD == als::kRatio ? "Measurement Level " : "Measurement Level").text(level[ALS.LEVELCD - 1]).show(1);
     static const char* const shape[3] = {" .  .  .  .  .  .  .    Symmetric", " .  .  .  .  .  .  .    Asymmetric",
                                          " .  .  .  .  .  .  .    Rectangular"};
-    AlsLine().text("Data Matrix Shape").text(shape[ALS.SHAPECD / 2]).show(1);
+    als::Line().text("Data Matrix Shape").text(shape[ALS.SHAPECD / 2]).show(1);
     if (ALS.SHAPECD % 2 == 0)
-        AlsLine().text("Type  .  .  .  .  .  .  .  .  ").text(".  .  .    Dissimilarity").show(1);
+        als::Line().text("Type  .  .  .  .  .  .  .  .  ").text(".  .  .    Dissimilarity").show(1);
     else
-        AlsLine().text("Type  .  .  .  .  .  .  ").text(".  .  .  .  .    Similarity").show(1);
-    AlsLine()
+        als::Line().text("Type  .  .  .  .  .  .  ").text(".  .  .  .  .    Similarity").show(1);
+    als::Line()
         .text("Approach to Ties  .  .  ")
         .text(ALS.TIESCD == als::kLeaveTied ? ".  .  .  .  .    Leave Tied" : ".  .  .  .  .    Untie")
         .show(1);
@@ -123,48 +93,48 @@ void header_data(std::int32_t rows) {
 
 void header_condition() {
     static const char* const cond[3] = {"  .    Unconditional", "  .    Matrix   ", "  .    Row  "};
-    AlsLine().text("Conditionality .  .  .  .  .  .  .").text(cond[ALS.CONDCD]).show(1);
+    als::Line().text("Conditionality .  .  .  .  .  .  .").text(cond[ALS.CONDCD]).show(1);
     if (ALS.LEVELCD <= als::kInterval) {
         if (ALS.DEGREE == 2)
-            AlsLine().text("Degree   .  .  .  .  .  .  .  .  . ").text(" .    Quadratic").show(1);
+            als::Line().text("Degree   .  .  .  .  .  .  .  .  . ").text(" .    Quadratic").show(1);
         else if (ALS.DEGREE == 3)
-            AlsLine().text("Degree   .  .  .  .  .  .  .  .  .").text("  .    Cubic").show(1);
+            als::Line().text("Degree   .  .  .  .  .  .  .  .  .").text("  .    Cubic").show(1);
         else if (ALS.DEGREE == 4)
-            AlsLine().text("Degree  .  .  .  .  .  .  .  .").text("  .    Quartic").show(1);
+            als::Line().text("Degree  .  .  .  .  .  .  .  .").text("  .    Quartic").show(1);
     }
-    AlsLine().text("Data Cutoff at .  .  .  .  .  .  .  . ").real(ALS.OPTCUTOF, 11, 6).show(1);
+    als::Line().text("Data Cutoff at .  .  .  .  .  .  .  . ").real(als::finite(ALS.OPTCUTOF), 11, 6).show(1);
 }
 
 void header_output() {
-    AlsLine().text("Output Options-").show(3);
+    als::Line().text("Output Options-").show(3);
     DSPLST(1, 1, " ", 1);
-    AlsLine().text("Job Option Header .  .  .  .  .  .  ").text(".    Printed").show(1);
-    AlsLine().text("Data Matrices  .  .  .  .  .  .  .").text(ALS.PRDATA ? "  .    Printed" : "  .    Not Printed").show(1);
-    AlsLine()
+    als::Line().text("Job Option Header .  .  .  .  .  .  ").text(".    Printed").show(1);
+    als::Line().text("Data Matrices  .  .  .  .  .  .  .").text(ALS.PRDATA ? "  .    Printed" : "  .    Not Printed").show(1);
+    als::Line()
         .text("Configurations and Transformations")
         .text(ALS.PLOTS ? "  .    Plotted" : "  .    Not Plotted")
         .show(1);
-    AlsLine()
+    als::Line()
         .text("Output Dataset .  .  .  .  .  .  .")
         .text(ALS.SAVEOUT ? "  .    Created" : "  .    Not Created")
         .show(1);
-    AlsLine().text("Initial Stimulus Coordinates  .  .  .    ").text(kSource[ALS.CONFSRC]).show(1);
-    if (ALS.SHAPECD >= als::kRectangular) AlsLine().text("Initial Column Stimulus Coordinates .    ").text(kSource[ALS.COLCSRC]).show(1);
+    als::Line().text("Initial Stimulus Coordinates  .  .  .    ").text(kSource[ALS.CONFSRC]).show(1);
+    if (ALS.SHAPECD >= als::kRectangular) als::Line().text("Initial Column Stimulus Coordinates .    ").text(kSource[ALS.COLCSRC]).show(1);
     if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
-        AlsLine().text("Initial Subject Weights .  .  .  .  .").blanks(4).text(kSource[ALS.SUBWSRC]).show(1);
+        als::Line().text("Initial Subject Weights .  .  .  .  .").blanks(4).text(kSource[ALS.SUBWSRC]).show(1);
     if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
-        AlsLine().text("Initial Stimulus Weights   .  .  .  .").blanks(4).text(kSource[ALS.STIWSRC]).show(1);
-    AlsLine().text("Algorithmic Options-").show(3);
+        als::Line().text("Initial Stimulus Weights   .  .  .  .").blanks(4).text(kSource[ALS.STIWSRC]).show(1);
+    als::Line().text("Algorithmic Options-").show(3);
     DSPLST(1, 1, " ", 1);
-    AlsLine().text("Maximum Iterations   .  .  .  .  .  .").integer(ALS.MAXITER, 9).show(1);
-    AlsLine().text("Convergence Criterion   .  .  .  .  . ").real(ALS.CONVCRIT, 10, 5).show(1);
-    AlsLine().text("Minimum S-stress  .  .  .  .  .  .  . ").real(ALS.OPTSTRMN, 10, 5).show(1);
-    AlsLine()
+    als::Line().text("Maximum Iterations   .  .  .  .  .  .").integer(ALS.MAXITER, 9).show(1);
+    als::Line().text("Convergence Criterion   .  .  .  .  . ").real(als::finite(ALS.CONVCRIT), 10, 5).show(1);
+    als::Line().text("Minimum S-stress  .  .  .  .  .  .  . ").real(als::finite(ALS.OPTSTRMN), 10, 5).show(1);
+    als::Line()
         .text("Missing Data Estimated by  .  .  .")
         .text(ALS.OPTNOULB == 1 ? "  .    Means" : "  .    Ulbounds")
         .show(1);
-    if (ALS.LEVELCD == als::kOrdinal) AlsLine().text("Tiestore .  .  .  .  .  .  .  .  .  .").integer(ALS.MAXTIEBL, 5).show(1);
-    if (ALS.OPTCONST == 1) AlsLine().text("Unfolding Analysis is   .  .  .  .").text("  .    Constrained").show(1);
+    if (ALS.LEVELCD == als::kOrdinal) als::Line().text("Tiestore .  .  .  .  .  .  .  .  .  .").integer(ALS.MAXTIEBL, 5).show(1);
+    if (ALS.OPTCONST == 1) als::Line().text("Unfolding Analysis is   .  .  .  .").text("  .    Constrained").show(1);
 }
 
 // Array positions (1-based within each block) and the block sizes.
@@ -385,9 +355,9 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.CONVCRIT = ALS.OPTCONVG;
     if (ALS.MODELCD < als::kEuclid || ALS.MODELCD > als::kGemscal) ALS.MODELCD = als::kEuclid;
     if (header) {
-        AlsLine().text("Model Options-").show(3);
+        als::Line().text("Model Options-").show(3);
         DSPLST(1, 1, " ", 1);
-        AlsLine().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
+        als::Line().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
     }
 
     ALS.GEMFLAG = ALS.MODELCD == als::kGemscal ? 1 : 0;
@@ -410,7 +380,7 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
         ALS.MODELCD -= 2;  // ASCAL to EUCLID, AINDS to INDSCAL
     }
     if (ALS.MODELCD != asked)
-        AlsLine().text("Model (amended).  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
+        als::Line().text("Model (amended).  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
     if (ALS.CONDCD == als::kRowConditional && ALS.SHAPECD < als::kAsymmetric) {
         ERROR(14694, 1, 1);
         ALS.CONDCD = als::kMatrixConditional;
@@ -444,10 +414,10 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.CONDTNL = ALS.CONDCD == als::kUnconditional ? 0 : 1;
     if (ALS.NEGWGTS < 0 || ALS.NEGWGTS > 1) ALS.NEGWGTS = 0;
     if (header) {
-        AlsLine().text("Maximum Dimensionality  .  .  .  .  .").integer(ALS.NDIM, 5).show(1);
-        AlsLine().text("Minimum Dimensionality  .  .  .  .  .").integer(smallest, 5).show(1);
-        if (ALS.GEMFLAG == 1) AlsLine().text("Number of Gemscal Directions  .  .  .").integer(ALS.OPTDIREC, 5).show(1);
-        AlsLine()
+        als::Line().text("Maximum Dimensionality  .  .  .  .  .").integer(ALS.NDIM, 5).show(1);
+        als::Line().text("Minimum Dimensionality  .  .  .  .  .").integer(smallest, 5).show(1);
+        if (ALS.GEMFLAG == 1) als::Line().text("Number of Gemscal Directions  .  .  .").integer(ALS.OPTDIREC, 5).show(1);
+        als::Line()
             .text("Negative Weights  .  .  .  .  .  .")
             .text(ALS.NEGWGTS ? "  .    Permitted" : "  .    Not Permitted")
             .show(1);
