@@ -13,18 +13,23 @@
 #include <vector>
 
 #include "alscal/data.h"
+#include "host/view.h"
 #include "host/workspace.h"
 #include "support/linebuilder.h"
 
 // Carries out one ALSCAL command.
 void ALSCAL(Workspace& ws);
 
-// The 31 work arrays of the run, as pointers to their first elements.
+// The 31 work arrays of the run, each a view bounded by its own extent in
+// its block (als_arrays); the kernels that take a pointer and a size get
+// the first element.
 struct AlsArrays {
-    float* r[A_GEMWRKC + 1] = {};        // real arrays 1..26
-    std::int32_t* i[A_COUNT + 1] = {};   // integer arrays 27..31
-    float* operator()(AlsArray a) const { return r[a]; }
-    std::int32_t* ints(AlsArray a) const { return i[a]; }
+    quav::View<float> r[A_GEMWRKC + 1] = {};        // real arrays 1..26
+    quav::View<std::int32_t> i[A_COUNT + 1] = {};   // integer arrays 27..31
+    const quav::View<float>& view(AlsArray a) const { return r[a]; }
+    const quav::View<std::int32_t>& int_view(AlsArray a) const { return i[a]; }
+    float* operator()(AlsArray a) const { return r[a].data(); }
+    std::int32_t* ints(AlsArray a) const { return i[a].data(); }
 };
 
 // Phases (each reports through ERROR and GLBERRFL).

@@ -61,8 +61,8 @@ struct GroupInput {
     GroupInput(Workspace& w_s, const AlsArrays& a, std::int32_t g)
         : ws(w_s), group(g), n(ALS.NSTIM), m(ALS.NMAT), nc(ALS.NCOLS), nn(static_cast<std::int64_t>(n) * n),
           sym(ALS.SHAPECD <= als::kSymmetricSimilarity), rect(ALS.SHAPECD >= als::kRectangular), s0(sym ? 2 : 1),
-          cut(ALS.OPTCUTOF), mark(cut - 1.0f), W(a(A_WORKB)), SQ(a(A_SQUARE)), DV(a(A_DATAVAL)), MF(a(A_MATFULL)),
-          DO(a.ints(A_DATAORD)), PX(a.ints(A_PARTIX)), miss(static_cast<std::size_t>(nn)) {
+          cut(ALS.OPTCUTOF), mark(cut - 1.0f), W(a.view(A_WORKB)), SQ(a.view(A_SQUARE)), DV(a.view(A_DATAVAL)),
+          MF(a.view(A_MATFULL)), DO(a.int_view(A_DATAORD)), PX(a.int_view(A_PARTIX)), miss(static_cast<std::size_t>(nn)) {
         for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
     }
 
@@ -72,8 +72,8 @@ struct GroupInput {
     const bool sym, rect;
     const std::int32_t s0;
     const float cut, mark;
-    float *const W, *const SQ, *const DV, *const MF;
-    std::int32_t *const DO, *const PX;
+    const quav::View<float> W, SQ, DV, MF;
+    const quav::View<std::int32_t> DO, PX;
     std::int32_t highest = 1;
     std::vector<char> miss;
 
@@ -103,7 +103,7 @@ struct GroupInput {
     Read read_matrix() {
         if (ALS.MATRIXIN) {
             std::int32_t count = 0;
-            ALSRDMTX(ws, W, count, n, group);
+            ALSRDMTX(ws, W.sub(1, nn).data(), count, n, group);
             if (CMNGLB.GLBERRFL) return Read::kFailed;
             ALS.NCASERD += count;
             for (std::int32_t i = s0; i <= n; ++i) {
@@ -158,9 +158,9 @@ struct GroupInput {
         LINECK(3);
         als::Line().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
         if (sym)
-            ALSPRMA2(DV, n, 1, -1, W);
+            ALSPRMA2(DV.data(), n, 1, -1, W.sub(1, nn).data());
         else
-            ALSPRMAT(W, n, -1);
+            ALSPRMAT(W.sub(1, nn).data(), n, -1);
     }
 
     // The diagonal, the present cells, the row means of row-conditional data.
@@ -279,7 +279,7 @@ struct GroupInput {
 
         // Normalisation of conditional data.
         if (ALS.CONDTNL == 1) {
-            const double f = ALSNORM(n, W, s0, ALS.SHAPECD, ALS.NVALMAT);
+            const double f = ALSNORM(n, W.sub(1, nn).data(), s0, ALS.SHAPECD, ALS.NVALMAT);
             if (f == 0.0) return false;
             for (std::int32_t i = s0; i <= n; ++i)
                 for (std::int32_t j = 1; j <= stored_last(i); ++j) {
@@ -396,7 +396,7 @@ struct GroupInput {
                     }
                 }
         }
-        float* A = MF + nn * (k - 1);
+        const quav::View<float> A = MF.sub(nn * (k - 1) + 1, nn);
         for (std::int32_t i = 1; i <= n; ++i) {
             A[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
             for (std::int32_t j = 1; j < i; ++j) {
@@ -416,10 +416,10 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
     const std::int32_t n = in.n, m = in.m;
     const std::int64_t nn = in.nn;
     const bool sym = in.sym;
-    float* const DV = in.DV;
-    float* const MF = in.MF;
+    const quav::View<float> DV = in.DV, MF = in.MF;
     ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
-    std::fill(in.SQ, in.SQ + nn, 0.0f);
+    const quav::View<float> SQ = in.SQ.sub(1, nn);
+    std::fill(SQ.data(), SQ.data() + nn, 0.0f);
     bool all_missing = false;
 
     for (std::int32_t k = 1; k <= m; ++k) {
@@ -465,11 +465,11 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
     // Save the data values and the initialization matrices.
     DPHEAD();
     if (all_missing) ERROR(14663, 1, 3);
-    FVLODN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4, ALS.DATAPOS);
+    FVLODN(CMNGLB.GLBWKFIL, DV.sub(1, ALS.NDATA).data(), ALS.NDATA, 4, ALS.DATAPOS);
     for (std::int32_t k = 1; k <= m; ++k)
         for (std::int32_t i = 1; i <= n; ++i) {
             std::int32_t pos = 0;
-            FVLODN(CMNGLB.GLBWKFIL, MF + nn * (k - 1) + static_cast<std::int64_t>(n) * (i - 1), n, 4, pos);
+            FVLODN(CMNGLB.GLBWKFIL, MF.sub(nn * (k - 1) + static_cast<std::int64_t>(n) * (i - 1) + 1, n).data(), n, 4, pos);
             if (k == 1 && i == 1) ALS.INITPOS = pos;
         }
     if (CMNGLB.GLBERRFL) return;

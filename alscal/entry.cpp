@@ -169,8 +169,8 @@ AlsArrays als_arrays(Workspace& ws) {
     AlsArrays a;
     // Each array as a view bounded by its own extent (an empty array by one
     // cell, which the block's spare cell covers).
-    for (int k = A_DATAVAL; k <= A_GEMWRKC; ++k) a.r[k] = ws.view_r4(ALS.ARR[k], std::max(1, ALS.ARRN[k])).data();
-    for (int k = A_NOMCAT; k <= A_TIEPART; ++k) a.i[k] = ws.view_i4(ALS.ARR[k], std::max(1, ALS.ARRN[k])).data();
+    for (int k = A_DATAVAL; k <= A_GEMWRKC; ++k) a.r[k] = ws.view_r4(ALS.ARR[k], std::max(1, ALS.ARRN[k]));
+    for (int k = A_NOMCAT; k <= A_TIEPART; ++k) a.i[k] = ws.view_i4(ALS.ARR[k], std::max(1, ALS.ARRN[k]));
     return a;
 }
 

@@ -88,8 +88,8 @@ void euclid_start(const AlsArrays& a) {
         // square root: its coordinates stay on the unit vector's scale of 0.
         e[k - 1] = e[k - 1] > 0.0f ? std::sqrt(e[k - 1]) : 0.0f;
         for (std::int32_t i = 1; i <= n; ++i) X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] *= e[k - 1];
-        for (std::int32_t i = 1; i <= n; ++i) a(A_STIWGTS)[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] = 1.0f;
-        for (std::int32_t s = 1; s <= m; ++s) a(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
+        for (std::int32_t i = 1; i <= n; ++i) a.view(A_STIWGTS)[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] = 1.0f;
+        for (std::int32_t s = 1; s <= m; ++s) a.view(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
     }
 }
 
@@ -109,7 +109,7 @@ void weights_start(const AlsArrays& a) {
         const double f = std::sqrt(static_cast<double>(mr) / ss);
         for (std::int64_t e = 0; e < mr; ++e) W[e] = static_cast<float>(W[e] * f);
     }
-    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a.view(A_STIWGTS)[e] = 1.0f;
 }
 
 // ASCAL and AINDS: the stimulus weights of the start, from the summed data.
@@ -119,7 +119,7 @@ bool asymmetric_start(const AlsArrays& a) {
     if (ALS.MODELCD == als::kAinds)
         for (std::int32_t k = 1; k <= r; ++k) {
             double s = 0.0;
-            for (std::int32_t q = 0; q < m; ++q) s += a(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
+            for (std::int32_t q = 0; q < m; ++q) s += a.view(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
             g[static_cast<std::size_t>(k)] = s / m;
         }
     float* dimw = a(A_DIMTRIB);
@@ -177,13 +177,13 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         ALSFILVL(a(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     } else if (ALS.CONFSRC >= als::kRead) {
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a(A_SUBWGTS)[e] = 1.0f;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a.view(A_SUBWGTS)[e] = 1.0f;
     }
     if (ALS.STIWSRC >= als::kRead) {
         ALSFILVL(a(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     } else if (ALS.CONFSRC >= als::kRead) {
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a.view(A_STIWGTS)[e] = 1.0f;
     }
     const bool any = ALS.CONFSRC > als::kComputed || ALS.COLCSRC > als::kComputed || ALS.SUBWSRC > als::kComputed || ALS.STIWSRC > als::kComputed;
     if (!any) return true;
