@@ -55,6 +55,15 @@ void ALSMXCLS(Workspace& ws);
 // command, beyond 1e30 in size or not a number).
 bool als_storable(double x);
 
+// Classical scaling of the initialization matrices (MATFULL, squared
+// distances): their scalar products, normalised and averaged into P (WORKB);
+// false when a conditional matrix has none (14699, for the caller).  Then
+// the configuration from P for the models without subject weights: X
+// (STIMCRD) the leading eigenvectors scaled by the square roots of their
+// values (WORKD), unit weights.
+bool als_scalar_products(const AlsArrays& a);
+void als_euclid_start(const AlsArrays& a);
+
 // Weighted models: the start of X and the subject weights (false after
 // 14656), and the weights estimation of one iteration (false after 14686).
 bool ALSINDIN(const AlsArrays& a);

@@ -9,11 +9,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 
-namespace {
-
-// Scalar products of every matrix, normalised and averaged into P (WORKB);
-// false after 14699.
-bool scalar_products(const AlsArrays& a) {
+bool als_scalar_products(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     float* P = a(A_WORKB);
@@ -58,10 +54,7 @@ bool scalar_products(const AlsArrays& a) {
         }
         total += q;
         if (ALS.CONDTNL == 1) {
-            if (!(q > 0.0)) {
-                ERROR(14699, 2, 3);
-                return false;
-            }
+            if (!(q > 0.0)) return false;
             add_into_p(A, std::sqrt(static_cast<double>(nn) / q));
         }
     }
@@ -77,8 +70,7 @@ bool scalar_products(const AlsArrays& a) {
     return true;
 }
 
-// The configuration from P for the models without subject weights.
-void euclid_start(const AlsArrays& a) {
+void als_euclid_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     float* X = a(A_STIMCRD);
     float* e = a(A_WORKD);
@@ -92,6 +84,8 @@ void euclid_start(const AlsArrays& a) {
         for (std::int32_t s = 1; s <= m; ++s) a.view(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
     }
 }
+
+namespace {
 
 // Subject weights of the weighted start shifted to be non-negative and
 // scaled to a mean square of 1; stimulus weights 1.
@@ -266,12 +260,15 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             ALSOPTSC(ws, a, false);
             return;
         }
-        if (!scalar_products(a)) return;
+        if (!als_scalar_products(a)) {
+            ERROR(14699, 2, 3);
+            return;
+        }
         if (ALS.MODELCD % 2 == 1) {
             if (!ALSINDIN(a)) return;
             weights_start(a);
         } else {
-            euclid_start(a);
+            als_euclid_start(a);
         }
         if (ALS.MODELCD >= als::kAscal && !asymmetric_start(a)) return;
         if (pass == 2) return;
