@@ -134,7 +134,5 @@ using Line = quav::BuiltLine<131>;
 inline double finite(double x) { return std::isfinite(x) ? x : 0.0; }
 }  // namespace als
 
-// One line holding one blank.
-void als_blank_line(std::int32_t spacing = 1);
 // The analysis variable's name (8 characters), or blanks for i > NCOLS.
 std::string als_stimulus_name(Workspace& ws, std::int32_t i);

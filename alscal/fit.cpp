@@ -7,6 +7,7 @@
 #include "alscal/alscal.h"
 #include "host/dictionary.h"
 #include "host/listing.h"
+#include "host/printline.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void explanation(bool wide) {
         .integer(ALS.SHAPECD >= als::kRectangular ? 2 : 1, 1)
         .text(".")
         .show(1);
-    DSPLST(1, 1, " ", 1);
+    quav::blank_line();
 }
 
 void summary(std::string_view label, std::int32_t indent, std::int32_t spacing, double stress, double rsq,

@@ -8,6 +8,7 @@
 #include "alscal/kernels.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/printline.h"
 
 bool als_scalar_products(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
@@ -228,7 +229,7 @@ void history_head(std::int32_t r, std::int32_t f) {
         .show(1);
     als::Line().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
     als::Line().blanks(16).text("Iteration     S-stress      Improvement").show(2);
-    DSPLST(1, 1, " ", 1);
+    quav::blank_line();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/charts.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/workfile.h"
 
 namespace {
@@ -87,14 +88,14 @@ void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     als::Line().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
     als::Line().blanks(19).text("Stimulus Coordinates").show(4);
     als::Line().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
-    als_blank_line();
+    quav::blank_line();
     als::Line h;
     h.text("Stimulus").blanks(3).text("Stimulus");
     if (symbols) h.blanks(2).text("Plot");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
     als::Line().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
-    als_blank_line();
+    quav::blank_line();
     if (rect) als::Line().text(" ").text("Column").show(1);
     for (std::int32_t i = 1; i <= n; ++i) {
         if (rect && i == ALS.NCOLS + 1) als::Line().text("  ").text("Row").show(1);
@@ -141,7 +142,7 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 5 : 9);
     h.show(1);
     als::Line().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
-    als_blank_line();
+    quav::blank_line();
     for (std::int32_t s = 1; s <= m; ++s) {
         LINECK(1);
         als::Line l;
@@ -180,7 +181,7 @@ void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
     als::Line().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
-    als_blank_line();
+    quav::blank_line();
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);

@@ -13,10 +13,9 @@
 #include "host/listing.h"
 #include "host/matrix.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/workfile.h"
 #include "support/linebuilder.h"
-
-void als_blank_line(std::int32_t spacing) { DSPLST(1, spacing, " ", 1); }
 
 std::string als_stimulus_name(Workspace& ws, std::int32_t i) {
     if (i < 1 || i > ALS.NCOLS || i > ALS.NVARS) return std::string(8, ' ');
@@ -107,7 +106,7 @@ void header_condition() {
 
 void header_output() {
     als::Line().text("Output Options-").show(3);
-    DSPLST(1, 1, " ", 1);
+    quav::blank_line();
     als::Line().text("Job Option Header .  .  .  .  .  .  ").text(".    Printed").show(1);
     als::Line().text("Data Matrices  .  .  .  .  .  .  .").text(ALS.PRDATA ? "  .    Printed" : "  .    Not Printed").show(1);
     als::Line()
@@ -125,7 +124,7 @@ void header_output() {
     if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
         als::Line().text("Initial Stimulus Weights   .  .  .  .").blanks(4).text(kSource[ALS.STIWSRC]).show(1);
     als::Line().text("Algorithmic Options-").show(3);
-    DSPLST(1, 1, " ", 1);
+    quav::blank_line();
     als::Line().text("Maximum Iterations   .  .  .  .  .  .").integer(ALS.MAXITER, 9).show(1);
     als::Line().text("Convergence Criterion   .  .  .  .  . ").real(als::finite(ALS.CONVCRIT), 10, 5).show(1);
     als::Line().text("Minimum S-stress  .  .  .  .  .  .  . ").real(als::finite(ALS.OPTSTRMN), 10, 5).show(1);
@@ -356,7 +355,7 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     if (ALS.MODELCD < als::kEuclid || ALS.MODELCD > als::kGemscal) ALS.MODELCD = als::kEuclid;
     if (header) {
         als::Line().text("Model Options-").show(3);
-        DSPLST(1, 1, " ", 1);
+        quav::blank_line();
         als::Line().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
     }
 
