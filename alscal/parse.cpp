@@ -56,6 +56,13 @@ const char kCriteria[] =
 const char kPrint[] = "DATA    HEADER  INTERMED";
 const char kPlot[] = "DEFAULT ALL     ";
 
+// The codes of the keywords of the tables above, in their order.
+constexpr std::int32_t kShapeCodes[] = {als::kOptSymmetric, als::kOptAsymmetric, als::kOptRectangular};
+constexpr std::int32_t kConditionCodes[] = {als::kOptMatrix, als::kOptRow, als::kOptUnconditional};
+constexpr std::int32_t kModelCodes[] = {als::kOptEuclid, als::kOptIndscal, als::kOptAscal, als::kOptAinds,
+                                        als::kOptGemscal};
+constexpr std::int32_t kPlotCodes[] = {als::kPlotDefault, als::kPlotAll};
+
 // SHAPE, CONDITION, MODEL/METHOD, PLOT and PRINT: keywords until the slash.
 void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std::int32_t n,
                      std::int32_t message, std::int32_t* target, const std::int32_t* codes) {
@@ -93,8 +100,7 @@ void ALSPRINT(Workspace& ws, std::int32_t cursor) {
 }
 
 void ALSPLOT(Workspace& ws, std::int32_t cursor) {
-    static const std::int32_t codes[] = {1, 2};
-    list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, codes);
+    list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, kPlotCodes);
     if (ALS.OPTPLOT == als::kNoPlots) ALS.OPTPLOT = als::kPlotDefault;
 }
 
@@ -105,7 +111,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
     std::int32_t message = 0;
     const std::int32_t k = lookup(kLevel, 4);
     if (k == 1 || k == 2) {
-        ALS.OPTLEVEL = k;
+        ALS.OPTLEVEL = k;  // als::kOptInterval or kOptRatio, the order of kLevel
         ALS.OPTDEGRE = 1;
         const std::int32_t form = k == 1 ? 14621 : 14622;
         next(ws, cursor);
@@ -290,8 +296,6 @@ void ALSPARSE(Workspace& ws) {
             while (quav::at_slash()) next(ws, cursor);
             if (quav::at_end()) break;
             const std::int32_t k = lookup(kSubcommands, 14);
-            static const std::int32_t shape_codes[] = {1, 2, 3};
-            static const std::int32_t model_codes[] = {1, 2, 3, 4, 5};
             switch (k) {
                 case 0:
                     ERROR(14605, 3, 2);
@@ -305,11 +309,11 @@ void ALSPARSE(Workspace& ws) {
                     next(ws, cursor);
                     skip_subcommand(ws, cursor);
                     break;
-                case 5: list_subcommand(ws, cursor, kShape, 3, 14619, &ALS.OPTSHAPE, shape_codes); break;
+                case 5: list_subcommand(ws, cursor, kShape, 3, 14619, &ALS.OPTSHAPE, kShapeCodes); break;
                 case 6: ALSLEVEL(ws, cursor); break;
-                case 7: list_subcommand(ws, cursor, kCondition, 3, 14626, &ALS.OPTCONDI, shape_codes); break;
+                case 7: list_subcommand(ws, cursor, kCondition, 3, 14626, &ALS.OPTCONDI, kConditionCodes); break;
                 case 8:
-                case 9: list_subcommand(ws, cursor, kModel, 5, 14627, &ALS.OPTMODEL, model_codes); break;
+                case 9: list_subcommand(ws, cursor, kModel, 5, 14627, &ALS.OPTMODEL, kModelCodes); break;
                 case 10: ALSCRITR(ws, cursor); break;
                 case 11: ALSPRINT(ws, cursor); break;
                 case 12: ALSPLOT(ws, cursor); break;
