@@ -13,9 +13,9 @@
 bool als_scalar_products(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    float* P = a(A_WORKB);
+    const quav::View<float> P = a.view(A_WORKB);
     float* MF = a(A_MATFULL);
-    float* u = a(A_WORKD);
+    const quav::View<float> u = a.view(A_WORKD);
     auto p = [&](std::int32_t i, std::int32_t j) -> float& { return P[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     for (std::int32_t j = 1; j <= n; ++j)
         for (std::int32_t i = j; i <= n; ++i) p(i, j) = 0.0f;
@@ -92,7 +92,7 @@ namespace {
 // scaled to a mean square of 1; stimulus weights 1.
 void weights_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
-    float* W = a(A_SUBWGTS);
+    const quav::View<float> W = a.view(A_SUBWGTS);
     const std::int64_t mr = static_cast<std::int64_t>(m) * r;
     float wmin = 0.0f;
     for (std::int64_t e = 0; e < mr; ++e) wmin = std::min(wmin, W[e]);
@@ -117,16 +117,16 @@ bool asymmetric_start(const AlsArrays& a) {
             for (std::int32_t q = 0; q < m; ++q) s += a.view(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
             g[static_cast<std::size_t>(k)] = s / m;
         }
-    float* dimw = a(A_DIMTRIB);
+    const quav::View<float> dimw = a.view(A_DIMTRIB);
     for (std::int32_t k = 1; k <= r; ++k) dimw[k - 1] = static_cast<float>(g[static_cast<std::size_t>(k)]);
-    float* SQ = a(A_SQUARE);
+    const quav::View<float> SQ = a.view(A_SQUARE);
     for (std::int32_t i = 1; i <= n; ++i) SQ[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
     if (ALS.SHAPECD <= als::kSymmetricSimilarity)
         for (std::int32_t i = 2; i <= n; ++i)
             for (std::int32_t j = 1; j < i; ++j)
                 SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
     if (!ALSASCIN(a, g)) return false;
-    float* V = a(A_STIWGTS);
+    const quav::View<float> V = a.view(A_STIWGTS);
     const std::int64_t nr = static_cast<std::int64_t>(n) * r;
     float vmin = 0.0f;
     for (std::int64_t e = 0; e < nr; ++e) vmin = std::min(vmin, V[e]);
@@ -291,7 +291,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         LINECK(1);
         als::Line().blanks(20).text("0").blanks(2).real(als::finite(ALS.SSTRESS), 15, 5).show(1);
         // Rebuild the matrices from the disparities for the second pass.
-        const float* DV = a(A_DATAVAL);
+        const quav::View<const float> DV = a.view(A_DATAVAL);
         float* MF = a(A_MATFULL);
         std::int64_t e = 0;
         for (std::int32_t k = 1; k <= m; ++k) {

@@ -47,9 +47,9 @@ void ALSCOORD(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIM;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     float* X = a(A_STIMCRD);
-    const float* W = a(A_SUBWGTS);
-    const float* V = a(A_STIWGTS);
-    const float* T = a(A_MATFULL);
+    const quav::View<const float> W = a.view(A_SUBWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
+    const quav::View<const float> T = a.view(A_MATFULL);
     float* R = a(A_DATAVAL);  // n x m residual targets of the stimulus in hand
     float* G = a(A_DIMSQA);
     float* H = a(A_DIMSQB);
@@ -229,7 +229,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         const double s2 = static_cast<double>(ALS.SSTRESS) * ALS.SSTRESS;
         const double f = 1.0 - s2 > 0.0 ? 1.0 / (1.0 - s2) : 1.0;
         float* MF = a(A_MATFULL);
-        const float* DV = a(A_DATAVAL);
+        const quav::View<const float> DV = a.view(A_DATAVAL);
         if (ALS.SHAPECD > als::kSymmetricSimilarity) {
             for (std::int64_t k = 0; k < nn * m; ++k) MF[k] = static_cast<float>(f * DV[k]);
         } else {

@@ -26,7 +26,7 @@ struct Part {
 std::vector<Part> partitions(const AlsArrays& a) {
     std::vector<Part> out;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
-    const std::int32_t* PX = a.ints(A_PARTIX);
+    const quav::View<const std::int32_t> PX = a.int_view(A_PARTIX);
     if (ALS.CONDCD == als::kUnconditional) {
         out.push_back({0, ALS.NDATA, ALS.NPRESENT, 1, false});
     } else if (ALS.CONDCD == als::kMatrixConditional) {
@@ -211,10 +211,10 @@ void als_partitions(const AlsArrays& a) {
     std::int32_t* TP = a.ints(A_TIEPART);
     TP[0] = 1;
     if (ALS.LEVELCD < als::kOrdinal) return;
-    float* DV = a(A_DATAVAL);
+    const quav::View<float> DV = a.view(A_DATAVAL);
     float* MF = a(A_MATFULL);
     std::int32_t* DO = a.ints(A_DATAORD);
-    std::int32_t* NC = a.ints(A_NOMCAT);
+    const quav::View<std::int32_t> NC = a.int_view(A_NOMCAT);
     const std::vector<Part> parts = partitions(a);
     if (ALS.LEVELCD == als::kOrdinal) {
         for (const Part& p : parts) {
@@ -272,13 +272,13 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
     float* DV = a(A_DATAVAL);
     float* MF = a(A_MATFULL);
     float* WA = a(A_WORKA);
-    const float* X = a(A_STIMCRD);
-    const float* Wt = a(A_SUBWGTS);
-    const float* V = a(A_STIWGTS);
+    const quav::View<const float> X = a.view(A_STIMCRD);
+    const quav::View<const float> Wt = a.view(A_SUBWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
     std::int32_t* DO = a.ints(A_DATAORD);
-    const std::int32_t* TB = a.ints(A_TIEBLKS);
+    const quav::View<const std::int32_t> TB = a.int_view(A_TIEBLKS);
     const std::int32_t* TP = a.ints(A_TIEPART);
-    const std::int32_t* NC = a.ints(A_NOMCAT);
+    const quav::View<const std::int32_t> NC = a.int_view(A_NOMCAT);
     const bool sym = ALS.SHAPECD <= als::kSymmetricSimilarity;
     ALS.SSTRESS = 0.0f;
 

@@ -81,7 +81,7 @@ void ALSORDIM(const AlsArrays& a) {
 
 void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
-    const float* X = a(A_STIMCRD);
+    const quav::View<const float> X = a.view(A_STIMCRD);
     const bool rect = ALS.SHAPECD >= als::kRectangular;
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(9);
@@ -171,7 +171,7 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
 
 void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
-    const float* V = a(A_STIWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(7);
     als::Line().blanks(19).text("Stimulus weights").show(3);

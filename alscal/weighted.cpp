@@ -25,7 +25,7 @@ bool ALSINDIN(const AlsArrays& a) {
     float* Y = a(A_CONFWORK);
     float* lam = a(A_WORKD);
     float* B = a(A_MATFULL);
-    float* K = a(A_WORKA);
+    const quav::View<float> K = a.view(A_WORKA);
     float* X = a(A_STIMCRD);
     float* W = a(A_SUBWGTS);
     ALSEIGIT(P, Y, X, n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), lam, 1, L);
@@ -190,11 +190,11 @@ void hold_nonnegative(std::vector<double>& trial, std::int32_t r, Weight weight,
 bool als_weights(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const float* X = a(A_STIMCRD);
-    float* W = a(A_SUBWGTS);
-    float* V = a(A_STIWGTS);
-    float* D2 = a(A_WORKA);
-    const float* T = a(A_MATFULL);
+    const quav::View<const float> X = a.view(A_STIMCRD);
+    const quav::View<float> W = a.view(A_SUBWGTS);
+    const quav::View<float> V = a.view(A_STIWGTS);
+    const quav::View<float> D2 = a.view(A_WORKA);
+    const quav::View<const float> T = a.view(A_MATFULL);
     float* M = a(A_DIMSQ1);
     auto d2 = [&](std::int64_t p, std::int32_t d) -> float& { return D2[(p - 1) + nn * (d - 1)]; };
     auto w = [&](std::int32_t k, std::int32_t d) -> float& { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
@@ -318,12 +318,12 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
 bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
     const std::int32_t q = r * (r + 1) / 2;
-    float* T = a(A_SQUARE);
-    float* X = a(A_STIMCRD);
+    const quav::View<float> T = a.view(A_SQUARE);
+    const quav::View<float> X = a.view(A_STIMCRD);
     float* V = a(A_STIWGTS);
     float* E = a(A_WORKB);
     float* N = a(A_WORKC);
-    float* Mi = a(A_WORKA);
+    const quav::View<float> Mi = a.view(A_WORKA);
     float* C = a(A_CONFWORK);
     auto t = [&](std::int32_t i, std::int32_t j) -> float& { return T[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto x = [&](std::int32_t i, std::int32_t k) { return X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]; };
