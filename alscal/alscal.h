@@ -7,22 +7,29 @@
 // leading dimension L is p[(i - 1) + L * (j - 1)].
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "alscal/alsdata.h"
+#include "alscal/data.h"
+#include "host/view.h"
 #include "host/workspace.h"
+#include "support/linebuilder.h"
 
 // Carries out one ALSCAL command.
 void ALSCAL(Workspace& ws);
 
-// The 31 work arrays of the run, as pointers to their first elements.
+// The 31 work arrays of the run, each a view bounded by its own extent in
+// its block (als_arrays); the kernels that take a pointer and a size get
+// the first element.
 struct AlsArrays {
-    float* r[A_GEMWRKC + 1] = {};        // real arrays 1..26
-    std::int32_t* i[A_COUNT + 1] = {};   // integer arrays 27..31
-    float* operator()(AlsArray a) const { return r[a]; }
-    std::int32_t* ints(AlsArray a) const { return i[a]; }
+    quav::View<float> r[A_GEMWRKC + 1] = {};        // real arrays 1..26
+    quav::View<std::int32_t> i[A_COUNT + 1] = {};   // integer arrays 27..31
+    const quav::View<float>& view(AlsArray a) const { return r[a]; }
+    const quav::View<std::int32_t>& int_view(AlsArray a) const { return i[a]; }
+    float* operator()(AlsArray a) const { return r[a].data(); }
+    std::int32_t* ints(AlsArray a) const { return i[a].data(); }
 };
 
 // Phases (each reports through ERROR and GLBERRFL).
@@ -32,11 +39,30 @@ void ALSALLOC(Workspace& ws, const AlsSizes& sizes);
 AlsArrays als_arrays(Workspace& ws);
 void ALSDRIVE(Workspace& ws);
 void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group);
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i);
 void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t i, std::int32_t& skip);
 void ALSFITMS(Workspace& ws, const AlsArrays& a);
 void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
+
+// Matrix materials (matrix_in.cpp): the reader and its blocks opened, the
+// scan of the matrices (count, most rows of one, all rows), one group's
+// matrix into M (n x n), and the matrix part of the release step.
+void ALSMXOPN(Workspace& ws);
+void ALSMXDIM(Workspace& ws, std::int32_t& matrices, std::int32_t& most, std::int32_t& total);
+void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
+void ALSMXCLS(Workspace& ws);
+// Whether a data value can be held (false, with warning 14687 once in the
+// command, beyond 1e30 in size or not a number).
+bool als_storable(double x);
+
+// Classical scaling of the initialization matrices (MATFULL, squared
+// distances): their scalar products, normalised and averaged into P (WORKB);
+// false when a conditional matrix has none (14699, for the caller).  Then
+// the configuration from P for the models without subject weights: X
+// (STIMCRD) the leading eigenvectors scaled by the square roots of their
+// values (WORKD), unit weights.
+bool als_scalar_products(const AlsArrays& a);
+void als_euclid_start(const AlsArrays& a);
 
 // Weighted models: the start of X and the subject weights (false after
 // 14656), and the weights estimation of one iteration (false after 14686).
@@ -101,23 +127,12 @@ void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
 
-// A line of the line builder, 131 characters.
-class AlsLine {
-public:
-    AlsLine();
-    AlsLine& text(std::string_view s);
-    AlsLine& blanks(std::int32_t n);
-    AlsLine& integer(std::int64_t v, std::int32_t width);
-    AlsLine& real(double x, std::int32_t width, std::int32_t decimals);
-    void show(std::int32_t spacing);
-    // Upper case unless the mixed-case flag GLB01EC is set.
-    AlsLine& message_case();
-    std::string_view view() const;
+// A line of the line builder, 131 characters; a value that is not finite
+// is printed as 0 (als::finite).
+namespace als {
+using Line = quav::BuiltLine<131>;
+inline double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+}  // namespace als
 
-private:
-    char b_[131];
-};
-// One line holding one blank.
-void als_blank_line(std::int32_t spacing = 1);
 // The analysis variable's name (8 characters), or blanks for i > NCOLS.
 std::string als_stimulus_name(Workspace& ws, std::int32_t i);

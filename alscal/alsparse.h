@@ -1,5 +1,5 @@
 // Shared pieces of the ALSCAL parser: token tests and the handlers of the
-// data-source subcommands (sources.cpp).
+// data-source subcommands (sources.cpp, MATRIX in matrix_in.cpp).
 #pragma once
 
 #include <cstdint>

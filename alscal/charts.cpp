@@ -50,7 +50,7 @@ std::int32_t& chart() { return CMNXY.XYHANDLE; }
 
 void ALSXYTTL() {
     static const std::int32_t codes[6] = {60129, 60129, 60131, 60132, 60133, 60134};
-    const std::int32_t m = ALS.OPTMODEL >= 1 && ALS.OPTMODEL <= 5 ? ALS.OPTMODEL : 0;
+    const std::int32_t m = ALS.OPTMODEL >= als::kOptEuclid && ALS.OPTMODEL <= als::kOptGemscal ? ALS.OPTMODEL : 0;
     const Text t = text(codes[m]);
     XYTITL(chart(), t.s, t.n, 120);
 }
@@ -83,7 +83,7 @@ Text label(Workspace& ws, std::int32_t kind, std::int32_t i) {
     if (variables && i <= ALS.NCOLS) {
         XYVTTL(ALS.VARLIST[i], CMNXY.XY0044, t.s, t.n, ws);
         if (t.n > 0) CHLWRC(t.s, 1, t.n);
-    } else if ((kind == 1 || kind == 11) && ALS.SHAPECD >= 4 && i > ALS.NCOLS) {
+    } else if ((kind == 1 || kind == 11) && ALS.SHAPECD >= als::kRectangular && i > ALS.NCOLS) {
         t = text1(60111, i - ALS.NCOLS);
     } else {
         ENCODL(i, t.s, 1, t.n);

@@ -36,96 +36,6 @@ double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t sha
 
 namespace {
 
-// Data values beyond this size are not taken: their squares pass the range
-// of the 32-bit reals the data are held in.
-constexpr double kLargestDatum = 1.0e30;
-
-// Whether a data value can be held and scaled; one beyond kLargestDatum in
-// size, or not a number, is taken as missing with warning 14687 (once in the
-// command), never changed into another value.
-bool als_storable(double x) {
-    if (std::fabs(x) <= kLargestDatum) return true;
-    if (!quav::reported_in_command(14687)) ERROR(14687, 2, 2);
-    return false;
-}
-
-}  // namespace
-
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
-    count = 0;
-    bool duplicate_warned = false;
-    QMXSSF(ws);
-    const std::int32_t nv = ALS.NVARS;
-    std::int32_t* seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv)).data();
-    std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
-    const float mark = ALS.OPTCUTOF - 1.0f;
-    std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
-    double* values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS)).data();
-    const std::int32_t* colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv)).data();
-    auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
-    auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
-    while (!CMNGLB.GLBEOMAT) {
-        if (!QMXSSF(ws)) break;
-        if (CMNGLB.GLBERRFL) return;
-        double type = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
-        if (err) ERROR(17218, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-        char t8[8];
-        std::memcpy(t8, &type, 8);
-        if (std::memcmp(t8, "PROX    ", 8) == 0) {
-            double name = 0.0;
-            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
-            if (err) ERROR(17219, 2, 3);
-            if (CMNGLB.GLBERRFL) return;
-            const std::int32_t v = MTXMCH(&name, nv, &ALS.VARLIST[1], ws);
-            if (v >= 1 && v <= n) {
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
-                if (err) ERROR(17221, 2, 3);
-                if (CMNGLB.GLBERRFL) return;
-                if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {
-                    if (!duplicate_warned) ERROR(17225, 2, 2);
-                    duplicate_warned = true;
-                } else {
-                    ++count;
-                }
-                auto value_of = [&](std::int32_t l, bool& missing) {
-                    const double x = values[colpos[l - 1] - 1];
-                    missing = x == CMNGLB.GLBSYSMS || !als_storable(x);
-                    return missing ? mark : static_cast<float>(x);
-                };
-                bool missing = false;
-                cell(v, v) = value_of(v, missing);
-                mark_seen(v, v);
-                for (std::int32_t l = 1; l < v; ++l) {
-                    const float x = value_of(l, missing);
-                    cell(v, l) = cell(l, v) = x;
-                    if (!missing) {
-                        mark_seen(v, l);
-                        mark_seen(l, v);
-                    }
-                }
-            }
-        }
-        double one = 0.0;
-        MTXOBV(ws, 1, 1, &one, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-    }
-    if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, group);
-    bool complete = true;
-    for (std::int32_t k = 1; k <= std::min(count, nv) && complete; ++k)
-        for (std::int32_t l = 1; l <= std::min(count, nv); ++l)
-            if (!seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)]) {
-                complete = false;
-                break;
-            }
-    if (!complete) ERROR(17226, 2, 2);
-}
-
-namespace {
-
 // The group ended while a matrix row was due.
 void early_end(Workspace& ws) {
     if (ALS.NCASERD > 0) {
@@ -142,37 +52,59 @@ void early_end(Workspace& ws) {
 
 }  // namespace
 
-void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
-    ALS.SHAPECD = ALS.READSHAP;
-    const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
-    const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const bool sym = ALS.SHAPECD <= 1;
-    const bool rect = ALS.SHAPECD >= 4;
-    const std::int32_t s0 = sym ? 2 : 1;
-    const float cut = ALS.OPTCUTOF, mark = cut - 1.0f;
-    float* W = a(A_WORKB);
-    float* SQ = a(A_SQUARE);
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
-    std::int32_t* DO = a.ints(A_DATAORD);
-    std::int32_t* PX = a.ints(A_PARTIX);
-    auto w = [&](std::int32_t i, std::int32_t j) -> float& { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
-    auto stored_last = [&](std::int32_t i) { return sym ? i - 1 : n; };
+namespace {
 
-    ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
-    std::fill(SQ, SQ + nn, 0.0f);
-    std::int64_t b = 0;
-    bool all_missing = false;
+// One split group's data input: the shape, the arrays, and the counts of the
+// matrix in hand.  The steps read and compute and print nothing; ALSRDDAT
+// shows what they found and reports the messages.
+struct GroupInput {
+    GroupInput(Workspace& w_s, const AlsArrays& a, std::int32_t g)
+        : ws(w_s), group(g), n(ALS.NSTIM), m(ALS.NMAT), nc(ALS.NCOLS), nn(static_cast<std::int64_t>(n) * n),
+          sym(ALS.SHAPECD <= als::kSymmetricSimilarity), rect(ALS.SHAPECD >= als::kRectangular), s0(sym ? 2 : 1),
+          cut(ALS.OPTCUTOF), mark(cut - 1.0f), W(a.view(A_WORKB)), SQ(a.view(A_SQUARE)), DV(a.view(A_DATAVAL)),
+          MF(a.view(A_MATFULL)), DO(a.int_view(A_DATAORD)), PX(a.int_view(A_PARTIX)), miss(static_cast<std::size_t>(nn)) {
+        for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
+    }
+
+    Workspace& ws;
+    const std::int32_t group, n, m, nc;
+    const std::int64_t nn;
+    const bool sym, rect;
+    const std::int32_t s0;
+    const float cut, mark;
+    const quav::View<float> W, SQ, DV, MF;
+    const quav::View<std::int32_t> DO, PX;
     std::int32_t highest = 1;
-    for (std::int32_t j = 1; j <= ALS.NVARS; ++j) highest = std::max(highest, ALS.VARLIST[j]);
-    std::vector<char> miss(static_cast<std::size_t>(nn));
+    std::vector<char> miss;
 
-    for (std::int32_t k = 1; k <= m; ++k) {
-        // 1. Read the matrix: WORKB(j, i) is the value of row i in column j.
+    // The matrix in hand: its number, the data values before it, its present
+    // (P), constrained (C) and missing (u) cells, the sum of its values, and
+    // its mean.
+    std::int32_t k = 0;
+    std::int64_t b = 0, P = 0, C = 0, u = 0;
+    double S = 0.0;
+    bool empty_row = false;
+    std::vector<std::int32_t> constrained_in_row;
+    float mean = 0.0f;
+
+    float& w(std::int32_t i, std::int32_t j) const { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; }
+    std::int32_t stored_last(std::int32_t i) const { return sym ? i - 1 : n; }
+
+    void begin_matrix(std::int32_t matrix) {
+        k = matrix;
+        P = C = u = 0;
+        S = 0.0;
+        empty_row = false;
+    }
+
+    enum class Read { kDone, kEarlyEnd, kFailed };
+    // Reads the matrix: WORKB(j, i) is the value of row i in column j, then
+    // W(i, j) that of row i in column j.
+    Read read_matrix() {
         if (ALS.MATRIXIN) {
             std::int32_t count = 0;
-            ALSRDMTX(ws, W, count, n, group);
-            if (CMNGLB.GLBERRFL) return;
+            ALSRDMTX(ws, W.sub(1, nn).data(), count, n, group);
+            if (CMNGLB.GLBERRFL) return Read::kFailed;
             ALS.NCASERD += count;
             for (std::int32_t i = s0; i <= n; ++i) {
                 std::int32_t pos = 0;
@@ -183,8 +115,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             if (sym) {
                 OBSERV(ws);
                 if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
-                    early_end(ws);
-                    return;
+                    return Read::kEarlyEnd;
                 }
                 ++ALS.NCASERD;
             }
@@ -194,8 +125,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 } else {
                     OBSERV(ws);
                     if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) {
-                        early_end(ws);
-                        return;
+                        return Read::kEarlyEnd;
                     }
                     ++ALS.NCASERD;
                     const std::int32_t J = sym ? i - 1 : rect ? nc : n;
@@ -219,29 +149,29 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
         if (!sym)
             for (std::int32_t i = 2; i <= n; ++i)
                 for (std::int32_t j = 1; j < i; ++j) std::swap(w(i, j), w(j, i));
+        return Read::kDone;
+    }
 
-        // 2. PRINT DATA: the matrix as read.
-        if (ALS.PRDATA == 1) {
-            if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
-            LINECK(3);
-            AlsLine().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
-            if (sym)
-                ALSPRMA2(DV, n, 1, -1, W);
-            else
-                ALSPRMAT(W, n, -1);
-        }
+    // PRINT DATA: the matrix as read.
+    void print_raw() const {
+        if (k > 1) ALSPGHDR(24, ALS.LINESLFT);
+        LINECK(3);
+        als::Line().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
+        if (sym)
+            ALSPRMA2(DV.data(), n, 1, -1, W.sub(1, nn).data());
+        else
+            ALSPRMAT(W.sub(1, nn).data(), n, -1);
+    }
 
-        // 3-4. Diagonal, presence, row means.
+    // The diagonal, the present cells, the row means of row-conditional data.
+    void presence() {
         if (sym) w(1, 1) = 0.0f;
         for (std::int32_t i = 1; i <= n; ++i) w(i, i) = 0.0f;
-        std::int64_t P = 0, C = 0;
-        double S = 0.0;
-        bool empty_row = false;
         // Constrained cells (CONSTRAIN, outside the data block of rectangular
         // data) are scaled as present values: they are left out of the counts
         // and means of the data but added to the present counts afterwards,
         // so that the optimal scaling does not take data values for missing.
-        std::vector<std::int32_t> constrained_in_row(static_cast<std::size_t>(n) + 1, 0);
+        constrained_in_row.assign(static_cast<std::size_t>(n) + 1, 0);
         std::int64_t e = b;
         for (std::int32_t i = s0; i <= n; ++i) {
             std::int64_t p_i = 0;
@@ -268,7 +198,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     DO[e - 1] = 0;
                 }
             }
-            if (ALS.CONDCD == 2) {
+            if (ALS.CONDCD == als::kRowConditional) {
                 PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] = static_cast<std::int32_t>(p_i);
                 if (p_i <= 1) {
                     empty_row = true;
@@ -281,35 +211,22 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             P += p_i;
             S += s_i;
         }
+    }
 
-        // 5. Missing count.
-        std::int64_t u = ALS.NVALMAT - P;
+    // The missing cells of the matrix.
+    void count_missing() {
+        u = ALS.NVALMAT - P;
         if (rect) u = u - static_cast<std::int64_t>(n - nc) * (n - nc) - static_cast<std::int64_t>(nc) * n + n;
-        if (u > 0) {
-            AlsLine l;
-            l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
-            if (ALS.MATRIXIN)
-                l.text(" missing data elements").text(" below diagonal.");
-            else
-                l.text(" missing observations.");
-            l.show(2);
-        }
+    }
 
-        // 6. All data missing.
-        const bool none = P == 0 || (!sym && P == n);
-        if (none) {
-            AlsLine().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
-            all_missing = true;
-        }
-        if (none || all_missing) {
-            b += ALS.NVALMAT;
-            continue;
-        }
-
-        // 7-8. Present count, matrix mean, estimates of missing cells.
+    // The present count, the mean and the estimates of the missing cells,
+    // similarities made dissimilarities, conditional data normalised, and
+    // the data values stored.  False when the normalising factor is 0.
+    bool scale() {
+        // Present count, matrix mean, estimates of missing cells.
         ALS.NPRESENT += static_cast<std::int32_t>(P + C);
-        const float mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
-        if (ALS.CONDCD == 2) {
+        mean = static_cast<float>(sym ? S / static_cast<double>(P) : S / static_cast<double>(P - n));
+        if (ALS.CONDCD == als::kRowConditional) {
             if (empty_row) {
                 std::int64_t ee = b;
                 for (std::int32_t i = 1; i <= n; ++i)
@@ -319,7 +236,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     }
             }
         } else {
-            if (ALS.CONDCD == 1) PX[k - 1] = static_cast<std::int32_t>(P + C);
+            if (ALS.CONDCD == als::kMatrixConditional) PX[k - 1] = static_cast<std::int32_t>(P + C);
             if (u > 0 || rect) {
                 std::int64_t ee = b;
                 for (std::int32_t i = s0; i <= n; ++i)
@@ -333,13 +250,13 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
 
-        if (ALS.CONDCD == 2)
+        if (ALS.CONDCD == als::kRowConditional)
             for (std::int32_t i = 1; i <= n; ++i)
                 PX[(k - 1) + static_cast<std::int64_t>(m) * (i - 1)] += constrained_in_row[static_cast<std::size_t>(i)];
 
-        // 9. Similarities become dissimilarities.
+        // Similarities become dissimilarities.
         if (ALS.SHAPECD % 2 == 1) {
-            if (ALS.CONDCD == 2) {
+            if (ALS.CONDCD == als::kRowConditional) {
                 for (std::int32_t i = 1; i <= n; ++i) {
                     float r = w(i, 1);
                     for (std::int32_t j = 1; j <= n; ++j) r = std::max(r, w(i, j));
@@ -360,13 +277,10 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
 
-        // 10. Normalisation of conditional data.
+        // Normalisation of conditional data.
         if (ALS.CONDTNL == 1) {
-            const double f = ALSNORM(n, W, s0, ALS.SHAPECD, ALS.NVALMAT);
-            if (f == 0.0) {
-                ERROR(14688, 1, 3);
-                return;
-            }
+            const double f = ALSNORM(n, W.sub(1, nn).data(), s0, ALS.SHAPECD, ALS.NVALMAT);
+            if (f == 0.0) return false;
             for (std::int32_t i = s0; i <= n; ++i)
                 for (std::int32_t j = 1; j <= stored_last(i); ++j) {
                     w(i, j) = static_cast<float>(w(i, j) / f);
@@ -374,7 +288,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 }
         }
 
-        // 11. Storage.
+        // Storage.
         {
             std::int64_t ee = b;
             for (std::int32_t i = s0; i <= n; ++i)
@@ -384,9 +298,12 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     ++ee;
                 }
         }
+        return true;
+    }
 
-        // 12. Initialization matrix.  The missing cells are tracked by their
-        // flags (not by comparing transformed values with the cutoff).
+    // The initialization matrix.  The missing cells are tracked by their
+    // flags (not by comparing transformed values with the cutoff).
+    void initialization() {
         const float t = cut;
         std::fill(miss.begin(), miss.end(), 0);
         auto ms = [&](std::int32_t i, std::int32_t j) -> char& {
@@ -465,7 +382,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
         }
         float add = 0.0f;
-        if (ALS.LEVELCD != 1) {
+        if (ALS.LEVELCD != als::kRatio) {
             add = w(2, 1);
             for (std::int32_t i = 2; i <= n; ++i)
                 for (std::int32_t j = 1; j < i; ++j) add = std::min(add, w(i, j));
@@ -479,7 +396,7 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                     }
                 }
         }
-        float* A = MF + nn * (k - 1);
+        const quav::View<float> A = MF.sub(nn * (k - 1) + 1, nn);
         for (std::int32_t i = 1; i <= n; ++i) {
             A[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
             for (std::int32_t j = 1; j < i; ++j) {
@@ -488,22 +405,76 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
                 A[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = v;
             }
         }
-        b += ALS.NVALMAT;
+    }
+};
+
+}  // namespace
+
+void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
+    ALS.SHAPECD = ALS.READSHAP;
+    GroupInput in(ws, a, group);
+    const std::int32_t n = in.n, m = in.m;
+    const std::int64_t nn = in.nn;
+    const bool sym = in.sym;
+    const quav::View<float> DV = in.DV, MF = in.MF;
+    ALS.NCASERD = ALS.DATAPOS = ALS.INITPOS = ALS.WKFILPOS = ALS.NPRESENT = 0;
+    const quav::View<float> SQ = in.SQ.sub(1, nn);
+    std::fill(SQ.data(), SQ.data() + nn, 0.0f);
+    bool all_missing = false;
+
+    for (std::int32_t k = 1; k <= m; ++k) {
+        in.begin_matrix(k);
+        const GroupInput::Read read = in.read_matrix();
+        if (read == GroupInput::Read::kFailed) return;
+        if (read == GroupInput::Read::kEarlyEnd) {
+            early_end(ws);
+            return;
+        }
+        if (ALS.PRDATA == 1) in.print_raw();
+        in.presence();
+        in.count_missing();
+        const std::int64_t u = in.u, P = in.P;
+        if (u > 0) {
+            als::Line l;
+            l.text("Matrix ").integer(k, 0).text(" has ").integer(u, 0);
+            if (ALS.MATRIXIN)
+                l.text(" missing data elements").text(" below diagonal.");
+            else
+                l.text(" missing observations.");
+            l.show(2);
+        }
+
+        const bool none = P == 0 || (!sym && P == n);
+        if (none) {
+            als::Line().blanks(7).text(" All Data Missing for Matrix ").integer(k, 0).show(1);
+            all_missing = true;
+        }
+        if (none || all_missing) {
+            in.b += ALS.NVALMAT;
+            continue;
+        }
+
+        if (!in.scale()) {
+            ERROR(14688, 1, 3);
+            return;
+        }
+        in.initialization();
+        in.b += ALS.NVALMAT;
     }
 
-    // 13. Save the data values and the initialization matrices.
+    // Save the data values and the initialization matrices.
     DPHEAD();
     if (all_missing) ERROR(14663, 1, 3);
-    FVLODN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4, ALS.DATAPOS);
+    FVLODN(CMNGLB.GLBWKFIL, DV.sub(1, ALS.NDATA).data(), ALS.NDATA, 4, ALS.DATAPOS);
     for (std::int32_t k = 1; k <= m; ++k)
         for (std::int32_t i = 1; i <= n; ++i) {
             std::int32_t pos = 0;
-            FVLODN(CMNGLB.GLBWKFIL, MF + nn * (k - 1) + static_cast<std::int64_t>(n) * (i - 1), n, 4, pos);
+            FVLODN(CMNGLB.GLBWKFIL, MF.sub(nn * (k - 1) + static_cast<std::int64_t>(n) * (i - 1) + 1, n).data(), n, 4, pos);
             if (k == 1 && i == 1) ALS.INITPOS = pos;
         }
     if (CMNGLB.GLBERRFL) return;
 
-    // 14. The group must end with its last matrix.
+    // The group must end with its last matrix.
     if (!ALS.MATRIXIN) {
         if (!CMNGLB.GLBEOGRP) {
             OBSERV(ws);
@@ -513,5 +484,5 @@ void ALSRDDAT(Workspace& ws, const AlsArrays& a, std::int32_t group) {
             }
         }
     }
-    if (ALS.OPTCONST == 1 && ALS.SHAPECD >= 4) ALS.SHAPECD -= 2;
+    if (ALS.OPTCONST == 1 && ALS.SHAPECD >= als::kRectangular) ALS.SHAPECD -= 2;
 }

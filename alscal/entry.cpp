@@ -52,21 +52,6 @@ void free_blocks(const AlsSizes& s, Workspace& ws) {
     ALS.ORDBLK = ALS.INTBLK = ALS.REALBLK = 0;
 }
 
-void ALSMXCLS(Workspace& ws) {
-    if (!CMNMTI.MTIACTIV && ALS.SAVDICID != 0) {
-        CMNDIC.DICCURID = ALS.SAVDICID;
-        CMNGLB.GLBNSPLT = ALS.SAVNSPLT;
-        for (int k = 1; k <= 8; ++k) CMNGLB.GLBSPLVR[k] = k <= CMNGLB.GLBNSPLT ? ALS.SAVSPLVR[k] : 0;
-        ALS.SAVDICID = 0;
-    }
-    MTXCLI(ws);
-    if (ALS.MXBLK2N != 0 && ALS.MXBLK2 != 0) FREMEM(ALS.MXBLK2, 4, 8, ALS.MXBLK2N, ws);
-    if (ALS.MXBLK3N != 0 && ALS.MXBLK3 != 0) FREMEM(ALS.MXBLK3, 4, 4, ALS.MXBLK3N, ws);
-    if (ALS.MXBLK1N != 0 && ALS.MXBLK1 != 0) FREMEM(ALS.MXBLK1, 4, 4, ALS.MXBLK1N, ws);
-    ALS.MXBLK1 = ALS.MXBLK2 = ALS.MXBLK3 = 0;
-    ALS.MXBLK1N = ALS.MXBLK2N = ALS.MXBLK3N = 0;
-}
-
 void ALSCLEAN(Workspace& ws) {
     const std::int32_t keep = CMNDIC.DICCURID;
     if (ALS.FILEUNIT != 0) FICLOS(ALS.FILEUNIT);
@@ -118,8 +103,8 @@ void drive(Workspace& ws) {
         if (CMNGLB.GLBERRFL) return;
         if (!ALS.MATRIXIN && CMNGLB.GLBEOCAS) break;
         std::int32_t q = ALS.NSTIM;
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3) q += ALS.NMAT;
-        if (ALS.MODELCD > 1) q += ALS.NSTIM;
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) q += ALS.NMAT;
+        if (ALS.MODELCD > als::kIndscal) q += ALS.NSTIM;
         for (std::int32_t i = 1; i <= ALS.NDIMRUNS; ++i) {
             if (skip_rest) continue;
             const std::int32_t d = ALS.MAXDIMP1 - i;
@@ -132,7 +117,7 @@ void drive(Workspace& ws) {
                 skip_rest = true;
                 continue;
             }
-            if (2.5f * static_cast<float>(p) > static_cast<float>(ALS.NDATA) && ALS.LEVELCD >= 3) {
+            if (2.5f * static_cast<float>(p) > static_cast<float>(ALS.NDATA) && ALS.LEVELCD >= als::kOrdinal) {
                 ERROR(14654, 1, 2);
                 PUT2SI(">Number of parameters is ", 25, p, ".  Number of data values is ", 28, ALS.NDATA);
                 PRTBLK(1);
@@ -184,8 +169,8 @@ AlsArrays als_arrays(Workspace& ws) {
     AlsArrays a;
     // Each array as a view bounded by its own extent (an empty array by one
     // cell, which the block's spare cell covers).
-    for (int k = A_DATAVAL; k <= A_GEMWRKC; ++k) a.r[k] = ws.view_r4(ALS.ARR[k], std::max(1, ALS.ARRN[k])).data();
-    for (int k = A_NOMCAT; k <= A_TIEPART; ++k) a.i[k] = ws.view_i4(ALS.ARR[k], std::max(1, ALS.ARRN[k])).data();
+    for (int k = A_DATAVAL; k <= A_GEMWRKC; ++k) a.r[k] = ws.view_r4(ALS.ARR[k], std::max(1, ALS.ARRN[k]));
+    for (int k = A_NOMCAT; k <= A_TIEPART; ++k) a.i[k] = ws.view_i4(ALS.ARR[k], std::max(1, ALS.ARRN[k]));
     return a;
 }
 

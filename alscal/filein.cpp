@@ -12,16 +12,13 @@
 #include "host/keywords.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/workfile.h"
 
 namespace {
 
 const char kKinds[] = "CONCOLSUBSTIROWFLAGEM";
 const char* const kVarNames[7] = {"TYPE_", "DIM1", "DIM2", "DIM3", "DIM4", "DIM5", "DIM6"};
-
-// Dictionary index of DIMENS_ in the file, 0 when it has none: with it,
-// only the records of the dimensionality in hand are read.
-std::int32_t g_dimens_var = 0;
 
 void ALSFDICR(bool first, char* header, std::int32_t& status, Workspace& ws) {
     CMNDIC.DICCURID = ALS.FILEDIC;
@@ -37,11 +34,10 @@ void ALSFDICR(bool first, char* header, std::int32_t& status, Workspace& ws) {
     }
 }
 
-void print(const char* text, std::int32_t n, std::int32_t spacing) {
-    char line[131];
-    std::memset(line, ' ', sizeof line);
-    std::memcpy(line, text, static_cast<std::size_t>(std::min<std::int32_t>(n, 130)));
-    PRTLCC(CMNGLB.GLBLSTUN, spacing, line, n);
+void print(std::string_view text, std::int32_t spacing) {
+    quav::PrintLine line;
+    line.put(1, text);
+    line.print(spacing, static_cast<std::int32_t>(text.size()));
 }
 
 }  // namespace
@@ -49,10 +45,10 @@ void print(const char* text, std::int32_t n, std::int32_t spacing) {
 void ALSFILRD(Workspace& ws) {
     const std::int32_t keep = CMNDIC.DICCURID;
     if (ALS.FILEGIVN == 0) return;
-    g_dimens_var = 0;
+    ALS.FILEDIMS = 0;
     if (CMNGLB.GLBLNLFT < 7) LINECT(0);
     LINECK(3);
-    print("ALSCAL will read initial and/or fixed values from file:", 55, 2);
+    print("ALSCAL will read initial and/or fixed values from file:", 2);
     char info[8];
     FINFO2(ALS.FILEUNIT, info);
     char line[80];
@@ -82,22 +78,21 @@ void ALSFILRD(Workspace& ws) {
         return;
     }
     ALS.FILEKIND = 0;
-    char label[74];
-    std::memcpy(label, "   Label: ", 10);
-    std::memcpy(label + 10, header + 17, 64);
-    print(label, 74, 1);
-    char created[63];
-    std::memset(created, ' ', sizeof created);
-    std::memcpy(created + 3, "Created", 7);
-    std::memcpy(created + 11, header, 9);
-    std::memcpy(created + 21, header + 9, 8);
-    ENCDIC(ALS.FILENVAR, created, 33, 5);
-    std::memcpy(created + 38, "Variables", 9);
+    quav::PrintLine label;
+    label.put(4, "Label: ");
+    label.put(11, std::string_view(header + 17, 64));
+    label.print(1, 74);
+    quav::PrintLine created;
+    created.put(4, "Created");
+    created.put(12, std::string_view(header, 9));
+    created.put(22, std::string_view(header + 9, 8));
+    created.integer(33, ALS.FILENVAR, 5);
+    created.put(39, "Variables");
     if (ALS.FILENCAS >= 0) {
-        ENCDIC(ALS.FILENCAS, created, 48, 10);
-        std::memcpy(created + 58, "Cases", 5);
+        created.integer(48, ALS.FILENCAS, 10);
+        created.put(59, "Cases");
     }
-    print(created, ALS.FILENCAS >= 0 ? 63 : 47, 1);
+    created.print(1, ALS.FILENCAS >= 0 ? 63 : 47);
     LINECT(2);
     if (ALS.FILENVAR <= ALS.NDIM) {
         ERROR(14672, 1, 3);
@@ -120,7 +115,7 @@ void ALSFILRD(Workspace& ws) {
     }
     if (!CMNGLB.GLBERRFL) {
         std::int32_t ix = 0;
-        if (DICSCH(ix, "DIMENS_", ws) > 0 && CMNDIC.DICVTYPE == 0) g_dimens_var = ix;
+        if (DICSCH(ix, "DIMENS_", ws) > 0 && CMNDIC.DICVTYPE == 0) ALS.FILEDIMS = ix;
     }
     CMNDIC.DICCURID = keep;
     if (CMNGLB.GLBERRFL) return;
@@ -187,7 +182,7 @@ void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t la
             return done();
         }
         // A file with DIMENS_ gives each dimensionality its own records.
-        const bool other_set = g_dimens_var > 0 && rec[g_dimens_var - 1] != static_cast<double>(ALS.NDIM);
+        const bool other_set = ALS.FILEDIMS > 0 && rec[ALS.FILEDIMS - 1] != static_cast<double>(ALS.NDIM);
         if (kind == K && !other_set) {
             mode = 1;
             ALS.FILEKIND = K;

@@ -7,6 +7,7 @@
 #include "alscal/alscal.h"
 #include "host/dictionary.h"
 #include "host/listing.h"
+#include "host/printline.h"
 
 namespace {
 
@@ -14,29 +15,29 @@ float signed_root(float v) { return v >= 0.0f ? std::sqrt(v) : -std::sqrt(-v); }
 
 void explanation(bool wide) {
     LINECK(8);
-    AlsLine().blanks(wide ? 41 : 12).text("Stress and squared correlation (RSQ)").text(" in distances").show(1);
-    AlsLine()
+    als::Line().blanks(wide ? 41 : 12).text("Stress and squared correlation (RSQ)").text(" in distances").show(1);
+    als::Line()
         .blanks(wide ? 29 : 0)
         .text("RSQ values are the proportion of ")
         .text("variance of the ")
         .text("scaled data (disparities)")
         .show(2);
-    AlsLine().blanks(wide ? 40 : 11).text("in the partition (row, matrix, or ").text("entire data) which").show(1);
-    AlsLine().blanks(wide ? 41 : 12).text("is accounted for by their ").text("corresponding distances.").show(1);
-    AlsLine()
+    als::Line().blanks(wide ? 40 : 11).text("in the partition (row, matrix, or ").text("entire data) which").show(1);
+    als::Line().blanks(wide ? 41 : 12).text("is accounted for by their ").text("corresponding distances.").show(1);
+    als::Line()
         .blanks(wide ? 43 : 13)
         .text("Stress values are Kruskal's stress formula ")
-        .integer(ALS.SHAPECD >= 4 ? 2 : 1, 1)
+        .integer(ALS.SHAPECD >= als::kRectangular ? 2 : 1, 1)
         .text(".")
         .show(1);
-    DSPLST(1, 1, " ", 1);
+    quav::blank_line();
 }
 
 void summary(std::string_view label, std::int32_t indent, std::int32_t spacing, double stress, double rsq,
              std::int32_t width, std::int32_t decimals) {
     LINECK(4);
-    AlsLine().blanks(indent).text(label).show(spacing);
-    AlsLine().blanks(4).text("Stress  =  ").real(stress, width, decimals).text("      RSQ = ").real(rsq, width, decimals).show(1);
+    als::Line().blanks(indent).text(label).show(spacing);
+    als::Line().blanks(4).text("Stress  =  ").real(als::finite(stress), width, decimals).text("      RSQ = ").real(als::finite(rsq), width, decimals).show(1);
 }
 
 }  // namespace
@@ -106,25 +107,25 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
     explanation(wide);
     double overall_rsq = 0.0;
     float s2 = 0.0f, u = 0.0f;
-    if (ALS.CONDCD == 0) {
+    if (ALS.CONDCD == als::kUnconditional) {
         ALSSTRES(ALS.NDATA, DV, MF, s2, u);
         ALS.SSTRRSQ = u;
         overall_rsq = 1.0 - u;
         LINECK(4);
-        AlsLine().blanks(6).text("Unconditional  over  matrices").show(3);
-        AlsLine().blanks(4).text("Stress  =  ").real(std::sqrt(s2), 5, 3).text("      RSQ = ").real(1.0 - u, 5, 3).show(1);
-    } else if (ALS.CONDCD == 1) {
+        als::Line().blanks(6).text("Unconditional  over  matrices").show(3);
+        als::Line().blanks(4).text("Stress  =  ").real(als::finite(std::sqrt(s2)), 5, 3).text("      RSQ = ").real(als::finite(1.0 - u), 5, 3).show(1);
+    } else if (ALS.CONDCD == als::kMatrixConditional) {
         LINECK(m / q + 1 + (m != 1 ? 2 : 0));
         const std::int32_t k0 = std::min(4, m);
         const std::int32_t indent = wide ? 5 + 15 * (4 - k0) : 5;
         if (m != 1) {
-            AlsLine h;
+            als::Line h;
             h.blanks(indent);
             for (std::int32_t c = 0; c < (wide ? k0 : 2); ++c) h.text("   Matrix     Stress      RSQ ");
             h.show(1);
         }
         double ss = 0.0, su = 0.0;
-        AlsLine line;
+        als::Line line;
         bool pending = false;
         for (std::int32_t j = 1; j <= m; ++j) {
             const std::int64_t o = static_cast<std::int64_t>(j - 1) * ALS.NVALMAT;
@@ -137,12 +138,12 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
                 const std::int32_t grp = ((j - 1) % q) + 1;
                 if (grp == 1) {
                     if (pending) line.show(1);
-                    line = AlsLine();
+                    line = als::Line();
                     line.blanks(indent + 4);
                 } else {
                     line.blanks(5);
                 }
-                line.integer(j, 3).real(std::sqrt(s2), 13, 3).real(FM[j - 1], 9, 3);
+                line.integer(j, 3).real(als::finite(std::sqrt(s2)), 13, 3).real(als::finite(FM[j - 1]), 9, 3);
                 pending = true;
             }
         }
@@ -154,23 +155,23 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
             summary("Averaged (rms) over  matrices", 8, 3, std::sqrt(ss / m), overall_rsq, 7, 5);
     } else {
         std::fill(FS, FS + n, 0.0f);
-        const bool rect = ALS.SHAPECD >= 4;
+        const bool rect = ALS.SHAPECD >= als::kRectangular;
         const std::int32_t first = rect ? ALS.NCOLS + 1 : 1;
         const std::int32_t R = n - first + 1;
         double all_s = 0.0, all_u = 0.0;
         for (std::int32_t j = 1; j <= m; ++j) {
             LINECK(4);
             if (rect) LINECK(1);
-            AlsLine().blanks(wide ? 60 : 30).text("Matrix").integer(j, 5).show(3);
+            als::Line().blanks(wide ? 60 : 30).text("Matrix").integer(j, 5).show(3);
             if (wide) PUTSKP(1);
-            if (rect) AlsLine().blanks(wide ? 57 : 28).text("(Row Stimuli Only)").show(1);
-            AlsLine h;
+            if (rect) als::Line().blanks(wide ? 57 : 28).text("(Row Stimuli Only)").show(1);
+            als::Line h;
             h.blanks(5);
             for (std::int32_t c = 0; c < (wide ? 4 : 2); ++c) h.text("  Stimulus    Stress      RSQ ");
             h.show(1);
             PUTSKP(1);
             double ss = 0.0, su = 0.0;
-            AlsLine line;
+            als::Line line;
             bool pending = false;
             for (std::int32_t i = first; i <= n; ++i) {
                 const std::int64_t o = static_cast<std::int64_t>(j - 1) * ALS.NVALMAT + static_cast<std::int64_t>(i - 1) * n;
@@ -183,12 +184,12 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
                 if (grp == 1) {
                     if (pending) line.show(1);
                     LINECK(1);
-                    line = AlsLine();
+                    line = als::Line();
                     line.blanks(9);
                 } else {
                     line.blanks(5);
                 }
-                line.integer(rect ? i - ALS.NCOLS : i, 3).real(std::sqrt(s2), 13, 3).real(1.0 - u, 9, 3);
+                line.integer(rect ? i - ALS.NCOLS : i, 3).real(als::finite(std::sqrt(s2)), 13, 3).real(als::finite(1.0 - u), 9, 3);
                 pending = true;
             }
             if (pending) line.show(1);
@@ -196,30 +197,30 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
             all_s += ss;
             all_u += su;
             LINECK(3);
-            AlsLine().blanks(7).text("Averaged (rms) over stimuli").show(2);
-            AlsLine()
+            als::Line().blanks(7).text("Averaged (rms) over stimuli").show(2);
+            als::Line()
                 .blanks(4)
                 .text("Stress  =  ")
-                .real(std::sqrt(ss / R), 5, 3)
+                .real(als::finite(std::sqrt(ss / R)), 5, 3)
                 .text("      RSQ = ")
-                .real(FM[j - 1], 5, 3)
+                .real(als::finite(FM[j - 1]), 5, 3)
                 .show(1);
         }
         for (std::int32_t i = 0; i < n; ++i) FS[i] /= static_cast<float>(m);
         overall_rsq = 1.0 - all_u / (static_cast<double>(m) * R);
         if (m > 1) {
             LINECK(5);
-            AlsLine().blanks(6).text("Averaged (rms) over  matrices").show(3);
-            AlsLine().blanks(5).text("Stimulus Stimulus           RSQ").show(2);
-            AlsLine().blanks(5).text(" Number    Name").show(1);
+            als::Line().blanks(6).text("Averaged (rms) over  matrices").show(3);
+            als::Line().blanks(5).text("Stimulus Stimulus           RSQ").show(2);
+            als::Line().blanks(5).text(" Number    Name").show(1);
             PUTSKP(1);
             for (std::int32_t i = first; i <= n; ++i) {
                 LINECK(1);
-                AlsLine()
+                als::Line()
                     .integer(rect ? i - ALS.NCOLS : i, 10)
                     .blanks(6)
                     .text(als_stimulus_name(ws, i))
-                    .real(FS[i - 1], 12, 3)
+                    .real(als::finite(FS[i - 1]), 12, 3)
                     .show(1);
             }
             summary("Averaged (rms) over stimuli and  matrices", 0, 3, std::sqrt(all_s / (static_cast<double>(m) * R)),
@@ -227,9 +228,9 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
         }
     }
     ALSCNORM(a(A_STIMCRD), n, a(A_SUBWGTS), m, r, ALS.MODELCD);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
-        ALSWNORM(a(A_SUBWGTS), m, r, overall_rsq, FM, ALS.CONDCD == 0 ? 1 : 0);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
-        ALSWNORM(a(A_STIWGTS), n, r, overall_rsq, FS, ALS.CONDCD == 2 ? 0 : 1);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
+        ALSWNORM(a(A_SUBWGTS), m, r, overall_rsq, FM, ALS.CONDCD == als::kUnconditional ? 1 : 0);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
+        ALSWNORM(a(A_STIWGTS), n, r, overall_rsq, FS, ALS.CONDCD == als::kRowConditional ? 0 : 1);
     ALSOPTSC(ws, a, true);
 }

@@ -28,7 +28,7 @@ void page_if_used() {
 }
 
 void number_heading(std::int32_t lead, std::int32_t count) {
-    AlsLine l;
+    als::Line l;
     l.blanks(lead);
     for (std::int32_t d = 1; d <= count; ++d) l.integer(d, 10);
     l.show(1);
@@ -36,9 +36,9 @@ void number_heading(std::int32_t lead, std::int32_t count) {
 
 void small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
     for (std::int32_t a = 1; a <= rows; ++a) {
-        AlsLine l;
+        als::Line l;
         l.integer(a, 5);
-        for (std::int32_t d = 1; d <= cols; ++d) l.real(M[(a - 1) + 6 * (d - 1)], 10, 4);
+        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(M[(a - 1) + 6 * (d - 1)]), 10, 4);
         l.show(1);
     }
 }
@@ -47,9 +47,9 @@ void stimulus_rows(Workspace& ws, const float* C, std::int32_t n, std::int32_t c
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(i, 5).blanks(5).text(name);
-        for (std::int32_t d = 1; d <= cols; ++d) l.real(C[(i - 1) + static_cast<i64>(n) * (d - 1)], 10, 4);
+        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(C[(i - 1) + static_cast<i64>(n) * (d - 1)]), 10, 4);
         l.show(1);
     }
 }
@@ -66,22 +66,22 @@ void outer(const float* T, float* W, std::int32_t p, std::int32_t r) {
 void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std::int32_t n, std::int32_t p,
               std::int32_t r, std::int32_t k) {
     LINECK(p + 4);
-    AlsLine().text("Generalized weight matrix for subject ").integer(k, 0).show(2);
-    AlsLine().text("Dimension").blanks(8).text("Dimension").show(1);
+    als::Line().text("Generalized weight matrix for subject ").integer(k, 0).show(2);
+    als::Line().text("Dimension").blanks(8).text("Dimension").show(1);
     number_heading(2, p);
     small_rows(W, p, p);
     ALSPGHDR(24, ALS.LINESLFT);
     LINECK(p + 7);
-    AlsLine().blanks(26).text("General Euclidean Model:  Subject ").integer(k, 0).show(1);
-    AlsLine().text(" Young's orthogonal principal directions ").text("decomposition").show(1);
-    AlsLine().blanks(5).text("of the generalized weight matrix.").show(1);
-    AlsLine().text("Orthogonal principal direction coefficients").show(2);
-    AlsLine().text("Dimension        Direction").show(1);
+    als::Line().blanks(26).text("General Euclidean Model:  Subject ").integer(k, 0).show(1);
+    als::Line().text(" Young's orthogonal principal directions ").text("decomposition").show(1);
+    als::Line().blanks(5).text("of the generalized weight matrix.").show(1);
+    als::Line().text("Orthogonal principal direction coefficients").show(2);
+    als::Line().text("Dimension        Direction").show(1);
     number_heading(2, r);
     small_rows(T, p, r);
     LINECK(4);
-    AlsLine().text("Personal subspace for subject ").integer(k, 0).show(2);
-    AlsLine().text("Stimulus  Name").blanks(16).text("Direction").show(1);
+    als::Line().text("Personal subspace for subject ").integer(k, 0).show(2);
+    als::Line().text("Stimulus  Name").blanks(16).text("Direction").show(1);
     number_heading(15, r);
     stimulus_rows(ws, Y, n, r);
 }
@@ -89,28 +89,28 @@ void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std
 void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std::int32_t p, std::int32_t k) {
     ALSPGHDR(24, ALS.LINESLFT);
     LINECK(p + 6);
-    AlsLine().blanks(13).text("General Euclidean Model:  Subject").integer(k, 4).show(1);
-    AlsLine().text("Tucker's oblique decomposition of the").text(" generalized weight matrix.").show(1);
-    AlsLine().text("Correlations between oblique axes").show(2);
-    AlsLine().text("  Axis").blanks(14).text("Axis").show(1);
+    als::Line().blanks(13).text("General Euclidean Model:  Subject").integer(k, 4).show(1);
+    als::Line().text("Tucker's oblique decomposition of the").text(" generalized weight matrix.").show(1);
+    als::Line().text("Correlations between oblique axes").show(2);
+    als::Line().text("  Axis").blanks(14).text("Axis").show(1);
     number_heading(2, p);
     for (std::int32_t a = 1; a <= p; ++a) {
-        AlsLine l;
+        als::Line l;
         l.integer(a, 5);
-        for (std::int32_t b = 1; b < a; ++b) l.real(W[(a - 1) + 6 * (b - 1)], 10, 4);
+        for (std::int32_t b = 1; b < a; ++b) l.real(als::finite(W[(a - 1) + 6 * (b - 1)]), 10, 4);
         l.real(1.0, 10, 4).show(1);
     }
     LINECK(5);
-    AlsLine().text("Weights on Oblique Axes for Subject").integer(k, 3).show(2);
-    AlsLine().text("Subject").blanks(13).text("Axis").show(1);
+    als::Line().text("Weights on Oblique Axes for Subject").integer(k, 3).show(2);
+    als::Line().text("Subject").blanks(13).text("Axis").show(1);
     number_heading(2, p);
-    AlsLine l;
+    als::Line l;
     l.integer(k, 5);
-    for (std::int32_t a = 1; a <= p; ++a) l.real(W[(a - 1) * 7], 10, 4);
+    for (std::int32_t a = 1; a <= p; ++a) l.real(als::finite(W[(a - 1) * 7]), 10, 4);
     l.show(1);
     LINECK(4);
-    AlsLine().text("Oblique Space for Subject").integer(k, 3).show(2);
-    AlsLine().text("Stimulus  Name").blanks(19).text("Axis").show(1);
+    als::Line().text("Oblique Space for Subject").integer(k, 3).show(2);
+    als::Line().text("Stimulus  Name").blanks(19).text("Axis").show(1);
     number_heading(15, p);
     stimulus_rows(ws, Z, n, p);
 }
@@ -121,7 +121,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     if (r == 1) {
         if (charts) ALSXY1DM(ws, 13, n, Y, k);
         page_if_used();
-        AlsLine().text("Plot of First Principal Direction").show(1);
+        als::Line().text("Plot of First Principal Direction").show(1);
         ALSPRPLT(Y, Y, 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
         return;
     }
@@ -130,7 +130,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     for (std::int32_t d2 = 2; d2 <= r; ++d2)
         for (std::int32_t d1 = 1; d1 < d2; ++d1) {
             page_if_used();
-            AlsLine()
+            als::Line()
                 .text("Plot of Principal Direction")
                 .integer(d1, w)
                 .text(" (Horizontal) vs.")

@@ -22,7 +22,7 @@ float signed_root(float v) { return v > 0.0f ? std::sqrt(v) : v < 0.0f ? -std::s
 
 // A heading of direction or axis numbers 1..count after two blanks.
 void number_heading(std::int32_t lead, std::int32_t count) {
-    AlsLine l;
+    als::Line l;
     l.blanks(lead);
     for (std::int32_t d = 1; d <= count; ++d) l.integer(d, 10);
     l.show(1);
@@ -31,18 +31,18 @@ void number_heading(std::int32_t lead, std::int32_t count) {
 // Rows a = 1..rows of a 6 x 6 matrix, columns 1..cols.
 void small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
     for (std::int32_t a = 1; a <= rows; ++a) {
-        AlsLine l;
+        als::Line l;
         l.integer(a, 5);
-        for (std::int32_t d = 1; d <= cols; ++d) l.real(M[(a - 1) + 6 * (d - 1)], 10, 4);
+        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(M[(a - 1) + 6 * (d - 1)]), 10, 4);
         l.show(1);
     }
 }
 
 void derivation_heading(const float* T, std::int32_t p, std::int32_t r) {
     LINECK(p + 5);
-    AlsLine().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
-    AlsLine().text("Initial Direction Coefficients").show(2);
-    AlsLine().text("Dimension        Direction").show(1);
+    als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
+    als::Line().text("Initial Direction Coefficients").show(2);
+    als::Line().text("Dimension        Direction").show(1);
     number_heading(2, r);
     small_rows(T, p, r);
 }
@@ -228,14 +228,14 @@ bool ALSGEMIT(float* T, const float* X, float* B, float* D, std::int32_t n, std:
     bool settled[36] = {};
     derivation_heading(T, p, r);
     LINECK(3);
-    AlsLine().text("History of Iterations (in squared distances)").show(2);
-    AlsLine().text("  Iter    Change    S-stress").text("    Improve").show(2);
+    als::Line().text("History of Iterations (in squared distances)").show(2);
+    als::Line().text("  Iter    Change    S-stress").text("    Improve").show(2);
     auto sstress = [&](float s) { return ss > 0.0f ? std::sqrt(s / ss) : 0.0f; };
     ALSGEMDS(X, T, n, p, r, D);
     float zero = 0.0f;
     float s = ALSGEMFT(B, D, n, asymmetric, zero);
     LINECK(1);
-    AlsLine().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(sstress(s), 10, 5).show(1);
+    als::Line().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(als::finite(sstress(s)), 10, 5).show(1);
     std::int32_t quiet = 1;
     float largest = 0.0f;
     for (std::int32_t it = 1; it <= limit; ++it) {
@@ -253,29 +253,29 @@ bool ALSGEMIT(float* T, const float* X, float* B, float* D, std::int32_t n, std:
         const float improve = s - s2;
         s = s2;
         LINECK(1);
-        AlsLine().integer(it, 5).blanks(1).real(largest, 10, 5).blanks(1).real(sstress(s), 10, 5).blanks(1).real(improve, 10, 5).show(1);
+        als::Line().integer(it, 5).blanks(1).real(als::finite(largest), 10, 5).blanks(1).real(als::finite(sstress(s)), 10, 5).blanks(1).real(als::finite(improve), 10, 5).show(1);
         if (largest > criterion) {
             quiet = 0;
             continue;
         }
         if (++quiet == 2) {
-            AlsLine().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
+            als::Line().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
             float rsq = -1.0f;
             const float stress = ALSGEMFT(B, D, n, asymmetric, rsq);
             LINECK(4);
-            AlsLine().text("Fit Measures (in distances)").show(2);
-            AlsLine().text("Kruskal's stress  = ").real(stress, 6, 3).show(1);
-            AlsLine().text("             RSQ  = ").real(rsq, 6, 3).show(1);
+            als::Line().text("Fit Measures (in distances)").show(2);
+            als::Line().text("Kruskal's stress  = ").real(als::finite(stress), 6, 3).show(1);
+            als::Line().text("             RSQ  = ").real(als::finite(rsq), 6, 3).show(1);
             return true;
         }
         std::fill(settled, settled + 36, false);
     }
-    AlsLine()
+    als::Line()
         .blanks(4)
         .text("ALS failed to converge in ")
         .integer(limit, 2)
         .text(" iterations. Convergence = ")
-        .real(largest, 6, 3)
+        .real(als::finite(largest), 6, 3)
         .text(".")
         .show(2);
     return false;

@@ -8,17 +8,14 @@
 #include "alscal/kernels.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/printline.h"
 
-namespace {
-
-// Scalar products of every matrix, normalised and averaged into P (WORKB);
-// false after 14699.
-bool scalar_products(const AlsArrays& a) {
+bool als_scalar_products(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    float* P = a(A_WORKB);
+    const quav::View<float> P = a.view(A_WORKB);
     float* MF = a(A_MATFULL);
-    float* u = a(A_WORKD);
+    const quav::View<float> u = a.view(A_WORKD);
     auto p = [&](std::int32_t i, std::int32_t j) -> float& { return P[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     for (std::int32_t j = 1; j <= n; ++j)
         for (std::int32_t i = j; i <= n; ++i) p(i, j) = 0.0f;
@@ -58,10 +55,7 @@ bool scalar_products(const AlsArrays& a) {
         }
         total += q;
         if (ALS.CONDTNL == 1) {
-            if (!(q > 0.0)) {
-                ERROR(14699, 2, 3);
-                return false;
-            }
+            if (!(q > 0.0)) return false;
             add_into_p(A, std::sqrt(static_cast<double>(nn) / q));
         }
     }
@@ -77,8 +71,7 @@ bool scalar_products(const AlsArrays& a) {
     return true;
 }
 
-// The configuration from P for the models without subject weights.
-void euclid_start(const AlsArrays& a) {
+void als_euclid_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     float* X = a(A_STIMCRD);
     float* e = a(A_WORKD);
@@ -88,16 +81,18 @@ void euclid_start(const AlsArrays& a) {
         // square root: its coordinates stay on the unit vector's scale of 0.
         e[k - 1] = e[k - 1] > 0.0f ? std::sqrt(e[k - 1]) : 0.0f;
         for (std::int32_t i = 1; i <= n; ++i) X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] *= e[k - 1];
-        for (std::int32_t i = 1; i <= n; ++i) a(A_STIWGTS)[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] = 1.0f;
-        for (std::int32_t s = 1; s <= m; ++s) a(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
+        for (std::int32_t i = 1; i <= n; ++i) a.view(A_STIWGTS)[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)] = 1.0f;
+        for (std::int32_t s = 1; s <= m; ++s) a.view(A_SUBWGTS)[(s - 1) + static_cast<std::int64_t>(m) * (k - 1)] = 1.0f;
     }
 }
+
+namespace {
 
 // Subject weights of the weighted start shifted to be non-negative and
 // scaled to a mean square of 1; stimulus weights 1.
 void weights_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
-    float* W = a(A_SUBWGTS);
+    const quav::View<float> W = a.view(A_SUBWGTS);
     const std::int64_t mr = static_cast<std::int64_t>(m) * r;
     float wmin = 0.0f;
     for (std::int64_t e = 0; e < mr; ++e) wmin = std::min(wmin, W[e]);
@@ -109,29 +104,29 @@ void weights_start(const AlsArrays& a) {
         const double f = std::sqrt(static_cast<double>(mr) / ss);
         for (std::int64_t e = 0; e < mr; ++e) W[e] = static_cast<float>(W[e] * f);
     }
-    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a.view(A_STIWGTS)[e] = 1.0f;
 }
 
 // ASCAL and AINDS: the stimulus weights of the start, from the summed data.
 bool asymmetric_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     std::vector<double> g(static_cast<std::size_t>(r) + 1, 1.0);
-    if (ALS.MODELCD == 3)
+    if (ALS.MODELCD == als::kAinds)
         for (std::int32_t k = 1; k <= r; ++k) {
             double s = 0.0;
-            for (std::int32_t q = 0; q < m; ++q) s += a(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
+            for (std::int32_t q = 0; q < m; ++q) s += a.view(A_SUBWGTS)[q + static_cast<std::int64_t>(m) * (k - 1)];
             g[static_cast<std::size_t>(k)] = s / m;
         }
-    float* dimw = a(A_DIMTRIB);
+    const quav::View<float> dimw = a.view(A_DIMTRIB);
     for (std::int32_t k = 1; k <= r; ++k) dimw[k - 1] = static_cast<float>(g[static_cast<std::size_t>(k)]);
-    float* SQ = a(A_SQUARE);
+    const quav::View<float> SQ = a.view(A_SQUARE);
     for (std::int32_t i = 1; i <= n; ++i) SQ[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
-    if (ALS.SHAPECD <= 1)
+    if (ALS.SHAPECD <= als::kSymmetricSimilarity)
         for (std::int32_t i = 2; i <= n; ++i)
             for (std::int32_t j = 1; j < i; ++j)
                 SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
     if (!ALSASCIN(a, g)) return false;
-    float* V = a(A_STIWGTS);
+    const quav::View<float> V = a.view(A_STIWGTS);
     const std::int64_t nr = static_cast<std::int64_t>(n) * r;
     float vmin = 0.0f;
     for (std::int64_t e = 0; e < nr; ++e) vmin = std::min(vmin, V[e]);
@@ -150,15 +145,15 @@ bool asymmetric_start(const AlsArrays& a) {
 void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t rows, bool stimuli, bool rect) {
     const std::int32_t r = ALS.NDIM;
     for (std::int32_t i = 1; i <= rows; ++i) {
-        if (stimuli && rect && i == ALS.NCOLS + 1) AlsLine().blanks(3).text("Row").show(1);
+        if (stimuli && rect && i == ALS.NCOLS + 1) als::Line().blanks(3).text("Row").show(1);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         if (stimuli) {
             l.integer(rect && i > ALS.NCOLS ? i - ALS.NCOLS : i, 5).blanks(6).text(als_stimulus_name(ws, i));
         } else {
             l.blanks(7).integer(i, 5).blanks(6);
         }
-        for (std::int32_t k = 1; k <= r; ++k) l.real(A[(i - 1) + static_cast<std::int64_t>(ld) * (k - 1)], 9, 4);
+        for (std::int32_t k = 1; k <= r; ++k) l.real(als::finite(A[(i - 1) + static_cast<std::int64_t>(ld) * (k - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -168,53 +163,53 @@ void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t 
 // read.  False when a read failed.
 bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
-    const bool rect = ALS.SHAPECD >= 4;
-    if (ALS.COLCSRC >= 2 && rect) {
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
+    if (ALS.COLCSRC >= als::kRead && rect) {
         ALSFILVL(a(A_STIMCRD), n, 1, ALS.NCOLS, r, "COL", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     }
-    if (ALS.SUBWSRC >= 2) {
+    if (ALS.SUBWSRC >= als::kRead) {
         ALSFILVL(a(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
-    } else if (ALS.CONFSRC >= 2) {
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a(A_SUBWGTS)[e] = 1.0f;
+    } else if (ALS.CONFSRC >= als::kRead) {
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a.view(A_SUBWGTS)[e] = 1.0f;
     }
-    if (ALS.STIWSRC >= 2) {
+    if (ALS.STIWSRC >= als::kRead) {
         ALSFILVL(a(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
-    } else if (ALS.CONFSRC >= 2) {
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a(A_STIWGTS)[e] = 1.0f;
+    } else if (ALS.CONFSRC >= als::kRead) {
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a.view(A_STIWGTS)[e] = 1.0f;
     }
-    const bool any = ALS.CONFSRC > 0 || ALS.COLCSRC > 0 || ALS.SUBWSRC > 0 || ALS.STIWSRC > 0;
+    const bool any = ALS.CONFSRC > als::kComputed || ALS.COLCSRC > als::kComputed || ALS.SUBWSRC > als::kComputed || ALS.STIWSRC > als::kComputed;
     if (!any) return true;
-    AlsLine().blanks(12).text("** Initial configuration **").show(2);
+    als::Line().blanks(12).text("** Initial configuration **").show(2);
     DSPLST(1, 2, " ", 1);
-    if (ALS.CONFSRC != 0 || ALS.COLCSRC != 0) {
+    if (ALS.CONFSRC != als::kComputed || ALS.COLCSRC != als::kComputed) {
         LINECK(6);
-        AlsLine().blanks(15).text("Initial stimulus space").show(1);
-        AlsLine().blanks(28).text("Dimension").show(2);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial stimulus space").show(1);
+        als::Line().blanks(28).text("Dimension").show(2);
+        als::Line h;
         h.text("Stimulus   Stimulus");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, k % 6 == 1 ? 6 : 9);
         h.show(1);
-        AlsLine().text(rect ? " Column      Name" : " Number      Name").show(1);
+        als::Line().text(rect ? " Column      Name" : " Number      Name").show(1);
         initial_table(ws, a(A_STIMCRD), n, n, true, rect);
     }
-    if (ALS.SUBWSRC != 0) {
+    if (ALS.SUBWSRC != als::kComputed) {
         LINECK(3);
-        AlsLine().blanks(15).text("Initial subject weights").show(1);
-        AlsLine().blanks(28).text("Dimension").show(1);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial subject weights").show(1);
+        als::Line().blanks(28).text("Dimension").show(1);
+        als::Line h;
         h.blanks(8).text("Subject");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
         initial_table(ws, a(A_SUBWGTS), m, m, false, false);
     }
-    if (ALS.STIWSRC != 0) {
+    if (ALS.STIWSRC != als::kComputed) {
         LINECK(3);
-        AlsLine().blanks(15).text("Initial stimulus weights").show(1);
-        AlsLine().blanks(28).text("Dimension").show(1);
-        AlsLine h;
+        als::Line().blanks(15).text("Initial stimulus weights").show(1);
+        als::Line().blanks(28).text("Dimension").show(1);
+        als::Line h;
         h.text("Stimulus  Name  ");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
@@ -226,28 +221,28 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
 
 void history_head(std::int32_t r, std::int32_t f) {
     LINECK(5);
-    AlsLine()
+    als::Line()
         .text("Iteration history for the ")
         .integer(r, 0)
         .text(" dimensional solution")
         .text(" (in squared distances)")
         .show(1);
-    AlsLine().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
-    AlsLine().blanks(16).text("Iteration     S-stress      Improvement").show(2);
-    DSPLST(1, 1, " ", 1);
+    als::Line().blanks(18).text("Young's S-stress formula ").integer(f, 0).text(" is used.").show(2);
+    als::Line().blanks(16).text("Iteration     S-stress      Improvement").show(2);
+    quav::blank_line();
 }
 
 }  // namespace
 
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
-    const std::int32_t f = ALS.SHAPECD > 3 ? 2 : 1;
+    const std::int32_t f = ALS.SHAPECD > als::kAsymmetricSimilarity ? 2 : 1;
     ALS.SSTRPREV = ALS.BIGREAL;
     ALS.ITERNO = 0;
     ALS.NDIM = ALS.MAXDIMP1 - i;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const bool rect = ALS.SHAPECD >= 4;
-    const bool whole_read = rect ? (ALS.CONFSRC >= 2 && ALS.COLCSRC >= 2) : ALS.CONFSRC >= 2;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
+    const bool whole_read = rect ? (ALS.CONFSRC >= als::kRead && ALS.COLCSRC >= als::kRead) : ALS.CONFSRC >= als::kRead;
     bool first_read = true;
     auto read_rows = [&]() {
         ALSFILVL(a(A_STIMCRD), n, rect ? ALS.NCOLS + 1 : 1, n, ALS.NDIM, "CON", first_read, ws);
@@ -262,20 +257,23 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 als_partitions(a);
                 if (CMNGLB.GLBERRFL) return;
             }
-            if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+            if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
             ALSOPTSC(ws, a, false);
             return;
         }
-        if (!scalar_products(a)) return;
+        if (!als_scalar_products(a)) {
+            ERROR(14699, 2, 3);
+            return;
+        }
         if (ALS.MODELCD % 2 == 1) {
             if (!ALSINDIN(a)) return;
             weights_start(a);
         } else {
-            euclid_start(a);
+            als_euclid_start(a);
         }
-        if (ALS.MODELCD >= 2 && !asymmetric_start(a)) return;
+        if (ALS.MODELCD >= als::kAscal && !asymmetric_start(a)) return;
         if (pass == 2) return;
-        if (ALS.CONFSRC >= 2) {
+        if (ALS.CONFSRC >= als::kRead) {
             read_rows();  // rectangular data whose column stimuli are computed
             if (CMNGLB.GLBERRFL) return;
         }
@@ -285,21 +283,21 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             als_partitions(a);
             if (CMNGLB.GLBERRFL) return;
         }
-        if (ALS.MODELCD == 0 && ALS.LEVELCD == 1) return;
+        if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
         ALSOPTSC(ws, a, false);
         if (CMNGLB.GLBERRFL) return;
-        if (f == 2 || (ALS.MODELCD == 0 && ALS.SSTRESS < 0.5f)) return;
-        if (ALS.CONFSRC >= 2 || ALS.COLCSRC >= 2 || ALS.SUBWSRC >= 2 || ALS.STIWSRC >= 2) return;
+        if (f == 2 || (ALS.MODELCD == als::kEuclid && ALS.SSTRESS < 0.5f)) return;
+        if (ALS.CONFSRC >= als::kRead || ALS.COLCSRC >= als::kRead || ALS.SUBWSRC >= als::kRead || ALS.STIWSRC >= als::kRead) return;
         LINECK(1);
-        AlsLine().blanks(20).text("0").blanks(2).real(ALS.SSTRESS, 15, 5).show(1);
+        als::Line().blanks(20).text("0").blanks(2).real(als::finite(ALS.SSTRESS), 15, 5).show(1);
         // Rebuild the matrices from the disparities for the second pass.
-        const float* DV = a(A_DATAVAL);
+        const quav::View<const float> DV = a.view(A_DATAVAL);
         float* MF = a(A_MATFULL);
         std::int64_t e = 0;
         for (std::int32_t k = 1; k <= m; ++k) {
             float* A = MF + nn * (k - 1);
             auto at = [&](std::int32_t r, std::int32_t c) -> float& { return A[(r - 1) + static_cast<std::int64_t>(n) * (c - 1)]; };
-            if (ALS.SHAPECD <= 1) {
+            if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                 for (std::int32_t r = 1; r <= n; ++r) at(r, r) = 0.0f;
                 for (std::int32_t r = 2; r <= n; ++r)
                     for (std::int32_t c = 1; c < r; ++c) at(r, c) = at(c, r) = DV[e++];

@@ -47,17 +47,17 @@ void ALSCOORD(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIM;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     float* X = a(A_STIMCRD);
-    const float* W = a(A_SUBWGTS);
-    const float* V = a(A_STIWGTS);
-    const float* T = a(A_MATFULL);
+    const quav::View<const float> W = a.view(A_SUBWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
+    const quav::View<const float> T = a.view(A_MATFULL);
     float* R = a(A_DATAVAL);  // n x m residual targets of the stimulus in hand
     float* G = a(A_DIMSQA);
     float* H = a(A_DIMSQB);
     float* K = a(A_DIMSQC);
     float* E = a(A_DIMVECA);
     float* F = a(A_DIMVECB);
-    const bool weights = ALS.MODELCD >= 1, stim_weights = ALS.MODELCD >= 2;
-    const bool nonsym = ALS.SHAPECD >= 2;
+    const bool weights = ALS.MODELCD >= als::kIndscal, stim_weights = ALS.MODELCD >= als::kAscal;
+    const bool nonsym = ALS.SHAPECD >= als::kAsymmetric;
     auto x = [&](std::int32_t j, std::int32_t d) { return X[(j - 1) + static_cast<std::int64_t>(n) * (d - 1)]; };
     auto w = [&](std::int32_t k, std::int32_t d) -> double {
         return weights ? W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)] : 1.0;
@@ -76,8 +76,8 @@ void ALSCOORD(const AlsArrays& a) {
             S[ad - 1][bd - 1] = s;
         }
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (ALS.CONFSRC == 3 && i > ALS.NCOLS) continue;
-        if (ALS.COLCSRC == 3 && i <= ALS.NCOLS) continue;
+        if (ALS.CONFSRC == als::kReadFixed && i > ALS.NCOLS) continue;
+        if (ALS.COLCSRC == als::kReadFixed && i <= ALS.NCOLS) continue;
         double K0[6][6] = {}, H0[6][6] = {}, G0[6][6] = {};
         auto form = [&](bool own, double factor) {
             for (std::int32_t j = 1; j <= n; ++j) {
@@ -156,19 +156,19 @@ void ALSCOORD(const AlsArrays& a) {
 }
 
 void stop_lines(std::int32_t reason, float stressmin, float improvement) {
-    auto head = [] { AlsLine().blanks(25).text("Iterations stopped because").show(2); };
+    auto head = [] { als::Line().blanks(25).text("Iterations stopped because").show(2); };
     if (reason == 0) {
         LINECK(4);
         head();
-        AlsLine().blanks(27).text("this is iteration ").integer(ALS.MAXITER, 5).show(1);
+        als::Line().blanks(27).text("this is iteration ").integer(ALS.MAXITER, 5).show(1);
         DSPLST(1, 2, " ", 1);
     } else if (reason == 1) {
         head();
-        AlsLine().blanks(25).text("S-stress is less than ").real(stressmin, 9, 6).show(1);
+        als::Line().blanks(25).text("S-stress is less than ").real(als::finite(stressmin), 9, 6).show(1);
         DSPLST(1, 2, " ", 1);
     } else if (reason == 2 || improvement >= -0.00005f) {
         head();
-        AlsLine().blanks(17).text("S-stress improvement is less than ").real(ALS.CONVCRIT, 9, 6).show(1);
+        als::Line().blanks(17).text("S-stress improvement is less than ").real(als::finite(ALS.CONVCRIT), 9, 6).show(1);
         DSPLST(1, 2, " ", 1);
     } else {
         ERROR(14685, 1, 2);
@@ -176,15 +176,15 @@ void stop_lines(std::int32_t reason, float stressmin, float improvement) {
 }
 
 void negative_slope_warning() {
-    AlsLine().text("*  ALSCAL warning: a linear ").text("transformation of your data has").text(" negative slope.").show(2);
+    als::Line().text("*  ALSCAL warning: a linear ").text("transformation of your data has").text(" negative slope.").show(2);
     static const char* const lines[5][2] = {
         {"The measurement level has been ", "changed to ratio on"},
         {"this iteration and will be ", "changed back to interval on"},
         {"the next.  This may result ", "in divergence.  If so,"},
         {"reanalyze your data with a ", "different measurement level."},
         {"In all cases you should ", "check the options of the"}};
-    for (const auto& l : lines) AlsLine().blanks(16).text(l[0]).text(l[1]).show(1);
-    AlsLine().blanks(16).text("analysis, particularly ").text("the similar option.").show(1);
+    for (const auto& l : lines) als::Line().blanks(16).text(l[0]).text(l[1]).show(1);
+    als::Line().blanks(16).text("analysis, particularly ").text("the similar option.").show(1);
 }
 
 }  // namespace
@@ -212,9 +212,9 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         ALSOPTSC(ws, a, false);
         improvement = ALS.SSTRPREV - ALS.SSTRESS;
         LINECK(1);
-        AlsLine l;
-        l.blanks(16).integer(it, 5).blanks(2).real(ALS.SSTRESS, 15, 5);
-        if (it >= 2) l.blanks(6).real(improvement, 9, 5);
+        als::Line l;
+        l.blanks(16).integer(it, 5).blanks(2).real(als::finite(ALS.SSTRESS), 15, 5);
+        if (it >= 2) l.blanks(6).real(als::finite(improvement), 9, 5);
         if (ALS.NEGSLOPE == 1 && marker) {
             l.text("   *");
             marker = false;
@@ -229,8 +229,8 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         const double s2 = static_cast<double>(ALS.SSTRESS) * ALS.SSTRESS;
         const double f = 1.0 - s2 > 0.0 ? 1.0 / (1.0 - s2) : 1.0;
         float* MF = a(A_MATFULL);
-        const float* DV = a(A_DATAVAL);
-        if (ALS.SHAPECD > 1) {
+        const quav::View<const float> DV = a.view(A_DATAVAL);
+        if (ALS.SHAPECD > als::kSymmetricSimilarity) {
             for (std::int64_t k = 0; k < nn * m; ++k) MF[k] = static_cast<float>(f * DV[k]);
         } else {
             std::int64_t e = 0;
@@ -245,7 +245,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
                     }
             }
         }
-        if (ALS.MODELCD != 0 && !als_weights(ws, a)) {
+        if (ALS.MODELCD != als::kEuclid && !als_weights(ws, a)) {
             // A dimension lost all its weight: the data are reloaded for the
             // next dimensionality and this one is skipped.
             if (dimensionality != ALS.NDIMRUNS) {
@@ -259,8 +259,8 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
             skip = 1;
             return;
         }
-        const bool fixed = (ALS.CONFSRC == 3 && ALS.SHAPECD < 4) ||
-                           (ALS.CONFSRC == 3 && ALS.COLCSRC == 3 && ALS.SHAPECD >= 4);
+        const bool fixed = (ALS.CONFSRC == als::kReadFixed && ALS.SHAPECD < als::kRectangular) ||
+                           (ALS.CONFSRC == als::kReadFixed && ALS.COLCSRC == als::kReadFixed && ALS.SHAPECD >= als::kRectangular);
         if (!fixed) ALSCOORD(a);
     }
     if (ALS.NEGSLOPE == 1 && ALS.MAXITER > 0) negative_slope_warning();

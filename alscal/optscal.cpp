@@ -26,14 +26,14 @@ struct Part {
 std::vector<Part> partitions(const AlsArrays& a) {
     std::vector<Part> out;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
-    const std::int32_t* PX = a.ints(A_PARTIX);
-    if (ALS.CONDCD == 0) {
+    const quav::View<const std::int32_t> PX = a.int_view(A_PARTIX);
+    if (ALS.CONDCD == als::kUnconditional) {
         out.push_back({0, ALS.NDATA, ALS.NPRESENT, 1, false});
-    } else if (ALS.CONDCD == 1) {
+    } else if (ALS.CONDCD == als::kMatrixConditional) {
         for (std::int32_t k = 1; k <= m; ++k)
             out.push_back({static_cast<std::int64_t>(k - 1) * ALS.NVALMAT, ALS.NVALMAT, PX[k - 1], k, false});
     } else {
-        const bool rect = ALS.SHAPECD >= 4;
+        const bool rect = ALS.SHAPECD >= als::kRectangular;
         for (std::int32_t k = 1; k <= m; ++k)
             for (std::int32_t i = 1; i <= n; ++i)
                 out.push_back({static_cast<std::int64_t>(k - 1) * ALS.NVALMAT + static_cast<std::int64_t>(i - 1) * n, n,
@@ -47,7 +47,7 @@ std::int32_t tie_start(const std::int32_t* TP, std::int32_t q) { return q == 1 ?
 
 void ALSRESCL(const float* d2, float* h, std::int32_t count) {
     const float big = ALS.BIGREAL;
-    if (ALS.SHAPECD <= 3) {
+    if (ALS.SHAPECD <= als::kAsymmetricSimilarity) {
         double num = 0.0, den = 0.0;
         for (std::int32_t c = 0; c < count; ++c) {
             if (h[c] == big) continue;
@@ -194,7 +194,7 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
     }
     s2 = u = 0.0f;
     if (q <= 1) return;
-    const double den = ALS.SHAPECD <= 3 ? Sh2 : Sh2 - Sh * Sh / q;
+    const double den = ALS.SHAPECD <= als::kAsymmetricSimilarity ? Sh2 : Sh2 - Sh * Sh / q;
     if (den > 0.0) {
         const double v = (Sd2 - Sd * Sd / q) * (Sh2 - Sh * Sh / q);
         if (v > 0.0) {
@@ -210,13 +210,13 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
 void als_partitions(const AlsArrays& a) {
     std::int32_t* TP = a.ints(A_TIEPART);
     TP[0] = 1;
-    if (ALS.LEVELCD < 3) return;
-    float* DV = a(A_DATAVAL);
+    if (ALS.LEVELCD < als::kOrdinal) return;
+    const quav::View<float> DV = a.view(A_DATAVAL);
     float* MF = a(A_MATFULL);
     std::int32_t* DO = a.ints(A_DATAORD);
-    std::int32_t* NC = a.ints(A_NOMCAT);
+    const quav::View<std::int32_t> NC = a.int_view(A_NOMCAT);
     const std::vector<Part> parts = partitions(a);
-    if (ALS.LEVELCD == 3) {
+    if (ALS.LEVELCD == als::kOrdinal) {
         for (const Part& p : parts) {
             for (std::int32_t j = 1; j <= p.z; ++j) {
                 DO[p.o + j - 1] = j;
@@ -259,7 +259,7 @@ void als_partitions(const AlsArrays& a) {
             for (std::int32_t j = 0; j < p.z; ++j)
                 if (DO[p.o + j] == -1) DO[p.o + j] = K;
         }
-        if (ALS.CONDCD == 0)
+        if (ALS.CONDCD == als::kUnconditional)
             ALS.NCATEG = K;
         else
             NC[p.q - 1] = K;
@@ -272,14 +272,14 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
     float* DV = a(A_DATAVAL);
     float* MF = a(A_MATFULL);
     float* WA = a(A_WORKA);
-    const float* X = a(A_STIMCRD);
-    const float* Wt = a(A_SUBWGTS);
-    const float* V = a(A_STIWGTS);
+    const quav::View<const float> X = a.view(A_STIMCRD);
+    const quav::View<const float> Wt = a.view(A_SUBWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
     std::int32_t* DO = a.ints(A_DATAORD);
-    const std::int32_t* TB = a.ints(A_TIEBLKS);
+    const quav::View<const std::int32_t> TB = a.int_view(A_TIEBLKS);
     const std::int32_t* TP = a.ints(A_TIEPART);
-    const std::int32_t* NC = a.ints(A_NOMCAT);
-    const bool sym = ALS.SHAPECD <= 1;
+    const quav::View<const std::int32_t> NC = a.int_view(A_NOMCAT);
+    const bool sym = ALS.SHAPECD <= als::kSymmetricSimilarity;
     ALS.SSTRESS = 0.0f;
 
     // Squared distances of every cell.
@@ -292,16 +292,16 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
                     const double diff = static_cast<double>(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]) -
                                         X[(j - 1) + static_cast<std::int64_t>(n) * (d - 1)];
                     double w = 1.0;
-                    if (ALS.MODELCD >= 1) w = Wt[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)];
-                    if (ALS.MODELCD >= 2) w *= V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)];
+                    if (ALS.MODELCD >= als::kIndscal) w = Wt[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)];
+                    if (ALS.MODELCD >= als::kAscal) w *= V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)];
                     s += w * diff * diff;
                 }
                 MF[e] = WA[e] = static_cast<float>(s);
                 ++e;
             }
 
-    const bool linear = ALS.DEGREE == 1 && ALS.INTERCPT == 1 && ALS.LEVELCD <= 2;
-    if (ALS.LEVELCD <= 2) {
+    const bool linear = ALS.DEGREE == 1 && ALS.INTERCPT == 1 && ALS.LEVELCD <= als::kInterval;
+    if (ALS.LEVELCD <= als::kInterval) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
         FVRDXN(CMNGLB.GLBWKFIL, WA, ALS.NDATA, 4);
         if (!linear)
@@ -323,7 +323,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
             continue;
         }
         ++nparts;
-        if (ALS.LEVELCD <= 2) {
+        if (ALS.LEVELCD <= als::kInterval) {
             double g[5];
             if (!ALSPOLYF(w, d2, p.z, ALS.DEGREE, ALS.INTERCPT == 1, big, g)) ERROR(14656, 1, 3);
             if (linear) {
@@ -345,13 +345,13 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
             if (final_mode)
                 for (std::int32_t c = 0; c < p.z; ++c)
                     if (h[c] == big) h[c] = d2[c];
-        } else if (ALS.LEVELCD == 3) {
+        } else if (ALS.LEVELCD == als::kOrdinal) {
             std::int32_t* order = DO + p.o;
             const std::int32_t first = tie_start(TP, p.q), last = TP[p.q - 1] - 2;
             for (std::int32_t t = first; t <= last; t += 2) {
                 const std::int32_t s = TB[t - 1], len = TB[t];
                 if (s > p.pc) break;
-                if (ALS.TIESCD == 2) {
+                if (ALS.TIESCD == als::kUntie) {
                     buf.resize(static_cast<std::size_t>(len));
                     for (std::int32_t c = 0; c < len; ++c) buf[static_cast<std::size_t>(c)] = w[order[s - 1 + c] - 1];
                     ALSSORT(buf.data(), order + s - 1, len);
@@ -370,7 +370,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
                 h[c] = final_mode ? d2[c] : big;
             }
         } else {
-            const std::int32_t K = ALS.CONDCD == 0 ? ALS.NCATEG : NC[p.q - 1];
+            const std::int32_t K = ALS.CONDCD == als::kUnconditional ? ALS.NCATEG : NC[p.q - 1];
             std::vector<double> sums(static_cast<std::size_t>(K) + 1, 0.0), counts(static_cast<std::size_t>(K) + 1, 0.0);
             const std::int32_t* cat = DO + p.o;
             for (std::int32_t c = 0; c < p.z; ++c) {

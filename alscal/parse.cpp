@@ -12,8 +12,6 @@
 #include "host/tokenizer.h"
 #include "host/varlist.h"
 
-AlscalData ALS;
-
 namespace alsparse {
 
 std::string_view token() { return std::string_view(CMASYM.ASYMTEXT, strnlen(CMASYM.ASYMTEXT, 256)); }
@@ -58,31 +56,12 @@ const char kCriteria[] =
 const char kPrint[] = "DATA    HEADER  INTERMED";
 const char kPlot[] = "DEFAULT ALL     ";
 
-void ALSDEFLT() {
-    ALS.MISSINCL = 0;
-    ALS.NVARS = 0;
-    std::fill(std::begin(ALS.VARLIST), std::end(ALS.VARLIST), 0);
-    ALS.FILEGIVN = 0;
-    ALS.OPTCOLCF = ALS.OPTCONF = ALS.OPTSUBJW = ALS.OPTSTIMW = 0;
-    ALS.OPTROWS = 1;
-    ALS.OPTNROWS = 0;
-    ALS.OPTSHAPE = 1;
-    ALS.OPTLEVEL = 3;
-    ALS.OPTDEGRE = 1;
-    ALS.OPTUNTIE = ALS.OPTSIMIL = 0;
-    ALS.OPTCONDI = 1;
-    ALS.OPTMODEL = 1;
-    ALS.OPTNEGAT = 0;
-    ALS.OPTMINDM = 2;
-    ALS.OPTMAXDM = 2;
-    ALS.OPTDIREC = 0;
-    ALS.OPTITER = 30;
-    ALS.OPTCONVG = 0.001f;
-    ALS.OPTSTRMN = 0.005f;
-    ALS.OPTCUTOF = 0.0f;
-    ALS.OPTNOULB = ALS.OPTCONST = ALS.OPTTIEST = 0;
-    ALS.OPTPRDAT = ALS.OPTPRHDR = ALS.OPTPRINT = ALS.OPTPLOT = ALS.OPTOUTFL = 0;
-}
+// The codes of the keywords of the tables above, in their order.
+constexpr std::int32_t kShapeCodes[] = {als::kOptSymmetric, als::kOptAsymmetric, als::kOptRectangular};
+constexpr std::int32_t kConditionCodes[] = {als::kOptMatrix, als::kOptRow, als::kOptUnconditional};
+constexpr std::int32_t kModelCodes[] = {als::kOptEuclid, als::kOptIndscal, als::kOptAscal, als::kOptAinds,
+                                        als::kOptGemscal};
+constexpr std::int32_t kPlotCodes[] = {als::kPlotDefault, als::kPlotAll};
 
 // SHAPE, CONDITION, MODEL/METHOD, PLOT and PRINT: keywords until the slash.
 void list_subcommand(Workspace& ws, std::int32_t cursor, const char* table, std::int32_t n,
@@ -121,9 +100,8 @@ void ALSPRINT(Workspace& ws, std::int32_t cursor) {
 }
 
 void ALSPLOT(Workspace& ws, std::int32_t cursor) {
-    static const std::int32_t codes[] = {1, 2};
-    list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, codes);
-    if (ALS.OPTPLOT == 0) ALS.OPTPLOT = 1;
+    list_subcommand(ws, cursor, kPlot, 2, 14645, &ALS.OPTPLOT, kPlotCodes);
+    if (ALS.OPTPLOT == als::kNoPlots) ALS.OPTPLOT = als::kPlotDefault;
 }
 
 // LEVEL: one keyword with an optional bracketed part.
@@ -133,7 +111,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
     std::int32_t message = 0;
     const std::int32_t k = lookup(kLevel, 4);
     if (k == 1 || k == 2) {
-        ALS.OPTLEVEL = k;
+        ALS.OPTLEVEL = k;  // als::kOptInterval or kOptRatio, the order of kLevel
         ALS.OPTDEGRE = 1;
         const std::int32_t form = k == 1 ? 14621 : 14622;
         next(ws, cursor);
@@ -160,7 +138,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
             message = form;
         }
     } else if (k == 3) {
-        ALS.OPTLEVEL = 3;
+        ALS.OPTLEVEL = als::kOptOrdinal;
         next(ws, cursor);
         if (quav::at_open()) {
             bool any = false;
@@ -184,7 +162,7 @@ void ALSLEVEL(Workspace& ws, std::int32_t cursor) {
             message = 14623;
         }
     } else if (k == 4) {
-        ALS.OPTLEVEL = 4;
+        ALS.OPTLEVEL = als::kOptNominal;
         next(ws, cursor);
     } else {
         message = 14620;
@@ -318,8 +296,6 @@ void ALSPARSE(Workspace& ws) {
             while (quav::at_slash()) next(ws, cursor);
             if (quav::at_end()) break;
             const std::int32_t k = lookup(kSubcommands, 14);
-            static const std::int32_t shape_codes[] = {1, 2, 3};
-            static const std::int32_t model_codes[] = {1, 2, 3, 4, 5};
             switch (k) {
                 case 0:
                     ERROR(14605, 3, 2);
@@ -333,11 +309,11 @@ void ALSPARSE(Workspace& ws) {
                     next(ws, cursor);
                     skip_subcommand(ws, cursor);
                     break;
-                case 5: list_subcommand(ws, cursor, kShape, 3, 14619, &ALS.OPTSHAPE, shape_codes); break;
+                case 5: list_subcommand(ws, cursor, kShape, 3, 14619, &ALS.OPTSHAPE, kShapeCodes); break;
                 case 6: ALSLEVEL(ws, cursor); break;
-                case 7: list_subcommand(ws, cursor, kCondition, 3, 14626, &ALS.OPTCONDI, shape_codes); break;
+                case 7: list_subcommand(ws, cursor, kCondition, 3, 14626, &ALS.OPTCONDI, kConditionCodes); break;
                 case 8:
-                case 9: list_subcommand(ws, cursor, kModel, 5, 14627, &ALS.OPTMODEL, model_codes); break;
+                case 9: list_subcommand(ws, cursor, kModel, 5, 14627, &ALS.OPTMODEL, kModelCodes); break;
                 case 10: ALSCRITR(ws, cursor); break;
                 case 11: ALSPRINT(ws, cursor); break;
                 case 12: ALSPLOT(ws, cursor); break;
@@ -356,8 +332,8 @@ void ALSPARSE(Workspace& ws) {
         }
         SSDELS(ws, cursor);
     }
-    if (ALS.OPTSHAPE > 1 && ALS.MATRIXIN) {
+    if (ALS.OPTSHAPE > als::kOptSymmetric && ALS.MATRIXIN) {
         ERROR(17231, 2, 2);
-        ALS.OPTSHAPE = 1;
+        ALS.OPTSHAPE = als::kOptSymmetric;
     }
 }

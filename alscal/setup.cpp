@@ -13,40 +13,9 @@
 #include "host/listing.h"
 #include "host/matrix.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/workfile.h"
 #include "support/linebuilder.h"
-
-// ---------------------------------------------------------------------------
-// Line helper
-
-AlsLine::AlsLine() { LNBEGIN(b_, 131); }
-AlsLine& AlsLine::text(std::string_view s) {
-    LNTEXT(b_, 131, s);
-    return *this;
-}
-AlsLine& AlsLine::blanks(std::int32_t n) {
-    if (n > 0) LNREPEAT(b_, 131, n, " ");
-    return *this;
-}
-AlsLine& AlsLine::integer(std::int64_t v, std::int32_t width) {
-    LNINT(b_, 131, v, width);
-    return *this;
-}
-AlsLine& AlsLine::real(double x, std::int32_t width, std::int32_t decimals) {
-    LNREAL(b_, 131, std::isfinite(x) ? x : 0.0, width, decimals, 0.0);
-    return *this;
-}
-void AlsLine::show(std::int32_t spacing) { LNSHOW(1, spacing, b_, 131); }
-AlsLine& AlsLine::message_case() {
-    if (!CMNGLB.GLB01EC) {
-        const std::int32_t n = quav::line_length(b_);
-        if (n > 0) CHUPRC(b_ + 1, 1, n);
-    }
-    return *this;
-}
-std::string_view AlsLine::view() const { return quav::line_text(b_); }
-
-void als_blank_line(std::int32_t spacing) { DSPLST(1, spacing, " ", 1); }
 
 std::string als_stimulus_name(Workspace& ws, std::int32_t i) {
     if (i < 1 || i > ALS.NCOLS || i > ALS.NVARS) return std::string(8, ' ');
@@ -74,8 +43,8 @@ void ALSRDROW(Workspace& ws, std::int32_t n, std::int32_t& count) {
     }
 }
 
-// Takes the cases of the first split group in blocks of rows; false after
-// 14651 (the pass already ended).
+// Takes the cases of the first split group in blocks of rows; false when
+// the cases ended inside a matrix (the pass already ended).
 bool count_case_matrices(Workspace& ws, std::int32_t rows) {
     ALS.NMAT = 0;
     for (;;) {
@@ -87,96 +56,10 @@ bool count_case_matrices(Workspace& ws, std::int32_t rows) {
             ALSRDROW(ws, rows - 1, count);
             if (count < rows - 1) {
                 OBPEND(ws);
-                ERROR(14651, 1, 3);
                 return false;
             }
         }
         ++ALS.NMAT;
-    }
-}
-
-void ALSMXOPN(Workspace& ws) {
-    std::int32_t granted = 0;
-    GETMEM(ALS.MXBLK2, 4, CMNMTI.MTINVARS, 8, granted, ws);
-    ALS.MXBLK2N = ALS.MXBLK2 != 0 ? granted : 0;
-    if (granted < CMNMTI.MTINVARS) ERROR(17212, 2, 3);
-    if (!CMNGLB.GLBERRFL) {
-        GETMEM(ALS.MXBLK3, 4, static_cast<std::int64_t>(ALS.NVARS) * ALS.NVARS, 4, granted, ws);
-        ALS.MXBLK3N = ALS.MXBLK3 != 0 ? granted : 0;
-        if (granted < ALS.NVARS * ALS.NVARS) ERROR(17212, 2, 3);
-    }
-    if (!CMNGLB.GLBERRFL) {
-        std::int32_t flag = 0;
-        MTXOPN(ws, flag);
-        if (flag) ERROR(17214, 2, 3);
-    }
-    if (!CMNGLB.GLBERRFL) MTXMAP(&ALS.VARLIST[1], 1, ALS.NVARS, ALS.MXBLK1, ALS.MXBLK1N, ws, 17212, 17213);
-}
-
-// Scans the matrix input: matrices, the most PROX rows of one matrix (each
-// variable counted once), and all such rows; then rewinds it.
-void ALSMXDIM(Workspace& ws, std::int32_t& matrices, std::int32_t& most, std::int32_t& total) {
-    matrices = most = total = 0;
-    std::vector<char> seen(static_cast<std::size_t>(ALS.NVARS) + 1, 0);
-    std::int32_t rows = 0;
-    QMXSSF(ws);
-    for (;;) {
-        if (CMNGLB.GLBEOMAT || !QMXSSF(ws)) {
-            ++matrices;
-            most = std::max(most, rows);
-            rows = 0;
-            std::fill(seen.begin(), seen.end(), 0);
-            if (CMNGLB.GLBEOMAT) break;
-            continue;
-        }
-        if (CMNGLB.GLBERRFL) return;
-        double type = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
-        if (err) ERROR(17218, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-        char t8[8];
-        std::memcpy(t8, &type, 8);
-        if (std::memcmp(t8, "PROX    ", 8) == 0) {
-            double name = 0.0;
-            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
-            if (err) ERROR(17219, 2, 3);
-            if (CMNGLB.GLBERRFL) return;
-            const std::int32_t v = MTXMCH(&name, ALS.NVARS, &ALS.VARLIST[1], ws);
-            if (v >= 1 && v <= ALS.NVARS && !seen[static_cast<std::size_t>(v)]) {
-                seen[static_cast<std::size_t>(v)] = 1;
-                ++rows;
-                ++total;
-            }
-        }
-        double cell = 0.0;
-        MTXOBV(ws, 1, 1, &cell, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-    }
-    if (CMNMTI.MTIACTIV) {
-        OBPEND(ws);
-        if (!CMNGLB.GLBERRFL) OBPINI(ws);
-    } else {
-        FRWIND(CMNMTI.MTIUNIT);
-        std::int32_t ok = 0, values[5] = {}, status = 0;
-        char header[81];
-        const std::int32_t keep = CMNDIC.DICCURID;
-        CMNDIC.DICCURID = CMNMTI.MTIDICID;
-        SFDICR(CMNMTI.MTIUNIT, 0, 1, 0, ok, values, header, status, ws);
-        CMNDIC.DICCURID = keep;
-        if (status != 0) ERROR(status, 2, 3);
-    }
-    if (!CMNGLB.GLBERRFL) {
-        CMNGLB.GLBEOMAT = 0;
-        double cell = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, 1, 1, &cell, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (!CMNGLB.GLBERRFL) {
-            QMXSSF(ws);
-            QMXSSF(ws);
-        }
     }
 }
 
@@ -186,71 +69,71 @@ const char* const kModelWord[5] = {"  .    Euclid", "  .    Indscal", "  .    As
                                    "  .    Gemscal"};
 
 void header_data(std::int32_t rows) {
-    AlsLine().text("Alscal Procedure Options ").show(2);
-    AlsLine().text("Data Options-").show(4);
-    AlsLine().text("Number of Rows (Observations/Matrix).").integer(rows, 5).show(2);
-    AlsLine().text("Number of Columns (Variables) .  .  .").integer(ALS.NCOLS, 5).show(1);
-    AlsLine().text("Number of Matrices   .  .  .  .  .  .").integer(ALS.NMAT, 5).show(1);
+    als::Line().text("Alscal Procedure Options ").show(2);
+    als::Line().text("Data Options-").show(4);
+    als::Line().text("Number of Rows (Observations/Matrix).").integer(rows, 5).show(2);
+    als::Line().text("Number of Columns (Variables) .  .  .").integer(ALS.NCOLS, 5).show(1);
+    als::Line().text("Number of Matrices   .  .  .  .  .  .").integer(ALS.NMAT, 5).show(1);
     static const char* const level[4] = {".  .  .  .  .  .  .    Ratio", " .  .  .  .  .  .  .    Interval",
                                          " .  .  .  .  .  .  .    Ordinal", " .  .  .  .  .  .  .    Nominal"};
-    AlsLine().text(ALS.LEVELCD == 1 ? "Measurement Level " : "Measurement Level").text(level[ALS.LEVELCD - 1]).show(1);
+    als::Line().text(ALS.LEVELCD == als::kRatio ? "Measurement Level " : "Measurement Level").text(level[ALS.LEVELCD - 1]).show(1);
     static const char* const shape[3] = {" .  .  .  .  .  .  .    Symmetric", " .  .  .  .  .  .  .    Asymmetric",
                                          " .  .  .  .  .  .  .    Rectangular"};
-    AlsLine().text("Data Matrix Shape").text(shape[ALS.SHAPECD / 2]).show(1);
+    als::Line().text("Data Matrix Shape").text(shape[ALS.SHAPECD / 2]).show(1);
     if (ALS.SHAPECD % 2 == 0)
-        AlsLine().text("Type  .  .  .  .  .  .  .  .  ").text(".  .  .    Dissimilarity").show(1);
+        als::Line().text("Type  .  .  .  .  .  .  .  .  ").text(".  .  .    Dissimilarity").show(1);
     else
-        AlsLine().text("Type  .  .  .  .  .  .  ").text(".  .  .  .  .    Similarity").show(1);
-    AlsLine()
+        als::Line().text("Type  .  .  .  .  .  .  ").text(".  .  .  .  .    Similarity").show(1);
+    als::Line()
         .text("Approach to Ties  .  .  ")
-        .text(ALS.TIESCD == 1 ? ".  .  .  .  .    Leave Tied" : ".  .  .  .  .    Untie")
+        .text(ALS.TIESCD == als::kLeaveTied ? ".  .  .  .  .    Leave Tied" : ".  .  .  .  .    Untie")
         .show(1);
 }
 
 void header_condition() {
     static const char* const cond[3] = {"  .    Unconditional", "  .    Matrix   ", "  .    Row  "};
-    AlsLine().text("Conditionality .  .  .  .  .  .  .").text(cond[ALS.CONDCD]).show(1);
-    if (ALS.LEVELCD <= 2) {
+    als::Line().text("Conditionality .  .  .  .  .  .  .").text(cond[ALS.CONDCD]).show(1);
+    if (ALS.LEVELCD <= als::kInterval) {
         if (ALS.DEGREE == 2)
-            AlsLine().text("Degree   .  .  .  .  .  .  .  .  . ").text(" .    Quadratic").show(1);
+            als::Line().text("Degree   .  .  .  .  .  .  .  .  . ").text(" .    Quadratic").show(1);
         else if (ALS.DEGREE == 3)
-            AlsLine().text("Degree   .  .  .  .  .  .  .  .  .").text("  .    Cubic").show(1);
+            als::Line().text("Degree   .  .  .  .  .  .  .  .  .").text("  .    Cubic").show(1);
         else if (ALS.DEGREE == 4)
-            AlsLine().text("Degree  .  .  .  .  .  .  .  .").text("  .    Quartic").show(1);
+            als::Line().text("Degree  .  .  .  .  .  .  .  .").text("  .    Quartic").show(1);
     }
-    AlsLine().text("Data Cutoff at .  .  .  .  .  .  .  . ").real(ALS.OPTCUTOF, 11, 6).show(1);
+    als::Line().text("Data Cutoff at .  .  .  .  .  .  .  . ").real(als::finite(ALS.OPTCUTOF), 11, 6).show(1);
 }
 
 void header_output() {
-    AlsLine().text("Output Options-").show(3);
-    DSPLST(1, 1, " ", 1);
-    AlsLine().text("Job Option Header .  .  .  .  .  .  ").text(".    Printed").show(1);
-    AlsLine().text("Data Matrices  .  .  .  .  .  .  .").text(ALS.PRDATA ? "  .    Printed" : "  .    Not Printed").show(1);
-    AlsLine()
+    als::Line().text("Output Options-").show(3);
+    quav::blank_line();
+    als::Line().text("Job Option Header .  .  .  .  .  .  ").text(".    Printed").show(1);
+    als::Line().text("Data Matrices  .  .  .  .  .  .  .").text(ALS.PRDATA ? "  .    Printed" : "  .    Not Printed").show(1);
+    als::Line()
         .text("Configurations and Transformations")
         .text(ALS.PLOTS ? "  .    Plotted" : "  .    Not Plotted")
         .show(1);
-    AlsLine()
+    als::Line()
         .text("Output Dataset .  .  .  .  .  .  .")
         .text(ALS.SAVEOUT ? "  .    Created" : "  .    Not Created")
         .show(1);
-    AlsLine().text("Initial Stimulus Coordinates  .  .  .    ").text(kSource[ALS.CONFSRC]).show(1);
-    if (ALS.SHAPECD >= 4) AlsLine().text("Initial Column Stimulus Coordinates .    ").text(kSource[ALS.COLCSRC]).show(1);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
-        AlsLine().text("Initial Subject Weights .  .  .  .  .").blanks(4).text(kSource[ALS.SUBWSRC]).show(1);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
-        AlsLine().text("Initial Stimulus Weights   .  .  .  .").blanks(4).text(kSource[ALS.STIWSRC]).show(1);
-    AlsLine().text("Algorithmic Options-").show(3);
-    DSPLST(1, 1, " ", 1);
-    AlsLine().text("Maximum Iterations   .  .  .  .  .  .").integer(ALS.MAXITER, 9).show(1);
-    AlsLine().text("Convergence Criterion   .  .  .  .  . ").real(ALS.CONVCRIT, 10, 5).show(1);
-    AlsLine().text("Minimum S-stress  .  .  .  .  .  .  . ").real(ALS.OPTSTRMN, 10, 5).show(1);
-    AlsLine()
+    als::Line().text("Initial Stimulus Coordinates  .  .  .    ").text(kSource[ALS.CONFSRC]).show(1);
+    if (ALS.SHAPECD >= als::kRectangular) als::Line().text("Initial Column Stimulus Coordinates .    ").text(kSource[ALS.COLCSRC]).show(1);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
+        als::Line().text("Initial Subject Weights .  .  .  .  .").blanks(4).text(kSource[ALS.SUBWSRC]).show(1);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
+        als::Line().text("Initial Stimulus Weights   .  .  .  .").blanks(4).text(kSource[ALS.STIWSRC]).show(1);
+    als::Line().text("Algorithmic Options-").show(3);
+    quav::blank_line();
+    als::Line().text("Maximum Iterations   .  .  .  .  .  .").integer(ALS.MAXITER, 9).show(1);
+    als::Line().text("Convergence Criterion   .  .  .  .  . ").real(als::finite(ALS.CONVCRIT), 10, 5).show(1);
+    als::Line().text("Minimum S-stress  .  .  .  .  .  .  . ").real(als::finite(ALS.OPTSTRMN), 10, 5).show(1);
+    als::Line()
         .text("Missing Data Estimated by  .  .  .")
         .text(ALS.OPTNOULB == 1 ? "  .    Means" : "  .    Ulbounds")
         .show(1);
-    if (ALS.LEVELCD == 3) AlsLine().text("Tiestore .  .  .  .  .  .  .  .  .  .").integer(ALS.MAXTIEBL, 5).show(1);
-    if (ALS.OPTCONST == 1) AlsLine().text("Unfolding Analysis is   .  .  .  .").text("  .    Constrained").show(1);
+    if (ALS.LEVELCD == als::kOrdinal) als::Line().text("Tiestore .  .  .  .  .  .  .  .  .  .").integer(ALS.MAXTIEBL, 5).show(1);
+    if (ALS.OPTCONST == 1) als::Line().text("Unfolding Analysis is   .  .  .  .").text("  .    Constrained").show(1);
 }
 
 // Array positions (1-based within each block) and the block sizes.
@@ -258,11 +141,11 @@ void array_positions(AlsSizes& s) {
     using i64 = std::int64_t;
     const i64 n = ALS.NSTIM, m = ALS.NMAT, N = ALS.NDATA, D = ALS.MAXDIM, T = ALS.MAXTIEBL;
     const i64 P = static_cast<i64>(ALS.NDIM) * (ALS.NDIM + 1) / 2;
-    const bool untied_uncond_ordinal = ALS.LEVELCD == 3 && ALS.TIESCD == 2 && ALS.CONDCD == 0;
+    const bool untied_uncond_ordinal = ALS.LEVELCD == als::kOrdinal && ALS.TIESCD == als::kUntie && ALS.CONDCD == als::kUnconditional;
     i64 lincoef = 2;
-    if (ALS.LEVELCD <= 2 && ALS.DEGREE == 1) {
-        if (ALS.CONDCD == 1) lincoef = 2 * m;
-        if (ALS.CONDCD == 2) lincoef = 2 * m * n;
+    if (ALS.LEVELCD <= als::kInterval && ALS.DEGREE == 1) {
+        if (ALS.CONDCD == als::kMatrixConditional) lincoef = 2 * m;
+        if (ALS.CONDCD == als::kRowConditional) lincoef = 2 * m * n;
     }
     const i64 gem = ALS.GEMFLAG ? 1 : 0;
     // WORKA also serves the weighted starts (D x D x m) and WORKB the design
@@ -302,9 +185,9 @@ void array_positions(AlsSizes& s) {
         pos += sizes[a];
     }
     s.real = static_cast<std::int32_t>(std::min<i64>(pos, INT32_MAX));
-    const i64 per_part = ALS.CONDCD == 1 ? m : ALS.CONDCD == 2 ? m * n : 0;
+    const i64 per_part = ALS.CONDCD == als::kMatrixConditional ? m : ALS.CONDCD == als::kRowConditional ? m * n : 0;
     ALS.ARR[A_NOMCAT] = 1;
-    ALS.ARRN[A_NOMCAT] = static_cast<std::int32_t>(ALS.LEVELCD == 4 ? per_part : 0);
+    ALS.ARRN[A_NOMCAT] = static_cast<std::int32_t>(ALS.LEVELCD == als::kNominal ? per_part : 0);
     ALS.ARR[A_PARTIX] = 1 + ALS.ARRN[A_NOMCAT];
     ALS.ARRN[A_PARTIX] = static_cast<std::int32_t>(per_part);
     s.integer = ALS.ARR[A_PARTIX] + ALS.ARRN[A_PARTIX];
@@ -313,47 +196,51 @@ void array_positions(AlsSizes& s) {
     ALS.ARR[A_TIEBLKS] = static_cast<std::int32_t>(1 + N);
     ALS.ARRN[A_TIEBLKS] = static_cast<std::int32_t>(T);
     ALS.ARR[A_TIEPART] = static_cast<std::int32_t>(1 + N + T);
-    ALS.ARRN[A_TIEPART] = static_cast<std::int32_t>(ALS.LEVELCD == 3 && per_part > 0 ? per_part : 1);
+    ALS.ARRN[A_TIEPART] = static_cast<std::int32_t>(ALS.LEVELCD == als::kOrdinal && per_part > 0 ? per_part : 1);
     s.order = ALS.ARR[A_TIEPART] + ALS.ARRN[A_TIEPART];
 }
 
-}  // namespace
+// The rows and matrices of the data: from the cases of the first split
+// group, or from a scan of the matrix materials.  Returns 0, the message
+// to report (with the pass ended where it was begun), or kReported when a
+// reader reported its own.  Prints nothing: replications says that k > 1
+// matrices are replications of one analysis, split_heading that the split
+// heading of the first matrix is due.
+constexpr std::int32_t kReported = -1;
 
-void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
+std::int32_t count_rows(Workspace& ws, std::int32_t& rows, std::int32_t& replications, bool& split_heading) {
     // A check-only run counts the rows and matrices from the data as the
     // real run does, so that its header, notes and memory line are the real
     // run's; only the real run reads the cases again for the analysis.
     const bool cases = !ALS.MATRIXIN;
     ALS.BIGREAL = 9.0e20f;
-    ALS.SHAPECD = 2 * (ALS.OPTSHAPE - 1) + ((ALS.OPTLEVEL == 3 && ALS.OPTSIMIL == 1) ? 1 : 0);
+    ALS.SHAPECD = 2 * (ALS.OPTSHAPE - als::kOptSymmetric) + ((ALS.OPTLEVEL == als::kOptOrdinal && ALS.OPTSIMIL == 1) ? 1 : 0);
     if (cases || CMNMTI.MTIACTIV) {
         OBINIT(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
     if (!CMNGLB.GLBSTOP) CMNGLB.GLBREPAS = 1;
     if (!cases) {
         ALSMXOPN(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
-    const bool indiff = ALS.OPTMODEL == 2 || ALS.OPTMODEL == 4 || ALS.OPTMODEL == 5;
+    const bool indiff = ALS.OPTMODEL == als::kOptIndscal || ALS.OPTMODEL == als::kOptAinds || ALS.OPTMODEL == als::kOptGemscal;
     const bool pass = cases;
     if (pass) {
         OBPINI(ws);
-        if (CMNGLB.GLBERRFL) { ERROR(14650, 1, 3); return; }
+        if (CMNGLB.GLBERRFL) return 14650;
     }
     ALS.NCOLS = ALS.NVARS;
     if (ALS.NCOLS < 4) {
         if (pass) OBPEND(ws);
-        ERROR(14659, 1, 3);
-        return;
+        return 14659;
     }
     ALS.NMAT = 1;
     ALS.NCASERD = 0;
 
     // Rows and matrices by shape.
-    std::int32_t rows = 0;
-    if (ALS.SHAPECD >= 4) {
-        if (ALS.OPTROWS == 1) {
+    if (ALS.SHAPECD >= als::kRectangular) {
+        if (ALS.OPTROWS == als::kRowsAllCases) {
             ALS.NMAT = 1;
             for (;;) {
                 OBSERV(ws);
@@ -363,29 +250,24 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
             }
             if (rows == 0) {
                 OBPEND(ws);
-                ERROR(14651, 1, 3);
-                return;
+                return 14651;
             }
-        } else if (ALS.OPTROWS == 3) {
+        } else if (ALS.OPTROWS == als::kRowsGiven) {
             rows = ALS.OPTNROWS;
-            if (!count_case_matrices(ws, rows)) return;
+            if (!count_case_matrices(ws, rows)) return 14651;
         } else {
             if (pass) OBPEND(ws);
-            ERROR(14601, 1, 3);
-            return;
+            return 14601;
         }
     } else if (cases) {
         rows = ALS.NCOLS;
-        if (!count_case_matrices(ws, rows)) return;
+        if (!count_case_matrices(ws, rows)) return 14651;
     } else {
         ALS.NMAT = 0;
         std::int32_t k = 0, most = 0, total = 0;
         ALSMXDIM(ws, k, most, total);
-        if (CMNGLB.GLBERRFL) return;
-        if (most <= 0) {
-            ERROR(17228, 1, 3);
-            return;
-        }
+        if (CMNGLB.GLBERRFL) return kReported;
+        if (most <= 0) return 17228;
         rows = most;
         ALS.NCASERD = total;
         ALS.NMAT = indiff ? k : 1;
@@ -395,46 +277,60 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
             ALS.MATSPLIT = 0;
             // With split files on, each group's matrix would be analysed
             // by itself: say that they are replications of one analysis.
-            if (!indiff) quav::report(14696, 1, 1, std::to_string(k));
+            if (!indiff) replications = k;
         }
-        if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+        split_heading = ALS.MATSPLIT != 0;
     }
     if (pass) OBPEND(ws);
-    if (ALS.NMAT == 0) {
-        ERROR(14660, 1, 3);
-        return;
-    }
+    if (ALS.NMAT == 0) return 14660;
+    return 0;
+}
+
+}  // namespace
+
+void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
+    std::int32_t rows = 0, replications = 0;
+    bool split_heading = false;
+    const std::int32_t status = count_rows(ws, rows, replications, split_heading);
+    if (replications > 0) quav::report(14696, 1, 1, std::to_string(replications));
+    if (split_heading) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+    if (status > 0) ERROR(status, 1, 3);
+    if (status != 0) return;
     ALS.NROWS = rows;
 
-    ALS.LEVELCD = ALS.OPTLEVEL == 1 ? 2 : ALS.OPTLEVEL == 2 ? 1 : ALS.OPTLEVEL;
-    ALS.TIESCD = ALS.OPTUNTIE == 1 ? 2 : 1;
+    ALS.LEVELCD = ALS.OPTLEVEL == als::kOptInterval ? als::kInterval
+                  : ALS.OPTLEVEL == als::kOptRatio  ? als::kRatio
+                                                     : ALS.OPTLEVEL;
+    ALS.TIESCD = ALS.OPTUNTIE == 1 ? als::kUntie : als::kLeaveTied;
+    // The matrix and row codes are the options' own; UNCONDITIONAL becomes 0
+    // once the shape is checked.
     ALS.CONDCD = ALS.OPTCONDI;
     ALS.DEGREE = ALS.OPTDEGRE;
     ALS.MAXTIEBL = ALS.OPTTIEST;
     ALSPGHDR(0, ALS.LINESLFT);
 
-    ALS.NSTIM = rows + (ALS.SHAPECD > 3 ? ALS.NCOLS : 0);
+    ALS.NSTIM = rows + (ALS.SHAPECD > als::kAsymmetricSimilarity ? ALS.NCOLS : 0);
     ALS.NSTIMSQ = ALS.NSTIM * ALS.NSTIM;
     ALS.NSQTOT = ALS.NSTIMSQ * ALS.NMAT;
     ALS.NOFFDIAG = ALS.NSTIM * (ALS.NSTIM - 1);
     ALS.NVALMAT = ALS.NOFFDIAG / 2;
     ALS.MAXDIM = std::min(6, ALS.NSTIM - 2);
 
-    if (ALS.LEVELCD < 1 || ALS.LEVELCD > 4) ALS.LEVELCD = 3;
-    ALS.INTERCPT = ALS.LEVELCD == 1 ? 0 : 1;
-    if (ALS.SHAPECD < 0 || ALS.SHAPECD > 5) ALS.SHAPECD = 0;
-    if (ALS.SHAPECD > 1) ALS.NVALMAT = ALS.NSTIMSQ;
+    if (ALS.LEVELCD < als::kRatio || ALS.LEVELCD > als::kNominal) ALS.LEVELCD = als::kOrdinal;
+    ALS.INTERCPT = ALS.LEVELCD == als::kRatio ? 0 : 1;
+    if (ALS.SHAPECD < als::kSymmetric || ALS.SHAPECD > als::kRectangularSimilarity) ALS.SHAPECD = als::kSymmetric;
+    if (ALS.SHAPECD > als::kSymmetricSimilarity) ALS.NVALMAT = ALS.NSTIMSQ;
     ALS.NDATA = ALS.NVALMAT * ALS.NMAT;
-    if (ALS.TIESCD < 1 || ALS.TIESCD > 2) ALS.TIESCD = 1;
-    if (ALS.CONDCD < 1 || ALS.CONDCD > 3) ALS.CONDCD = 1;
+    if (ALS.TIESCD < als::kLeaveTied || ALS.TIESCD > als::kUntie) ALS.TIESCD = als::kLeaveTied;
+    if (ALS.CONDCD < als::kOptMatrix || ALS.CONDCD > als::kOptUnconditional) ALS.CONDCD = als::kMatrixConditional;
     ALS.DEGREE = std::clamp(ALS.DEGREE, 1, 4);
     if (ALS.MAXTIEBL <= 0) ALS.MAXTIEBL = std::min(ALS.NDATA, 1000);
-    if (ALS.LEVELCD != 3) ALS.MAXTIEBL = 0;
+    if (ALS.LEVELCD != als::kOrdinal) ALS.MAXTIEBL = 0;
 
     const bool header = ALS.OPTPRHDR != 0;
     if (header) header_data(rows);
 
-    if (ALS.SHAPECD >= 4) {
+    if (ALS.SHAPECD >= als::kRectangular) {
         if (rows < 4 || ALS.NCOLS < 4) {
             ERROR(14661, 1, 3);
             return;
@@ -442,64 +338,64 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
         const double t = (std::sqrt(8.0 * std::max(rows, ALS.NCOLS) + 1.0) - 3.0) / 2.0;
         ALS.MAXDIM = std::min(ALS.MAXDIM, static_cast<std::int32_t>(t));
     }
-    if (ALS.CONDCD == 3) ALS.CONDCD = 0;
+    if (ALS.CONDCD == als::kOptUnconditional) ALS.CONDCD = als::kUnconditional;
     if (header) header_condition();
-    if (ALS.SHAPECD < 4 && rows != ALS.NCOLS) {
+    if (ALS.SHAPECD < als::kRectangular && rows != ALS.NCOLS) {
         ERROR(14658, 1, 3);
         return;
     }
 
-    ALS.MODELCD = ALS.OPTMODEL - 1;
+    ALS.MODELCD = ALS.OPTMODEL - als::kOptEuclid;
     const std::int32_t asked = ALS.MODELCD;
     ALS.NDIM = ALS.OPTMAXDM;
     std::int32_t smallest = ALS.OPTMINDM;
     ALS.NEGWGTS = ALS.OPTNEGAT;
     ALS.MAXITER = ALS.OPTITER;
     ALS.CONVCRIT = ALS.OPTCONVG;
-    if (ALS.MODELCD < 0 || ALS.MODELCD > 4) ALS.MODELCD = 0;
+    if (ALS.MODELCD < als::kEuclid || ALS.MODELCD > als::kGemscal) ALS.MODELCD = als::kEuclid;
     if (header) {
-        AlsLine().text("Model Options-").show(3);
-        DSPLST(1, 1, " ", 1);
-        AlsLine().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
+        als::Line().text("Model Options-").show(3);
+        quav::blank_line();
+        als::Line().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
     }
 
-    ALS.GEMFLAG = ALS.MODELCD == 4 ? 1 : 0;
-    if (ALS.MODELCD == 4) ALS.MODELCD = 1;
-    if (ALS.MODELCD == 1 && ALS.NMAT == 1) {
+    ALS.GEMFLAG = ALS.MODELCD == als::kGemscal ? 1 : 0;
+    if (ALS.MODELCD == als::kGemscal) ALS.MODELCD = als::kIndscal;
+    if (ALS.MODELCD == als::kIndscal && ALS.NMAT == 1) {
         ERROR(14690, 1, 1);
         ALS.GEMFLAG = 0;
-        ALS.MODELCD = 0;
+        ALS.MODELCD = als::kEuclid;
     }
-    if (ALS.MODELCD == 3 && ALS.NMAT == 1) {
+    if (ALS.MODELCD == als::kAinds && ALS.NMAT == 1) {
         ERROR(14691, 1, 1);
-        ALS.MODELCD = 2;
+        ALS.MODELCD = als::kAscal;
     }
-    if (ALS.CONDCD == 0 && (ALS.MODELCD == 0 || ALS.MODELCD == 2) && ALS.NMAT == 1) {
+    if (ALS.CONDCD == als::kUnconditional && (ALS.MODELCD == als::kEuclid || ALS.MODELCD == als::kAscal) && ALS.NMAT == 1) {
         ERROR(14692, 1, 1);
-        ALS.CONDCD = 1;
+        ALS.CONDCD = als::kMatrixConditional;
     }
-    if (ALS.MODELCD > 1 && ALS.SHAPECD <= 1) {
+    if (ALS.MODELCD > als::kIndscal && ALS.SHAPECD <= als::kSymmetricSimilarity) {
         ERROR(14693, 1, 1);
-        ALS.MODELCD -= 2;
+        ALS.MODELCD -= 2;  // ASCAL to EUCLID, AINDS to INDSCAL
     }
     if (ALS.MODELCD != asked)
-        AlsLine().text("Model (amended).  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
-    if (ALS.CONDCD == 2 && ALS.SHAPECD < 2) {
+        als::Line().text("Model (amended).  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
+    if (ALS.CONDCD == als::kRowConditional && ALS.SHAPECD < als::kAsymmetric) {
         ERROR(14694, 1, 1);
-        ALS.CONDCD = 1;
+        ALS.CONDCD = als::kMatrixConditional;
     }
-    if (ALS.MODELCD > 1 && ALS.CONDCD == 2) {
+    if (ALS.MODELCD > als::kIndscal && ALS.CONDCD == als::kRowConditional) {
         ERROR(14695, 1, 1);
-        ALS.CONDCD = 1;
+        ALS.CONDCD = als::kMatrixConditional;
     }
-    if (ALS.MODELCD > 1 && ALS.NDIM > 5) ALS.NDIM = 5;
+    if (ALS.MODELCD > als::kIndscal && ALS.NDIM > 5) ALS.NDIM = 5;
     if (ALS.NDIM == 0) ALS.NDIM = 2;
     if (ALS.NDIM > ALS.MAXDIM) {
         ERROR(14666, 1, 1);
         ALS.NDIM = ALS.MAXDIM;
     }
     if (smallest <= 0 || smallest > ALS.NDIM) smallest = ALS.NDIM;
-    if (smallest == 1 && ALS.MODELCD > 0) {
+    if (smallest == 1 && ALS.MODELCD > als::kEuclid) {
         ERROR(14697, 1, 1);
         if (ALS.NDIM == 1) ALS.NDIM = 2;
         smallest = 2;
@@ -514,33 +410,35 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.MAXDIMP1 = ALS.MAXDIM + 1;
     ALS.MINDIM = smallest;
     ALS.NDIMRUNS = ALS.NDIM - smallest + 1;
-    ALS.CONDTNL = ALS.CONDCD == 0 ? 0 : 1;
+    ALS.CONDTNL = ALS.CONDCD == als::kUnconditional ? 0 : 1;
     if (ALS.NEGWGTS < 0 || ALS.NEGWGTS > 1) ALS.NEGWGTS = 0;
     if (header) {
-        AlsLine().text("Maximum Dimensionality  .  .  .  .  .").integer(ALS.NDIM, 5).show(1);
-        AlsLine().text("Minimum Dimensionality  .  .  .  .  .").integer(smallest, 5).show(1);
-        if (ALS.GEMFLAG == 1) AlsLine().text("Number of Gemscal Directions  .  .  .").integer(ALS.OPTDIREC, 5).show(1);
-        AlsLine()
+        als::Line().text("Maximum Dimensionality  .  .  .  .  .").integer(ALS.NDIM, 5).show(1);
+        als::Line().text("Minimum Dimensionality  .  .  .  .  .").integer(smallest, 5).show(1);
+        if (ALS.GEMFLAG == 1) als::Line().text("Number of Gemscal Directions  .  .  .").integer(ALS.OPTDIREC, 5).show(1);
+        als::Line()
             .text("Negative Weights  .  .  .  .  .  .")
             .text(ALS.NEGWGTS ? "  .    Permitted" : "  .    Not Permitted")
             .show(1);
     }
     ALS.PRDATA = ALS.OPTPRDAT;
-    ALS.PLOTS = ALS.OPTPLOT > 0 ? 1 : 0;
+    ALS.PLOTS = ALS.OPTPLOT > als::kNoPlots ? 1 : 0;
     ALS.SAVEOUT = ALS.OPTOUTFL == 1 ? 1 : 0;
-    auto src = [](std::int32_t opt) { return opt == 1 ? 2 : opt == 2 ? 3 : 0; };
+    auto src = [](std::int32_t opt) {
+        return opt == als::kFileInitial ? als::kRead : opt == als::kFileFixed ? als::kReadFixed : als::kComputed;
+    };
     ALS.COLCSRC = src(ALS.OPTCOLCF);
     ALS.CONFSRC = src(ALS.OPTCONF);
     ALS.SUBWSRC = src(ALS.OPTSUBJW);
     ALS.STIWSRC = src(ALS.OPTSTIMW);
-    if (ALS.COLCSRC == 0 && ALS.CONFSRC == 0 && ALS.SUBWSRC == 0 && ALS.STIWSRC == 0 && ALS.FILEGIVN) {
-        ALS.CONFSRC = 2;
-        if (ALS.SHAPECD >= 4) ALS.COLCSRC = 2;
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3) ALS.SUBWSRC = 2;
-        if (ALS.MODELCD == 2 || ALS.MODELCD == 3) ALS.STIWSRC = 2;
+    if (ALS.COLCSRC == als::kComputed && ALS.CONFSRC == als::kComputed && ALS.SUBWSRC == als::kComputed && ALS.STIWSRC == als::kComputed && ALS.FILEGIVN) {
+        ALS.CONFSRC = als::kRead;
+        if (ALS.SHAPECD >= als::kRectangular) ALS.COLCSRC = als::kRead;
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) ALS.SUBWSRC = als::kRead;
+        if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) ALS.STIWSRC = als::kRead;
     }
     if (header) header_output();
-    if (ALS.LEVELCD == 3 && ((ALS.CONDCD == 0 && ALS.NDATA > 32767) || (ALS.CONDCD == 1 && ALS.NVALMAT > 32767))) {
+    if (ALS.LEVELCD == als::kOrdinal && ((ALS.CONDCD == als::kUnconditional && ALS.NDATA > 32767) || (ALS.CONDCD == als::kMatrixConditional && ALS.NVALMAT > 32767))) {
         ERROR(14657, 1, 3);
         return;
     }

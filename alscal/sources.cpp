@@ -1,5 +1,6 @@
-// The ALSCAL data-source subcommands (VARIABLES, FILE, INPUT, OUTFILE,
-// MATRIX), the matrix-format active file and the variable list.
+// The ALSCAL data-source subcommands (VARIABLES, FILE, INPUT, OUTFILE) and
+// the variable list; MATRIX and the matrix-format active file are in
+// matrix_in.cpp.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,31 +24,6 @@ namespace {
 const char kContents[] = "COLCONF ROWCONF CONFIG  SUBJWGHTSTIMWGHT";
 const char kModes[] = "INITIAL FIXED   ";
 const char kInput[] = "ROWS    COLUMNS ";
-const char kMatrix[] = "NONE    IN      OUT     ";
-
-// Closes a matrix file named in this command (not the working file).
-void close_matrix_output() {
-    if (!CMNMTX.MTXACTIV && CMNMTX.MTXUNIT > 0) FICLOS(CMNMTX.MTXUNIT);
-    CMNMTX.MTXUNIT = 0;
-}
-void close_matrix_input() {
-    if (!CMNMTI.MTIACTIV && CMNMTI.MTIUNIT > 0) FICLOS(CMNMTI.MTIUNIT);
-    CMNMTI.MTIUNIT = 0;
-}
-
-// Drops the dictionary read from a matrix file that the command refused.
-void drop_matrix_input(Workspace& ws) {
-    if (!CMNMTI.MTIACTIV && CMNMTI.MTIDICID != 0 && CMNMTI.MTIDICID != CMNDIC.DICCURID) {
-        const std::int32_t keep = CMNDIC.DICCURID;
-        CMNDIC.DICCURID = CMNMTI.MTIDICID;
-        DICTRU(0, ws);
-        CMNDIC.DICCURID = keep;
-        quav::drop_dictionary(CMNMTI.MTIDICID);
-    }
-    close_matrix_input();
-    CMNMTI.MTIDICID = 0;
-    CMNMTI.MTIACTIV = 0;
-}
 
 // The kind of proximities named by the matrix file's first value label of
 // ROWTYPE_ (PROX): +1 dissimilarities, -1 similarities, 0 unknown.  Nothing
@@ -151,10 +127,10 @@ void ALSINPUT(Workspace& ws, std::int32_t cursor) {
                 next(ws, cursor);
                 if (quav::at_close()) {
                     if (rows_n) {
-                        ALS.OPTROWS = 3;
+                        ALS.OPTROWS = als::kRowsGiven;
                         ALS.OPTNROWS = n;
                     } else {
-                        ALS.OPTROWS = 1;
+                        ALS.OPTROWS = als::kRowsAllCases;
                         ALS.OPTNROWS = 0;
                     }
                     next(ws, cursor);
@@ -187,161 +163,6 @@ void ALSOUTFL(Workspace& ws, std::int32_t cursor) {
     if (!quav::at_end_or_slash()) {
         ERROR(14646, 3, 3);
         skip_subcommand(ws, cursor);
-    }
-}
-
-void ALSMATRX(Workspace& ws, std::int32_t cursor, ParseState& st) {
-    next_skip_eq(ws, cursor);
-    if (quav::at_end_or_slash()) {
-        ALS.MATRIXIN = 0;
-        ALS.MATRXOUT = 0;
-        return;
-    }
-    for (;;) {
-        std::int32_t k = 0;
-        if (!quav::at_name() || !QABMCH(token(), kMatrix, 3, k)) {
-            ERROR(17204, 3, 3);
-            skip_subcommand(ws, cursor);
-            return;
-        }
-        if (k == 1) {
-            if (st.in_given || st.out_given) {
-                close_matrix_output();
-                drop_matrix_input(ws);
-                ERROR(17205, 3, 2);
-            }
-            st.in_given = st.out_given = true;
-            ALS.MATRIXIN = 0;
-            ALS.MATRXOUT = 0;
-        } else if (k == 2) {
-            if (st.in_given) {
-                drop_matrix_input(ws);
-                ERROR(17205, 3, 2);
-            }
-            st.in_given = true;
-            next(ws, cursor);
-            if (!quav::at_open()) {
-                ERROR(17206, 3, 3);
-                skip_subcommand(ws, cursor);
-                return;
-            }
-            next(ws, cursor);
-            std::int32_t status = 0;
-            if (quav::at_star()) {
-                CMNMTI.MTIACTIV = 1;
-                CMNMTI.MTIDICID = CMNDIC.DICCURID;
-                DICGNV(ws);
-                CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-                std::int32_t ix = 0;
-                CMNMTI.MTIROWTY = DICSCH(ix, "ROWTYPE_", ws);
-            } else {
-                CMNMTI.MTIACTIV = 0;
-                FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
-                if (status == 0) {
-                    const std::int32_t home = CMNDIC.DICCURID;
-                    DICGNV(ws);
-                    CMNDIC.DICCURID = 0;
-                    CMNIO.IOCELLS[1] = 2;
-                    FOPEN2(CMNMTI.MTIUNIT, 1, status);
-                    if (status == 0) {
-                        std::int32_t ok = 0;
-                        std::int32_t values[5] = {};
-                        char header[81];
-                        std::memset(header, ' ', sizeof header);
-                        std::int32_t st2 = 0;
-                        SFDICR(CMNMTI.MTIUNIT, 1, 1, 0, ok, values, header, st2, ws);
-                        if (CMNDIC.DICCURID != 0 && CMNDIC.DICCURID != home) CMNMTI.MTIDICID = CMNDIC.DICCURID;
-                        if (st2 != 0) {
-                            status = st2;
-                        } else {
-                            std::int32_t ix = 0;
-                            CMNMTI.MTIROWTY = DICSCH(ix, "ROWTYPE_", ws);
-                            CMNMTI.MTIDICID = CMNDIC.DICCURID;
-                            CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
-                            CMNMTI.MTINVARS = values[4];
-                            CMNMTI.MTINSPLT = 0;
-                        }
-                    }
-                    CMNDIC.DICCURID = home;
-                    DICGNV(ws);
-                }
-            }
-            if (status != 0) {
-                ERROR(status, 3, 3);
-                drop_matrix_input(ws);
-                skip_subcommand(ws, cursor);
-                return;
-            }
-            if (CMNMTI.MTIROWTY == 0) {
-                ERROR(17207, 3, 3);
-                drop_matrix_input(ws);
-                skip_subcommand(ws, cursor);
-                return;
-            }
-            if (CMNGLB.GLBNSPLT > 0 && !QMXSVM(ws)) {
-                ERROR(17215, 2, 3);
-                drop_matrix_input(ws);
-                skip_subcommand(ws, cursor);
-                return;
-            }
-            next(ws, cursor);
-            if (!quav::at_close()) {
-                ERROR(17210, 3, 2);
-                skip_subcommand(ws, cursor);
-                ALS.MATRIXIN = 1;
-                return;
-            }
-            ALS.MATRIXIN = 1;
-        } else {
-            if (st.out_given) {
-                close_matrix_output();
-                ERROR(17299, 3, 2);
-            }
-            st.out_given = true;
-            next(ws, cursor);
-            if (!quav::at_open()) {
-                ERROR(17299, 3, -4);
-                skip_subcommand(ws, cursor);
-                return;
-            }
-            next(ws, cursor);
-            if (quav::at_star()) {
-                CMNMTX.MTXACTIV = 1;
-            } else {
-                std::int32_t status = 0;
-                FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
-                if (status != 0) {
-                    ERROR(status, 3, 3);
-                    skip_subcommand(ws, cursor);
-                    return;
-                }
-            }
-            next(ws, cursor);
-            if (!quav::at_close()) {
-                ERROR(17299, 3, 2);
-                skip_subcommand(ws, cursor);
-                ALS.MATRXOUT = 1;
-                return;
-            }
-            ALS.MATRXOUT = 1;
-        }
-        next_skip_eq(ws, cursor);
-        if (quav::at_end_or_slash()) return;
-    }
-}
-
-void ALSMXACT(Workspace& ws) {
-    if (ALS.MATRIXIN) return;
-    std::int32_t a = 0, b = 0;
-    DICSCH(a, "ROWTYPE_", ws);
-    DICSCH(b, "VARNAME_", ws);
-    if (a > 0 && b > 0) {
-        ALS.MATRIXIN = 1;
-        CMNMTI.MTIACTIV = 1;
-        CMNMTI.MTIDICID = CMNDIC.DICCURID;
-        DICGNV(ws);
-        CMNMTI.MTINVARS = CMNDIC.DICNVARS;
-        CMNMTI.MTIROWTY = a;
     }
 }
 

@@ -25,7 +25,7 @@ bool ALSINDIN(const AlsArrays& a) {
     float* Y = a(A_CONFWORK);
     float* lam = a(A_WORKD);
     float* B = a(A_MATFULL);
-    float* K = a(A_WORKA);
+    const quav::View<float> K = a.view(A_WORKA);
     float* X = a(A_STIMCRD);
     float* W = a(A_SUBWGTS);
     ALSEIGIT(P, Y, X, n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), lam, 1, L);
@@ -140,16 +140,61 @@ bool ALSINDIN(const AlsArrays& a) {
     return true;
 }
 
+namespace {
+
+// One subject's or one stimulus's weights (weight(d), d = 1..r) held
+// non-negative: when the least-squares solution has a negative weight, the
+// first one becomes 0 and the weights are fitted again one at a time, from
+// the one after it, for at most 20 sweeps or until none moves by more than
+// 0.0005.  The fitted value of a cell p is the sum over q of
+// d2(p, q) f(s, q) x(q); cells(visit) calls visit(p, s, target) for every
+// cell of the subject or stimulus, in order.
+template <class Weight, class Factor, class D2, class Cells>
+void hold_nonnegative(std::vector<double>& trial, std::int32_t r, Weight weight, Factor& f, D2& d2, Cells cells) {
+    for (std::int32_t d = 1; d <= r; ++d) trial[static_cast<std::size_t>(d)] = weight(d);
+    std::int32_t neg = 0;
+    for (std::int32_t d = 1; d <= r && neg == 0; ++d)
+        if (trial[static_cast<std::size_t>(d)] < 0) neg = d;
+    if (neg == 0) return;
+    trial[static_cast<std::size_t>(neg)] = 0.0;
+    if (r > 1) {
+        std::int32_t first = neg == r ? 1 : neg + 1;
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            for (std::int32_t bd = first; bd <= r; ++bd) {
+                double num = 0.0, den = 0.0;
+                cells([&](std::int64_t p, std::int32_t s, float target) {
+                    double rest = target;
+                    for (std::int32_t q = 1; q <= r; ++q)
+                        if (q != bd) rest -= static_cast<double>(d2(p, q)) * f(s, q) * trial[static_cast<std::size_t>(q)];
+                    num += static_cast<double>(d2(p, bd)) * f(s, bd) * rest;
+                    den += static_cast<double>(f(s, bd)) * f(s, bd) * d2(p, bd) * d2(p, bd);
+                });
+                const double x = den > 0.0 ? num / den : 0.0;
+                trial[static_cast<std::size_t>(bd)] = x < 0.0 ? 0.0 : x;
+            }
+            bool settled = true;
+            for (std::int32_t d = 1; d <= r; ++d)
+                if (!(std::fabs(trial[static_cast<std::size_t>(d)] - weight(d)) <= 0.0005)) settled = false;
+            if (settled) break;
+            for (std::int32_t d = 1; d <= r; ++d) weight(d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+            first = 1;
+        }
+    }
+    for (std::int32_t d = 1; d <= r; ++d) weight(d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+}
+
+}  // namespace
+
 // The weights estimation of one iteration.  False after 14686 (a dimension
 // lost all its weight).
 bool als_weights(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    const float* X = a(A_STIMCRD);
-    float* W = a(A_SUBWGTS);
-    float* V = a(A_STIWGTS);
-    float* D2 = a(A_WORKA);
-    const float* T = a(A_MATFULL);
+    const quav::View<const float> X = a.view(A_STIMCRD);
+    const quav::View<float> W = a.view(A_SUBWGTS);
+    const quav::View<float> V = a.view(A_STIWGTS);
+    const quav::View<float> D2 = a.view(A_WORKA);
+    const quav::View<const float> T = a.view(A_MATFULL);
     float* M = a(A_DIMSQ1);
     auto d2 = [&](std::int64_t p, std::int32_t d) -> float& { return D2[(p - 1) + nn * (d - 1)]; };
     auto w = [&](std::int32_t k, std::int32_t d) -> float& { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
@@ -162,7 +207,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 d2((static_cast<std::int64_t>(i) - 1) * n + j, d) = diff * diff;
             }
     std::vector<double> trial(static_cast<std::size_t>(r) + 1);
-    if (ALS.MODELCD != 2 && ALS.SUBWSRC != 3) {
+    if (ALS.MODELCD != als::kAscal && ALS.SUBWSRC != als::kReadFixed) {
         for (std::int32_t ad = 1; ad <= r; ++ad)
             for (std::int32_t bd = 1; bd <= ad; ++bd) {
                 double s = 0.0;
@@ -200,38 +245,14 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
         if (ALS.NEGWGTS != 1) {
             for (std::int32_t k = 1; k <= m; ++k) {
                 ATNJMP(ws);
-                for (std::int32_t d = 1; d <= r; ++d) trial[static_cast<std::size_t>(d)] = w(k, d);
-                std::int32_t neg = 0;
-                for (std::int32_t d = 1; d <= r && neg == 0; ++d)
-                    if (trial[static_cast<std::size_t>(d)] < 0) neg = d;
-                if (neg == 0) continue;
-                trial[static_cast<std::size_t>(neg)] = 0.0;
-                if (r > 1) {
-                    std::int32_t first = neg == r ? 1 : neg + 1;
-                    for (int sweep = 0; sweep < 20; ++sweep) {
-                        for (std::int32_t bd = first; bd <= r; ++bd) {
-                            double num = 0.0, den = 0.0;
-                            for (std::int32_t i = 1; i <= n; ++i)
-                                for (std::int32_t j = 1; j <= n; ++j) {
-                                    const std::int64_t p = (static_cast<std::int64_t>(i) - 1) * n + j;
-                                    double rest = t(p, k);
-                                    for (std::int32_t q = 1; q <= r; ++q)
-                                        if (q != bd) rest -= static_cast<double>(d2(p, q)) * v(i, q) * trial[static_cast<std::size_t>(q)];
-                                    num += static_cast<double>(d2(p, bd)) * v(i, bd) * rest;
-                                    den += static_cast<double>(v(i, bd)) * v(i, bd) * d2(p, bd) * d2(p, bd);
-                                }
-                            const double x = den > 0.0 ? num / den : 0.0;
-                            trial[static_cast<std::size_t>(bd)] = x < 0.0 ? 0.0 : x;
-                        }
-                        bool settled = true;
-                        for (std::int32_t d = 1; d <= r; ++d)
-                            if (!(std::fabs(trial[static_cast<std::size_t>(d)] - w(k, d)) <= 0.0005)) settled = false;
-                        if (settled) break;
-                        for (std::int32_t d = 1; d <= r; ++d) w(k, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
-                        first = 1;
-                    }
-                }
-                for (std::int32_t d = 1; d <= r; ++d) w(k, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+                hold_nonnegative(trial, r, [&](std::int32_t d) -> float& { return w(k, d); }, v, d2,
+                                 [&](auto visit) {
+                                     for (std::int32_t i = 1; i <= n; ++i)
+                                         for (std::int32_t j = 1; j <= n; ++j) {
+                                             const std::int64_t p = (static_cast<std::int64_t>(i) - 1) * n + j;
+                                             visit(p, i, t(p, k));
+                                         }
+                                 });
             }
             for (std::int32_t d = 1; d <= r; ++d) {
                 bool all_zero = true;
@@ -243,7 +264,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
             }
         }
     }
-    if ((ALS.MODELCD == 2 || ALS.MODELCD == 3) && ALS.STIWSRC != 3) {
+    if ((ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) && ALS.STIWSRC != als::kReadFixed) {
         std::vector<double> rhs(static_cast<std::size_t>(r) + 1);
         for (std::int32_t i = 1; i <= n; ++i) {
             ATNJMP(ws);
@@ -272,37 +293,10 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 v(i, ad) = static_cast<float>(s);
             }
             if (ALS.NEGWGTS == 1) continue;
-            for (std::int32_t d = 1; d <= r; ++d) trial[static_cast<std::size_t>(d)] = v(i, d);
-            std::int32_t neg = 0;
-            for (std::int32_t d = 1; d <= r && neg == 0; ++d)
-                if (trial[static_cast<std::size_t>(d)] < 0) neg = d;
-            if (neg == 0) continue;
-            trial[static_cast<std::size_t>(neg)] = 0.0;
-            if (r > 1) {
-                std::int32_t first = neg == r ? 1 : neg + 1;
-                for (int sweep = 0; sweep < 20; ++sweep) {
-                    for (std::int32_t bd = first; bd <= r; ++bd) {
-                        double num = 0.0, den = 0.0;
-                        for (std::int32_t j = 1; j <= n; ++j)
-                            for (std::int32_t k = 1; k <= m; ++k) {
-                                double rest = t(p0 + j, k);
-                                for (std::int32_t q = 1; q <= r; ++q)
-                                    if (q != bd) rest -= static_cast<double>(d2(p0 + j, q)) * w(k, q) * trial[static_cast<std::size_t>(q)];
-                                num += static_cast<double>(d2(p0 + j, bd)) * w(k, bd) * rest;
-                                den += static_cast<double>(w(k, bd)) * w(k, bd) * d2(p0 + j, bd) * d2(p0 + j, bd);
-                            }
-                        const double xv = den > 0.0 ? num / den : 0.0;
-                        trial[static_cast<std::size_t>(bd)] = xv < 0.0 ? 0.0 : xv;
-                    }
-                    bool settled = true;
-                    for (std::int32_t d = 1; d <= r; ++d)
-                        if (!(std::fabs(trial[static_cast<std::size_t>(d)] - v(i, d)) <= 0.0005)) settled = false;
-                    if (settled) break;
-                    for (std::int32_t d = 1; d <= r; ++d) v(i, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
-                    first = 1;
-                }
-            }
-            for (std::int32_t d = 1; d <= r; ++d) v(i, d) = static_cast<float>(trial[static_cast<std::size_t>(d)]);
+            hold_nonnegative(trial, r, [&](std::int32_t d) -> float& { return v(i, d); }, w, d2, [&](auto visit) {
+                for (std::int32_t j = 1; j <= n; ++j)
+                    for (std::int32_t k = 1; k <= m; ++k) visit(p0 + j, k, t(p0 + j, k));
+            });
         }
         if (ALS.NEGWGTS != 1)
             for (std::int32_t d = 1; d <= r; ++d) {
@@ -324,12 +318,12 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
 bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
     const std::int32_t q = r * (r + 1) / 2;
-    float* T = a(A_SQUARE);
-    float* X = a(A_STIMCRD);
+    const quav::View<float> T = a.view(A_SQUARE);
+    const quav::View<float> X = a.view(A_STIMCRD);
     float* V = a(A_STIWGTS);
     float* E = a(A_WORKB);
     float* N = a(A_WORKC);
-    float* Mi = a(A_WORKA);
+    const quav::View<float> Mi = a.view(A_WORKA);
     float* C = a(A_CONFWORK);
     auto t = [&](std::int32_t i, std::int32_t j) -> float& { return T[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto x = [&](std::int32_t i, std::int32_t k) { return X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]; };

@@ -128,13 +128,13 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
                 T[static_cast<std::size_t>(i * n + j + n * n * k)] = static_cast<float>((k + 1) * a * a - 0.5 * b * b);
             }
     AlsArrays arr;
-    arr.r[A_STIMCRD] = X.data();
-    arr.r[A_SUBWGTS] = W.data();
-    arr.r[A_STIWGTS] = V.data();
-    arr.r[A_WORKA] = D2.data();
-    arr.r[A_MATFULL] = T.data();
-    arr.r[A_DIMSQ1] = M.data();
-    arr.r[A_WORKD] = Dv.data();
+    arr.r[A_STIMCRD] = quav::View<float>(X.data(), static_cast<std::int64_t>(X.size()), true);
+    arr.r[A_SUBWGTS] = quav::View<float>(W.data(), static_cast<std::int64_t>(W.size()), true);
+    arr.r[A_STIWGTS] = quav::View<float>(V.data(), static_cast<std::int64_t>(V.size()), true);
+    arr.r[A_WORKA] = quav::View<float>(D2.data(), static_cast<std::int64_t>(D2.size()), true);
+    arr.r[A_MATFULL] = quav::View<float>(T.data(), static_cast<std::int64_t>(T.size()), true);
+    arr.r[A_DIMSQ1] = quav::View<float>(M.data(), static_cast<std::int64_t>(M.size()), true);
+    arr.r[A_WORKD] = quav::View<float>(Dv.data(), static_cast<std::int64_t>(Dv.size()), true);
     ALS.NSTIM = n;
     ALS.NMAT = m;
     ALS.NDIM = r;

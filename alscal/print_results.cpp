@@ -12,6 +12,7 @@
 #include "host/charts.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/workfile.h"
 
 namespace {
@@ -43,9 +44,9 @@ void ALSORDIM(const AlsArrays& a) {
     std::int32_t dim[6];
     for (std::int32_t d = 1; d <= p; ++d) {
         double s = 0.0;
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t k = 0; k < m; ++k) s += W[k + static_cast<std::int64_t>(m) * (d - 1)];
-        else if (ALS.MODELCD == 2)
+        else if (ALS.MODELCD == als::kAscal)
             for (std::int32_t j = 0; j < n; ++j) s += V[j + static_cast<std::int64_t>(n) * (d - 1)];
         else
             for (std::int32_t j = 0; j < n; ++j) {
@@ -71,8 +72,8 @@ void ALSORDIM(const AlsArrays& a) {
         const std::int32_t k = dim[d - 1];
         if (k == d) continue;
         swap_columns(X, n, d, k);
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3) swap_columns(W, m, d, k);
-        if (ALS.MODELCD == 2 || ALS.MODELCD == 3) swap_columns(V, n, d, k);
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) swap_columns(W, m, d, k);
+        if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) swap_columns(V, n, d, k);
         for (std::int32_t e = d + 1; e <= p; ++e)
             if (dim[e - 1] == d) dim[e - 1] = k;
     }
@@ -80,35 +81,35 @@ void ALSORDIM(const AlsArrays& a) {
 
 void coordinates_table(Workspace& ws, const AlsArrays& a, bool symbols) {
     const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
-    const float* X = a(A_STIMCRD);
-    const bool rect = ALS.SHAPECD >= 4;
+    const quav::View<const float> X = a.view(A_STIMCRD);
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(9);
-    AlsLine().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
-    AlsLine().blanks(19).text("Stimulus Coordinates").show(4);
-    AlsLine().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
-    als_blank_line();
-    AlsLine h;
+    als::Line().blanks(11).text("Configuration derived in").integer(p, 2).text(" dimensions").show(1);
+    als::Line().blanks(19).text("Stimulus Coordinates").show(4);
+    als::Line().blanks((9 * p) / 2 + 15).text("Dimension").show(2);
+    quav::blank_line();
+    als::Line h;
     h.text("Stimulus").blanks(3).text("Stimulus");
     if (symbols) h.blanks(2).text("Plot");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
-    als_blank_line();
-    if (rect) AlsLine().text(" ").text("Column").show(1);
+    als::Line().text(" ").text("Number").blanks(5).text(symbols ? " Name   Symbol" : " Name").show(1);
+    quav::blank_line();
+    if (rect) als::Line().text(" ").text("Column").show(1);
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (rect && i == ALS.NCOLS + 1) AlsLine().text("  ").text("Row").show(1);
+        if (rect && i == ALS.NCOLS + 1) als::Line().text("  ").text("Row").show(1);
         const std::int32_t number = rect && i > ALS.NCOLS ? i - ALS.NCOLS : i;
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(number, 5).blanks(6).text(name);
         if (symbols) {
             char c = ' ';
             CHFTC(kSymbols, ((i - 1) % 35) + 1, c);
             l.blanks(4).text(std::string_view(&c, 1));
         }
-        for (std::int32_t d = 1; d <= p; ++d) l.real(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(X[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -125,26 +126,26 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
     auto w = [&](std::int32_t s, std::int32_t d) { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(15);
-    if (ALS.CONDCD == 1 || ALS.CONDCD == 2) {
-        AlsLine().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
-        AlsLine().text("Squared weights sum to RSQ.").show(1);
+    if (ALS.CONDCD == als::kMatrixConditional || ALS.CONDCD == als::kRowConditional) {
+        als::Line().text("Subject weights measure the importance").text(" of each dimension").text(" to each subject.").show(3);
+        als::Line().text("Squared weights sum to RSQ.").show(1);
     }
-    AlsLine().text("A subject with weights proportional").text(" to the average ").text("weights has a weirdness of ").show(2);
-    AlsLine().text("zero, the minimum value.").show(1);
-    AlsLine().text("A subject with one large weight and ").text("many low weights has ").text("a weirdness near one.").show(1);
-    AlsLine().text("A subject with exactly one positive weight").text(" has a weirdness of one,").show(1);
-    AlsLine().text("the maximum value for nonnegative weights.").show(1);
-    AlsLine().blanks(22).text("Subject Weights").show(3);
-    AlsLine().blanks(32).text("Dimension").show(2);
-    AlsLine h;
+    als::Line().text("A subject with weights proportional").text(" to the average ").text("weights has a weirdness of ").show(2);
+    als::Line().text("zero, the minimum value.").show(1);
+    als::Line().text("A subject with one large weight and ").text("many low weights has ").text("a weirdness near one.").show(1);
+    als::Line().text("A subject with exactly one positive weight").text(" has a weirdness of one,").show(1);
+    als::Line().text("the maximum value for nonnegative weights.").show(1);
+    als::Line().blanks(22).text("Subject Weights").show(3);
+    als::Line().blanks(32).text("Dimension").show(2);
+    als::Line h;
     h.blanks(3).text(symbols ? "Subject   Plot  Weird-  " : "Subject  Weird-  ");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 5 : 9);
     h.show(1);
-    AlsLine().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
-    als_blank_line();
+    als::Line().blanks(3).text(symbols ? "Number   Symbol  ness" : "Number    ness").show(1);
+    quav::blank_line();
     for (std::int32_t s = 1; s <= m; ++s) {
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(s, 7);
         if (symbols) l.blanks(7).text(std::string_view(std::string(1, symbol(s))));
         bool defined = false;
@@ -152,41 +153,41 @@ void subject_weights_table(const AlsArrays& a, bool symbols) {
         if (!defined)
             l.text("     .    ");
         else
-            l.real(weird, 10, 4);
-        for (std::int32_t d = 1; d <= p; ++d) l.real(w(s, d), 9, 4);
+            l.real(als::finite(weird), 10, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(w(s, d)), 9, 4);
         l.show(1);
     }
     LINECK(2);
-    AlsLine().text("Overall importance of").show(1);
-    AlsLine imp;
+    als::Line().text("Overall importance of").show(1);
+    als::Line imp;
     imp.text("each dimension:").blanks(2 + (symbols ? 8 : 0));
     for (std::int32_t d = 1; d <= p; ++d) {
         double s2 = 0.0;
         for (std::int32_t s = 1; s <= m; ++s) s2 += static_cast<double>(w(s, d)) * w(s, d);
-        imp.real(s2 / m, 9, 4);
+        imp.real(als::finite(s2 / m), 9, 4);
     }
     imp.show(1);
 }
 
 void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, p = ALS.NDIM;
-    const float* V = a(A_STIWGTS);
+    const quav::View<const float> V = a.view(A_STIWGTS);
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(7);
-    AlsLine().blanks(19).text("Stimulus weights").show(3);
-    AlsLine().blanks(32).text("Dimension").show(2);
-    AlsLine h;
+    als::Line().blanks(19).text("Stimulus weights").show(3);
+    als::Line().blanks(32).text("Dimension").show(2);
+    als::Line h;
     h.text("Stimulus   Stimulus  Plot");
     for (std::int32_t d = 1; d <= p; ++d) h.integer(d, d == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
-    als_blank_line();
+    als::Line().text(" ").text("Number").blanks(5).text(" Name   Symbol").show(1);
+    quav::blank_line();
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(i, 5).blanks(6).text(name).blanks(4).text(std::string_view(std::string(1, symbol(i))));
-        for (std::int32_t d = 1; d <= p; ++d) l.real(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)], 9, 4);
+        for (std::int32_t d = 1; d <= p; ++d) l.real(als::finite(V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]), 9, 4);
         l.show(1);
     }
 }
@@ -204,18 +205,18 @@ void flattened_weights(Workspace& ws, const AlsArrays& a) {
         }
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(6);
-    AlsLine().blanks(16).text("Flattened Subject Weights").show(2);
-    AlsLine().blanks(21).text("Variable ").show(2);
-    AlsLine h;
+    als::Line().blanks(16).text("Flattened Subject Weights").show(2);
+    als::Line().blanks(21).text("Variable ").show(2);
+    als::Line h;
     h.text("Subject").blanks(3).text("Plot");
     for (std::int32_t v = 1; v <= q; ++v) h.integer(v, v == 1 ? 6 : 9);
     h.show(1);
-    AlsLine().text(" ").text("Number  Symbol").show(1);
+    als::Line().text(" ").text("Number  Symbol").show(1);
     for (std::int32_t s = 1; s <= m; ++s) {
         LINECK(1);
-        AlsLine l;
+        als::Line l;
         l.integer(s, 4).blanks(7).text(std::string_view(std::string(1, symbol(s))));
-        for (std::int32_t v = 1; v <= q; ++v) l.real(w(s, v), v == 1 ? 10 : 9, 4);
+        for (std::int32_t v = 1; v <= q; ++v) l.real(als::finite(w(s, v)), v == 1 ? 10 : 9, 4);
         l.show(1);
     }
     if (ALS.PLOTS) als_flattened_plots(ws, a);
@@ -276,7 +277,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         r = p;
         ERROR(14648, 1, 2);
     }
-    if (ALS.OPTPLOT == 2) ALS.PLOTS = 1;
+    if (ALS.OPTPLOT == als::kPlotAll) ALS.PLOTS = 1;
     float* DV = a(A_DATAVAL);
     float* MF = a(A_MATFULL);
     for (std::int32_t k = 0; k < ALS.NDATA; ++k) {
@@ -285,8 +286,8 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     }
     if (p > 1) ALSORDIM(a);
     coordinates_table(ws, a, symbols);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) subject_weights_table(a, symbols);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3) stimulus_weights_table(ws, a);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) subject_weights_table(a, symbols);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) stimulus_weights_table(ws, a);
     if (ALS.PLOTS) als_configuration_plots(ws, a);
     // The scaled data and the general Euclidean model, matrix by matrix.
     if (ALS.PRDATA || ALS.GEMFLAG) {
@@ -297,13 +298,13 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (ALS.PRDATA) {
                 ALSPGHD2(24, ALS.LINESLFT);
                 LINECK(3);
-                AlsLine()
+                als::Line()
                     .blanks(CMNGLB.GLBPGWID >= 132 ? 41 : 14)
                     .text("Optimally scaled data (disparities)")
                     .text(" for subject")
                     .integer(k, 4)
                     .show(2);
-                if (ALS.SHAPECD <= 1)
+                if (ALS.SHAPECD <= als::kSymmetricSimilarity)
                     ALSPRMA2(DV + b, n, 1, 1, a(A_WORKB));
                 else
                     ALSPRMAT(DV + b, n, -1);
@@ -311,11 +312,11 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (ALS.GEMFLAG) {
                 ALSPGHD2(24, ALS.LINESLFT);
                 LINECK(2);
-                AlsLine().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
+                als::Line().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
                 // The analysis rewrites its matrix: it works on a copy in
                 // WORKB, so the disparities stay for the fit plots.
                 float* B = a(A_WORKB);
-                if (ALS.SHAPECD <= 1) {
+                if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                     std::int64_t c = b;
                     for (std::int32_t j = 0; j < n; ++j) B[j + static_cast<std::int64_t>(n) * j] = 0.0f;
                     for (std::int32_t i = 2; i <= n; ++i)
@@ -324,26 +325,26 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 } else {
                     std::copy(DV + b, DV + b + nn, B);
                 }
-                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == 2, a(A_GEMWRKA), a(A_SQUARE),
+                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == als::kPlotAll, a(A_GEMWRKA), a(A_SQUARE),
                          a(A_GEMWRKB), a(A_GEMWRKC), a(A_WORKD), ALS.SAVEOUT != 0);
             }
-            b += ALS.SHAPECD <= 1 ? (nn - n) / 2 : nn;
+            b += ALS.SHAPECD <= als::kSymmetricSimilarity ? (nn - n) / 2 : nn;
         }
     }
     if (ALS.PLOTS && !als_fit_plots(ws, a)) return;
     if (ALS.SAVEOUT) {
         const std::int32_t n = ALS.NSTIM;
         const float* X = a(A_STIMCRD);
-        if (ALS.SHAPECD <= 3) {
+        if (ALS.SHAPECD <= als::kAsymmetricSimilarity) {
             for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "CONFIG  ", 0.0, ws);
         } else {
             for (std::int32_t s = ALS.NCOLS + 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "ROWCONF ", 0.0, ws);
             for (std::int32_t s = 1; s <= ALS.NCOLS && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "COLCONF ", 0.0, ws);
         }
-        if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t s = 1; s <= ALS.NMAT && !CMNGLB.GLBERRFL; ++s)
                 ALSOUTWR(a(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
-        if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
+        if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
         if (CMNGLB.GLBERRFL) return;
     }
@@ -355,5 +356,5 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
             FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
     }
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3) flattened_weights(ws, a);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) flattened_weights(ws, a);
 }

@@ -97,25 +97,25 @@ void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin
         }
     }
     const std::string rule = ruler(columns);
-    AlsLine().blanks(13).text(rule).show(1);
+    als::Line().blanks(13).text(rule).show(1);
     float v = ymax + dy;
     for (std::int32_t r = 1; r <= last; ++r) {
         v -= dy;
         if (r < first) continue;
-        AlsLine l;
+        als::Line l;
         if ((r + offset) % 6 == 0)
-            l.real(v, 11, 1).text(" -+").text(grid[static_cast<std::size_t>(r)]).text("+");
+            l.real(als::finite(v), 11, 1).text(" -+").text(grid[static_cast<std::size_t>(r)]).text("+");
         else
             l.blanks(13).text(":").text(grid[static_cast<std::size_t>(r)]).text(":");
         l.show(1);
     }
-    AlsLine().blanks(13).text(rule).show(1);
-    AlsLine labels;
+    als::Line().blanks(13).text(rule).show(1);
+    als::Line labels;
     labels.blanks(6);
     const std::int32_t ticks = columns / 5 + 1;
     float t = xmin;
     for (std::int32_t k = 1; k <= ticks; ++k) {
-        if (k % 2 == 1) labels.real(t, 10, 1);
+        if (k % 2 == 1) labels.real(als::finite(t), 10, 1);
         t += 5 * dx;
     }
     labels.show(1);
@@ -125,10 +125,10 @@ namespace {
 
 void title2(const std::string& wide_indent_text, const std::string& line1, const std::string& line2) {
     if (CMNGLB.GLBPGWID >= 132) {
-        AlsLine().text(wide_indent_text).show(1);
+        als::Line().text(wide_indent_text).show(1);
     } else {
-        AlsLine().blanks(15).text(line1).show(1);
-        AlsLine().blanks(15).text(line2).show(1);
+        als::Line().blanks(15).text(line1).show(1);
+        als::Line().blanks(15).text(line2).show(1);
     }
 }
 
@@ -165,20 +165,20 @@ void als_configuration_plots(Workspace& ws, const AlsArrays& a) {
         if (charts) ALSXY1DM(ws, 11, n, a(A_STIMCRD), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
-            AlsLine().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
+            als::Line().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         else
-            AlsLine().text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
+            als::Line().text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         ALSPRPLT(a(A_STIMCRD), a(A_STIMCRD), 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
     }
     const bool neg = ALS.NEGWGTS == 1;
     const float wxmin = neg ? -1.0f : 0.0f, wymin = neg ? -0.9f : 0.0f;
     const std::int32_t wmode = neg ? 2 : -2;
-    if ((ALS.MODELCD == 1 || ALS.MODELCD == 3) && charts) ALSXYCFG(ws, 2, p, m, a(A_SUBWGTS), 0);
-    if (ALS.MODELCD == 1 || ALS.MODELCD == 3)
+    if ((ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 2, p, m, a(A_SUBWGTS), 0);
+    if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
         pair_plots(a(A_SUBWGTS), m, p, std::string(22, ' ') + "Derived Subject Weights:     ", "Derived Subject Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
-    if ((ALS.MODELCD == 2 || ALS.MODELCD == 3) && charts) ALSXYCFG(ws, 3, p, n, a(A_STIWGTS), 0);
-    if (ALS.MODELCD == 2 || ALS.MODELCD == 3)
+    if ((ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 3, p, n, a(A_STIWGTS), 0);
+    if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
         pair_plots(a(A_STIWGTS), n, p, std::string(21, ' ') + "Derived Stimulus Weights:      ", "Derived Stimulus Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
 }
@@ -191,9 +191,9 @@ void als_flattened_plots(Workspace& ws, const AlsArrays& a) {
         if (charts) ALSXY1DM(ws, 10, m, a(A_SUBWGTS), 0);
         ALSPGHD2();
         if (CMNGLB.GLBPGWID >= 132)
-            AlsLine().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
+            als::Line().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         else
-            AlsLine().text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
+            als::Line().text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         ALSPRPLT(a(A_SUBWGTS), a(A_SUBWGTS), 2.5f, 2.25f, -2.5f, -2.25f, m, 2);
         return;
     }
@@ -209,7 +209,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     float* MF = a(A_MATFULL);
     FRWIND(CMNGLB.GLBSCRFL);
     FBWRIT(CMNGLB.GLBSCRFL, DV, ALS.NDATA, 4, 0);
-    const bool rect = ALS.SHAPECD >= 4;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
     // Rectangular data: only the rows-by-columns block of each matrix.
     auto compact = [&](float* v) {
         std::int64_t out = 0, e = 0;
@@ -232,12 +232,12 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     FVPNT(CMNGLB.GLBWKFIL, ALS.WKFILPOS);
     std::int64_t e = 0;
     for (std::int32_t k = 1; k <= m; ++k)
-        for (std::int32_t r = ALS.SHAPECD <= 1 ? 2 : 1; r <= n; ++r) {
-            const std::int32_t L = ALS.SHAPECD <= 1 ? r - 1 : n;
+        for (std::int32_t r = ALS.SHAPECD <= als::kSymmetricSimilarity ? 2 : 1; r <= n; ++r) {
+            const std::int32_t L = ALS.SHAPECD <= als::kSymmetricSimilarity ? r - 1 : n;
             FVRDXN(CMNGLB.GLBWKFIL, DV + e, L, 4);
             e += L;
         }
-    if (ALS.DEGREE == 1 && ALS.LEVELCD <= 2) return true;
+    if (ALS.DEGREE == 1 && ALS.LEVELCD <= als::kInterval) return true;
     if (rect) compact(DV);
     if (charts) ALSXYSCT(ws, 5, npts, DV, MF, 0, 0);
     ALSPGHD2();
@@ -252,21 +252,21 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
         return false;
     }
     if (rect) compact(MF);
-    if (!(ALS.CONDCD == 2 || (ALS.CONDCD == 1 && m > 1))) {
+    if (!(ALS.CONDCD == als::kRowConditional || (ALS.CONDCD == als::kMatrixConditional && m > 1))) {
         if (charts) ALSXYSCT(ws, 6, npts, DV, MF, 0, 0);
         ALSPGHD2();
         title2(std::string(23, ' ') + "Plot of Transformation:       Disparities (vertical) vs Observations (horizontal)",
                "Plot of Transformation: ", "Disparities (vertical) vs Observations (horizontal)");
         ALSPRPLT(DV, MF, 1, 1, 1, 1, npts, -1);
     }
-    if (ALS.OPTPLOT == 2 && ALS.CONDCD >= 1 && !(ALS.CONDCD == 1 && m == 1)) {
+    if (ALS.OPTPLOT == als::kPlotAll && ALS.CONDCD >= als::kMatrixConditional && !(ALS.CONDCD == als::kMatrixConditional && m == 1)) {
         // Rectangular data step through the compacted arrays by rows times
         // columns per matrix (columns per row).
         const std::int32_t per_matrix = rect ? (n - nc) * nc : ALS.NVALMAT;
         const std::int32_t per_row = rect ? nc : n;
         std::int64_t b = 0;
         for (std::int32_t k = 1; k <= m; ++k) {
-            if (ALS.CONDCD == 1) {
+            if (ALS.CONDCD == als::kMatrixConditional) {
                 if (charts) ALSXYSCT(ws, 7, per_matrix, DV + b, MF + b, 0, k);
                 ALSPGHD2();
                 const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ":";

@@ -19,7 +19,7 @@ std::int32_t columns_per_block() {
 }  // namespace
 
 void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K) {
-    const bool rect = ALS.SHAPECD >= 4;
+    const bool rect = ALS.SHAPECD >= als::kRectangular;
     const std::int32_t r0 = rect ? ALS.NCOLS + 1 : 1;
     const std::int32_t L = rect ? ALS.NCOLS : ALS.NSTIM;
     const std::int32_t q = columns_per_block();

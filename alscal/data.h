@@ -6,17 +6,8 @@
 
 #include <cstdint>
 
+#include "alscal/codes.h"
 #include "host/blocks.h"
-
-// Work-array numbers, in their order inside the blocks.
-enum AlsArray : int {
-    A_DATAVAL = 1, A_MATFULL, A_WORKA, A_WORKB, A_SQUARE, A_CONFWORK, A_STIMCRD, A_SUBWGTS, A_STIWGTS,
-    A_WORKC, A_DIMSQA, A_DIMSQB, A_DIMSQC, A_DIMVECA, A_DIMVECB, A_DIMVECC, A_WORKD, A_DIMSQ1,
-    A_DIMTRIA, A_DIMTRIB, A_FITMAT, A_FITSTIM, A_LINCOEF, A_GEMWRKA, A_GEMWRKB, A_GEMWRKC,
-    A_NOMCAT, A_PARTIX,                 // INTBLK
-    A_DATAORD, A_TIEBLKS, A_TIEPART,    // ORDBLK
-    A_COUNT = 31
-};
 
 struct AlscalData {
     using i32 = std::int32_t;
@@ -29,6 +20,9 @@ struct AlscalData {
     i32 FILEDIC = 0, FILEKIND = 0, FILEBUF = 0;
     i32 OUTUNIT = 0, OUTDICID = 0;
     i32 FILEVARS[8] = {};
+    // Dictionary index of DIMENS_ in the FILE= file, 0 when it has none: with
+    // it, only the records of the dimensionality in hand are read.
+    i32 FILEDIMS = 0;
     flag PAGEUSED = 0, NOVARLST = 0, MATSPLIT = 0, MATRIXIN = 0, MATRXOUT = 0;
     i32 VNAMEVAR = 0, SAVDICID = 0, VARSPOS = 0;
     i32 MXBLK1 = 0, MXBLK1N = 0, MXBLK2 = 0, MXBLK2N = 0, MXBLK3 = 0, MXBLK3N = 0;
@@ -71,6 +65,9 @@ struct AlscalData {
 };
 
 extern AlscalData ALS;
+
+// Resets the options to their defaults (the first step of the parse).
+void ALSDEFLT();
 
 // Block sizes that setup returns.
 struct AlsSizes {
