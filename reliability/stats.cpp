@@ -13,7 +13,7 @@
 #include "host/linpack.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/relstats.h"
+#include "reliability/stats.h"
 
 namespace {
 

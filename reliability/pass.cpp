@@ -7,7 +7,7 @@
 
 #include "host/blocks.h"
 #include "host/cases.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 namespace {
 

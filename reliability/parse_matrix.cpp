@@ -11,8 +11,8 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
-#include "reliability/relmatrix.h"
-#include "reliability/relparse.h"
+#include "reliability/matrix.h"
+#include "reliability/parse.h"
 
 RelMatrixFiles REL_MATRIX;
 

@@ -11,7 +11,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/workspace.h"
-#include "reliability/relmatrix.h"
+#include "reliability/matrix.h"
 #include "reliability/reliability.h"
 
 namespace {

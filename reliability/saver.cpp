@@ -1,12 +1,12 @@
 // Method 1, the space saver: per split group one pass that keeps sums of
 // values, squares, scale totals and item-by-total products, then the
-// statistics of every scale from those sums (relsvst.cpp).
+// statistics of every scale from those sums (saver_stats.cpp).
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff) {
     const std::int32_t W = rel::width();

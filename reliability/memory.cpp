@@ -7,7 +7,7 @@
 #include "host/blocks.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 

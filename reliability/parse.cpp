@@ -1,6 +1,6 @@
 // RELPARSE: the RELIABILITY command read into the data block.  The command is
 // a sequence of variable lists, each opened by VARIABLES and followed by its
-// subcommands (relsubc.cpp).  A parse status (no VARIABLES, too many lists or
+// subcommands (parse_subcommands.cpp).  A parse status (no VARIABLES, too many lists or
 // variables, a bad list) ends the parse at once; the errors of subcommands
 // are reported and the parse goes on with the next subcommand, so that every
 // syntax error of a command is reported in one go.
@@ -14,7 +14,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 
@@ -35,12 +35,6 @@ enum : std::int32_t {
     kNotVariables = 2450,
     kNoTokenizer = 2535,
 };
-
-void reset_data_block() {
-    REL = RelData{};
-    for (auto& name : RELSCNAM) std::memset(name, ' ', 8);
-    for (double& v : RELFACVL) v = 0.0;
-}
 
 // Ends the parse with its status: the message, then (but for the statuses
 // that stop at once) the rest of the command is read.
@@ -75,7 +69,7 @@ void skip_subcommand(Workspace& ws, std::int32_t cursor) {
 void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted) {
     share = noscale = deleted = false;
     ndeleted = 0;
-    reset_data_block();
+    rel::reset_data_block();
     CMNMTX.MTXACTIV = 0;
     CMNMTI.MTIACTIV = 0;
     rel_matrix_parse_reset();

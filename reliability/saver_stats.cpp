@@ -11,9 +11,9 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/relanova.h"
-#include "reliability/reldata.h"
-#include "reliability/relsplit.h"
+#include "reliability/anova.h"
+#include "reliability/data.h"
+#include "reliability/spearman_brown.h"
 
 namespace {
 

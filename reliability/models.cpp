@@ -9,8 +9,8 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/relsplit.h"
-#include "reliability/relstats.h"
+#include "reliability/spearman_brown.h"
+#include "reliability/stats.h"
 
 namespace {
 constexpr double kLn10 = 2.302585092994046;

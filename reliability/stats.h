@@ -1,12 +1,12 @@
 // The state of one scale's statistics under method 2, shared by the
-// sections of RELSTATS (relstats.cpp) and the models (relmodels.cpp).
+// sections of RELSTATS (stats.cpp) and the models (models.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "host/workspace.h"
-#include "reliability/relanova.h"
-#include "reliability/reldata.h"
+#include "reliability/anova.h"
+#include "reliability/data.h"
 
 struct RelScale {
     Workspace* ws = nullptr;

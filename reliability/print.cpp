@@ -13,23 +13,8 @@
 #include "host/primitives.h"
 #include "support/printline.h"
 #include "support/table.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 #include "support/linebuilder.h"
-
-RelData REL;
-char RELSCNAM[REL_MAXSCAL + 2][8];
-double RELFACVL[9];
-RelCommandItems REL_COMMAND_ITEMS;
-
-void rel_save_command_items() {
-    std::copy(std::begin(REL.RELITMLS), std::end(REL.RELITMLS), REL_COMMAND_ITEMS.items);
-    std::copy(std::begin(REL.RELSCSPL), std::end(REL.RELSCSPL), REL_COMMAND_ITEMS.split);
-}
-
-void rel_restore_command_items() {
-    std::copy(std::begin(REL_COMMAND_ITEMS.items), std::end(REL_COMMAND_ITEMS.items), REL.RELITMLS);
-    std::copy(std::begin(REL_COMMAND_ITEMS.split), std::end(REL_COMMAND_ITEMS.split), REL.RELSCSPL);
-}
 
 namespace rel {
 

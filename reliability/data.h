@@ -54,7 +54,7 @@ inline constexpr int REL_MAXVARS = 500;
 inline constexpr int REL_MAXITEM = 1000;
 inline constexpr int REL_MAXSCITEMS = 500;
 
-struct RelData {
+struct ReliabilityData {
     blk::f64 RELNCASE[REL_MAXLIST + 1] = {};
     blk::i32 RELNLIST = 0;
     blk::i32 RELNSCAL = 0;
@@ -81,7 +81,7 @@ struct RelData {
     blk::i32 RELFACVR[9] = {};
 };
 
-extern RelData REL;
+extern ReliabilityData REL;
 // Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for a
 // default scale).
 extern char RELSCNAM[REL_MAXSCAL + 2][8];
@@ -98,8 +98,13 @@ extern RelCommandItems REL_COMMAND_ITEMS;
 void rel_save_command_items();
 void rel_restore_command_items();
 
+namespace rel {
+// The defaults of a new command (called first by the parse).
+void reset_data_block();
+}  // namespace rel
+
 // ---------------------------------------------------------------------------
-// Small helpers (relprint.cpp)
+// Small helpers (print.cpp)
 
 namespace rel {
 
@@ -151,7 +156,7 @@ inline std::int32_t item_variable(std::int32_t f, std::int32_t i0, std::int32_t 
 }  // namespace rel
 
 // ---------------------------------------------------------------------------
-// Parse (relparse.cpp, relsubc.cpp, relmemory.cpp)
+// Parse (parse.cpp, parse_subcommands.cpp, memory.cpp)
 
 void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted);
 // The subcommands of one list (list = its variables, n their count).
@@ -162,14 +167,14 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
 void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::int32_t& ndeleted);
 
 // ---------------------------------------------------------------------------
-// Case passes (relpass.cpp)
+// Case passes (pass.cpp)
 
 void RELCOVRD(Workspace& ws, double* tri, double* meansv);
 void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
              double* p1ssq, double* p2ssq);
 
 // ---------------------------------------------------------------------------
-// Method 1 (relsaver.cpp)
+// Method 1 (saver.cpp, saver_stats.cpp)
 
 void RELSAVER(Workspace& ws);
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff);
@@ -189,7 +194,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
              std::int32_t voff, double N);
 
 // ---------------------------------------------------------------------------
-// Method 2 screening and statistics (reldesc.cpp, relstats.cpp, relmodels.cpp)
+// Method 2 screening and statistics (print_descriptives.cpp, stats.cpp, models.cpp)
 
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
 void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
@@ -198,7 +203,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
               std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0);
 
 // ---------------------------------------------------------------------------
-// Output helpers (relprint.cpp)
+// Output helpers (print.cpp)
 
 void RELPHEAD();
 void RELTITLE(std::int32_t s);

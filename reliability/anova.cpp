@@ -1,11 +1,11 @@
 // The analysis-of-variance table of a scale and Tukey's balance row.
-#include "reliability/relanova.h"
+#include "reliability/anova.h"
 
 #include "host/blocks.h"
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 void rel_tukey_balance(RelAnova& a) {
     a.ssbal = a.ssres - a.ssnon;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/workspace.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 namespace rel {
 

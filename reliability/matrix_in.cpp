@@ -2,7 +2,7 @@
 // factor variables, output dictionary), the reading of one group of N,
 // MEAN(S), STDDEV and CORR rows into the means, case counts and covariance
 // triangles, and the writing of a group's rows.
-#include "reliability/relmatrix.h"
+#include "reliability/matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/varlist.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole) {
     if (i < n) {
