@@ -5,26 +5,22 @@
 #include <cstring>
 
 ReliabilityData REL;
-char RELSCNAM[REL_MAXSCAL + 2][8];
-double RELFACVL[9];
-RelCommandItems REL_COMMAND_ITEMS;
 
 namespace rel {
 
 void reset_data_block() {
     REL = ReliabilityData{};
-    for (auto& name : RELSCNAM) std::memset(name, ' ', 8);
-    for (double& v : RELFACVL) v = 0.0;
+    for (auto& name : REL.RELSCNAM) std::memset(name, ' ', 8);
 }
 
 }  // namespace rel
 
 void rel_save_command_items() {
-    std::copy(std::begin(REL.RELITMLS), std::end(REL.RELITMLS), REL_COMMAND_ITEMS.items);
-    std::copy(std::begin(REL.RELSCSPL), std::end(REL.RELSCSPL), REL_COMMAND_ITEMS.split);
+    std::copy(std::begin(REL.RELITMLS), std::end(REL.RELITMLS), REL.command_items.items);
+    std::copy(std::begin(REL.RELSCSPL), std::end(REL.RELSCSPL), REL.command_items.split);
 }
 
 void rel_restore_command_items() {
-    std::copy(std::begin(REL_COMMAND_ITEMS.items), std::end(REL_COMMAND_ITEMS.items), REL.RELITMLS);
-    std::copy(std::begin(REL_COMMAND_ITEMS.split), std::end(REL_COMMAND_ITEMS.split), REL.RELSCSPL);
+    std::copy(std::begin(REL.command_items.items), std::end(REL.command_items.items), REL.RELITMLS);
+    std::copy(std::begin(REL.command_items.split), std::end(REL.command_items.split), REL.RELSCSPL);
 }

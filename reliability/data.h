@@ -54,6 +54,20 @@ inline constexpr int REL_MAXVARS = 500;
 inline constexpr int REL_MAXITEM = 1000;
 inline constexpr int REL_MAXSCITEMS = 500;
 
+// The item order and split counts as the command gave them: every split
+// group starts from them (the screening of a group reorders the items).
+struct RelCommandItems {
+    blk::i32 items[REL_MAXITEM + 1] = {};
+    blk::i32 split[REL_MAXSCAL + 1] = {};
+};
+
+// The matrix files the MATRIX subcommand opened.
+struct RelMatrixFiles {
+    bool in_named = false;            // MATRIX=IN names a file (else the working file)
+    bool out_named = false;           // MATRIX=OUT names a file (else it replaces the working file)
+    bool in_dictionary_read = false;  // the input's dictionary was read (MTIDICID is one of its own)
+};
+
 struct ReliabilityData {
     blk::f64 RELNCASE[REL_MAXLIST + 1] = {};
     blk::i32 RELNLIST = 0;
@@ -79,22 +93,17 @@ struct ReliabilityData {
     blk::i32 RELLSEND[REL_MAXLIST + 1] = {};
     blk::i32 RELLSNSC[REL_MAXLIST + 1] = {};
     blk::i32 RELFACVR[9] = {};
+    // Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for
+    // a default scale); blank after the reset.
+    char RELSCNAM[REL_MAXSCAL + 2][8] = {};
+    // Values of the factor variables of the matrix input's group in hand.
+    double RELFACVL[9] = {};
+    RelCommandItems command_items;
+    RelMatrixFiles matrix_files;
 };
 
 extern ReliabilityData REL;
-// Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for a
-// default scale).
-extern char RELSCNAM[REL_MAXSCAL + 2][8];
-// Values of the factor variables of the matrix input's group in hand.
-extern double RELFACVL[9];
 
-// The item order and split counts as the command gave them: every split
-// group starts from them (the screening of a group reorders the items).
-struct RelCommandItems {
-    blk::i32 items[REL_MAXITEM + 1] = {};
-    blk::i32 split[REL_MAXSCAL + 1] = {};
-};
-extern RelCommandItems REL_COMMAND_ITEMS;
 void rel_save_command_items();
 void rel_restore_command_items();
 

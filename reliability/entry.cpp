@@ -20,7 +20,7 @@ namespace {
 void two_items_message(std::int32_t s) {
     rel::Buffer b;
     b.put(1, "Scale (");
-    b.put8(8, RELSCNAM[s]);
+    b.put8(8, REL.RELSCNAM[s]);
     b.put(16, ")  has less than two");
     b.put(36, " non-zero variance items");
     b.put(60, "; cannot be processed");

@@ -6,13 +6,7 @@
 #include <vector>
 
 #include "host/workspace.h"
-
-struct RelMatrixFiles {
-    bool in_named = false;            // MATRIX=IN names a file (else the working file)
-    bool out_named = false;           // MATRIX=OUT names a file (else it replaces the working file)
-    bool in_dictionary_read = false;  // the input's dictionary was read (MTIDICID is one of its own)
-};
-extern RelMatrixFiles REL_MATRIX;
+#include "reliability/data.h"
 
 // What the run keeps of its matrix materials.
 struct RelMatrixRun {

@@ -108,7 +108,7 @@ std::int32_t input_setup(Workspace& ws, RelMatrixRun& mx) {
                 if (pending == 0) pending = 11978;
                 REL.RELNFACT = 0;
             }
-            for (std::int32_t f = 0; f < REL.RELNFACT; ++f) RELFACVL[f] = CMNMTI.MTISPKEY[REL.RELNSPLT + f];
+            for (std::int32_t f = 0; f < REL.RELNFACT; ++f) REL.RELFACVL[f] = CMNMTI.MTISPKEY[REL.RELNSPLT + f];
         }
     }
     DICGNV(ws);

@@ -134,14 +134,14 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
     RowValues put;
     put.replaced = mx.sd_overflow;
     mx.sd_overflow = false;
-    MTXNOC(0, 0, out, ws, nfact, RELFACVL);
+    MTXNOC(0, 0, out, ws, nfact, REL.RELFACVL);
     // Each variable's N is that of its first list, whose cases gave its
     // mean and deviation (the lists may keep different cases).
     for (std::int32_t d = 0; d < n; ++d) MTXVOB(put(REL.RELNCASE[list_of(first[static_cast<std::size_t>(d)])]), ws);
     MTXWRT(ws);
     std::int32_t pending = CMNGLB.GLBERRFL ? 11983 : 0;
     if (!pending) {
-        MTXMEA(ws, nfact, RELFACVL);
+        MTXMEA(ws, nfact, REL.RELFACVL);
         for (std::int32_t d = 0; d < n; ++d) {
             const std::int32_t p = first[static_cast<std::size_t>(d)];
             MTXVOB(usable(p) || REL.RELMATIN ? put.of_list(meansv[p - 1], list_of(p)) : sysmis, ws);
@@ -150,7 +150,7 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
         if (CMNGLB.GLBERRFL) pending = 11984;
     }
     if (!pending) {
-        MTXSTD(ws, nfact, RELFACVL);
+        MTXSTD(ws, nfact, REL.RELFACVL);
         for (std::int32_t d = 0; d < n; ++d) {
             const std::int32_t p = first[static_cast<std::size_t>(d)];
             MTXVOB(usable(p) || REL.RELMATIN ? put.of_list(sd_at(p), list_of(p)) : sysmis, ws);
@@ -159,13 +159,13 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
         if (CMNGLB.GLBERRFL) pending = 11985;
     }
     for (std::int32_t a = 1; a <= n && !pending; ++a) {
-        MTXCRR(a, "CORR    ", ws, nfact, RELFACVL);
+        MTXCRR(a, "CORR    ", ws, nfact, REL.RELFACVL);
         for (std::int32_t b = 1; b <= n; ++b) MTXVOB(put(VV(quav::colmajor(a, b, n) + 1)), ws);
         MTXWRT(ws);
         if (CMNGLB.GLBERRFL) pending = 11986;
     }
     if (pending) ERROR(pending, 2, 4);
     else if (put.replaced) ERROR(11997, 1, 2);
-    for (std::int32_t f = 0; f < REL.RELNFACT; ++f) RELFACVL[f] = CMNMTI.MTISPKEY[REL.RELNSPLT + f];
+    for (std::int32_t f = 0; f < REL.RELNFACT; ++f) REL.RELFACVL[f] = CMNMTI.MTISPKEY[REL.RELNSPLT + f];
     FREMEM(vv, 8, 8, static_cast<std::int64_t>(n) * n, ws);
 }

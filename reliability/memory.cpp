@@ -62,7 +62,7 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
         std::int32_t col = 11;
         bool pending = false;
         for (std::int32_t c = 1; c <= scales_of[k]; ++c, ++s) {
-            b.put8(col, RELSCNAM[s]);
+            b.put8(col, REL.RELSCNAM[s]);
             pending = true;
             col += 13;
             if (col >= W - 13) {

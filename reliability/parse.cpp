@@ -72,7 +72,6 @@ void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int
     rel::reset_data_block();
     CMNMTX.MTXACTIV = 0;
     CMNMTI.MTIACTIV = 0;
-    rel_matrix_parse_reset();
 
     std::int32_t cursor = 0, status = 0;
     SSTACK(ws, cursor, 1, status);

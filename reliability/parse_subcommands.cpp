@@ -43,8 +43,8 @@ std::int32_t RELSCALE(Workspace& ws, std::int32_t cursor, const std::int32_t* li
     SSNXT1(ws, cursor);
     if (!quav::at_open()) return 11914;
     SSNXT1(ws, cursor);
-    std::memcpy(RELSCNAM[s], CMASYM.ASYMTEXT, 8);
-    for (char& c : RELSCNAM[s])
+    std::memcpy(REL.RELSCNAM[s], CMASYM.ASYMTEXT, 8);
+    for (char& c : REL.RELSCNAM[s])
         if (c == '\0') c = ' ';
     SSNXT1(ws, cursor);
     if (!quav::at_close()) return 11913;
@@ -205,7 +205,7 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
         return;
     }
     const std::int32_t s = ++REL.RELNSCAL;
-    std::memcpy(RELSCNAM[s], "ALL     ", 8);
+    std::memcpy(REL.RELSCNAM[s], "ALL     ", 8);
     if (REL.RELNITEM + n > REL_MAXITEM) {
         ERROR(11905, 2, 3);
         return;

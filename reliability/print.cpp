@@ -99,7 +99,7 @@ void RELTITLE(std::int32_t s) {
     b.put(d + 45, "-   S C A L E   (");
     std::int32_t col = d + 62;
     for (int c = 0; c < 8; ++c) {
-        const char ch = RELSCNAM[s][c];
+        const char ch = REL.RELSCNAM[s][c];
         if (ch == ' ') break;
         b.text[col - 1] = ch;
         col += 2;
@@ -194,7 +194,7 @@ void RELLHEAD(Workspace&) {
             if (!bypassed || rel::opt(10)) continue;
             Buffer b;
             b.put(23, " Scale (");
-            b.put8(31, RELSCNAM[s]);
+            b.put8(31, REL.RELSCNAM[s]);
             b.put(39, ")     too few cases");
             const std::int32_t len = ICHWDC(b.text, 1, CMNGLB.GLBPGWID < 255 ? CMNGLB.GLBPGWID : 255, 32);
             PRTLNC(CMNGLB.GLBLSTUN, 1, b.text, len);

@@ -184,7 +184,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
         rel::Buffer b;
         b.put(1, "* * * Too many items deleted ");
         b.put(30, "* * * scale ");
-        b.put8(43, RELSCNAM[s]);
+        b.put8(43, REL.RELSCNAM[s]);
         b.put(51, " bypassed * * * ");
         PUTSKP(1);
         PUTSTR(b.text, 66);

@@ -71,13 +71,13 @@ void RELSAVER(Workspace& ws) {
                 rel::Buffer b;
                 if (N < 2.0) {
                     b.put(1, "Scale (  ");
-                    b.put8(10, RELSCNAM[s]);
+                    b.put8(10, REL.RELSCNAM[s]);
                     b.put(19, ") too few cases");
                     DSPLCK(1, 2);
                     b.show(1, 2, W);
                 } else if (m < 2) {
                     b.put(1, " Scale (");
-                    b.put8(9, RELSCNAM[s]);
+                    b.put8(9, REL.RELSCNAM[s]);
                     b.put(17, ")     has only one item");
                     b.put(40, " and cannot be processed");
                     DSPLCK(1, 2);

@@ -212,7 +212,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
             b.show(1, 2, W);
             b.clear();
             b.put(8, "Statistics based on inverse matrix for scale ");
-            b.put8(53, RELSCNAM[s]);
+            b.put8(53, REL.RELSCNAM[s]);
             b.show(1, 2, W);
             b.clear();
             b.put(8, "are meaningless and printed as   . ");
