@@ -26,7 +26,7 @@ void rel_tukey_balance(RelAnova& a) {
     }
 }
 
-void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool tukey, bool header_word,
+void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tukey, bool header_word,
                      bool concordance) {
     const std::int32_t lines = tukey ? 15 : 13;
     if (DSPLRM(1) < lines) RELTITLE(s);
@@ -37,8 +37,8 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool 
     rel::Buffer b;
     b.put(1, "Source of Variation");
     b.put(25, "Sum of Sq.       DF       Mean Square      F       Prob.");
-    if (header_word) b.put(65, test == 3 ? "Q         " : test == 2 ? "Chi-square" : "F         ");
-    else if (test == 3) b.put(65, " Q        ");
+    if (header_word) b.put(65, test == rel::kTestCochran ? "Q         " : test == rel::kTestFriedman ? "Chi-square" : "F         ");
+    else if (test == rel::kTestCochran) b.put(65, " Q        ");
     b.show(1, 2, rel::width());
     DSPLST(1, 1, b.text, 0);
     RELAVROW(1, a.ssbp, a.dfbp, a.msbp, 0, 0);
@@ -60,7 +60,7 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool 
     }
     if (tukey) {
         if (DSPLRM(1) < 4) RELTITLE(s);
-        if (test == 3) {
+        if (test == rel::kTestCochran) {
             ERROR(11937, 1, 1);
         } else {
             line.begin().add("Tukey estimate of power to which ").add("observations").show(1, 3);

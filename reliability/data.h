@@ -10,8 +10,7 @@
 //   RELITMLS[i0 .. i0 + m - 1]  items of scale s (m items),
 //                             i0 = RELSCEND[s - 1] + 1; an item is the
 //                             1-based position of its variable in its list
-//   RELSCMOD[s]   1 ALPHA, 2 SPLIT, 3 GUTTMAN, 4 STRICTPARALLEL, 5 PARALLEL,
-//                 6 TAUEQUIV, 7 CONGENER, 8 LATENTTR, 9 STEPWISE
+//   RELSCMOD[s]   the model of scale s (rel::Model, codes.h)
 //   RELSCSPL[s]   items of part 2 (the last RELSCSPL[s] items of the scale)
 //
 // Method-2 workspace (64-bit elements from P = RELWSIX, V = RELNVARS):
@@ -32,21 +31,7 @@
 
 #include "host/blocks.h"
 #include "host/workspace.h"
-
-// Models of a scale (RELSCMOD).
-namespace relmodel {
-enum : std::int32_t {
-    kAlpha = 1,
-    kSplit = 2,
-    kGuttman = 3,
-    kStrictParallel = 4,
-    kParallel = 5,
-    kTauEquivalent = 6,
-    kCongeneric = 7,
-    kLatentTrait = 8,
-    kStepwise = 9,
-};
-}  // namespace relmodel
+#include "reliability/codes.h"
 
 inline constexpr int REL_MAXLIST = 10;
 inline constexpr int REL_MAXSCAL = 50;
@@ -119,9 +104,8 @@ namespace rel {
 
 // The line width of the listing: the smaller of GLBPGWID and 132.
 std::int32_t width();
-// Is switch k of GLBSTATS / GLBOPTNS set.
-inline bool stat(int k) { return CMNGLB.GLBSTATS[k] != 0; }
-inline bool opt(int k) { return CMNGLB.GLBOPTNS[k] != 0; }
+// The model of scale s.
+inline Model model(std::int32_t s) { return static_cast<Model>(REL.RELSCMOD[s]); }
 inline bool sysmis(double x) { return x == CMNGLB.GLBSYSMS; }
 
 // A blank-filled line buffer of 255 characters with 1-based placement.
@@ -216,7 +200,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
 
 void RELPHEAD();
 void RELTITLE(std::int32_t s);
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
               std::int32_t f, std::int32_t i0);
 void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P);
 void RELLHEAD(Workspace& ws);

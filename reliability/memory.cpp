@@ -16,7 +16,7 @@ namespace {
 std::int64_t estimate(std::int64_t& largest_scale) {
     const std::int64_t V = REL.RELNVARS;
     largest_scale = 0;
-    if (!rel::opt(14)) return 3 * (static_cast<std::int64_t>(REL.RELNITEM) + V + REL.RELNSCAL);
+    if (!rel::opt(rel::kCovarianceMethod)) return 3 * (static_cast<std::int64_t>(REL.RELNITEM) + V + REL.RELNSCAL);
     std::int64_t tri = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
         const std::int64_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
@@ -27,14 +27,14 @@ std::int64_t estimate(std::int64_t& largest_scale) {
     for (std::int32_t s = 1; s <= REL.RELNSCAL; ++s) {
         const std::int64_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
         M = std::max(M, m);
-        if (REL.RELSCMOD[s] == relmodel::kTauEquivalent) t = std::max(t, m);
+        if (rel::model(s) == rel::kTauEquivalent) t = std::max(t, m);
     }
     largest_scale = M;
     std::int64_t need = M * (M + 3);
     if (t > 0) need = std::max(need, (3 * t + 8) * (t + 1) / 2);
     // With matrix input the standard deviations read from the file go into
     // the V elements after the triangles (old option 5 asks for the same).
-    if (rel::opt(5) || REL.RELMATIN) need = std::max(need, V);
+    if (rel::opt(rel::kOldSRead) || REL.RELMATIN) need = std::max(need, V);
     return need + tri + V;
 }
 
@@ -94,7 +94,7 @@ void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::in
         if (need <= available) break;
         // A lone scale may lay its matrix over its list's triangle; not with
         // matrix output, which still needs the triangle after the scale.
-        if (rel::opt(14) && REL.RELNLIST == 1 && REL.RELNSCAL == 1 && !REL.RELMATOU && !share) {
+        if (rel::opt(rel::kCovarianceMethod) && REL.RELNLIST == 1 && REL.RELNSCAL == 1 && !REL.RELMATOU && !share) {
             const std::int64_t shared = need + REL.RELNVARS - M * (M - 1) / 2;
             if (shared <= available) {
                 share = true;

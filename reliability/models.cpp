@@ -42,7 +42,7 @@ void rel_anova_compute(RelScale& c) {
     a.mstot = a.sstot / a.dftot;
     a.stat = 0.0;
     a.sig = 1.0f;
-    if (c.test != 1 && a.mswp != 0.0) {
+    if (c.test != rel::kTestF && a.mswp != 0.0) {
         a.stat = a.ssbm / a.mswp;
         a.sig = SIGCHI(a.stat, c.k - 1);
     } else if (a.msres != 0.0) {
@@ -143,7 +143,7 @@ void rel_hotelling(RelScale& c) {
 bool rel_split_compute(RelScale& c, RelSplit& out) {
     const double sysmis = CMNGLB.GLBSYSMS;
     const double k = c.k, k1 = c.k1, k2 = c.k2;
-    if (c.model == relmodel::kSplit) {
+    if (c.model == rel::kSplit) {
         out.r = 0.5 * c.X / (c.D[1] * c.D[2]);
         out.a1 = k1 > 1.0 ? (1.0 - c.S[1][2] / c.V[1]) * k1 / (k1 - 1.0) : sysmis;
         out.a2 = k2 > 1.0 ? (1.0 - c.S[2][2] / c.V[2]) * k2 / (k2 - 1.0) : sysmis;
@@ -181,7 +181,7 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
 void rel_split_print(const RelScale& c, const RelSplit& sp) {
     const std::int32_t W = rel::width();
     rel::Buffer b;
-    if (c.model == relmodel::kSplit) {
+    if (c.model == rel::kSplit) {
         b.put(1, "Correlation between forms =");
         b.real(29, 8, 4, sp.r);
         b.put(42, "Equal length Spearman-Brown =");
@@ -233,7 +233,7 @@ bool rel_parallel_compute(RelScale& c, RelParallel& pm) {
     }
     pm.Lc = k * std::log(pm.vbar) + (k - 1.0) * std::log(1.0 - pm.rho) + std::log((k - 1.0) * pm.rho + 1.0);
     const std::int32_t ki = c.k;
-    if (c.model == relmodel::kStrictParallel) {
+    if (c.model == rel::kStrictParallel) {
         const double vm = c.Q[3][1] / k - c.mbar * c.mbar;
         pm.common = pm.vbar + vm;
         pm.corr = (pm.vbar * pm.rho - vm / (k - 1.0)) / pm.common;
@@ -270,7 +270,7 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     DSPLCK(1, 19);
     rel::Buffer b;
     b.put(7, "Test for Goodness of Fit of Model ");
-    b.put(41, c.model == relmodel::kStrictParallel ? "Strictly" : "        ");
+    b.put(41, c.model == rel::kStrictParallel ? "Strictly" : "        ");
     b.put(50, "Parallel");
     b.show(1, 3, W);
     b.clear();
@@ -299,7 +299,7 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     rel::Line line;
     line.blanks(10).add("Parameter Estimates").show(1, 3);
     DSPLST(1, 1, " ", 1);
-    if (c.model == relmodel::kStrictParallel) {
+    if (c.model == rel::kStrictParallel) {
         DSPLCK(1, 1);
         line.begin().blanks(6).add("Estimated common mean     = ").real(c.mbar, 12, 4).show(1, 1);
     }

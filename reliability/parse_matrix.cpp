@@ -156,7 +156,7 @@ bool RELMATRX(Workspace& ws, std::int32_t cursor) {
             }
             f = file_part(ws, cursor, false);
         } else {
-            CMNGLB.GLBOPTNS[10] = 1;
+            rel::set_opt(rel::kNoScale);
             SSNXT1(ws, cursor);
         }
     }

@@ -109,7 +109,7 @@ void RELTITLE(std::int32_t s) {
     b.show(1, 2, W);
 }
 
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
               std::int32_t f, std::int32_t i0) {
     const std::int32_t W = rel::width();
     auto at = [&](std::int32_t i, std::int32_t j) { return cov[quav::colmajor(i, j, m)]; };
@@ -117,7 +117,7 @@ void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp,
     std::vector<char> names(static_cast<std::size_t>(8 * mp));
     for (std::int32_t i = 1; i <= mp; ++i) rel::var_name(ws, rel::item_variable(f, i0, i), &names[8 * (i - 1)]);
     quav::PrintLine title;
-    title.put(21, code <= 1 ? "Covariance Matrix" : "Correlation Matrix");
+    title.put(21, code == rel::kCovarianceMatrix ? "Covariance Matrix" : "Correlation Matrix");
     // A new page repeats the scale title and the matrix title; the table
     // printer then repeats the block's column names.
     quav::Pager pager;
@@ -191,7 +191,7 @@ void RELLHEAD(Workspace&) {
         }
         for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
             ++s;
-            if (!bypassed || rel::opt(10)) continue;
+            if (!bypassed || rel::opt(rel::kNoScale)) continue;
             Buffer b;
             b.put(23, " Scale (");
             b.put8(31, REL.RELSCNAM[s]);

@@ -67,7 +67,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
         }
     }
     std::int32_t p = m - REL.RELSCSPL[s];
-    const bool whole = REL.RELSCMOD[s] != relmodel::kSplit && REL.RELSCMOD[s] != relmodel::kGuttman;
+    const bool whole = rel::model(s) != rel::kSplit && rel::model(s) != rel::kGuttman;
 
     // Screening: zero-variance items to the end, in the order found.
     std::int32_t mp = m, i = 0;
@@ -94,7 +94,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
     for (i = 1; i <= m; ++i) {
         const std::int32_t qi = items[i - 1];
         const std::int32_t x = REL.RELVARLS[f + qi - 1];
-        if (!rel::opt(3)) {
+        if (!rel::opt(rel::kNoLabels)) {
             if (CMNGLB.GLBLNLFT <= 0) {
                 RELTITLE(s);
                 PUTSKP(1);
@@ -139,7 +139,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             for (std::int32_t j = 1; j <= i; ++j) C(j, i) = C(i, j);
     }
 
-    if (rel::stat(1)) {
+    if (rel::stat(rel::kDescriptives)) {
         if (m + 3 > CMNGLB.GLBLNLFT) RELTITLE(s);
         PUTSKP(1);
         descriptives_heading();

@@ -84,7 +84,7 @@ void RELSAVER(Workspace& ws) {
                     b.show(1, 2, W);
                 } else {
                     RELTITLE(s);
-                    if (!rel::opt(3)) RELITEMS(ws, s, m, i0off, voff);
+                    if (!rel::opt(rel::kNoLabels)) RELITEMS(ws, s, m, i0off, voff);
                     RELSVST(ws, sums, s, m, i0off, voff, N);
                     if (CMNGLB.GLBERRFL) return;
                 }

@@ -47,9 +47,9 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
              std::int32_t voff, double N) {
     const std::int32_t W = rel::width();
     const double sysmis = CMNGLB.GLBSYSMS;
-    const bool split = REL.RELSCMOD[s] == relmodel::kSplit;
+    const bool split = rel::model(s) == rel::kSplit;
     const std::int32_t k2 = REL.RELSCSPL[s], k1 = m - k2;
-    const bool tukey = rel::stat(11);
+    const bool tukey = rel::stat(rel::kTukey);
     double T[4] = {}, U[4] = {}, sq[4] = {}, Vp[4] = {}, D[4] = {};
     double allsum = 0.0, itsum_sum = 0.0, itsum_mean = 0.0;
     bool zero = false;
@@ -85,14 +85,14 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
             sd = std::sqrt(vi);
         }
         mean[i - 1] = mi;
-        if (rel::stat(1) || rel::stat(9)) {
+        if (rel::stat(rel::kDescriptives) || rel::stat(rel::kItemTotal)) {
             char nm[8];
             rel::var_name(ws, REL.RELVARLS[voff + p], nm);
             names[static_cast<std::size_t>(i - 1)].assign(nm, 8);
         }
-        if (rel::stat(1)) {
+        if (rel::stat(rel::kDescriptives)) {
             if (i == 1) {
-                if (!rel::opt(3) && m + 3 > DSPLRM(1)) RELTITLE(s);
+                if (!rel::opt(rel::kNoLabels) && m + 3 > DSPLRM(1)) RELTITLE(s);
                 DSPLCK(1, 3);
                 descriptives_heading();
             } else if (DSPLRM(1) < 1) {
@@ -156,7 +156,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
     }
 
     // 4. Scale statistics.
-    if (rel::stat(4) || bypass) {
+    if (rel::stat(rel::kScaleStatistics) || bypass) {
         const std::int32_t lines = split ? 6 : 4;
         if (DSPLRM(1) < lines) RELTITLE(s);
         DSPLCK(1, lines);
@@ -177,7 +177,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
     if (bypass) return;
 
     // 5. Item-total statistics.
-    if (rel::stat(9)) {
+    if (rel::stat(rel::kItemTotal)) {
         if (m + 9 > DSPLRM(1) && CMNGLB.GLBPGLEN - 2 > DSPLRM(1)) RELTITLE(s);
         DSPLCK(1, 9);
         item_total_heading();
@@ -208,7 +208,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
     }
 
     // 6. Analysis of variance from the raw sums.
-    if (rel::stat(10)) {
+    if (rel::stat(rel::kAnova)) {
         RelAnova a;
         const double Tt = T[3];
         a.mbar = Tt / m;
@@ -228,7 +228,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
         a.msbm = a.ssbm / a.dfbm;
         a.msres = a.ssres / a.dfres;
         a.mstot = a.sstot / a.dftot;
-        const bool cochran = rel::opt(16);
+        const bool cochran = rel::opt(rel::kCochran);
         if (!cochran && a.msres >= 1e-08) {
             a.stat = a.msbm / a.msres;
             a.sig = SIGF(a.stat, m - 1, a.dfres);
@@ -255,7 +255,7 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
                 }
             }
         }
-        rel_print_anova(s, a, cochran ? 3 : 1, tukey, false, false);
+        rel_print_anova(s, a, cochran ? rel::kTestCochran : rel::kTestF, tukey, false, false);
     }
 
     // 7. Reliability coefficients.

@@ -96,18 +96,18 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     c.N = N;
     c.f = f;
     c.i0 = i0;
-    c.model = REL.RELSCMOD[s];
-    c.whole = c.model == relmodel::kAlpha || c.model > relmodel::kGuttman;
+    c.model = rel::model(s);
+    c.whole = rel::is_whole_scale(c.model);
     c.k2 = c.whole ? 0 : REL.RELSCSPL[s];
     c.k1 = c.whole ? c.k : c.k - c.k2;
-    c.test = rel::opt(16) ? 3 : rel::opt(15) ? 2 : 1;
+    c.test = rel::opt(rel::kCochran) ? rel::kTestCochran : rel::opt(rel::kFriedman) ? rel::kTestFriedman : rel::kTestF;
     const std::int32_t k = c.k;
     const std::int32_t W = rel::width();
     const double sysmis = CMNGLB.GLBSYSMS;
-    const bool inverse_wanted = c.model > relmodel::kSplit || rel::stat(9);
-    const bool corr_wanted = rel::stat(3) || rel::stat(8) || c.model == relmodel::kAlpha;
-    const bool means_wanted = rel::stat(4) || rel::stat(5) || rel::stat(9) || rel::stat(10) || rel::stat(12) ||
-                              c.model == relmodel::kStrictParallel;
+    const bool inverse_wanted = c.model > rel::kSplit || rel::stat(rel::kItemTotal);
+    const bool corr_wanted = rel::stat(rel::kCorrelations) || rel::stat(rel::kSummaryCorrelations) || c.model == rel::kAlpha;
+    const bool means_wanted = rel::stat(rel::kScaleStatistics) || rel::stat(rel::kSummaryMeans) || rel::stat(rel::kItemTotal) || rel::stat(rel::kAnova) || rel::stat(rel::kHotelling) ||
+                              c.model == rel::kStrictParallel;
     for (int p = 1; p <= 3; ++p)
         for (int q = 1; q <= 4; ++q) {
             c.L[p][q] = CMNMCH.MCHBIG;
@@ -131,7 +131,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
             }
             const double v = c.C(i, i);
             c.S[p][2] += v;
-            if (rel::stat(6)) {
+            if (rel::stat(rel::kSummaryVariances)) {
                 if (overflow(v)) return;
                 c.Q[p][2] += v * v;
                 track(c, p, 2, v);
@@ -170,11 +170,11 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     // 3. Diagonal, and the correlation matrix.
     for (std::int32_t i = 1; i <= k; ++i) {
         const double v = c.C(i, i);
-        if (rel::stat(3)) c.C(i, i) = 1.0;
+        if (rel::stat(rel::kCorrelations)) c.C(i, i) = 1.0;
         if (w3[i - 1] > c.G) c.G = w3[i - 1];
         w3[i - 1] = v;
     }
-    if (rel::stat(3)) RELMATPR(ws, cov, m, k, s, 2, f, i0);
+    if (rel::stat(rel::kCorrelations)) RELMATPR(ws, cov, m, k, s, rel::kCorrelationMatrix, f, i0);
 
     // 4. The inverse.
     if (inverse_wanted) {
@@ -224,7 +224,8 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     {
         const int per_table = c.whole ? 3 : 5;
         int tables = 0;
-        for (int j = 4; j <= 8; ++j) tables += rel::stat(j) ? 1 : 0;
+        for (int j = rel::kScaleStatistics; j <= rel::kSummaryCorrelations; ++j)
+            tables += rel::stat(static_cast<rel::Statistic>(j)) ? 1 : 0;
         if (DSPLRM(1) <= 5 + per_table * tables) RELTITLE(s);
         DSPLCK(1, 2);
         rel::Line().blanks(8).add("N of Cases = ").real(N, 11, 1).show(1, 2);
@@ -257,18 +258,18 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
 
     // 7. The coefficients.
     c.alpha = c.V[3] > 1e-10 ? (1.0 - c.S[3][2] / c.V[3]) * k / (k - 1.0) : sysmis;
-    if (c.model == relmodel::kAlpha)
+    if (c.model == rel::kAlpha)
         c.std_alpha = k + c.S[3][4] >= 1e-10 ? k * c.S[3][4] / ((k + c.S[3][4]) * (k - 1.0)) : sysmis;
-    if (rel::stat(10) || c.model == relmodel::kStrictParallel) rel_anova_compute(c);
+    if (rel::stat(rel::kAnova) || c.model == rel::kStrictParallel) rel_anova_compute(c);
     RelSplit sp;
-    if ((c.model == relmodel::kSplit || c.model == relmodel::kGuttman) && !rel_split_compute(c, sp)) return;
+    if ((c.model == rel::kSplit || c.model == rel::kGuttman) && !rel_split_compute(c, sp)) return;
     RelParallel pm;
     bool parallel_ok = false;
-    if (c.model == relmodel::kStrictParallel || c.model == relmodel::kParallel) parallel_ok = rel_parallel_compute(c, pm);
+    if (c.model == rel::kStrictParallel || c.model == rel::kParallel) parallel_ok = rel_parallel_compute(c, pm);
 
     // 8. Scale statistics.
     static constexpr const char* kPart[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
-    if (rel::stat(4)) {
+    if (rel::stat(rel::kScaleStatistics)) {
         DSPLCK(1, 3);
         rel::Line line;
         line.blanks(51).add("N of").show(1, 2);
@@ -289,7 +290,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     // 9. Summary tables.
     static constexpr const char* kKind[5] = {"", "Means", "Variances", "Covariances", "Correlations"};
     for (int q = 1; q <= 4; ++q) {
-        if (!rel::stat(4 + q)) continue;
+        if (!rel::stat(rel::summary_statistic(q))) continue;
         rel::Buffer b;
         DSPLCK(1, 1);
         DSPLST(1, 1, b.text, 0);
@@ -347,7 +348,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     }
 
     // 10. Item-total statistics.
-    if (rel::stat(9)) {
+    if (rel::stat(rel::kItemTotal)) {
         if (k + 9 > DSPLRM(1)) RELTITLE(s);
         DSPLCK(1, 9);
         item_total_heading();
@@ -381,20 +382,20 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     }
 
     // 11. Analysis of variance.
-    if (rel::stat(10)) {
-        if (rel::stat(11)) rel_tukey_compute(c);
-        rel_print_anova(s, c.anova, c.test, rel::stat(11), true, c.test == 2);
+    if (rel::stat(rel::kAnova)) {
+        if (rel::stat(rel::kTukey)) rel_tukey_compute(c);
+        rel_print_anova(s, c.anova, c.test, rel::stat(rel::kTukey), true, c.test == rel::kTestFriedman);
     }
     // 12. Hotelling's T-squared.
-    if (rel::stat(12)) rel_hotelling(c);
+    if (rel::stat(rel::kHotelling)) rel_hotelling(c);
 
     // 13. The model's coefficients.
-    if (c.model <= relmodel::kGuttman) {
+    if (c.model <= rel::kGuttman) {
         if (DSPLRM(1) < 10) RELTITLE(s);
         DSPLCK(1, 10);
         DSPLST(1, 2, " ", 1);
         rel::Line().add("Reliability Coefficients   ").integer(k, 3).add(" items").show(1, 2);
-        if (c.model == relmodel::kAlpha) {
+        if (c.model == rel::kAlpha) {
             rel::Buffer b;
             b.put(1, "Alpha =");
             b.real_or(8, 8, 4, c.alpha, "   .    ");
@@ -406,7 +407,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
         } else {
             rel_split_print(c, sp);
         }
-    } else if ((c.model == relmodel::kStrictParallel || c.model == relmodel::kParallel) && parallel_ok) {
+    } else if ((c.model == rel::kStrictParallel || c.model == rel::kParallel) && parallel_ok) {
         rel_parallel_print(c, pm);
     }
 }

@@ -17,10 +17,10 @@ struct RelScale {
     double* w3 = nullptr;
     std::int32_t m = 0, k = 0, s = 0, f = 0, i0 = 0;
     double N = 0;
-    std::int32_t model = 1;
+    rel::Model model = rel::kAlpha;
     bool whole = true;        // only part 3 is computed
     std::int32_t k1 = 0, k2 = 0;
-    std::int32_t test = 1;    // 1 F, 2 Friedman, 3 Cochran
+    rel::Test test = rel::kTestF;
     // Accumulators by part p (1, 2, 3) and kind q (1 means, 2 variances,
     // 3 covariances, 4 correlations).
     double S[4][5] = {}, Q[4][5] = {}, L[4][5] = {}, H[4][5] = {};
