@@ -75,6 +75,10 @@ inline bool opt(Option k) { return CMNGLB.GLBOPTNS[k] != 0; }
 inline void set_stat(Statistic k, bool on = true) { CMNGLB.GLBSTATS[k] = on ? 1 : 0; }
 inline void set_opt(Option k, bool on = true) { CMNGLB.GLBOPTNS[k] = on ? 1 : 0; }
 
+// What a kernel returns: done, or stopped by a value beyond what the sums
+// can carry (message 11991).
+enum class Status : int { kOk = 0, kOverflow = 1 };
+
 // The test of the item effect in the analysis of variance.
 enum Test : std::int32_t { kTestF = 1, kTestFriedman = 2, kTestCochran = 3 };
 

@@ -153,10 +153,7 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
             out.equal = 2.0 * r / (1.0 + r);
             const double p = k1 / k, w = p * (1.0 - p), t = w * (1.0 - r * r);
             const double radicand = (4.0 * t + r * r) * r * r;
-            if (radicand < 0.0) {
-                rel_bypass_part(3);
-                return false;
-            }
+            if (radicand < 0.0) return false;
             if (t != 0.0) out.unequal = rel_unequal_spearman_brown(r, radicand);
         }
         out.guttman = 2.0 * c.X / c.V[3];
@@ -227,7 +224,6 @@ bool rel_parallel_compute(RelScale& c, RelParallel& pm) {
     pm.cbar = c.S[3][3] / ((k - 1.0) * k);
     pm.rho = pm.cbar / pm.vbar;
     if (pm.rho >= 1.0) {
-        ERROR(11938, 1, 2);
         c.message = 11938;
         return false;
     }

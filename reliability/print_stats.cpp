@@ -1,0 +1,189 @@
+// The tables of RELSTATS (stats.cpp) under method 2: the warning of a failed
+// inverse, the case count, the scale statistics, the summary tables, the
+// item-total statistics and the model's coefficients.
+#include <cmath>
+
+#include "host/blocks.h"
+#include "host/dictionary.h"
+#include "host/listing.h"
+#include "host/messages.h"
+#include "reliability/stats.h"
+
+namespace {
+
+constexpr const char* kPart[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
+
+void item_total_heading() {
+    rel::Line line;
+    line.add("Item-total Statistics").show(1, 3);
+    line.begin().blanks(15).add("Scale").blanks(10).add("Scale").blanks(6).add("Corrected").show(1, 2);
+    line.begin().blanks(15).add("Mean         Variance       Item-         ").add("Squared          Alpha").show(1, 1);
+    line.begin().blanks(14).add("if Item        if Item       Total        ").add(" Multiple        if Item").show(1, 1);
+    line.begin().blanks(14).add("Deleted        Deleted    Correlation    ").add("Correlation       Deleted").show(1, 1);
+    DSPLST(1, 1, " ", 1);
+}
+
+}  // namespace
+
+void rel_bypass_part(std::int32_t p) {
+    static constexpr const char* kLabel[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
+    DSPLCK(2, 3);
+    rel::Buffer b;
+    b.put(6, kLabel[p]);
+    b.put(14, " has zero variance or zero variables.");
+    b.show(2, 2, rel::width());
+    b.clear();
+    b.put(6, "Bypassing further ");
+    b.put(24, "processing of this scale.");
+    b.show(2, 1, rel::width());
+}
+
+void rel_print_inverse_warning(const RelScale& c, std::int32_t failure) {
+    const std::int32_t W = rel::width();
+    rel::Buffer b;
+    DSPLCK(1, 5);
+    if (failure == 1) {
+        b.put(1, " * * * Warning * * * Determinant of matrix is zero");
+    } else {
+        b.put(1, " * * * Warning * * * Determinant of matrix is close to zero:");
+        b.real(63, 10, 4, c.det[0] * std::pow(10.0, c.det[1]), 0.0001);
+    }
+    b.show(1, 2, W);
+    b.clear();
+    b.put(8, "Statistics based on inverse matrix for scale ");
+    b.put8(53, REL.RELSCNAM[c.s]);
+    b.show(1, 2, W);
+    b.clear();
+    b.put(8, "are meaningless and printed as   . ");
+    b.show(1, 1, W);
+}
+
+void rel_print_case_count(const RelScale& c) {
+    const int per_table = c.whole ? 3 : 5;
+    int tables = 0;
+    for (int j = rel::kScaleStatistics; j <= rel::kSummaryCorrelations; ++j)
+        tables += rel::stat(static_cast<rel::Statistic>(j)) ? 1 : 0;
+    if (DSPLRM(1) <= 5 + per_table * tables) RELTITLE(c.s);
+    DSPLCK(1, 2);
+    rel::Line().blanks(8).add("N of Cases = ").real(c.N, 11, 1).show(1, 2);
+}
+
+void rel_print_scale_statistics(const RelScale& c) {
+    const std::int32_t W = rel::width();
+    DSPLCK(1, 3);
+    rel::Line line;
+    line.blanks(51).add("N of").show(1, 2);
+    line.begin().add("Statistics for").blanks(7).add("Mean").blanks(3).add("Variance").blanks(4).add("Std Dev");
+    line.blanks(2).add("Variables").show(1, 1);
+    for (int p = c.whole ? 3 : 1; p <= 3; ++p) {
+        rel::Buffer b;
+        b.put(7, kPart[p]);
+        b.real(16, 10, 4, c.T[p]);
+        b.real(27, 10, 4, c.V[p]);
+        b.real(38, 10, 4, c.D[p]);
+        if (!b.integer(54, 5, c.part_count(p))) ERROR(11933, 1, 1);
+        DSPLCK(1, 1);
+        b.show(1, 1, W);
+    }
+}
+
+rel::Status rel_print_summaries(RelScale& c) {
+    static constexpr const char* kKind[5] = {"", "Means", "Variances", "Covariances", "Correlations"};
+    const std::int32_t W = rel::width();
+    for (int q = 1; q <= 4; ++q) {
+        if (!rel::stat(rel::summary_statistic(q))) continue;
+        rel::Buffer b;
+        DSPLCK(1, 1);
+        DSPLST(1, 1, b.text, 0);
+        if (q >= 3) {
+            b.put(1, "Inter-item");
+            DSPLCK(1, 1);
+            b.show(1, 1, W);
+            b.clear();
+        }
+        if (q <= 2) {
+            b.put(1, "Item");
+            b.put(6, kKind[q]);
+        } else {
+            b.put(1, kKind[q]);
+        }
+        b.put(22, "Mean");
+        b.put(30, "Minimum");
+        b.put(41, "Maximum");
+        b.put(54, "Range");
+        b.put(63, "Max/Min");
+        b.put(73, "Variance");
+        DSPLCK(1, 1);
+        b.show(1, 1, W);
+        for (int p = c.whole ? 3 : 1; p <= 3; ++p) {
+            double variance = 0.0, mean = 0.0;
+            if (rel_summary_row(c, p, q, mean, variance) != rel::Status::kOk) return rel::Status::kOverflow;
+            const bool single = (p == 1 && c.k1 == 1) || (p == 2 && c.k2 == 1);
+            b.clear();
+            if (!c.whole) b.put(7, kPart[p]);
+            b.real(16, 10, 4, mean);
+            if (single) {
+                for (std::int32_t col : {27, 38, 49, 60}) b.put(col, "     .    ");
+            } else {
+                const double range = c.H[p][q] - c.L[p][q];
+                const double ratio = c.L[p][q] == 0.0 ? 1e+20 : c.H[p][q] / c.L[p][q];
+                b.real(27, 10, 4, c.L[p][q]);
+                b.real(38, 10, 4, c.H[p][q]);
+                b.real(49, 10, 4, range);
+                b.real(60, 10, 4, ratio);
+            }
+            b.real(71, 10, 4, variance);
+            DSPLCK(1, 1);
+            b.show(1, 1, W);
+        }
+    }
+    return rel::Status::kOk;
+}
+
+void rel_print_item_total(const RelScale& c) {
+    const std::int32_t W = rel::width();
+    if (c.k + 9 > DSPLRM(1)) RELTITLE(c.s);
+    DSPLCK(1, 9);
+    item_total_heading();
+    for (std::int32_t i = 1; i <= c.k; ++i) {
+        if (DSPLRM(1) < 1) {
+            RELTITLE(c.s);
+            DSPLCK(1, 9);
+            item_total_heading();
+        }
+        const RelItemTotal r = rel_item_total(c, i);
+        DICGET(c.variable(i), *c.ws);
+        rel::Buffer b;
+        b.put8(1, CMADIC.ADICNAME);
+        b.real(10, 12, 4, r.mean_deleted);
+        b.real(23, 14, 4, r.variance_deleted);
+        b.real_or(39, 11, 4, r.correlation, "      .    ");
+        b.real_or(51, 13, 4, r.smc, "        .    ");
+        b.real_or(66, 14, 4, r.alpha_deleted, "         .    ");
+        DSPLCK(1, 1);
+        b.show(1, 1, W);
+    }
+}
+
+void rel_print_coefficients(const RelScale& c, const RelSplit& sp, const RelParallel& pm, bool parallel_ok) {
+    if (c.model <= rel::kGuttman) {
+        if (DSPLRM(1) < 10) RELTITLE(c.s);
+        DSPLCK(1, 10);
+        DSPLST(1, 2, " ", 1);
+        rel::Line().add("Reliability Coefficients   ").integer(c.k, 3).add(" items").show(1, 2);
+        if (c.model == rel::kAlpha) {
+            rel::Buffer b;
+            b.put(1, "Alpha =");
+            b.real_or(8, 8, 4, c.alpha, "   .    ");
+            b.put(27, "Standardized item alpha =");
+            b.real_or(52, 8, 4, c.std_alpha, "   .    ");
+            b.show(1, 2, rel::width());
+            DSPLST(1, 3, " ", 1);
+            DSPLST(1, 2, " ", 1);
+        } else {
+            rel_split_print(c, sp);
+        }
+    } else if ((c.model == rel::kStrictParallel || c.model == rel::kParallel) && parallel_ok) {
+        rel_parallel_print(c, pm);
+    }
+}
