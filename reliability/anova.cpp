@@ -32,8 +32,8 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tuk
     if (DSPLRM(1) < lines) RELTITLE(s);
     DSPLCK(1, lines);
     DSPLST(1, 2, " ", 1);
-    rel::Line line;
-    line.blanks(23).add("Analysis of Variance").show(1, 2);
+    quav::BuiltLine<133> line;
+    line.blanks(23).text("Analysis of Variance").show(1, 2);
     rel::Buffer b;
     b.put(1, "Source of Variation");
     b.put(25, "Sum of Sq.       DF       Mean Square      F       Prob.");
@@ -51,20 +51,20 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tuk
         RELAVROW(6, a.ssbal, dfbal > 0.0 ? dfbal : 0.0, a.msbal, 0, 0);
     }
     RELAVROW(7, a.sstot, a.dftot, a.mstot, 0, 0);
-    line.begin().add("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
+    line.begin().text("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
     if (concordance) {
         const double W = a.sstot != 0.0 ? a.ssbm / a.sstot : CMNGLB.GLBSYSMS;
         if (DSPLRM(1) < 2) RELTITLE(s);
         DSPLCK(1, 2);
-        line.begin().add("Coefficient of Concordance W = ").real(W, 9, 4).show(1, 2);
+        line.begin().text("Coefficient of Concordance W = ").real(W, 9, 4).show(1, 2);
     }
     if (tukey) {
         if (DSPLRM(1) < 4) RELTITLE(s);
         if (test == rel::kTestCochran) {
             ERROR(11937, 1, 1);
         } else {
-            line.begin().add("Tukey estimate of power to which ").add("observations").show(1, 3);
-            line.begin().add("must be raised to achieve ").add("additivity         =").real(a.power, 12, 4).show(1, 1);
+            line.begin().text("Tukey estimate of power to which ").text("observations").show(1, 3);
+            line.begin().text("must be raised to achieve ").text("additivity         =").real(a.power, 12, 4).show(1, 1);
         }
     }
 }

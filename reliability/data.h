@@ -31,6 +31,7 @@
 
 #include "host/blocks.h"
 #include "host/workspace.h"
+#include "support/linebuilder.h"
 #include "reliability/codes.h"
 
 inline constexpr int REL_MAXLIST = 10;
@@ -125,17 +126,6 @@ struct Buffer {
     void show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const;
 };
 
-// A line-builder line of 133 characters.
-struct Line {
-    char text[133];
-    Line();
-    Line& begin();
-    Line& add(std::string_view s);
-    Line& blanks(std::int32_t n);
-    Line& integer(std::int64_t v, std::int32_t w);
-    Line& real(double x, std::int32_t w, std::int32_t d);
-    void show(std::int32_t kind, std::int32_t spacing);
-};
 
 // The 8-character name of dictionary variable v (DICGET).
 void var_name(Workspace& ws, std::int32_t v, char out[8]);

@@ -24,7 +24,7 @@ void two_items_message(std::int32_t s) {
     b.put(16, ")  has less than two");
     b.put(36, " non-zero variance items");
     b.put(60, "; cannot be processed");
-    rel::Line().add(std::string_view(b.text, 132)).show(1, 2);
+    quav::BuiltLine<133>().text(std::string_view(b.text, 132)).show(1, 2);
     LINECT(2);
 }
 

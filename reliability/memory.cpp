@@ -52,9 +52,9 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
                    std::int32_t first_dropped_scale, const std::int32_t* scales_of) {
     const std::int32_t W = rel::width();
     DSPLCK(2, (13 * ndeleted + W - 24) / (W - 11) + 5);
-    rel::Line line;
-    line.integer(ndeleted, 8).add(" variable lists deleted due to insufficient").add(" space").show(2, 2);
-    line.begin().blanks(10).add("The following scales will not be processed").show(2, 2);
+    quav::BuiltLine<133> line;
+    line.integer(ndeleted, 8).text(" variable lists deleted due to insufficient").text(" space").show(2, 2);
+    line.begin().blanks(10).text("The following scales will not be processed").show(2, 2);
     DSPLST(2, 1, " ", 1);
     std::int32_t s = first_dropped_scale;
     for (std::int32_t k = first_dropped_list; k <= lists; ++k) {
@@ -66,13 +66,13 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
             pending = true;
             col += 13;
             if (col >= W - 13) {
-                line.begin().add(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
+                line.begin().text(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
                 b.clear();
                 col = 11;
                 pending = false;
             }
         }
-        if (pending) line.begin().add(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
+        if (pending) line.begin().text(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
     }
 }
 

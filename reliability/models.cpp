@@ -80,10 +80,10 @@ void rel_tukey_compute(RelScale& c) {
 void rel_hotelling(RelScale& c) {
     const std::int32_t k = c.k, m = c.m;
     const double N = c.N;
-    rel::Line line;
+    quav::BuiltLine<133> line;
     if (std::trunc(N) < k) {
         DSPLCK(1, 2);
-        line.blanks(10).add("Not enough cases to compute ").add("Hotelling's T-Squared.").show(1, 2);
+        line.blanks(10).text("Not enough cases to compute ").text("Hotelling's T-Squared.").show(1, 2);
         return;
     }
     double* d = c.w1;
@@ -104,7 +104,7 @@ void rel_hotelling(RelScale& c) {
             for (std::int32_t j = 1; j < i; ++j) c.C(j, i) = c.C(i, j);
         }
         DSPLCK(1, 2);
-        line.blanks(10).add("Hotelling's T-Squared cannot be ").add("computed because of a singular matrix").show(1, 2);
+        line.blanks(10).text("Hotelling's T-Squared cannot be ").text("computed because of a singular matrix").show(1, 2);
         return;
     }
     double det[2] = {0, 0};
@@ -196,7 +196,7 @@ void rel_split_print(const RelScale& c, const RelSplit& sp) {
         b.put(42, "Alpha for part 2 =");
         b.real_or(73, 8, 4, sp.a2, "   .    ");
         b.show(1, 2, W);
-        rel::Line().integer(c.k1, 3).add(" items in part 1").blanks(22).integer(c.k2, 3).add(" items in part 2").show(1, 2);
+        quav::BuiltLine<133>().integer(c.k1, 3).text(" items in part 1").blanks(22).integer(c.k2, 3).text(" items in part 2").show(1, 2);
         return;
     }
     DSPLST(1, 2, " ", 1);
@@ -292,18 +292,18 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     else b.real(21, 7, 4, static_cast<double>(SIGCHI(chi, pm.df)));
     b.show(1, 1, W);
 
-    rel::Line line;
-    line.blanks(10).add("Parameter Estimates").show(1, 3);
+    quav::BuiltLine<133> line;
+    line.blanks(10).text("Parameter Estimates").show(1, 3);
     DSPLST(1, 1, " ", 1);
     if (c.model == rel::kStrictParallel) {
         DSPLCK(1, 1);
-        line.begin().blanks(6).add("Estimated common mean     = ").real(c.mbar, 12, 4).show(1, 1);
+        line.begin().blanks(6).text("Estimated common mean     = ").real(c.mbar, 12, 4).show(1, 1);
     }
     if (pm.truev < 0.0) ERROR(11993, 1, 1);
-    line.begin().blanks(6).add("Estimated common variance = ").real(pm.common, 12, 4).show(1, 1);
-    line.begin().blanks(15).add("  Error variance = ").real(pm.error, 12, 4).show(1, 1);
-    line.begin().blanks(15).add("   True variance = ").real(pm.truev, 12, 4).show(1, 1);
-    line.begin().blanks(6).add("Estimated common inter-item correlation = ").real(pm.corr, 9, 4).show(1, 1);
+    line.begin().blanks(6).text("Estimated common variance = ").real(pm.common, 12, 4).show(1, 1);
+    line.begin().blanks(15).text("  Error variance = ").real(pm.error, 12, 4).show(1, 1);
+    line.begin().blanks(15).text("   True variance = ").real(pm.truev, 12, 4).show(1, 1);
+    line.begin().blanks(6).text("Estimated common inter-item correlation = ").real(pm.corr, 9, 4).show(1, 1);
     b.clear();
     b.put(7, "Estimated reliability of scale   =");
     if (rel::sysmis(c.alpha)) b.put(41, "  .    ");

@@ -159,11 +159,11 @@ void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
 
     DSPLCK(1, 2);
-    rel::Line line;
+    quav::BuiltLine<133> line;
     if (rel::opt(rel::kCovarianceMethod))
-        line.add(" ****** Method 2 (covariance matrix) will ").add("be used for this analysis ******");
+        line.text(" ****** Method 2 (covariance matrix) will ").text("be used for this analysis ******");
     else
-        line.add(" ****** Method 1 (space saver) will be used").add(" for this analysis ******");
+        line.text(" ****** Method 1 (space saver) will be used").text(" for this analysis ******");
     line.show(1, 2);
 
     rel_estimate_and_reserve(ws, share, deleted, ndeleted);

@@ -45,28 +45,6 @@ void Buffer::show(std::int32_t kind, std::int32_t spacing, std::int32_t length) 
     DSPLST(kind, spacing, text, length);
 }
 
-Line::Line() { LNBEGIN(text, 133); }
-Line& Line::begin() {
-    LNBEGIN(text, 133);
-    return *this;
-}
-Line& Line::add(std::string_view s) {
-    LNTEXT(text, 133, s);
-    return *this;
-}
-Line& Line::blanks(std::int32_t n) {
-    LNREPEAT(text, 133, n, " ");
-    return *this;
-}
-Line& Line::integer(std::int64_t v, std::int32_t w) {
-    LNINT(text, 133, v, w);
-    return *this;
-}
-Line& Line::real(double x, std::int32_t w, std::int32_t d) {
-    LNREAL(text, 133, x, w, d, 0.0);
-    return *this;
-}
-void Line::show(std::int32_t kind, std::int32_t spacing) { LNSHOW(kind, spacing, text, 133); }
 
 void var_name(Workspace& ws, std::int32_t v, char out[8]) {
     DICGET(v, ws);
@@ -76,7 +54,6 @@ void var_name(Workspace& ws, std::int32_t v, char out[8]) {
 }  // namespace rel
 
 using rel::Buffer;
-using rel::Line;
 
 void RELPHEAD() {
     const std::int32_t W = rel::width();
@@ -184,9 +161,9 @@ void RELLHEAD(Workspace&) {
             if (!headed) RELPHEAD();
             headed = true;
             DSPLST(2, 2, " ", 1);
-            Line l;
-            l.add("Variable list ").integer(k, 2).add(" bypassed, N (=").real(N, 4, 1).add(" ) too small ").show(2, 1);
-            l.begin().blanks(20).add("No output for this list in this subfile").show(2, 1);
+            quav::BuiltLine<133> l;
+            l.text("Variable list ").integer(k, 2).text(" bypassed, N (=").real(N, 4, 1).text(" ) too small ").show(2, 1);
+            l.begin().blanks(20).text("No output for this list in this subfile").show(2, 1);
             LINECT(4);
         }
         for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
@@ -203,6 +180,6 @@ void RELLHEAD(Workspace&) {
     }
 }
 
-void RELTAUN() { Line().add(" * * * Tau Equivalent Model Not ").add("Implemented * * *").show(2, 2); }
-void RELCONGN() { Line().add(" * * * Congeneric Model Not ").add("Implemented * * *").show(2, 2); }
-void RELSTEPN() { Line().add(" * * * Stepwise Solution Not Implement * * *").show(2, 2); }
+void RELTAUN() { quav::BuiltLine<133>().text(" * * * Tau Equivalent Model Not ").text("Implemented * * *").show(2, 2); }
+void RELCONGN() { quav::BuiltLine<133>().text(" * * * Congeneric Model Not ").text("Implemented * * *").show(2, 2); }
+void RELSTEPN() { quav::BuiltLine<133>().text(" * * * Stepwise Solution Not Implement * * *").show(2, 2); }

@@ -12,23 +12,23 @@
 namespace {
 
 void scale_heading() {
-    rel::Line line;
-    line.blanks(51).add("N of").show(1, 2);
-    line.begin().add("Statistics for       Mean   Variance    ").add("Std Dev  Variables").show(1, 1);
+    quav::BuiltLine<133> line;
+    line.blanks(51).text("N of").show(1, 2);
+    line.begin().text("Statistics for       Mean   Variance    ").text("Std Dev  Variables").show(1, 1);
 }
 
 void item_total_heading() {
-    rel::Line line;
-    line.add("Item-total Statistics").show(1, 3);
-    line.begin().blanks(15).add("Scale          Scale      Corrected").show(1, 2);
-    line.begin().blanks(15).add("Mean         Variance       Item-").add("            Alpha").show(1, 1);
-    line.begin().blanks(14).add("if Item        if Item       Total").add("           if Item").show(1, 1);
-    line.begin().blanks(14).add("Deleted        Deleted    ").add("Correlation        Deleted").show(1, 1);
+    quav::BuiltLine<133> line;
+    line.text("Item-total Statistics").show(1, 3);
+    line.begin().blanks(15).text("Scale          Scale      Corrected").show(1, 2);
+    line.begin().blanks(15).text("Mean         Variance       Item-").text("            Alpha").show(1, 1);
+    line.begin().blanks(14).text("if Item        if Item       Total").text("           if Item").show(1, 1);
+    line.begin().blanks(14).text("Deleted        Deleted    ").text("Correlation        Deleted").show(1, 1);
     DSPLST(1, 1, " ", 1);
 }
 
 void descriptives_heading() {
-    rel::Line().blanks(29).add("Mean        Std Dev       Cases").show(1, 2);
+    quav::BuiltLine<133>().blanks(29).text("Mean        Std Dev       Cases").show(1, 2);
     DSPLST(1, 1, " ", 1);
 }
 
@@ -69,13 +69,13 @@ void rel_saver_print_descriptives(Workspace& ws, const RelSaverScale& c) {
 void rel_saver_print_zero_items(const RelSaverScale& c) {
     if (DSPLRM(1) < 2) RELTITLE(c.s);
     DSPLCK(1, 2);
-    rel::Line().add("   * * * Warning * * *  ").add("Zero variance items  ").show(1, 2);
+    quav::BuiltLine<133>().text("   * * * Warning * * *  ").text("Zero variance items  ").show(1, 2);
 }
 
 void rel_saver_print_bypass(const RelSaverScale& c) {
     if (DSPLRM(1) < 2) RELTITLE(c.s);
     DSPLCK(1, 2);
-    rel::Line().add("* * *  Scale or part of scale has zero ").add("variance and will be bypassed  ").show(1, 2);
+    quav::BuiltLine<133>().text("* * *  Scale or part of scale has zero ").text("variance and will be bypassed  ").show(1, 2);
 }
 
 void rel_saver_print_scale(const RelSaverScale& c) {
@@ -125,11 +125,11 @@ void rel_saver_print_coefficients(const RelSaverScale& c, const RelSaverCoeffici
     if (DSPLRM(1) < lines) RELTITLE(c.s);
     DSPLCK(1, lines);
     DSPLST(1, 2, "", 0);
-    rel::Line line;
-    line.add("Reliability Coefficients ").show(1, 2);
-    line.begin().add("N of Cases = ").real(c.N, 8, 1).blanks(19).add(" N of Items =").integer(c.m, 3).show(1, 2);
+    quav::BuiltLine<133> line;
+    line.text("Reliability Coefficients ").show(1, 2);
+    line.begin().text("N of Cases = ").real(c.N, 8, 1).blanks(19).text(" N of Items =").integer(c.m, 3).show(1, 2);
     if (!c.split) {
-        line.begin().add("Alpha = ").real(k.alpha, 8, 4).show(1, 2);
+        line.begin().text("Alpha = ").real(k.alpha, 8, 4).show(1, 2);
         return;
     }
     rel::Buffer b;
@@ -144,7 +144,7 @@ void rel_saver_print_coefficients(const RelSaverScale& c, const RelSaverCoeffici
     b.put(42, "Unequal-length Spearman-Brown =");
     b.real_or(73, 8, 4, k.unequal, "   .    ");
     b.show(1, 2, W);
-    line.begin().integer(c.k1, 3).add(" Items in part 1").blanks(22).integer(c.k2, 3).add(" Items in part 2").show(1, 2);
+    line.begin().integer(c.k1, 3).text(" Items in part 1").blanks(22).integer(c.k2, 3).text(" Items in part 2").show(1, 2);
     b.clear();
     b.put(1, "Alpha for part 1 =");
     b.real(29, 8, 4, k.a1);

@@ -14,12 +14,12 @@ namespace {
 constexpr const char* kPart[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
 
 void item_total_heading() {
-    rel::Line line;
-    line.add("Item-total Statistics").show(1, 3);
-    line.begin().blanks(15).add("Scale").blanks(10).add("Scale").blanks(6).add("Corrected").show(1, 2);
-    line.begin().blanks(15).add("Mean         Variance       Item-         ").add("Squared          Alpha").show(1, 1);
-    line.begin().blanks(14).add("if Item        if Item       Total        ").add(" Multiple        if Item").show(1, 1);
-    line.begin().blanks(14).add("Deleted        Deleted    Correlation    ").add("Correlation       Deleted").show(1, 1);
+    quav::BuiltLine<133> line;
+    line.text("Item-total Statistics").show(1, 3);
+    line.begin().blanks(15).text("Scale").blanks(10).text("Scale").blanks(6).text("Corrected").show(1, 2);
+    line.begin().blanks(15).text("Mean         Variance       Item-         ").text("Squared          Alpha").show(1, 1);
+    line.begin().blanks(14).text("if Item        if Item       Total        ").text(" Multiple        if Item").show(1, 1);
+    line.begin().blanks(14).text("Deleted        Deleted    Correlation    ").text("Correlation       Deleted").show(1, 1);
     DSPLST(1, 1, " ", 1);
 }
 
@@ -65,16 +65,16 @@ void rel_print_case_count(const RelScale& c) {
         tables += rel::stat(static_cast<rel::Statistic>(j)) ? 1 : 0;
     if (DSPLRM(1) <= 5 + per_table * tables) RELTITLE(c.s);
     DSPLCK(1, 2);
-    rel::Line().blanks(8).add("N of Cases = ").real(c.N, 11, 1).show(1, 2);
+    quav::BuiltLine<133>().blanks(8).text("N of Cases = ").real(c.N, 11, 1).show(1, 2);
 }
 
 void rel_print_scale_statistics(const RelScale& c) {
     const std::int32_t W = rel::width();
     DSPLCK(1, 3);
-    rel::Line line;
-    line.blanks(51).add("N of").show(1, 2);
-    line.begin().add("Statistics for").blanks(7).add("Mean").blanks(3).add("Variance").blanks(4).add("Std Dev");
-    line.blanks(2).add("Variables").show(1, 1);
+    quav::BuiltLine<133> line;
+    line.blanks(51).text("N of").show(1, 2);
+    line.begin().text("Statistics for").blanks(7).text("Mean").blanks(3).text("Variance").blanks(4).text("Std Dev");
+    line.blanks(2).text("Variables").show(1, 1);
     for (int p = c.whole ? 3 : 1; p <= 3; ++p) {
         rel::Buffer b;
         b.put(7, kPart[p]);
@@ -170,7 +170,7 @@ void rel_print_coefficients(const RelScale& c, const RelSplit& sp, const RelPara
         if (DSPLRM(1) < 10) RELTITLE(c.s);
         DSPLCK(1, 10);
         DSPLST(1, 2, " ", 1);
-        rel::Line().add("Reliability Coefficients   ").integer(c.k, 3).add(" items").show(1, 2);
+        quav::BuiltLine<133>().text("Reliability Coefficients   ").integer(c.k, 3).text(" items").show(1, 2);
         if (c.model == rel::kAlpha) {
             rel::Buffer b;
             b.put(1, "Alpha =");
