@@ -34,12 +34,12 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tuk
     DSPLST(1, 2, " ", 1);
     quav::BuiltLine<133> line;
     line.blanks(23).text("Analysis of Variance").show(1, 2);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Source of Variation");
     b.put(25, "Sum of Sq.       DF       Mean Square      F       Prob.");
     if (header_word) b.put(65, test == rel::kTestCochran ? "Q         " : test == rel::kTestFriedman ? "Chi-square" : "F         ");
     else if (test == rel::kTestCochran) b.put(65, " Q        ");
-    b.show(1, 2, rel::width());
+    b.display(1, 2, rel::width());
     DSPLST(1, 1, b.text, 0);
     RELAVROW(1, a.ssbp, a.dfbp, a.msbp, 0, 0);
     RELAVROW(2, a.sswp, a.dfwp, a.mswp, 0, 0);

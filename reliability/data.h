@@ -32,6 +32,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 #include "support/linebuilder.h"
+#include "support/printline.h"
 #include "reliability/codes.h"
 
 inline constexpr int REL_MAXLIST = 10;
@@ -109,23 +110,13 @@ std::int32_t width();
 inline Model model(std::int32_t s) { return static_cast<Model>(REL.RELSCMOD[s]); }
 inline bool sysmis(double x) { return x == CMNGLB.GLBSYSMS; }
 
-// A blank-filled line buffer of 255 characters with 1-based placement.
-struct Buffer {
-    char text[256];
-    Buffer();
-    void clear();
-    void put(std::int32_t col, std::string_view s);
-    void put8(std::int32_t col, const char* name8);
-    // A real by ENCDCC (the system-missing value as its dot mark).
-    void real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold = 0.0);
-    // A real, or the given dot text when x is the system-missing value.
-    void real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots);
-    // An integer by ENCDIC; false when it did not fit.
-    bool integer(std::int32_t col, std::int32_t w, std::int64_t v);
-    // DSPLST(kind, spacing, text, length).
-    void show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const;
-};
-
+// A real by ENCDCC in line b, or the given dot text when x is the
+// system-missing value.
+inline void real_or(quav::PrintLine& b, std::int32_t col, double x, std::int32_t w, std::int32_t d,
+                    std::string_view dots) {
+    if (sysmis(x)) b.put(col, dots);
+    else b.real(col, x, w, d);
+}
 
 // The 8-character name of dictionary variable v (DICGET).
 void var_name(Workspace& ws, std::int32_t v, char out[8]);

@@ -18,9 +18,9 @@ namespace {
 
 // The two-items message of a scale that cannot be processed.
 void two_items_message(std::int32_t s) {
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Scale (");
-    b.put8(8, REL.RELSCNAM[s]);
+    b.put(8, {REL.RELSCNAM[s], 8});
     b.put(16, ")  has less than two");
     b.put(36, " non-zero variance items");
     b.put(60, "; cannot be processed");

@@ -58,11 +58,11 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
     DSPLST(2, 1, " ", 1);
     std::int32_t s = first_dropped_scale;
     for (std::int32_t k = first_dropped_list; k <= lists; ++k) {
-        rel::Buffer b;
+        quav::PrintLine b;
         std::int32_t col = 11;
         bool pending = false;
         for (std::int32_t c = 1; c <= scales_of[k]; ++c, ++s) {
-            b.put8(col, REL.RELSCNAM[s]);
+            b.put(col, {REL.RELSCNAM[s], 8});
             pending = true;
             col += 13;
             if (col >= W - 13) {

@@ -120,21 +120,21 @@ void rel_hotelling(RelScale& c) {
     const double T2 = N * Q;
     const double F = (N - (k - 1)) * T2 / ((k - 1.0) * (N - 1.0));
     const float prob = SIGF(F, k - 1, dd);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Hotelling's T-Squared =");
-    b.real(25, 11, 4, T2);
+    b.real(25, T2, 11, 4);
     b.put(44, "F =");
-    b.real(48, 11, 4, F);
+    b.real(48, F, 11, 4);
     b.put(66, "Prob. =");
-    b.real(74, 7, 4, static_cast<double>(prob));
+    b.real(74, static_cast<double>(prob), 7, 4);
     DSPLCK(1, 4);
-    b.show(1, 3, rel::width());
+    b.display(1, 3, rel::width());
     b.clear();
     b.put(3, "Degrees of Freedom:              Numerator =");
-    b.integer(48, 6, k - 1);
+    b.integer(48, k - 1, 6);
     b.put(60, "Denominator =");
-    b.integer(74, 7, static_cast<std::int64_t>(dd));
-    b.show(1, 1, rel::width());
+    b.integer(74, static_cast<std::int64_t>(dd), 7);
+    b.display(1, 1, rel::width());
 }
 
 // ---------------------------------------------------------------------------
@@ -177,25 +177,25 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
 
 void rel_split_print(const RelScale& c, const RelSplit& sp) {
     const std::int32_t W = rel::width();
-    rel::Buffer b;
+    quav::PrintLine b;
     if (c.model == rel::kSplit) {
         b.put(1, "Correlation between forms =");
-        b.real(29, 8, 4, sp.r);
+        b.real(29, sp.r, 8, 4);
         b.put(42, "Equal length Spearman-Brown =");
-        b.real_or(73, 8, 4, sp.equal, "   .    ");
-        b.show(1, 2, W);
+        rel::real_or(b, 73, sp.equal, 8, 4, "   .    ");
+        b.display(1, 2, W);
         b.clear();
         b.put(1, "Guttman Split-half =");
-        b.real(29, 8, 4, sp.guttman);
+        b.real(29, sp.guttman, 8, 4);
         b.put(42, "Unequal-length Spearman-Brown =");
-        b.real_or(73, 8, 4, sp.unequal, "   .    ");
-        b.show(1, 2, W);
+        rel::real_or(b, 73, sp.unequal, 8, 4, "   .    ");
+        b.display(1, 2, W);
         b.clear();
         b.put(1, "Alpha for part 1 =");
-        b.real_or(29, 8, 4, sp.a1, "   .    ");
+        rel::real_or(b, 29, sp.a1, 8, 4, "   .    ");
         b.put(42, "Alpha for part 2 =");
-        b.real_or(73, 8, 4, sp.a2, "   .    ");
-        b.show(1, 2, W);
+        rel::real_or(b, 73, sp.a2, 8, 4, "   .    ");
+        b.display(1, 2, W);
         quav::BuiltLine<133>().integer(c.k1, 3).text(" items in part 1").blanks(22).integer(c.k2, 3).text(" items in part 2").show(1, 2);
         return;
     }
@@ -205,13 +205,13 @@ void rel_split_print(const RelScale& c, const RelSplit& sp) {
         std::int32_t col = 1;
         for (int j = 1 + 3 * line; j <= 3 + 3 * line; ++j) {
             b.put(col, "   Lambda ");
-            b.integer(col + 10, 1, j);
+            b.integer(col + 10, j, 1);
             b.put(col + 11, " =");
             if (rel::sysmis(c.alpha) || rel::sysmis(sp.lambda[j])) b.put(col + 13, "  .    ");
-            else b.real(col + 13, 7, 4, sp.lambda[j]);
+            else b.real(col + 13, sp.lambda[j], 7, 4);
             col += 21;
         }
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -264,33 +264,33 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     chi = (1.0 - corr) * chi;
     if (DSPLRM(1) < 19) RELTITLE(c.s);
     DSPLCK(1, 19);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(7, "Test for Goodness of Fit of Model ");
     b.put(41, c.model == rel::kStrictParallel ? "Strictly" : "        ");
     b.put(50, "Parallel");
-    b.show(1, 3, W);
+    b.display(1, 3, W);
     b.clear();
     b.put(7, "Chi-square =");
     if (undefined) b.put(19, "         .    ");
-    else b.real(19, 14, 4, chi);
+    else b.real(19, chi, 14, 4);
     b.put(39, "Degrees of Freedom =");
-    b.integer(59, 9, pm.df);
-    b.show(1, 2, W);
+    b.integer(59, pm.df, 9);
+    b.display(1, 2, W);
     b.clear();
     b.put(7, "Log of determinant of unconstrained matrix =");
     if (c.inverse_failed) b.put(51, "        .      ");
-    else b.real(51, 15, 6, Lu);
-    b.show(1, 1, W);
+    else b.real(51, Lu, 15, 6);
+    b.display(1, 1, W);
     b.clear();
     b.put(7, "Log of determinant of constrained matrix   =");
     if (undefined) b.put(51, "        .      ");
-    else b.real(51, 15, 6, pm.Lc);
-    b.show(1, 1, W);
+    else b.real(51, pm.Lc, 15, 6);
+    b.display(1, 1, W);
     b.clear();
     b.put(7, "Probability = ");
     if (undefined) b.put(21, "  .    ");
-    else b.real(21, 7, 4, static_cast<double>(SIGCHI(chi, pm.df)));
-    b.show(1, 1, W);
+    else b.real(21, static_cast<double>(SIGCHI(chi, pm.df)), 7, 4);
+    b.display(1, 1, W);
 
     quav::BuiltLine<133> line;
     line.blanks(10).text("Parameter Estimates").show(1, 3);
@@ -307,11 +307,11 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     b.clear();
     b.put(7, "Estimated reliability of scale   =");
     if (rel::sysmis(c.alpha)) b.put(41, "  .    ");
-    else b.real(41, 7, 4, pm.reliability);
-    b.show(1, 2, W);
+    else b.real(41, pm.reliability, 7, 4);
+    b.display(1, 2, W);
     b.clear();
     b.put(7, "Unbiased estimate of reliability =");
     if (rel::sysmis(c.alpha)) b.put(41, "  .    ");
-    else b.real(41, 7, 4, pm.unbiased);
-    b.show(1, 1, W);
+    else b.real(41, pm.unbiased, 7, 4);
+    b.display(1, 1, W);
 }

@@ -20,32 +20,6 @@ namespace rel {
 
 std::int32_t width() { return std::min<std::int32_t>(CMNGLB.GLBPGWID, 132); }
 
-Buffer::Buffer() { clear(); }
-void Buffer::clear() {
-    std::memset(text, ' ', sizeof text);
-}
-void Buffer::put(std::int32_t col, std::string_view s) {
-    const std::int32_t n = std::min<std::int32_t>(static_cast<std::int32_t>(s.size()), 256 - col);
-    if (col >= 1 && n > 0) std::memcpy(text + col - 1, s.data(), static_cast<std::size_t>(n));
-}
-void Buffer::put8(std::int32_t col, const char* name8) { put(col, std::string_view(name8, 8)); }
-void Buffer::real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold) {
-    ENCDCC(x, text, col, w, d, threshold);
-}
-void Buffer::real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots) {
-    if (sysmis(x)) put(col, dots);
-    else ENCDCC(x, text, col, w, d, 0.0);
-}
-bool Buffer::integer(std::int32_t col, std::int32_t w, std::int64_t v) {
-    std::int32_t status = 0;
-    ENCDIC(v, text, col, w, status);
-    return status == 0;
-}
-void Buffer::show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const {
-    DSPLST(kind, spacing, text, length);
-}
-
-
 void var_name(Workspace& ws, std::int32_t v, char out[8]) {
     DICGET(v, ws);
     std::memcpy(out, CMADIC.ADICNAME, 8);
@@ -53,23 +27,22 @@ void var_name(Workspace& ws, std::int32_t v, char out[8]) {
 
 }  // namespace rel
 
-using rel::Buffer;
 
 void RELPHEAD() {
     const std::int32_t W = rel::width();
-    Buffer b;
+    quav::PrintLine b;
     DPHEAD();
     std::int32_t d = std::min<std::int32_t>((W - 25) / 2, 64);
     d = std::max(0, 2 * (d / 2));
     b.put(d + 1, "  R E L I A B I L I T Y  ");
     DSPLCK(1, 2);
-    b.show(1, 2, W);
+    b.display(1, 2, W);
 }
 
 void RELTITLE(std::int32_t s) {
     const std::int32_t W = rel::width();
     DPHEAD();
-    Buffer b;
+    quav::PrintLine b;
     std::int32_t d = std::min<std::int32_t>((W - 79) / 2, 27);
     d = std::max(0, 2 * (d / 2));  // a page narrower than 79 columns starts in column 1
     b.put(d + 1, "  R E L I A B I L I T Y   A N A L Y S I S   ");
@@ -83,7 +56,7 @@ void RELTITLE(std::int32_t s) {
     }
     b.put(col - 1, ")");
     DSPLCK(1, 2);
-    b.show(1, 2, W);
+    b.display(1, 2, W);
 }
 
 void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
@@ -137,17 +110,17 @@ void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float
     static constexpr std::int32_t kCol[8] = {0, 1, 1, 3, 3, 5, 5, 1};
     static constexpr std::int32_t kShift[8] = {0, 0, 0, 2, 2, 3, 3, 0};
     if (row < 1 || row > 7) return;
-    Buffer b;
+    quav::PrintLine b;
     b.put(kCol[row], kLabel[row]);
     const std::int32_t o = kShift[row];
-    b.real(o + 21, 14, 4, ss, 0.0001);
-    b.real(o + 36, 9, 0, df, 0.0001);
-    b.real(49, 13, 4, ms, 0.0);
+    b.real(o + 21, ss, 14, 4, 0.0001);
+    b.real(o + 36, df, 9, 0, 0.0001);
+    b.real(49, ms, 13, 4, 0.0);
     if (row == 3 || row == 5) {
-        b.real(63, 11, 4, F, 0.0);
+        b.real(63, F, 11, 4, 0.0);
         ENCDRC(P, b.text, 75, 6, 4, 0.0f);
     }
-    b.show(1, 1, 80);
+    b.display(1, 1, 80);
 }
 
 void RELLHEAD(Workspace&) {
@@ -169,9 +142,9 @@ void RELLHEAD(Workspace&) {
         for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
             ++s;
             if (!bypassed || rel::opt(rel::kNoScale)) continue;
-            Buffer b;
+            quav::PrintLine b;
             b.put(23, " Scale (");
-            b.put8(31, REL.RELSCNAM[s]);
+            b.put(31, {REL.RELSCNAM[s], 8});
             b.put(39, ")     too few cases");
             const std::int32_t len = ICHWDC(b.text, 1, CMNGLB.GLBPGWID < 255 ? CMNGLB.GLBPGWID : 255, 32);
             PRTLNC(CMNGLB.GLBLSTUN, 1, b.text, len);

@@ -54,15 +54,15 @@ void rel_saver_print_descriptives(Workspace& ws, const RelSaverScale& c) {
             descriptives_heading();
         }
         const double v = c.variance(i);
-        rel::Buffer b;
-        if (!b.integer(1, 3, i)) ERROR(11933, 1, 1);
+        quav::PrintLine b;
+        if (!b.integer(1, i, 3)) ERROR(11933, 1, 1);
         b.put(4, ".");
         b.put(10, item_name(ws, c, i));
-        b.real(22, 12, 4, c.mean(i));
-        b.real(37, 12, 4, v > 0.0 ? std::sqrt(v) : 0.0);
-        b.real(51, 10, 1, c.N);
+        b.real(22, c.mean(i), 12, 4);
+        b.real(37, v > 0.0 ? std::sqrt(v) : 0.0, 12, 4);
+        b.real(51, c.N, 10, 1);
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -86,13 +86,13 @@ void rel_saver_print_scale(const RelSaverScale& c) {
     DSPLCK(1, lines);
     scale_heading();
     for (int p = c.split ? 1 : 3; p <= 3; ++p) {
-        rel::Buffer b;
+        quav::PrintLine b;
         b.put(7, kLabel[p]);
-        b.real(16, 10, 4, c.T[p]);
-        b.real(27, 10, 4, c.Vp[p]);
-        b.real(38, 10, 4, c.D[p]);
-        if (!b.integer(54, 5, c.part_count(p))) ERROR(11933, 1, 1);
-        b.show(1, 1, W);
+        b.real(16, c.T[p], 10, 4);
+        b.real(27, c.Vp[p], 10, 4);
+        b.real(38, c.D[p], 10, 4);
+        if (!b.integer(54, c.part_count(p), 5)) ERROR(11933, 1, 1);
+        b.display(1, 1, W);
     }
 }
 
@@ -108,14 +108,14 @@ void rel_saver_print_item_total(Workspace& ws, const RelSaverScale& c) {
             DSPLCK(1, 9);
             item_total_heading();
         }
-        rel::Buffer b;
+        quav::PrintLine b;
         b.put(1, item_name(ws, c, i));
-        b.real(10, 12, 4, r.mean_deleted);
-        b.real(23, 14, 4, r.variance_deleted);
-        b.real(39, 11, 4, r.correlation);
-        b.real_or(52, 14, 4, r.alpha_deleted, "         .    ");
+        b.real(10, r.mean_deleted, 12, 4);
+        b.real(23, r.variance_deleted, 14, 4);
+        b.real(39, r.correlation, 11, 4);
+        rel::real_or(b, 52, r.alpha_deleted, 14, 4, "         .    ");
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -132,23 +132,23 @@ void rel_saver_print_coefficients(const RelSaverScale& c, const RelSaverCoeffici
         line.begin().text("Alpha = ").real(k.alpha, 8, 4).show(1, 2);
         return;
     }
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Correlation between forms =");
-    b.real(29, 8, 4, k.r);
+    b.real(29, k.r, 8, 4);
     b.put(42, "Equal length Spearman-Brown =");
-    b.real_or(73, 8, 4, k.equal, "   .    ");
-    b.show(1, 2, W);
+    rel::real_or(b, 73, k.equal, 8, 4, "   .    ");
+    b.display(1, 2, W);
     b.clear();
     b.put(1, "Guttman Split-half =");
-    b.real(29, 8, 4, k.guttman);
+    b.real(29, k.guttman, 8, 4);
     b.put(42, "Unequal-length Spearman-Brown =");
-    b.real_or(73, 8, 4, k.unequal, "   .    ");
-    b.show(1, 2, W);
+    rel::real_or(b, 73, k.unequal, 8, 4, "   .    ");
+    b.display(1, 2, W);
     line.begin().integer(c.k1, 3).text(" Items in part 1").blanks(22).integer(c.k2, 3).text(" Items in part 2").show(1, 2);
     b.clear();
     b.put(1, "Alpha for part 1 =");
-    b.real(29, 8, 4, k.a1);
+    b.real(29, k.a1, 8, 4);
     b.put(42, "Alpha for part 2 =");
-    b.real(73, 8, 4, k.a2);
-    b.show(1, 2, W);
+    b.real(73, k.a2, 8, 4);
+    b.display(1, 2, W);
 }

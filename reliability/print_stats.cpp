@@ -28,34 +28,34 @@ void item_total_heading() {
 void rel_bypass_part(std::int32_t p) {
     static constexpr const char* kLabel[4] = {"", "Part 1  ", "Part 2  ", "Scale   "};
     DSPLCK(2, 3);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(6, kLabel[p]);
     b.put(14, " has zero variance or zero variables.");
-    b.show(2, 2, rel::width());
+    b.display(2, 2, rel::width());
     b.clear();
     b.put(6, "Bypassing further ");
     b.put(24, "processing of this scale.");
-    b.show(2, 1, rel::width());
+    b.display(2, 1, rel::width());
 }
 
 void rel_print_inverse_warning(const RelScale& c, std::int32_t failure) {
     const std::int32_t W = rel::width();
-    rel::Buffer b;
+    quav::PrintLine b;
     DSPLCK(1, 5);
     if (failure == 1) {
         b.put(1, " * * * Warning * * * Determinant of matrix is zero");
     } else {
         b.put(1, " * * * Warning * * * Determinant of matrix is close to zero:");
-        b.real(63, 10, 4, c.det[0] * std::pow(10.0, c.det[1]), 0.0001);
+        b.real(63, c.det[0] * std::pow(10.0, c.det[1]), 10, 4, 0.0001);
     }
-    b.show(1, 2, W);
+    b.display(1, 2, W);
     b.clear();
     b.put(8, "Statistics based on inverse matrix for scale ");
-    b.put8(53, REL.RELSCNAM[c.s]);
-    b.show(1, 2, W);
+    b.put(53, {REL.RELSCNAM[c.s], 8});
+    b.display(1, 2, W);
     b.clear();
     b.put(8, "are meaningless and printed as   . ");
-    b.show(1, 1, W);
+    b.display(1, 1, W);
 }
 
 void rel_print_case_count(const RelScale& c) {
@@ -76,14 +76,14 @@ void rel_print_scale_statistics(const RelScale& c) {
     line.begin().text("Statistics for").blanks(7).text("Mean").blanks(3).text("Variance").blanks(4).text("Std Dev");
     line.blanks(2).text("Variables").show(1, 1);
     for (int p = c.whole ? 3 : 1; p <= 3; ++p) {
-        rel::Buffer b;
+        quav::PrintLine b;
         b.put(7, kPart[p]);
-        b.real(16, 10, 4, c.T[p]);
-        b.real(27, 10, 4, c.V[p]);
-        b.real(38, 10, 4, c.D[p]);
-        if (!b.integer(54, 5, c.part_count(p))) ERROR(11933, 1, 1);
+        b.real(16, c.T[p], 10, 4);
+        b.real(27, c.V[p], 10, 4);
+        b.real(38, c.D[p], 10, 4);
+        if (!b.integer(54, c.part_count(p), 5)) ERROR(11933, 1, 1);
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -92,13 +92,13 @@ rel::Status rel_print_summaries(RelScale& c) {
     const std::int32_t W = rel::width();
     for (int q = 1; q <= 4; ++q) {
         if (!rel::stat(rel::summary_statistic(q))) continue;
-        rel::Buffer b;
+        quav::PrintLine b;
         DSPLCK(1, 1);
         DSPLST(1, 1, b.text, 0);
         if (q >= 3) {
             b.put(1, "Inter-item");
             DSPLCK(1, 1);
-            b.show(1, 1, W);
+            b.display(1, 1, W);
             b.clear();
         }
         if (q <= 2) {
@@ -114,27 +114,27 @@ rel::Status rel_print_summaries(RelScale& c) {
         b.put(63, "Max/Min");
         b.put(73, "Variance");
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
         for (int p = c.whole ? 3 : 1; p <= 3; ++p) {
             double variance = 0.0, mean = 0.0;
             if (rel_summary_row(c, p, q, mean, variance) != rel::Status::kOk) return rel::Status::kOverflow;
             const bool single = (p == 1 && c.k1 == 1) || (p == 2 && c.k2 == 1);
             b.clear();
             if (!c.whole) b.put(7, kPart[p]);
-            b.real(16, 10, 4, mean);
+            b.real(16, mean, 10, 4);
             if (single) {
                 for (std::int32_t col : {27, 38, 49, 60}) b.put(col, "     .    ");
             } else {
                 const double range = c.H[p][q] - c.L[p][q];
                 const double ratio = c.L[p][q] == 0.0 ? 1e+20 : c.H[p][q] / c.L[p][q];
-                b.real(27, 10, 4, c.L[p][q]);
-                b.real(38, 10, 4, c.H[p][q]);
-                b.real(49, 10, 4, range);
-                b.real(60, 10, 4, ratio);
+                b.real(27, c.L[p][q], 10, 4);
+                b.real(38, c.H[p][q], 10, 4);
+                b.real(49, range, 10, 4);
+                b.real(60, ratio, 10, 4);
             }
-            b.real(71, 10, 4, variance);
+            b.real(71, variance, 10, 4);
             DSPLCK(1, 1);
-            b.show(1, 1, W);
+            b.display(1, 1, W);
         }
     }
     return rel::Status::kOk;
@@ -153,15 +153,15 @@ void rel_print_item_total(const RelScale& c) {
         }
         const RelItemTotal r = rel_item_total(c, i);
         DICGET(c.variable(i), *c.ws);
-        rel::Buffer b;
-        b.put8(1, CMADIC.ADICNAME);
-        b.real(10, 12, 4, r.mean_deleted);
-        b.real(23, 14, 4, r.variance_deleted);
-        b.real_or(39, 11, 4, r.correlation, "      .    ");
-        b.real_or(51, 13, 4, r.smc, "        .    ");
-        b.real_or(66, 14, 4, r.alpha_deleted, "         .    ");
+        quav::PrintLine b;
+        b.put(1, {CMADIC.ADICNAME, 8});
+        b.real(10, r.mean_deleted, 12, 4);
+        b.real(23, r.variance_deleted, 14, 4);
+        rel::real_or(b, 39, r.correlation, 11, 4, "      .    ");
+        rel::real_or(b, 51, r.smc, 13, 4, "        .    ");
+        rel::real_or(b, 66, r.alpha_deleted, 14, 4, "         .    ");
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -172,12 +172,12 @@ void rel_print_coefficients(const RelScale& c, const RelSplit& sp, const RelPara
         DSPLST(1, 2, " ", 1);
         quav::BuiltLine<133>().text("Reliability Coefficients   ").integer(c.k, 3).text(" items").show(1, 2);
         if (c.model == rel::kAlpha) {
-            rel::Buffer b;
+            quav::PrintLine b;
             b.put(1, "Alpha =");
-            b.real_or(8, 8, 4, c.alpha, "   .    ");
+            rel::real_or(b, 8, c.alpha, 8, 4, "   .    ");
             b.put(27, "Standardized item alpha =");
-            b.real_or(52, 8, 4, c.std_alpha, "   .    ");
-            b.show(1, 2, rel::width());
+            rel::real_or(b, 52, c.std_alpha, 8, 4, "   .    ");
+            b.display(1, 2, rel::width());
             DSPLST(1, 3, " ", 1);
             DSPLST(1, 2, " ", 1);
         } else {

@@ -23,13 +23,13 @@ void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off,
         DICGET(v, ws);
         char label[40];
         VARLAB(40, label);
-        rel::Buffer b;
-        b.integer(1, 3, i);
+        quav::PrintLine b;
+        b.integer(1, i, 3);
         b.put(4, ".");
-        b.put8(10, CMADIC.ADICNAME);
+        b.put(10, {CMADIC.ADICNAME, 8});
         b.put(28, std::string_view(label, 40));
         DSPLCK(1, 1);
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -59,29 +59,29 @@ void RELSAVER(Workspace& ws) {
             if (N < 2.0) {
                 RELPHEAD();
                 DSPLCK(1, 2);
-                rel::Buffer b;
+                quav::PrintLine b;
                 b.put(1, "Variable list 99 bypassed, (N = 9.9)");
-                b.integer(15, 2, k);
-                b.real(33, 3, 1, N);
-                b.show(1, 2, 36);
+                b.integer(15, k, 2);
+                b.real(33, N, 3, 1);
+                b.display(1, 2, 36);
             }
             for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
                 ++s;
                 const std::int32_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
-                rel::Buffer b;
+                quav::PrintLine b;
                 if (N < 2.0) {
                     b.put(1, "Scale (  ");
-                    b.put8(10, REL.RELSCNAM[s]);
+                    b.put(10, {REL.RELSCNAM[s], 8});
                     b.put(19, ") too few cases");
                     DSPLCK(1, 2);
-                    b.show(1, 2, W);
+                    b.display(1, 2, W);
                 } else if (m < 2) {
                     b.put(1, " Scale (");
-                    b.put8(9, REL.RELSCNAM[s]);
+                    b.put(9, {REL.RELSCNAM[s], 8});
                     b.put(17, ")     has only one item");
                     b.put(40, " and cannot be processed");
                     DSPLCK(1, 2);
-                    b.show(1, 2, W);
+                    b.display(1, 2, W);
                 } else {
                     RELTITLE(s);
                     if (!rel::opt(rel::kNoLabels)) RELITEMS(ws, s, m, i0off, voff);
