@@ -152,17 +152,17 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
 
 void RELSAVER(Workspace& ws);
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff);
-// Statistics of one scale from the sums; arrays 1-based through pointers to
-// their first element.
+// The sums of the case pass for the statistics of one scale, each array a
+// view of its own part of the method-1 workspace (read from 0: vsum[p - 1]).
 struct RelSums {
-    double* vsum;
-    double* vssq;
-    double* itsum;
-    double* itval;
-    double* work;
-    double* scssq;
-    double* p1ssq;
-    double* p2ssq;
+    quav::View<double> vsum;   // V: sums of values by variable position
+    quav::View<double> vssq;   // V: sums of squares
+    quav::View<double> itsum;  // I: sums of item times scale total
+    quav::View<double> itval;  // I: item means of the scale in hand
+    quav::View<double> work;   // I: item variances of the scale in hand
+    quav::View<double> scssq;  // S: sums of squared scale totals
+    quav::View<double> p1ssq;  // S: of part 1 totals
+    quav::View<double> p2ssq;  // S: of part 2 totals
 };
 void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m, std::int32_t i0off,
              std::int32_t voff, double N);

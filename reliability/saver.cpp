@@ -36,22 +36,21 @@ void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off,
 void RELSAVER(Workspace& ws) {
     const std::int32_t W = rel::width();
     const std::int64_t P = REL.RELWSIX, V = REL.RELNVARS, I = REL.RELNITEM, S = REL.RELNSCAL;
-    double* base = ws.view_r8(P, REL.RELWSLEN).data();
-    double* vsum = base;
-    double* vssq = base + V + 1;
-    double* vcase = base + 2 * V + 1;
+    auto all = ws.view_r8(P, REL.RELWSLEN);
     RelSums sums{};
-    sums.vsum = vsum;
-    sums.vssq = vssq;
-    sums.itsum = base + 3 * V + 1;
-    sums.itval = base + 3 * V + I + 1;
-    sums.work = base + 3 * V + 2 * I + 1;
-    sums.scssq = base + 3 * V + 3 * I + 1;
-    sums.p1ssq = sums.scssq + S;
-    sums.p2ssq = sums.scssq + 2 * S;
+    sums.vsum = all.sub(1, V);
+    sums.vssq = all.sub(V + 2, V);
+    const auto vcase = all.sub(2 * V + 2, V);
+    sums.itsum = all.sub(3 * V + 2, I);
+    sums.itval = all.sub(3 * V + I + 2, I);
+    sums.work = all.sub(3 * V + 2 * I + 2, I);
+    sums.scssq = all.sub(3 * V + 3 * I + 2, S);
+    sums.p1ssq = all.sub(3 * V + 3 * I + S + 2, S);
+    sums.p2ssq = all.sub(3 * V + 3 * I + 2 * S + 2, S);
 
     for (;;) {
-        RELSVRD(ws, vsum, vssq, vcase, sums.itsum, sums.itval, sums.scssq, sums.p1ssq, sums.p2ssq);
+        RELSVRD(ws, sums.vsum.data(), sums.vssq.data(), vcase.data(), sums.itsum.data(), sums.itval.data(),
+                sums.scssq.data(), sums.p1ssq.data(), sums.p2ssq.data());
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) return;
         std::int32_t i0off = 0, voff = 0, s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {

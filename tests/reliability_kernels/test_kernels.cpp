@@ -211,8 +211,9 @@ struct Sums {
             p1ssq[0] += t1 * t1;
             p2ssq[0] += t2 * t2;
         }
-        sums = RelSums{vsum.data(),  vssq.data(),  itsum.data(), itval.data(),
-                       work.data(),  scssq.data(), p1ssq.data(), p2ssq.data()};
+        auto view = [](std::vector<double>& v) { return quav::View<double>(v.data(), std::ssize(v), true); };
+        sums = RelSums{view(vsum), view(vssq),  view(itsum), view(itval),
+                       view(work), view(scssq), view(p1ssq), view(p2ssq)};
         rel_saver_begin(c, sums, 1, k, 0, 0, d.n);
     }
 };
