@@ -5,11 +5,11 @@
 // Two computing methods: method 1 (space saver) keeps only sums of values,
 // squares and scale totals; method 2 (covariance matrix) keeps a covariance
 // triangle per variable list.  The parse picks method 2 when a request needs
-// the covariances (reldata.h and relparse.cpp).
+// the covariances (data.h and parse.cpp).
 #pragma once
 
 #include "host/workspace.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 // Carries out one RELIABILITY command.
 void RELIAB(Workspace& ws);

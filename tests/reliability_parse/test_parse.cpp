@@ -8,7 +8,7 @@ namespace {
 
 class RelParse : public RelFixture {
 protected:
-    static std::string name(int s) { return std::string(RELSCNAM[s], 8); }
+    static std::string name(int s) { return std::string(REL.RELSCNAM[s], 8); }
 };
 
 TEST_F(RelParse, DefaultScaleOfAList) {

@@ -7,7 +7,7 @@
 
 #include "host/blocks.h"
 #include "host/cases.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
     std::fill(scssq, scssq + S, 0.0);
     std::fill(p1ssq, p1ssq + S, 0.0);
     std::fill(p2ssq, p2ssq + S, 0.0);
-    const bool cross = rel::stat(9) || rel::stat(11);
+    const bool cross = rel::stat(rel::kItemTotal) || rel::stat(rel::kTukey);
     const double* values = nullptr;
     for (;;) {
         OBSERV(ws);
@@ -125,7 +125,7 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
                 scssq[s - 1] += w * t * t;
                 if (cross)
                     for (std::int32_t i = 0; i < m; ++i) itsum[i0 - 1 + i] += itval[i] * w * t;
-                if (REL.RELSCMOD[s] == relmodel::kSplit) {
+                if (rel::model(s) == rel::kSplit) {
                     double t1 = 0.0;
                     for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval[i];
                     p1ssq[s - 1] += w * t1 * t1;

@@ -10,7 +10,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ enum Sub { kVariables = 1, kScale, kModel, kMiss, kForm, kMeth, kMatrix, kStats,
 
 bool rel_set_split_count(std::int32_t scale, std::int32_t items) {
     const std::int32_t given = REL.RELSCSPL[scale];
-    if (REL.RELSCMOD[scale] == relmodel::kSplit && given != 0) {
+    if (rel::model(scale) == rel::kSplit && given != 0) {
         if (given < 1 || given > items - 1) return false;
         return true;
     }
@@ -43,8 +43,8 @@ std::int32_t RELSCALE(Workspace& ws, std::int32_t cursor, const std::int32_t* li
     SSNXT1(ws, cursor);
     if (!quav::at_open()) return 11914;
     SSNXT1(ws, cursor);
-    std::memcpy(RELSCNAM[s], CMASYM.ASYMTEXT, 8);
-    for (char& c : RELSCNAM[s])
+    std::memcpy(REL.RELSCNAM[s], CMASYM.ASYMTEXT, 8);
+    for (char& c : REL.RELSCNAM[s])
         if (c == '\0') c = ' ';
     SSNXT1(ws, cursor);
     if (!quav::at_close()) return 11913;
@@ -70,7 +70,7 @@ std::int32_t RELSCALE(Workspace& ws, std::int32_t cursor, const std::int32_t* li
     items = REL.RELNITEM - first + 1;
     first = REL.RELNITEM + 1;
     if (!modelgiven || REL.RELLSNSC[REL.RELNLIST] > 1) {
-        REL.RELSCMOD[s] = 1;
+        REL.RELSCMOD[s] = rel::kAlpha;
         REL.RELSCSPL[s] = 0;
     }
     if (!rel_set_split_count(s, items)) return 11924;
@@ -86,7 +86,7 @@ std::int32_t RELMODEL(Workspace& ws, std::int32_t cursor, std::int32_t items, bo
     const std::int32_t s = scalegiven ? REL.RELNSCAL : REL.RELNSCAL + 1;
     if (s < 1 || s > REL_MAXSCAL) return 11904;
     REL.RELSCMOD[s] = code;
-    if (code > 2) CMNGLB.GLBOPTNS[14] = 1;
+    if (code > 2) rel::set_opt(rel::kCovarianceMethod);
     SSNXT1(ws, cursor);
     if (code != 2) return 0;
     if (!scalegiven) REL.RELSCSPL[s] = 0;
@@ -150,9 +150,9 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
                 code = 11941;
                 break;
             }
-            if (sub == kMiss) CMNGLB.GLBOPTNS[1] = w == 1 ? 1 : 0;
-            else if (sub == kForm) CMNGLB.GLBOPTNS[3] = w == 2 ? 1 : 0;
-            else CMNGLB.GLBOPTNS[14] = 1;
+            if (sub == kMiss) rel::set_opt(rel::kIncludeMissing, w == 1);
+            else if (sub == kForm) rel::set_opt(rel::kNoLabels, w == 2);
+            else rel::set_opt(rel::kCovarianceMethod);
             given = true;
             SSNXT1(ws, cursor);
             break;
@@ -174,16 +174,18 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
                 // ALL adds the statistics it stands for; a FRIEDMAN or
                 // COCHRAN named beside it still chooses the test.
                 if (given(10))
-                    for (int j : {1, 2, 3, 4, 10, 11, 12}) CMNGLB.GLBSTATS[j] = 1;
+                    for (rel::Statistic j : {rel::kDescriptives, rel::kCovariances, rel::kCorrelations, rel::kScaleStatistics,
+                                             rel::kAnova, rel::kTukey, rel::kHotelling})
+                        rel::set_stat(j);
                 for (int e = 1; e <= 4; ++e)
-                    if (given(e)) CMNGLB.GLBSTATS[e] = 1;
+                    if (given(e)) rel::set_stat(static_cast<rel::Statistic>(rel::kDescriptives + e - 1));
                 for (int e = 5; e <= 7; ++e)
-                    if (given(e)) CMNGLB.GLBSTATS[e + 5] = 1;
-                if (given(8)) CMNGLB.GLBOPTNS[15] = 1;
-                if (given(9)) CMNGLB.GLBOPTNS[16] = 1;
+                    if (given(e)) rel::set_stat(static_cast<rel::Statistic>(rel::kAnova + e - 5));
+                if (given(8)) rel::set_opt(rel::kFriedman);
+                if (given(9)) rel::set_opt(rel::kCochran);
             } else {
                 for (int e = 1; e <= 5; ++e)
-                    if (given(6) || given(e)) CMNGLB.GLBSTATS[e + 4] = 1;
+                    if (given(6) || given(e)) rel::set_stat(static_cast<rel::Statistic>(rel::kSummaryMeans + e - 1));
             }
             break;
         }
@@ -205,7 +207,7 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
         return;
     }
     const std::int32_t s = ++REL.RELNSCAL;
-    std::memcpy(RELSCNAM[s], "ALL     ", 8);
+    std::memcpy(REL.RELSCNAM[s], "ALL     ", 8);
     if (REL.RELNITEM + n > REL_MAXITEM) {
         ERROR(11905, 2, 3);
         return;
@@ -221,7 +223,7 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
     first = REL.RELNITEM + 1;
     if (missgiven && REL.RELMATIN) ERROR(11934, 2, 2);
     if (!modelgiven) {
-        REL.RELSCMOD[s] = 1;
+        REL.RELSCMOD[s] = rel::kAlpha;
         REL.RELSCSPL[s] = 0;
     }
     if (!rel_set_split_count(s, items)) ERROR(11924, 2, 3);

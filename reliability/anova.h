@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "reliability/codes.h"
+
 struct RelAnova {
     double ssbp = 0, dfbp = 0, msbp = 0;
     double sswp = 0, dfwp = 0, mswp = 0;
@@ -23,7 +25,7 @@ struct RelAnova {
 // (two cases, two items) leaves both undefined (printed as ".").
 void rel_tukey_balance(RelAnova& a);
 
-// Prints the table of a scale: test 1 F, 2 Friedman, 3 Cochran; header_word
+// Prints the table of a scale with the given test of the item effect; header_word
 // false keeps the header's own "F" unless Cochran (the space-saver layout).
-void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool tukey, bool header_word,
+void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tukey, bool header_word,
                      bool concordance);

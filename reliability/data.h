@@ -10,8 +10,7 @@
 //   RELITMLS[i0 .. i0 + m - 1]  items of scale s (m items),
 //                             i0 = RELSCEND[s - 1] + 1; an item is the
 //                             1-based position of its variable in its list
-//   RELSCMOD[s]   1 ALPHA, 2 SPLIT, 3 GUTTMAN, 4 STRICTPARALLEL, 5 PARALLEL,
-//                 6 TAUEQUIV, 7 CONGENER, 8 LATENTTR, 9 STEPWISE
+//   RELSCMOD[s]   the model of scale s (rel::Model, codes.h)
 //   RELSCSPL[s]   items of part 2 (the last RELSCSPL[s] items of the scale)
 //
 // Method-2 workspace (64-bit elements from P = RELWSIX, V = RELNVARS):
@@ -32,21 +31,9 @@
 
 #include "host/blocks.h"
 #include "host/workspace.h"
-
-// Models of a scale (RELSCMOD).
-namespace relmodel {
-enum : std::int32_t {
-    kAlpha = 1,
-    kSplit = 2,
-    kGuttman = 3,
-    kStrictParallel = 4,
-    kParallel = 5,
-    kTauEquivalent = 6,
-    kCongeneric = 7,
-    kLatentTrait = 8,
-    kStepwise = 9,
-};
-}  // namespace relmodel
+#include "support/linebuilder.h"
+#include "support/printline.h"
+#include "reliability/codes.h"
 
 inline constexpr int REL_MAXLIST = 10;
 inline constexpr int REL_MAXSCAL = 50;
@@ -54,7 +41,21 @@ inline constexpr int REL_MAXVARS = 500;
 inline constexpr int REL_MAXITEM = 1000;
 inline constexpr int REL_MAXSCITEMS = 500;
 
-struct RelData {
+// The item order and split counts as the command gave them: every split
+// group starts from them (the screening of a group reorders the items).
+struct RelCommandItems {
+    blk::i32 items[REL_MAXITEM + 1] = {};
+    blk::i32 split[REL_MAXSCAL + 1] = {};
+};
+
+// The matrix files the MATRIX subcommand opened.
+struct RelMatrixFiles {
+    bool in_named = false;            // MATRIX=IN names a file (else the working file)
+    bool out_named = false;           // MATRIX=OUT names a file (else it replaces the working file)
+    bool in_dictionary_read = false;  // the input's dictionary was read (MTIDICID is one of its own)
+};
+
+struct ReliabilityData {
     blk::f64 RELNCASE[REL_MAXLIST + 1] = {};
     blk::i32 RELNLIST = 0;
     blk::i32 RELNSCAL = 0;
@@ -79,65 +80,43 @@ struct RelData {
     blk::i32 RELLSEND[REL_MAXLIST + 1] = {};
     blk::i32 RELLSNSC[REL_MAXLIST + 1] = {};
     blk::i32 RELFACVR[9] = {};
+    // Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for
+    // a default scale); blank after the reset.
+    char RELSCNAM[REL_MAXSCAL + 2][8] = {};
+    // Values of the factor variables of the matrix input's group in hand.
+    double RELFACVL[9] = {};
+    RelCommandItems command_items;
+    RelMatrixFiles matrix_files;
 };
 
-extern RelData REL;
-// Scale names, 8 characters each; entry s (1..50) is scale s ("ALL" for a
-// default scale).
-extern char RELSCNAM[REL_MAXSCAL + 2][8];
-// Values of the factor variables of the matrix input's group in hand.
-extern double RELFACVL[9];
+extern ReliabilityData REL;
 
-// The item order and split counts as the command gave them: every split
-// group starts from them (the screening of a group reorders the items).
-struct RelCommandItems {
-    blk::i32 items[REL_MAXITEM + 1] = {};
-    blk::i32 split[REL_MAXSCAL + 1] = {};
-};
-extern RelCommandItems REL_COMMAND_ITEMS;
 void rel_save_command_items();
 void rel_restore_command_items();
 
+namespace rel {
+// The defaults of a new command (called first by the parse).
+void reset_data_block();
+}  // namespace rel
+
 // ---------------------------------------------------------------------------
-// Small helpers (relprint.cpp)
+// Small helpers (print.cpp)
 
 namespace rel {
 
 // The line width of the listing: the smaller of GLBPGWID and 132.
 std::int32_t width();
-// Is switch k of GLBSTATS / GLBOPTNS set.
-inline bool stat(int k) { return CMNGLB.GLBSTATS[k] != 0; }
-inline bool opt(int k) { return CMNGLB.GLBOPTNS[k] != 0; }
+// The model of scale s.
+inline Model model(std::int32_t s) { return static_cast<Model>(REL.RELSCMOD[s]); }
 inline bool sysmis(double x) { return x == CMNGLB.GLBSYSMS; }
 
-// A blank-filled line buffer of 255 characters with 1-based placement.
-struct Buffer {
-    char text[256];
-    Buffer();
-    void clear();
-    void put(std::int32_t col, std::string_view s);
-    void put8(std::int32_t col, const char* name8);
-    // A real by ENCDCC (the system-missing value as its dot mark).
-    void real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold = 0.0);
-    // A real, or the given dot text when x is the system-missing value.
-    void real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots);
-    // An integer by ENCDIC; false when it did not fit.
-    bool integer(std::int32_t col, std::int32_t w, std::int64_t v);
-    // DSPLST(kind, spacing, text, length).
-    void show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const;
-};
-
-// A line-builder line of 133 characters.
-struct Line {
-    char text[133];
-    Line();
-    Line& begin();
-    Line& add(std::string_view s);
-    Line& blanks(std::int32_t n);
-    Line& integer(std::int64_t v, std::int32_t w);
-    Line& real(double x, std::int32_t w, std::int32_t d);
-    void show(std::int32_t kind, std::int32_t spacing);
-};
+// A real by ENCDCC in line b, or the given dot text when x is the
+// system-missing value.
+inline void real_or(quav::PrintLine& b, std::int32_t col, double x, std::int32_t w, std::int32_t d,
+                    std::string_view dots) {
+    if (sysmis(x)) b.put(col, dots);
+    else b.real(col, x, w, d);
+}
 
 // The 8-character name of dictionary variable v (DICGET).
 void var_name(Workspace& ws, std::int32_t v, char out[8]);
@@ -151,7 +130,7 @@ inline std::int32_t item_variable(std::int32_t f, std::int32_t i0, std::int32_t 
 }  // namespace rel
 
 // ---------------------------------------------------------------------------
-// Parse (relparse.cpp, relsubc.cpp, relmemory.cpp)
+// Parse (parse.cpp, parse_subcommands.cpp, memory.cpp)
 
 void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted);
 // The subcommands of one list (list = its variables, n their count).
@@ -162,34 +141,34 @@ void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::
 void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::int32_t& ndeleted);
 
 // ---------------------------------------------------------------------------
-// Case passes (relpass.cpp)
+// Case passes (pass.cpp)
 
 void RELCOVRD(Workspace& ws, double* tri, double* meansv);
 void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
              double* p1ssq, double* p2ssq);
 
 // ---------------------------------------------------------------------------
-// Method 1 (relsaver.cpp)
+// Method 1 (saver.cpp, saver_stats.cpp)
 
 void RELSAVER(Workspace& ws);
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff);
-// Statistics of one scale from the sums; arrays 1-based through pointers to
-// their first element.
+// The sums of the case pass for the statistics of one scale, each array a
+// view of its own part of the method-1 workspace (read from 0: vsum[p - 1]).
 struct RelSums {
-    double* vsum;
-    double* vssq;
-    double* itsum;
-    double* itval;
-    double* work;
-    double* scssq;
-    double* p1ssq;
-    double* p2ssq;
+    quav::View<double> vsum;   // V: sums of values by variable position
+    quav::View<double> vssq;   // V: sums of squares
+    quav::View<double> itsum;  // I: sums of item times scale total
+    quav::View<double> itval;  // I: item means of the scale in hand
+    quav::View<double> work;   // I: item variances of the scale in hand
+    quav::View<double> scssq;  // S: sums of squared scale totals
+    quav::View<double> p1ssq;  // S: of part 1 totals
+    quav::View<double> p2ssq;  // S: of part 2 totals
 };
 void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m, std::int32_t i0off,
              std::int32_t voff, double N);
 
 // ---------------------------------------------------------------------------
-// Method 2 screening and statistics (reldesc.cpp, relstats.cpp, relmodels.cpp)
+// Method 2 screening and statistics (print_descriptives.cpp, stats.cpp, models.cpp)
 
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
 void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
@@ -198,11 +177,11 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
               std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0);
 
 // ---------------------------------------------------------------------------
-// Output helpers (relprint.cpp)
+// Output helpers (print.cpp)
 
 void RELPHEAD();
 void RELTITLE(std::int32_t s);
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
               std::int32_t f, std::int32_t i0);
 void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P);
 void RELLHEAD(Workspace& ws);

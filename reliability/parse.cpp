@@ -1,6 +1,6 @@
 // RELPARSE: the RELIABILITY command read into the data block.  The command is
 // a sequence of variable lists, each opened by VARIABLES and followed by its
-// subcommands (relsubc.cpp).  A parse status (no VARIABLES, too many lists or
+// subcommands (parse_subcommands.cpp).  A parse status (no VARIABLES, too many lists or
 // variables, a bad list) ends the parse at once; the errors of subcommands
 // are reported and the parse goes on with the next subcommand, so that every
 // syntax error of a command is reported in one go.
@@ -14,7 +14,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 
@@ -35,12 +35,6 @@ enum : std::int32_t {
     kNotVariables = 2450,
     kNoTokenizer = 2535,
 };
-
-void reset_data_block() {
-    REL = RelData{};
-    for (auto& name : RELSCNAM) std::memset(name, ' ', 8);
-    for (double& v : RELFACVL) v = 0.0;
-}
 
 // Ends the parse with its status: the message, then (but for the statuses
 // that stop at once) the rest of the command is read.
@@ -75,10 +69,9 @@ void skip_subcommand(Workspace& ws, std::int32_t cursor) {
 void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted) {
     share = noscale = deleted = false;
     ndeleted = 0;
-    reset_data_block();
+    rel::reset_data_block();
     CMNMTX.MTXACTIV = 0;
     CMNMTI.MTIACTIV = 0;
-    rel_matrix_parse_reset();
 
     std::int32_t cursor = 0, status = 0;
     SSTACK(ws, cursor, 1, status);
@@ -87,7 +80,7 @@ void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int
         return;
     }
     STATOP(kOptionTable, 17, kStatisticTable, 12, ws);
-    CMNGLB.GLBOPTNS[3] = 1;  // no variable labels unless FORMAT=LABELS
+    rel::set_opt(rel::kNoLabels);  // no variable labels unless FORMAT=LABELS
 
     SSETPT(ws, cursor, 1);
     SSNXT1(ws, cursor);
@@ -136,37 +129,41 @@ void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int
     SSDELS(ws, cursor);
 
     // The old numbered matrix options are refused.
-    static constexpr int kOldIn[] = {4, 5, 6, 7, 9, 12, 17};
-    static constexpr int kOldOut[] = {8, 11, 13};
-    if (std::any_of(std::begin(kOldIn), std::end(kOldIn), [](int k) { return rel::opt(k); }))
+    static constexpr rel::Option kOldIn[] = {rel::kOldRead,  rel::kOldSRead,  rel::kOldTRead,  rel::kOldMRead,
+                                             rel::kOldIndex, rel::kOldTvRead, rel::kOldNCases};
+    static constexpr rel::Option kOldOut[] = {rel::kOldWrite, rel::kOldMWrite, rel::kOldTvWrite};
+    if (std::any_of(std::begin(kOldIn), std::end(kOldIn), [](rel::Option k) { return rel::opt(k); }))
         ERROR(11961, 2, REL.RELMATIN ? 2 : 3);
-    if (std::any_of(std::begin(kOldOut), std::end(kOldOut), [](int k) { return rel::opt(k); }))
+    if (std::any_of(std::begin(kOldOut), std::end(kOldOut), [](rel::Option k) { return rel::opt(k); }))
         ERROR(11963, 2, REL.RELMATOU ? 2 : 3);
-    CMNGLB.GLBOPTNS[4] = 0;
+    rel::set_opt(rel::kOldRead, false);
     REL.RELMXACT = REL.RELMATIN;
 
     // Derived switches and the choice of method.
-    if (rel::stat(11)) CMNGLB.GLBSTATS[10] = 1;
-    if (rel::opt(10)) {
+    if (rel::stat(rel::kTukey)) rel::set_stat(rel::kAnova);
+    if (rel::opt(rel::kNoScale)) {
         noscale = true;
-        CMNGLB.GLBOPTNS[3] = 1;
+        rel::set_opt(rel::kNoLabels);
     }
-    static constexpr int kNeedMatrix[] = {2, 3, 5, 6, 7, 8, 12};
-    if (rel::opt(15) || REL.RELMATIN || REL.RELMATOU ||
-        std::any_of(std::begin(kNeedMatrix), std::end(kNeedMatrix), [](int k) { return rel::stat(k); }))
-        CMNGLB.GLBOPTNS[14] = 1;
-    REL.RELINCL = CMNGLB.GLBOPTNS[1];
+    static constexpr rel::Statistic kNeedMatrix[] = {rel::kCovariances,        rel::kCorrelations,
+                                                     rel::kSummaryMeans,       rel::kSummaryVariances,
+                                                     rel::kSummaryCovariances, rel::kSummaryCorrelations,
+                                                     rel::kHotelling};
+    if (rel::opt(rel::kFriedman) || REL.RELMATIN || REL.RELMATOU ||
+        std::any_of(std::begin(kNeedMatrix), std::end(kNeedMatrix), [](rel::Statistic k) { return rel::stat(k); }))
+        rel::set_opt(rel::kCovarianceMethod);
+    REL.RELINCL = CMNGLB.GLBOPTNS[rel::kIncludeMissing];
     rel_save_command_items();
 
     if (!CMNGLB.GLBERRFL) OBINIT(ws);
     if (CMNGLB.GLBERRFL || CMNGLB.GLBSTOP) return;
 
     DSPLCK(1, 2);
-    rel::Line line;
-    if (rel::opt(14))
-        line.add(" ****** Method 2 (covariance matrix) will ").add("be used for this analysis ******");
+    quav::BuiltLine<133> line;
+    if (rel::opt(rel::kCovarianceMethod))
+        line.text(" ****** Method 2 (covariance matrix) will ").text("be used for this analysis ******");
     else
-        line.add(" ****** Method 1 (space saver) will be used").add(" for this analysis ******");
+        line.text(" ****** Method 1 (space saver) will be used").text(" for this analysis ******");
     line.show(1, 2);
 
     rel_estimate_and_reserve(ws, share, deleted, ndeleted);

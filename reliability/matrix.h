@@ -3,15 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/workspace.h"
-
-struct RelMatrixFiles {
-    bool in_named = false;            // MATRIX=IN names a file (else the working file)
-    bool out_named = false;           // MATRIX=OUT names a file (else it replaces the working file)
-    bool in_dictionary_read = false;  // the input's dictionary was read (MTIDICID is one of its own)
-};
-extern RelMatrixFiles REL_MATRIX;
+#include "reliability/data.h"
 
 // What the run keeps of its matrix materials.
 struct RelMatrixRun {
@@ -36,3 +31,13 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
 void rel_matrix_end(Workspace& ws, RelMatrixRun& mx);
 // Closes the input and the output (release step).
 void rel_matrix_close(Workspace& ws);
+
+namespace rel {
+// The distinct variables of all lists in order of first appearance:
+// first[d] is the position (in RELVARLS) where variable d first occurs.
+std::vector<std::int32_t> distinct_positions();
+// The list that holds variable position p.
+std::int32_t list_of(std::int32_t p);
+// The output's variables and dictionary (from rel_matrix_begin).
+void matrix_output_setup(Workspace& ws);
+}  // namespace rel

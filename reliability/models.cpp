@@ -9,8 +9,8 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/relsplit.h"
-#include "reliability/relstats.h"
+#include "reliability/spearman_brown.h"
+#include "reliability/stats.h"
 
 namespace {
 constexpr double kLn10 = 2.302585092994046;
@@ -42,7 +42,7 @@ void rel_anova_compute(RelScale& c) {
     a.mstot = a.sstot / a.dftot;
     a.stat = 0.0;
     a.sig = 1.0f;
-    if (c.test != 1 && a.mswp != 0.0) {
+    if (c.test != rel::kTestF && a.mswp != 0.0) {
         a.stat = a.ssbm / a.mswp;
         a.sig = SIGCHI(a.stat, c.k - 1);
     } else if (a.msres != 0.0) {
@@ -80,10 +80,10 @@ void rel_tukey_compute(RelScale& c) {
 void rel_hotelling(RelScale& c) {
     const std::int32_t k = c.k, m = c.m;
     const double N = c.N;
-    rel::Line line;
+    quav::BuiltLine<133> line;
     if (std::trunc(N) < k) {
         DSPLCK(1, 2);
-        line.blanks(10).add("Not enough cases to compute ").add("Hotelling's T-Squared.").show(1, 2);
+        line.blanks(10).text("Not enough cases to compute ").text("Hotelling's T-Squared.").show(1, 2);
         return;
     }
     double* d = c.w1;
@@ -104,7 +104,7 @@ void rel_hotelling(RelScale& c) {
             for (std::int32_t j = 1; j < i; ++j) c.C(j, i) = c.C(i, j);
         }
         DSPLCK(1, 2);
-        line.blanks(10).add("Hotelling's T-Squared cannot be ").add("computed because of a singular matrix").show(1, 2);
+        line.blanks(10).text("Hotelling's T-Squared cannot be ").text("computed because of a singular matrix").show(1, 2);
         return;
     }
     double det[2] = {0, 0};
@@ -120,21 +120,21 @@ void rel_hotelling(RelScale& c) {
     const double T2 = N * Q;
     const double F = (N - (k - 1)) * T2 / ((k - 1.0) * (N - 1.0));
     const float prob = SIGF(F, k - 1, dd);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Hotelling's T-Squared =");
-    b.real(25, 11, 4, T2);
+    b.real(25, T2, 11, 4);
     b.put(44, "F =");
-    b.real(48, 11, 4, F);
+    b.real(48, F, 11, 4);
     b.put(66, "Prob. =");
-    b.real(74, 7, 4, static_cast<double>(prob));
+    b.real(74, static_cast<double>(prob), 7, 4);
     DSPLCK(1, 4);
-    b.show(1, 3, rel::width());
+    b.display(1, 3, rel::width());
     b.clear();
     b.put(3, "Degrees of Freedom:              Numerator =");
-    b.integer(48, 6, k - 1);
+    b.integer(48, k - 1, 6);
     b.put(60, "Denominator =");
-    b.integer(74, 7, static_cast<std::int64_t>(dd));
-    b.show(1, 1, rel::width());
+    b.integer(74, static_cast<std::int64_t>(dd), 7);
+    b.display(1, 1, rel::width());
 }
 
 // ---------------------------------------------------------------------------
@@ -143,7 +143,7 @@ void rel_hotelling(RelScale& c) {
 bool rel_split_compute(RelScale& c, RelSplit& out) {
     const double sysmis = CMNGLB.GLBSYSMS;
     const double k = c.k, k1 = c.k1, k2 = c.k2;
-    if (c.model == relmodel::kSplit) {
+    if (c.model == rel::kSplit) {
         out.r = 0.5 * c.X / (c.D[1] * c.D[2]);
         out.a1 = k1 > 1.0 ? (1.0 - c.S[1][2] / c.V[1]) * k1 / (k1 - 1.0) : sysmis;
         out.a2 = k2 > 1.0 ? (1.0 - c.S[2][2] / c.V[2]) * k2 / (k2 - 1.0) : sysmis;
@@ -153,10 +153,7 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
             out.equal = 2.0 * r / (1.0 + r);
             const double p = k1 / k, w = p * (1.0 - p), t = w * (1.0 - r * r);
             const double radicand = (4.0 * t + r * r) * r * r;
-            if (radicand < 0.0) {
-                rel_bypass_part(3);
-                return false;
-            }
+            if (radicand < 0.0) return false;
             if (t != 0.0) out.unequal = rel_unequal_spearman_brown(r, radicand);
         }
         out.guttman = 2.0 * c.X / c.V[3];
@@ -180,26 +177,26 @@ bool rel_split_compute(RelScale& c, RelSplit& out) {
 
 void rel_split_print(const RelScale& c, const RelSplit& sp) {
     const std::int32_t W = rel::width();
-    rel::Buffer b;
-    if (c.model == relmodel::kSplit) {
+    quav::PrintLine b;
+    if (c.model == rel::kSplit) {
         b.put(1, "Correlation between forms =");
-        b.real(29, 8, 4, sp.r);
+        b.real(29, sp.r, 8, 4);
         b.put(42, "Equal length Spearman-Brown =");
-        b.real_or(73, 8, 4, sp.equal, "   .    ");
-        b.show(1, 2, W);
+        rel::real_or(b, 73, sp.equal, 8, 4, "   .    ");
+        b.display(1, 2, W);
         b.clear();
         b.put(1, "Guttman Split-half =");
-        b.real(29, 8, 4, sp.guttman);
+        b.real(29, sp.guttman, 8, 4);
         b.put(42, "Unequal-length Spearman-Brown =");
-        b.real_or(73, 8, 4, sp.unequal, "   .    ");
-        b.show(1, 2, W);
+        rel::real_or(b, 73, sp.unequal, 8, 4, "   .    ");
+        b.display(1, 2, W);
         b.clear();
         b.put(1, "Alpha for part 1 =");
-        b.real_or(29, 8, 4, sp.a1, "   .    ");
+        rel::real_or(b, 29, sp.a1, 8, 4, "   .    ");
         b.put(42, "Alpha for part 2 =");
-        b.real_or(73, 8, 4, sp.a2, "   .    ");
-        b.show(1, 2, W);
-        rel::Line().integer(c.k1, 3).add(" items in part 1").blanks(22).integer(c.k2, 3).add(" items in part 2").show(1, 2);
+        rel::real_or(b, 73, sp.a2, 8, 4, "   .    ");
+        b.display(1, 2, W);
+        quav::BuiltLine<133>().integer(c.k1, 3).text(" items in part 1").blanks(22).integer(c.k2, 3).text(" items in part 2").show(1, 2);
         return;
     }
     DSPLST(1, 2, " ", 1);
@@ -208,13 +205,13 @@ void rel_split_print(const RelScale& c, const RelSplit& sp) {
         std::int32_t col = 1;
         for (int j = 1 + 3 * line; j <= 3 + 3 * line; ++j) {
             b.put(col, "   Lambda ");
-            b.integer(col + 10, 1, j);
+            b.integer(col + 10, j, 1);
             b.put(col + 11, " =");
             if (rel::sysmis(c.alpha) || rel::sysmis(sp.lambda[j])) b.put(col + 13, "  .    ");
-            else b.real(col + 13, 7, 4, sp.lambda[j]);
+            else b.real(col + 13, sp.lambda[j], 7, 4);
             col += 21;
         }
-        b.show(1, 1, W);
+        b.display(1, 1, W);
     }
 }
 
@@ -227,13 +224,12 @@ bool rel_parallel_compute(RelScale& c, RelParallel& pm) {
     pm.cbar = c.S[3][3] / ((k - 1.0) * k);
     pm.rho = pm.cbar / pm.vbar;
     if (pm.rho >= 1.0) {
-        ERROR(11938, 1, 2);
         c.message = 11938;
         return false;
     }
     pm.Lc = k * std::log(pm.vbar) + (k - 1.0) * std::log(1.0 - pm.rho) + std::log((k - 1.0) * pm.rho + 1.0);
     const std::int32_t ki = c.k;
-    if (c.model == relmodel::kStrictParallel) {
+    if (c.model == rel::kStrictParallel) {
         const double vm = c.Q[3][1] / k - c.mbar * c.mbar;
         pm.common = pm.vbar + vm;
         pm.corr = (pm.vbar * pm.rho - vm / (k - 1.0)) / pm.common;
@@ -268,54 +264,54 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm) {
     chi = (1.0 - corr) * chi;
     if (DSPLRM(1) < 19) RELTITLE(c.s);
     DSPLCK(1, 19);
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(7, "Test for Goodness of Fit of Model ");
-    b.put(41, c.model == relmodel::kStrictParallel ? "Strictly" : "        ");
+    b.put(41, c.model == rel::kStrictParallel ? "Strictly" : "        ");
     b.put(50, "Parallel");
-    b.show(1, 3, W);
+    b.display(1, 3, W);
     b.clear();
     b.put(7, "Chi-square =");
     if (undefined) b.put(19, "         .    ");
-    else b.real(19, 14, 4, chi);
+    else b.real(19, chi, 14, 4);
     b.put(39, "Degrees of Freedom =");
-    b.integer(59, 9, pm.df);
-    b.show(1, 2, W);
+    b.integer(59, pm.df, 9);
+    b.display(1, 2, W);
     b.clear();
     b.put(7, "Log of determinant of unconstrained matrix =");
     if (c.inverse_failed) b.put(51, "        .      ");
-    else b.real(51, 15, 6, Lu);
-    b.show(1, 1, W);
+    else b.real(51, Lu, 15, 6);
+    b.display(1, 1, W);
     b.clear();
     b.put(7, "Log of determinant of constrained matrix   =");
     if (undefined) b.put(51, "        .      ");
-    else b.real(51, 15, 6, pm.Lc);
-    b.show(1, 1, W);
+    else b.real(51, pm.Lc, 15, 6);
+    b.display(1, 1, W);
     b.clear();
     b.put(7, "Probability = ");
     if (undefined) b.put(21, "  .    ");
-    else b.real(21, 7, 4, static_cast<double>(SIGCHI(chi, pm.df)));
-    b.show(1, 1, W);
+    else b.real(21, static_cast<double>(SIGCHI(chi, pm.df)), 7, 4);
+    b.display(1, 1, W);
 
-    rel::Line line;
-    line.blanks(10).add("Parameter Estimates").show(1, 3);
+    quav::BuiltLine<133> line;
+    line.blanks(10).text("Parameter Estimates").show(1, 3);
     DSPLST(1, 1, " ", 1);
-    if (c.model == relmodel::kStrictParallel) {
+    if (c.model == rel::kStrictParallel) {
         DSPLCK(1, 1);
-        line.begin().blanks(6).add("Estimated common mean     = ").real(c.mbar, 12, 4).show(1, 1);
+        line.begin().blanks(6).text("Estimated common mean     = ").real(c.mbar, 12, 4).show(1, 1);
     }
     if (pm.truev < 0.0) ERROR(11993, 1, 1);
-    line.begin().blanks(6).add("Estimated common variance = ").real(pm.common, 12, 4).show(1, 1);
-    line.begin().blanks(15).add("  Error variance = ").real(pm.error, 12, 4).show(1, 1);
-    line.begin().blanks(15).add("   True variance = ").real(pm.truev, 12, 4).show(1, 1);
-    line.begin().blanks(6).add("Estimated common inter-item correlation = ").real(pm.corr, 9, 4).show(1, 1);
+    line.begin().blanks(6).text("Estimated common variance = ").real(pm.common, 12, 4).show(1, 1);
+    line.begin().blanks(15).text("  Error variance = ").real(pm.error, 12, 4).show(1, 1);
+    line.begin().blanks(15).text("   True variance = ").real(pm.truev, 12, 4).show(1, 1);
+    line.begin().blanks(6).text("Estimated common inter-item correlation = ").real(pm.corr, 9, 4).show(1, 1);
     b.clear();
     b.put(7, "Estimated reliability of scale   =");
     if (rel::sysmis(c.alpha)) b.put(41, "  .    ");
-    else b.real(41, 7, 4, pm.reliability);
-    b.show(1, 2, W);
+    else b.real(41, pm.reliability, 7, 4);
+    b.display(1, 2, W);
     b.clear();
     b.put(7, "Unbiased estimate of reliability =");
     if (rel::sysmis(c.alpha)) b.put(41, "  .    ");
-    else b.real(41, 7, 4, pm.unbiased);
-    b.show(1, 1, W);
+    else b.real(41, pm.unbiased, 7, 4);
+    b.display(1, 1, W);
 }

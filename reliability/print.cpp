@@ -13,75 +13,12 @@
 #include "host/primitives.h"
 #include "support/printline.h"
 #include "support/table.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 #include "support/linebuilder.h"
-
-RelData REL;
-char RELSCNAM[REL_MAXSCAL + 2][8];
-double RELFACVL[9];
-RelCommandItems REL_COMMAND_ITEMS;
-
-void rel_save_command_items() {
-    std::copy(std::begin(REL.RELITMLS), std::end(REL.RELITMLS), REL_COMMAND_ITEMS.items);
-    std::copy(std::begin(REL.RELSCSPL), std::end(REL.RELSCSPL), REL_COMMAND_ITEMS.split);
-}
-
-void rel_restore_command_items() {
-    std::copy(std::begin(REL_COMMAND_ITEMS.items), std::end(REL_COMMAND_ITEMS.items), REL.RELITMLS);
-    std::copy(std::begin(REL_COMMAND_ITEMS.split), std::end(REL_COMMAND_ITEMS.split), REL.RELSCSPL);
-}
 
 namespace rel {
 
 std::int32_t width() { return std::min<std::int32_t>(CMNGLB.GLBPGWID, 132); }
-
-Buffer::Buffer() { clear(); }
-void Buffer::clear() {
-    std::memset(text, ' ', sizeof text);
-}
-void Buffer::put(std::int32_t col, std::string_view s) {
-    const std::int32_t n = std::min<std::int32_t>(static_cast<std::int32_t>(s.size()), 256 - col);
-    if (col >= 1 && n > 0) std::memcpy(text + col - 1, s.data(), static_cast<std::size_t>(n));
-}
-void Buffer::put8(std::int32_t col, const char* name8) { put(col, std::string_view(name8, 8)); }
-void Buffer::real(std::int32_t col, std::int32_t w, std::int32_t d, double x, double threshold) {
-    ENCDCC(x, text, col, w, d, threshold);
-}
-void Buffer::real_or(std::int32_t col, std::int32_t w, std::int32_t d, double x, std::string_view dots) {
-    if (sysmis(x)) put(col, dots);
-    else ENCDCC(x, text, col, w, d, 0.0);
-}
-bool Buffer::integer(std::int32_t col, std::int32_t w, std::int64_t v) {
-    std::int32_t status = 0;
-    ENCDIC(v, text, col, w, status);
-    return status == 0;
-}
-void Buffer::show(std::int32_t kind, std::int32_t spacing, std::int32_t length) const {
-    DSPLST(kind, spacing, text, length);
-}
-
-Line::Line() { LNBEGIN(text, 133); }
-Line& Line::begin() {
-    LNBEGIN(text, 133);
-    return *this;
-}
-Line& Line::add(std::string_view s) {
-    LNTEXT(text, 133, s);
-    return *this;
-}
-Line& Line::blanks(std::int32_t n) {
-    LNREPEAT(text, 133, n, " ");
-    return *this;
-}
-Line& Line::integer(std::int64_t v, std::int32_t w) {
-    LNINT(text, 133, v, w);
-    return *this;
-}
-Line& Line::real(double x, std::int32_t w, std::int32_t d) {
-    LNREAL(text, 133, x, w, d, 0.0);
-    return *this;
-}
-void Line::show(std::int32_t kind, std::int32_t spacing) { LNSHOW(kind, spacing, text, 133); }
 
 void var_name(Workspace& ws, std::int32_t v, char out[8]) {
     DICGET(v, ws);
@@ -90,41 +27,39 @@ void var_name(Workspace& ws, std::int32_t v, char out[8]) {
 
 }  // namespace rel
 
-using rel::Buffer;
-using rel::Line;
 
 void RELPHEAD() {
     const std::int32_t W = rel::width();
-    Buffer b;
+    quav::PrintLine b;
     DPHEAD();
     std::int32_t d = std::min<std::int32_t>((W - 25) / 2, 64);
     d = std::max(0, 2 * (d / 2));
     b.put(d + 1, "  R E L I A B I L I T Y  ");
     DSPLCK(1, 2);
-    b.show(1, 2, W);
+    b.display(1, 2, W);
 }
 
 void RELTITLE(std::int32_t s) {
     const std::int32_t W = rel::width();
     DPHEAD();
-    Buffer b;
+    quav::PrintLine b;
     std::int32_t d = std::min<std::int32_t>((W - 79) / 2, 27);
     d = std::max(0, 2 * (d / 2));  // a page narrower than 79 columns starts in column 1
     b.put(d + 1, "  R E L I A B I L I T Y   A N A L Y S I S   ");
     b.put(d + 45, "-   S C A L E   (");
     std::int32_t col = d + 62;
     for (int c = 0; c < 8; ++c) {
-        const char ch = RELSCNAM[s][c];
+        const char ch = REL.RELSCNAM[s][c];
         if (ch == ' ') break;
         b.text[col - 1] = ch;
         col += 2;
     }
     b.put(col - 1, ")");
     DSPLCK(1, 2);
-    b.show(1, 2, W);
+    b.display(1, 2, W);
 }
 
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, std::int32_t code,
+void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
               std::int32_t f, std::int32_t i0) {
     const std::int32_t W = rel::width();
     auto at = [&](std::int32_t i, std::int32_t j) { return cov[quav::colmajor(i, j, m)]; };
@@ -132,7 +67,7 @@ void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp,
     std::vector<char> names(static_cast<std::size_t>(8 * mp));
     for (std::int32_t i = 1; i <= mp; ++i) rel::var_name(ws, rel::item_variable(f, i0, i), &names[8 * (i - 1)]);
     quav::PrintLine title;
-    title.put(21, code <= 1 ? "Covariance Matrix" : "Correlation Matrix");
+    title.put(21, code == rel::kCovarianceMatrix ? "Covariance Matrix" : "Correlation Matrix");
     // A new page repeats the scale title and the matrix title; the table
     // printer then repeats the block's column names.
     quav::Pager pager;
@@ -175,17 +110,17 @@ void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float
     static constexpr std::int32_t kCol[8] = {0, 1, 1, 3, 3, 5, 5, 1};
     static constexpr std::int32_t kShift[8] = {0, 0, 0, 2, 2, 3, 3, 0};
     if (row < 1 || row > 7) return;
-    Buffer b;
+    quav::PrintLine b;
     b.put(kCol[row], kLabel[row]);
     const std::int32_t o = kShift[row];
-    b.real(o + 21, 14, 4, ss, 0.0001);
-    b.real(o + 36, 9, 0, df, 0.0001);
-    b.real(49, 13, 4, ms, 0.0);
+    b.real(o + 21, ss, 14, 4, 0.0001);
+    b.real(o + 36, df, 9, 0, 0.0001);
+    b.real(49, ms, 13, 4, 0.0);
     if (row == 3 || row == 5) {
-        b.real(63, 11, 4, F, 0.0);
+        b.real(63, F, 11, 4, 0.0);
         ENCDRC(P, b.text, 75, 6, 4, 0.0f);
     }
-    b.show(1, 1, 80);
+    b.display(1, 1, 80);
 }
 
 void RELLHEAD(Workspace&) {
@@ -199,17 +134,17 @@ void RELLHEAD(Workspace&) {
             if (!headed) RELPHEAD();
             headed = true;
             DSPLST(2, 2, " ", 1);
-            Line l;
-            l.add("Variable list ").integer(k, 2).add(" bypassed, N (=").real(N, 4, 1).add(" ) too small ").show(2, 1);
-            l.begin().blanks(20).add("No output for this list in this subfile").show(2, 1);
+            quav::BuiltLine<133> l;
+            l.text("Variable list ").integer(k, 2).text(" bypassed, N (=").real(N, 4, 1).text(" ) too small ").show(2, 1);
+            l.begin().blanks(20).text("No output for this list in this subfile").show(2, 1);
             LINECT(4);
         }
         for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
             ++s;
-            if (!bypassed || rel::opt(10)) continue;
-            Buffer b;
+            if (!bypassed || rel::opt(rel::kNoScale)) continue;
+            quav::PrintLine b;
             b.put(23, " Scale (");
-            b.put8(31, RELSCNAM[s]);
+            b.put(31, {REL.RELSCNAM[s], 8});
             b.put(39, ")     too few cases");
             const std::int32_t len = ICHWDC(b.text, 1, CMNGLB.GLBPGWID < 255 ? CMNGLB.GLBPGWID : 255, 32);
             PRTLNC(CMNGLB.GLBLSTUN, 1, b.text, len);
@@ -218,6 +153,6 @@ void RELLHEAD(Workspace&) {
     }
 }
 
-void RELTAUN() { Line().add(" * * * Tau Equivalent Model Not ").add("Implemented * * *").show(2, 2); }
-void RELCONGN() { Line().add(" * * * Congeneric Model Not ").add("Implemented * * *").show(2, 2); }
-void RELSTEPN() { Line().add(" * * * Stepwise Solution Not Implement * * *").show(2, 2); }
+void RELTAUN() { quav::BuiltLine<133>().text(" * * * Tau Equivalent Model Not ").text("Implemented * * *").show(2, 2); }
+void RELCONGN() { quav::BuiltLine<133>().text(" * * * Congeneric Model Not ").text("Implemented * * *").show(2, 2); }
+void RELSTEPN() { quav::BuiltLine<133>().text(" * * * Stepwise Solution Not Implement * * *").show(2, 2); }

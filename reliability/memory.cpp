@@ -7,7 +7,7 @@
 #include "host/blocks.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/relparse.h"
+#include "reliability/parse.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 std::int64_t estimate(std::int64_t& largest_scale) {
     const std::int64_t V = REL.RELNVARS;
     largest_scale = 0;
-    if (!rel::opt(14)) return 3 * (static_cast<std::int64_t>(REL.RELNITEM) + V + REL.RELNSCAL);
+    if (!rel::opt(rel::kCovarianceMethod)) return 3 * (static_cast<std::int64_t>(REL.RELNITEM) + V + REL.RELNSCAL);
     std::int64_t tri = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
         const std::int64_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
@@ -27,14 +27,14 @@ std::int64_t estimate(std::int64_t& largest_scale) {
     for (std::int32_t s = 1; s <= REL.RELNSCAL; ++s) {
         const std::int64_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
         M = std::max(M, m);
-        if (REL.RELSCMOD[s] == relmodel::kTauEquivalent) t = std::max(t, m);
+        if (rel::model(s) == rel::kTauEquivalent) t = std::max(t, m);
     }
     largest_scale = M;
     std::int64_t need = M * (M + 3);
     if (t > 0) need = std::max(need, (3 * t + 8) * (t + 1) / 2);
     // With matrix input the standard deviations read from the file go into
     // the V elements after the triangles (old option 5 asks for the same).
-    if (rel::opt(5) || REL.RELMATIN) need = std::max(need, V);
+    if (rel::opt(rel::kOldSRead) || REL.RELMATIN) need = std::max(need, V);
     return need + tri + V;
 }
 
@@ -52,27 +52,27 @@ void deletion_note(std::int32_t ndeleted, std::int32_t first_dropped_list, std::
                    std::int32_t first_dropped_scale, const std::int32_t* scales_of) {
     const std::int32_t W = rel::width();
     DSPLCK(2, (13 * ndeleted + W - 24) / (W - 11) + 5);
-    rel::Line line;
-    line.integer(ndeleted, 8).add(" variable lists deleted due to insufficient").add(" space").show(2, 2);
-    line.begin().blanks(10).add("The following scales will not be processed").show(2, 2);
+    quav::BuiltLine<133> line;
+    line.integer(ndeleted, 8).text(" variable lists deleted due to insufficient").text(" space").show(2, 2);
+    line.begin().blanks(10).text("The following scales will not be processed").show(2, 2);
     DSPLST(2, 1, " ", 1);
     std::int32_t s = first_dropped_scale;
     for (std::int32_t k = first_dropped_list; k <= lists; ++k) {
-        rel::Buffer b;
+        quav::PrintLine b;
         std::int32_t col = 11;
         bool pending = false;
         for (std::int32_t c = 1; c <= scales_of[k]; ++c, ++s) {
-            b.put8(col, RELSCNAM[s]);
+            b.put(col, {REL.RELSCNAM[s], 8});
             pending = true;
             col += 13;
             if (col >= W - 13) {
-                line.begin().add(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
+                line.begin().text(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
                 b.clear();
                 col = 11;
                 pending = false;
             }
         }
-        if (pending) line.begin().add(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
+        if (pending) line.begin().text(std::string_view(b.text, static_cast<std::size_t>(col - 1))).show(2, 1);
     }
 }
 
@@ -94,7 +94,7 @@ void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::in
         if (need <= available) break;
         // A lone scale may lay its matrix over its list's triangle; not with
         // matrix output, which still needs the triangle after the scale.
-        if (rel::opt(14) && REL.RELNLIST == 1 && REL.RELNSCAL == 1 && !REL.RELMATOU && !share) {
+        if (rel::opt(rel::kCovarianceMethod) && REL.RELNLIST == 1 && REL.RELNSCAL == 1 && !REL.RELMATOU && !share) {
             const std::int64_t shared = need + REL.RELNVARS - M * (M - 1) / 2;
             if (shared <= available) {
                 share = true;

@@ -11,12 +11,8 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
-#include "reliability/relmatrix.h"
-#include "reliability/relparse.h"
-
-RelMatrixFiles REL_MATRIX;
-
-void rel_matrix_parse_reset() { REL_MATRIX = RelMatrixFiles{}; }
+#include "reliability/matrix.h"
+#include "reliability/parse.h"
 
 namespace {
 
@@ -60,7 +56,7 @@ Failure open_named_input(Workspace& ws) {
     CMNMTI.MTIDICID = CMNDIC.DICCURID;
     CMNDIC.DICCURID = saved;
     DICGNV(ws);
-    REL_MATRIX.in_dictionary_read = true;
+    REL.matrix_files.in_dictionary_read = true;
     if (CMNMTI.MTIROWTY == 0) return {11958, 2, 3};
     CMNMTI.MTI0064 = values[3] == 1 ? 1 : 0;
     // The record holds one value per position: a string variable takes
@@ -110,11 +106,11 @@ Failure file_part(Workspace& ws, std::int32_t cursor, bool input) {
     const bool working = bare || quav::at_star() || quav::at_slash() || quav::at_end();
     Failure f;
     if (input) {
-        REL_MATRIX.in_named = !working;
+        REL.matrix_files.in_named = !working;
         f = working ? use_working_input(ws) : open_named_input(ws);
         REL.RELMATIN = 1;
     } else {
-        REL_MATRIX.out_named = !working;
+        REL.matrix_files.out_named = !working;
         f = open_output(ws, working);
         REL.RELMATOU = 1;
     }
@@ -146,7 +142,7 @@ bool RELMATRX(Workspace& ws, std::int32_t cursor) {
         if (k == 1) {
             if (REL.RELMATIN) {
                 ERROR(11952, 3, 2);
-                if (REL_MATRIX.in_named && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
+                if (REL.matrix_files.in_named && CMNMTI.MTIUNIT != 0) FICLOS(CMNMTI.MTIUNIT);
                 CMNMTI.MTIUNIT = 0;
                 CMNMTI.MTIACTIV = 0;
             }
@@ -154,13 +150,13 @@ bool RELMATRX(Workspace& ws, std::int32_t cursor) {
         } else if (k == 2) {
             if (REL.RELMATOU) {
                 ERROR(11960, 3, 2);
-                if (REL_MATRIX.out_named && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
+                if (REL.matrix_files.out_named && CMNMTX.MTXUNIT != 0) FICLOS(CMNMTX.MTXUNIT);
                 CMNMTX.MTXUNIT = 0;
                 CMNMTX.MTXACTIV = 0;
             }
             f = file_part(ws, cursor, false);
         } else {
-            CMNGLB.GLBOPTNS[10] = 1;
+            rel::set_opt(rel::kNoScale);
             SSNXT1(ws, cursor);
         }
     }

@@ -10,7 +10,7 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole) {
     if (i < n) {
@@ -32,7 +32,7 @@ inline std::int64_t tri_pos(std::int32_t a, std::int32_t b) {
 }
 
 void descriptives_heading() {
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(30, "Mean");
     b.put(42, "Std Dev");
     b.put(56, "Cases");
@@ -67,7 +67,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
         }
     }
     std::int32_t p = m - REL.RELSCSPL[s];
-    const bool whole = REL.RELSCMOD[s] != relmodel::kSplit && REL.RELSCMOD[s] != relmodel::kGuttman;
+    const bool whole = rel::model(s) != rel::kSplit && rel::model(s) != rel::kGuttman;
 
     // Screening: zero-variance items to the end, in the order found.
     std::int32_t mp = m, i = 0;
@@ -94,7 +94,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
     for (i = 1; i <= m; ++i) {
         const std::int32_t qi = items[i - 1];
         const std::int32_t x = REL.RELVARLS[f + qi - 1];
-        if (!rel::opt(3)) {
+        if (!rel::opt(rel::kNoLabels)) {
             if (CMNGLB.GLBLNLFT <= 0) {
                 RELTITLE(s);
                 PUTSKP(1);
@@ -102,10 +102,10 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             DICGET(x, ws);
             char label[40];
             VARLAB(40, label);
-            rel::Buffer b;
-            if (!b.integer(1, 3, i)) ERROR(11933, 1, 1);
+            quav::PrintLine b;
+            if (!b.integer(1, i, 3)) ERROR(11933, 1, 1);
             b.put(4, ".");
-            b.put8(10, CMADIC.ADICNAME);
+            b.put(10, {CMADIC.ADICNAME, 8});
             b.put(23, std::string_view(label, 40));
             PUTSTR(b.text, 62);
         }
@@ -139,7 +139,7 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             for (std::int32_t j = 1; j <= i; ++j) C(j, i) = C(i, j);
     }
 
-    if (rel::stat(1)) {
+    if (rel::stat(rel::kDescriptives)) {
         if (m + 3 > CMNGLB.GLBLNLFT) RELTITLE(s);
         PUTSKP(1);
         descriptives_heading();
@@ -151,18 +151,18 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
             }
             const std::int32_t qi = items[i - 1];
             DICGET(REL.RELVARLS[f + qi - 1], ws);
-            rel::Buffer b;
-            if (!b.integer(1, 3, i)) ERROR(11933, 1, 1);
+            quav::PrintLine b;
+            if (!b.integer(1, i, 3)) ERROR(11933, 1, 1);
             b.put(4, ".");
-            b.put8(10, CMADIC.ADICNAME);
-            b.real(22, 12, 4, meansv[f + qi - 2]);
+            b.put(10, {CMADIC.ADICNAME, 8});
+            b.real(22, meansv[f + qi - 2], 12, 4);
             // A variance that overflowed the sums has no deviation to
             // show (the scale then stops with 11991).
             if (std::isfinite(w1[i - 1]))
-                b.real(37, 12, 4, w1[i - 1]);
+                b.real(37, w1[i - 1], 12, 4);
             else
                 b.put(37, "       .    ");
-            b.real(51, 10, 1, N);
+            b.real(51, N, 10, 1);
             PUTSTR(b.text, 60);
         }
     }
@@ -171,9 +171,9 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
     if (REL.RELNZERO == 0) return;
     for (std::int32_t z : zero_list) {
         DICGET(REL.RELVARLS[f + items[z - 1] - 1], ws);
-        rel::Buffer b;
+        quav::PrintLine b;
         b.put(1, " * * * ");
-        b.put8(8, CMADIC.ADICNAME);
+        b.put(8, {CMADIC.ADICNAME, 8});
         b.put(21, "has zero variance * * * ");
         PUTSKP(1);
         PUTSTR(b.text, 44);
@@ -181,10 +181,10 @@ void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, doub
     }
     skip = m - REL.RELNZERO < 2 || (!whole && (p < 1 || REL.RELSCSPL[s] <= 1));
     if (skip) {
-        rel::Buffer b;
+        quav::PrintLine b;
         b.put(1, "* * * Too many items deleted ");
         b.put(30, "* * * scale ");
-        b.put8(43, RELSCNAM[s]);
+        b.put(43, {REL.RELSCNAM[s], 8});
         b.put(51, " bypassed * * * ");
         PUTSKP(1);
         PUTSTR(b.text, 66);

@@ -1,11 +1,11 @@
 // The analysis-of-variance table of a scale and Tukey's balance row.
-#include "reliability/relanova.h"
+#include "reliability/anova.h"
 
 #include "host/blocks.h"
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 void rel_tukey_balance(RelAnova& a) {
     a.ssbal = a.ssres - a.ssnon;
@@ -26,20 +26,20 @@ void rel_tukey_balance(RelAnova& a) {
     }
 }
 
-void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool tukey, bool header_word,
+void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tukey, bool header_word,
                      bool concordance) {
     const std::int32_t lines = tukey ? 15 : 13;
     if (DSPLRM(1) < lines) RELTITLE(s);
     DSPLCK(1, lines);
     DSPLST(1, 2, " ", 1);
-    rel::Line line;
-    line.blanks(23).add("Analysis of Variance").show(1, 2);
-    rel::Buffer b;
+    quav::BuiltLine<133> line;
+    line.blanks(23).text("Analysis of Variance").show(1, 2);
+    quav::PrintLine b;
     b.put(1, "Source of Variation");
     b.put(25, "Sum of Sq.       DF       Mean Square      F       Prob.");
-    if (header_word) b.put(65, test == 3 ? "Q         " : test == 2 ? "Chi-square" : "F         ");
-    else if (test == 3) b.put(65, " Q        ");
-    b.show(1, 2, rel::width());
+    if (header_word) b.put(65, test == rel::kTestCochran ? "Q         " : test == rel::kTestFriedman ? "Chi-square" : "F         ");
+    else if (test == rel::kTestCochran) b.put(65, " Q        ");
+    b.display(1, 2, rel::width());
     DSPLST(1, 1, b.text, 0);
     RELAVROW(1, a.ssbp, a.dfbp, a.msbp, 0, 0);
     RELAVROW(2, a.sswp, a.dfwp, a.mswp, 0, 0);
@@ -51,20 +51,20 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, std::int32_t test, bool 
         RELAVROW(6, a.ssbal, dfbal > 0.0 ? dfbal : 0.0, a.msbal, 0, 0);
     }
     RELAVROW(7, a.sstot, a.dftot, a.mstot, 0, 0);
-    line.begin().add("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
+    line.begin().text("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
     if (concordance) {
         const double W = a.sstot != 0.0 ? a.ssbm / a.sstot : CMNGLB.GLBSYSMS;
         if (DSPLRM(1) < 2) RELTITLE(s);
         DSPLCK(1, 2);
-        line.begin().add("Coefficient of Concordance W = ").real(W, 9, 4).show(1, 2);
+        line.begin().text("Coefficient of Concordance W = ").real(W, 9, 4).show(1, 2);
     }
     if (tukey) {
         if (DSPLRM(1) < 4) RELTITLE(s);
-        if (test == 3) {
+        if (test == rel::kTestCochran) {
             ERROR(11937, 1, 1);
         } else {
-            line.begin().add("Tukey estimate of power to which ").add("observations").show(1, 3);
-            line.begin().add("must be raised to achieve ").add("additivity         =").real(a.power, 12, 4).show(1, 1);
+            line.begin().text("Tukey estimate of power to which ").text("observations").show(1, 3);
+            line.begin().text("must be raised to achieve ").text("additivity         =").real(a.power, 12, 4).show(1, 1);
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/workspace.h"
-#include "reliability/reldata.h"
+#include "reliability/data.h"
 
 namespace rel {
 
@@ -26,8 +26,6 @@ std::int32_t RELMODEL(Workspace& ws, std::int32_t cursor, std::int32_t items, bo
 // MATRIX = IN(file) OUT(file) NOPRINT.  Reports its own errors; true when one
 // was reported.
 bool RELMATRX(Workspace& ws, std::int32_t cursor);
-// Forgets the matrix files of an earlier command.
-void rel_matrix_parse_reset();
 // The split count of a new scale of `items` items: the count a MODEL=SPLIT(n)
 // set before the scale when it leaves both parts an item, else items / 2;
 // false when such a count does not fit the scale.

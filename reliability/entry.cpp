@@ -11,20 +11,20 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/workspace.h"
-#include "reliability/relmatrix.h"
+#include "reliability/matrix.h"
 #include "reliability/reliability.h"
 
 namespace {
 
 // The two-items message of a scale that cannot be processed.
 void two_items_message(std::int32_t s) {
-    rel::Buffer b;
+    quav::PrintLine b;
     b.put(1, "Scale (");
-    b.put8(8, RELSCNAM[s]);
+    b.put(8, {REL.RELSCNAM[s], 8});
     b.put(16, ")  has less than two");
     b.put(36, " non-zero variance items");
     b.put(60, "; cannot be processed");
-    rel::Line().add(std::string_view(b.text, 132)).show(1, 2);
+    quav::BuiltLine<133>().text(std::string_view(b.text, 132)).show(1, 2);
     LINECT(2);
 }
 
@@ -58,15 +58,15 @@ void run_scales(Workspace& ws, double* base, bool share) {
             RELDESC(ws, meansv, tri_all + toff, cov, w1, m, k, f, s, scale_first, share, skip);
             const std::int32_t mp = m - REL.RELNZERO;
             if (skip) continue;
-            if (rel::stat(2)) RELMATPR(ws, cov, m, mp, s, 1, f, scale_first);
+            if (rel::stat(rel::kCovariances)) RELMATPR(ws, cov, m, mp, s, rel::kCovarianceMatrix, f, scale_first);
             if (mp < 2) {
                 two_items_message(s);
                 continue;
             }
             RELSTATS(ws, meansv, cov, w1, w2, w3, m, mp, s, N, f, scale_first);
-            if (REL.RELSCMOD[s] == relmodel::kTauEquivalent) RELTAUN();
-            else if (REL.RELSCMOD[s] == relmodel::kCongeneric) RELCONGN();
-            else if (REL.RELSCMOD[s] == relmodel::kStepwise) RELSTEPN();
+            if (rel::model(s) == rel::kTauEquivalent) RELTAUN();
+            else if (rel::model(s) == rel::kCongeneric) RELCONGN();
+            else if (rel::model(s) == rel::kStepwise) RELSTEPN();
         }
         f += n;
         toff += static_cast<std::int64_t>(n) * (n + 1) / 2;
@@ -99,7 +99,7 @@ void run_covariance_method(Workspace& ws, bool share) {
         if (CMNGLB.GLBERRFL) break;
         if (CMNGLB.GLBEOCAS && !REL.RELMATIN) break;
         RELLHEAD(ws);
-        if (!rel::opt(10)) run_scales(ws, base, share);
+        if (!rel::opt(rel::kNoScale)) run_scales(ws, base, share);
         if (REL.RELMATOU) rel_matrix_write_group(ws, mx, base);
         if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS || CMNGLB.GLBEOMAT) break;
     }
@@ -118,7 +118,7 @@ void RELIAB(Workspace& ws) {
         if (CMNMTX.MTXACTIV) CMNOBV.OBV0448 = 0;
     }
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP) {
-        if (!rel::opt(14)) RELSAVER(ws);
+        if (!rel::opt(rel::kCovarianceMethod)) RELSAVER(ws);
         else run_covariance_method(ws, share);
     }
     // Release.
