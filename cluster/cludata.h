@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace prx {
+struct ProximityBlocks;
+}
+
 namespace clu {
 
 struct CLUDATA {
@@ -85,5 +89,8 @@ struct CLUDATA {
 };
 
 extern CLUDATA CLU;
+
+// The block's proximity blocks, for the shared reservation and release.
+prx::ProximityBlocks proximity_blocks();
 
 }  // namespace clu

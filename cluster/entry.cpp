@@ -23,6 +23,12 @@
 
 clu::CLUDATA clu::CLU;
 
+prx::ProximityBlocks clu::proximity_blocks() {
+    return {CLU.CLULABB,  CLU.labcells, CLU.CLUPROXB,     CLU.proxcells,  CLU.CLUDIAGB,
+            CLU.CLUDIAGN, CLU.CLUMAPB,  CLU.CLUMAPN,      CLU.CLURECB,    CLU.CLURECN,
+            CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.packed_unset, CLU.diag_unset, CLU.packed_all_unset};
+}
+
 using clu::CLU;
 
 namespace {
@@ -259,47 +265,11 @@ void CLUREAD(Workspace& ws) {
 
 void CLUALLOC(Workspace& ws) {
     const std::int64_t n = CLU.CLUMAXN;
-    bool failed = false;
-    if (CLU.CLUIDVAR != 0) {
-        CLU.labcells = static_cast<std::int32_t>(((CLU.CLUIDWID - 1) / 4 + 1) * n);
-        failed = QNOMEM(CLU.CLULABB, 4, CLU.labcells, 4, ws);
-    }
-    if (!failed) {
-        CLU.proxcells = prx::packed_cells(n);
-        failed = CLU.proxcells > INT32_MAX || QNOMEM(CLU.CLUPROXB, 4, CLU.proxcells, 4, ws);
-        if (failed) CLU.CLUPROXB = 0;
-    }
-    if (failed) {
-        CLU.CLUFATAL = true;
-        ERROR(14201, 1, 3);
-        return;
-    }
-    GETMEM(CLU.CLUDIAGB, 4, std::max<std::int64_t>(n, 1), 4, CLU.CLUDIAGN, ws);
-    if (CLU.CLUDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14201, 2, 3);
-    if (CMNGLB.GLBERRFL) return;
-    if (CLU.CLUMXIN) CLU.packed_unset.assign(static_cast<std::size_t>(CLU.proxcells), 1);
-    CLU.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
-    if (!CLU.CLUMXIN) return;
-    GETMEM(CLU.CLURECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, CLU.CLURECN, ws);
-    if (CLU.CLURECN < 2 * CMNMTI.MTINVARS) ERROR(14242, 2, 3);
-    const std::int64_t kk = n * n;
-    GETMEM(CLU.CLUMSQB, 4, std::max<std::int64_t>(kk, 1), 4, CLU.CLUMSQN, ws);
-    if (CLU.CLUMSQN < std::max<std::int64_t>(kk, 1)) ERROR(14242, 2, 3);
+    prx::reserve_proximities(ws, clu::proximity_blocks(), CLU.CLUIDVAR, CLU.CLUIDWID, n, n, n * n, CLU.CLUMXIN, 14201,
+                             14242, false, CLU.CLUFATAL);
 }
 
-void CLUPRSET(Workspace& ws) {
-    if (CLU.CLUPROXB != 0 && CLU.proxcells > 0) {
-        float* p = ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data();
-        std::fill(p, p + CLU.proxcells, prx::kPreset);
-    }
-    if (CLU.CLUDIAGB != 0) {
-        float* d = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-        std::fill(d, d + CLU.CLUDIAGN, prx::kPreset);
-    }
-    std::fill(CLU.packed_unset.begin(), CLU.packed_unset.end(), 1);
-    CLU.packed_all_unset = true;
-    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.end(), 1);
-}
+void CLUPRSET(Workspace& ws) { prx::preset_proximities(ws, clu::proximity_blocks()); }
 
 void CLUDRIVE(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
@@ -406,22 +376,11 @@ void CLUDRIVE(Workspace& ws) {
 void CLUFREE(Workspace& ws) {
     if (CLU.CLUTOKP != 0) SSDELS(ws, CLU.CLUTOKP);
     CLU.CLUTOKP = 0;
-    auto free_block = [&ws](std::int32_t& index, std::int64_t count) {
-        if (index != 0) FREMEM(index, 4, 4, count, ws);
-        index = 0;
-    };
-    free_block(CLU.CLUVLSTB, CLU.CLUNVARS);
-    free_block(CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
-    free_block(CLU.CLUDATB, CLU.datcells);
-    free_block(CLU.CLUACCB, CLU.acccells);
-    free_block(CLU.CLUPROXB, CLU.proxcells);
-    free_block(CLU.CLUDIAGB, CLU.CLUDIAGN);
-    free_block(CLU.CLULABB, CLU.labcells);
-    free_block(CLU.CLUMAPB, CLU.CLUMAPN);
-    free_block(CLU.CLURECB, CLU.CLURECN);
-    free_block(CLU.CLUMSQB, CLU.CLUMSQN);
-    CLU.packed_unset = {};
-    CLU.diag_unset = {};
+    prx::free_block(ws, CLU.CLUVLSTB, CLU.CLUNVARS);
+    prx::free_block(ws, CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
+    prx::free_block(ws, CLU.CLUDATB, CLU.datcells);
+    prx::free_block(ws, CLU.CLUACCB, CLU.acccells);
+    prx::free_proximities(ws, clu::proximity_blocks());
 }
 
 void CLUSTR(Workspace& ws) {

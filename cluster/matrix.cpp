@@ -39,6 +39,8 @@ bool var_item_name(Workspace& ws, std::int32_t index, std::int32_t n) {
     return kind == 4 && std::memcmp(word, "VAR", 3) == 0 && number >= 1 && number <= n;
 }
 
+const prx::MatrixRowMessages kRowMessages{14248, 14249, 14250, 14251, 14252, 14255};
+
 }  // namespace
 
 void CLUMXDIC(Workspace& ws, std::int32_t& status) {
@@ -137,84 +139,44 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     const std::int32_t n = CLU.CLUNVARS;
     CLU.CLUNCASE = 0;
     CLU.CLUNREJ = 0;
-    std::int32_t rows = 0;
-    bool overflow = false;
     skip = false;
-    const double h = CMNMCH.MCHR4BIG / 2.0;
     QMXSSF(ws);
     std::int32_t* given = ws.view_i4(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1)).data();
-    std::fill(given, given + static_cast<std::int64_t>(n) * n, 0);
-    double* rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1)).data();
-    const std::int32_t* map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1)).data();
     const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1)).data();
     float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
     float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
-    for (;;) {
-        ATNJMP(ws);
-        if (CMNGLB.GLBEOMAT || !QMXSSF(ws)) break;
-        if (CMNGLB.GLBERRFL) return;
-        std::int32_t error = 0;
-        blk::cell8 text;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &text, 0, error);
-        if (error) return ERROR(14248, 2, 3);
-        if (QCMPNC(&text, "PROX    ", 8)) {
-            MTXOBV(ws, CLU.CLUVNAMX, 1, &text, 0, error);
-            if (error) return ERROR(14249, 2, 3);
-            if (CLU.CLUSAVFL) {
-                char word[8];
-                std::int32_t number = 0, kind = 0;
-                SPLIT(reinterpret_cast<const char*>(&text), word, number, kind);
-                if (!(kind == 4 && std::memcmp(word, "VAR     ", 8) == 0 && number == CLU.CLUNCASE + 1)) {
-                    ERROR(14278, 1, 2);
-                    CLU.CLUSAVFL = false;
-                }
-            }
-            const std::int32_t k = MTXMCH(&text, n, vlist, ws);
-            if (k != 0) {
-                if (CLU.CLUIDVAR != 0) {
-                    std::vector<blk::cell8> buf(static_cast<std::size_t>((CLU.CLUIDWID + 7) / 8));
-                    MTXOBV(ws, CLU.CLUIDVAR, static_cast<std::int32_t>(buf.size()), buf.data(), 0, error);
-                    if (error) return ERROR(14250, 2, 3);
-                    std::memcpy(ws.bytes(CLU.CLULABB + (k - 1) * slot, CLU.CLUIDWID), buf.data(),
-                                static_cast<std::size_t>(CLU.CLUIDWID));
-                }
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, rec, 0, error);
-                if (error) return ERROR(14251, 2, 3);
-                std::int32_t& own = given[static_cast<std::int64_t>(k - 1) * n + k - 1];
-                if (own) {
-                    if (!warned) {
-                        ERROR(14255, 2, 2);
-                        warned = true;
-                    }
-                } else {
-                    ++rows;
-                    ++CLU.CLUNCASE;
-                }
-                for (std::int32_t j = 1; j <= n; ++j) {
-                    const double x = rec[map[j - 1] - 1];
-                    bool missing = x == CMNGLB.GLBSYSMS;
-                    if (!missing && !(std::fabs(x) < h)) {
-                        missing = true;
-                        overflow = true;
-                    }
-                    if (missing) CLU.CLUANYMS = true;
-                    const float d = missing ? prx::kPreset : static_cast<float>(x);
-                    given[static_cast<std::int64_t>(k - 1) * n + j - 1] = 1;
-                    if (j == k) {
-                        diag[k - 1] = d;
-                        CLU.diag_unset[static_cast<std::size_t>(k - 1)] = missing ? 1 : 0;
-                    } else if (j < k) {
-                        const std::int64_t at = prx::packed_index(k, j) - 1;
-                        prox[at] = d;
-                        CLU.packed_unset[static_cast<std::size_t>(at)] = missing ? 1 : 0;
-                    }
-                }
-            }
+    prx::MatrixRows in;
+    in.n = n;
+    in.vnamx = CLU.CLUVNAMX;
+    in.idvar = CLU.CLUIDVAR;
+    in.idwidth = CLU.CLUIDWID;
+    in.labb = CLU.CLULABB;
+    in.given = given;
+    in.rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1)).data();
+    in.map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1)).data();
+    in.vlist = vlist;
+    in.packed = prox;
+    in.diag = diag;
+    in.packed_unset = CLU.packed_unset.data();
+    in.diag_unset = CLU.diag_unset.data();
+    in.mark_missing = true;
+    // SAVE needs the rows in the order of the items VAR1, VAR2, ...
+    in.on_row = [](const blk::cell8& text) {
+        if (!CLU.CLUSAVFL) return;
+        char word[8];
+        std::int32_t number = 0, kind = 0;
+        SPLIT(reinterpret_cast<const char*>(&text), word, number, kind);
+        if (!(kind == 4 && std::memcmp(word, "VAR     ", 8) == 0 && number == CLU.CLUNCASE + 1)) {
+            ERROR(14278, 1, 2);
+            CLU.CLUSAVFL = false;
         }
-        MTXOBV(ws, 1, 1, &text, 1, error);
-        if (error) return ERROR(14252, 2, 3);
-    }
+    };
+    prx::MatrixRowCounts counts;
+    const bool read = prx::read_matrix_rows(ws, in, kRowMessages, warned, CLU.CLUNCASE, counts);
+    CLU.CLUANYMS = CLU.CLUANYMS || counts.any_missing;
+    if (!read) return;
+    const std::int32_t rows = counts.rows;
+    const bool overflow = counts.overflow;
     if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
     DPHEAD();
     CLUTITLE();

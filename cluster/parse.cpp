@@ -7,6 +7,7 @@
 
 #include "cluster/cludata.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
@@ -29,31 +30,14 @@ const char* const kMeasureWords[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU",
                                        "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
 const prx::MatrixMessages kMatrixMessages{14234, 14235, 14236, 14237, 14245, 14240, 14261, 14264, 1, false, false};
 
-template <std::size_t N>
-struct Table {
-    char t[N][8];
-    explicit Table(const char* const (&w)[N]) {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::memset(t[i], ' ', 8);
-            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
-        }
-    }
-};
-const Table<10>& sub_table() { static const Table<10> t(kSubWords); return t; }
+const prx::WordTable<10>& sub_table() { static const prx::WordTable<10> t(kSubWords); return t; }
 
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
 }
-void next(Workspace& ws) { SSNXT1(ws, CLU.CLUTOKP); }
-void next_skip_equals(Workspace& ws) {
-    next(ws);
-    if (quav::at_equals()) next(ws);
-}
-void fail(Workspace& ws, std::int32_t number) {
-    ERROR(number, 3, 3);
-    CLU.CLUFATAL = true;
-    PRXSKIP(ws, CLU.CLUTOKP);
-}
+void next(Workspace& ws) { prx::next_token(ws, CLU.CLUTOKP); }
+void next_skip_equals(Workspace& ws) { prx::next_skip_equals(ws, CLU.CLUTOKP); }
+void fail(Workspace& ws, std::int32_t number) { prx::fail(ws, CLU.CLUTOKP, number, CLU.CLUFATAL); }
 bool word(const char* w3) { return QEQUAL(CMASYM.ASYMTEXT, std::string_view(w3)); }
 
 // A whole number of the 32-bit range (truncated), optionally its absolute value.
@@ -94,9 +78,8 @@ void CLUMEAS(Workspace& ws) {
     SSETPT(ws, CLU.CLUTOKP, kept);
     next_skip_equals(ws);
     if (quav::at_end_or_slash()) return;
-    static const Table<38> table(kMeasureWords);
     std::int32_t k = 0;
-    if (!QABMCH(CMASYM.ASYMTEXT, table.t, 38, k)) return fail(ws, 14208);
+    if (!QABMCH(CMASYM.ASYMTEXT, clu::measure_table().t, 38, k)) return fail(ws, 14208);
     const std::int32_t code = k <= 3 ? k : (k == 4 ? 3 : (k <= 6 ? 4 : k - 2));
     CLU.CLUMEASC = code;
     next(ws);
@@ -241,6 +224,11 @@ void CLUMETH(Workspace& ws, bool& first) {
 }
 
 }  // namespace
+
+const prx::WordTable<38>& clu::measure_table() {
+    static const prx::WordTable<38> t(kMeasureWords);
+    return t;
+}
 
 void CLUPARSE(Workspace& ws) {
     bool once[11] = {};

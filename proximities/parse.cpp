@@ -34,33 +34,15 @@ const char* const kMeasureWords[43] = {
 const char* const kStandardWords[9] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
 const prx::MatrixMessages kMatrixMessages{14734, 14735, 14736, 14737, 14745, 14740, 14761, 14764, 3, true, true};
 
-// A table of 8-character entries built from words.
-template <std::size_t N>
-struct Table {
-    char t[N][8];
-    explicit Table(const char* const (&w)[N]) {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::memset(t[i], ' ', 8);
-            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
-        }
-    }
-};
 
-const Table<43>& measure_table() { static const Table<43> t(kMeasureWords); return t; }
-const Table<9>& standard_table() { static const Table<9> t(kStandardWords); return t; }
+const prx::WordTable<43>& measure_table() { static const prx::WordTable<43> t(kMeasureWords); return t; }
+const prx::WordTable<9>& standard_table() { static const prx::WordTable<9> t(kStandardWords); return t; }
 
-void next(Workspace& ws) { SSNXT1(ws, PRX.PRXTOKP); }
-void next_skip_equals(Workspace& ws) {
-    next(ws);
-    if (quav::at_equals()) next(ws);
-}
+void next(Workspace& ws) { prx::next_token(ws, PRX.PRXTOKP); }
+void next_skip_equals(Workspace& ws) { prx::next_skip_equals(ws, PRX.PRXTOKP); }
 
 // ERROR(number, 3, 3), the fatal flag, and the skip to the next subcommand.
-void fail(Workspace& ws, std::int32_t number) {
-    ERROR(number, 3, 3);
-    PRX.PRXFATAL = true;
-    PRXSKIP(ws, PRX.PRXTOKP);
-}
+void fail(Workspace& ws, std::int32_t number) { prx::fail(ws, PRX.PRXTOKP, number, PRX.PRXFATAL); }
 
 // A whole number of the 32-bit range from the current token (a number);
 // false when it is not one (the value is then not stored).

@@ -101,6 +101,10 @@ struct PRXDATA {
 
 extern PRXDATA PRX;
 
+struct ProximityBlocks;
+// The block's proximity blocks, for the shared reservation and release.
+ProximityBlocks proximity_blocks();
+
 // Number of packed cells of n items.
 constexpr std::int64_t packed_cells(std::int64_t n) { return n > 1 ? n * (n - 1) / 2 : 0; }
 // Packed cell of items i > j (1-based).

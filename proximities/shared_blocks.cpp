@@ -1,0 +1,80 @@
+// The blocks of a group's proximities, reserved, preset and freed alike by
+// PROXIMITIES and CLUSTER.
+#include <algorithm>
+#include <cstdint>
+
+#include "host/blocks.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "proximities/prxdata.h"
+#include "proximities/prxshared.h"
+
+namespace prx {
+
+bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t idvar, std::int32_t idwidth,
+                         std::int64_t m, std::int64_t n, std::int64_t squared, bool matrix_in, std::int32_t storage,
+                         std::int32_t matrix_storage, bool limit_squared, bool& fatal) {
+    bool failed = false;
+    if (idvar != 0) {
+        b.labcells = static_cast<std::int32_t>(((idwidth - 1) / 4 + 1) * m);
+        failed = QNOMEM(b.labb, 4, b.labcells, 4, ws);
+    }
+    if (!failed) {
+        b.proxcells = packed_cells(n);
+        failed = b.proxcells > INT32_MAX || QNOMEM(b.proxb, 4, b.proxcells, 4, ws);
+        if (failed) b.proxb = 0;
+    }
+    if (failed) {
+        fatal = true;
+        ERROR(storage, 1, 3);
+        return false;
+    }
+    GETMEM(b.diagb, 4, std::max<std::int64_t>(n, 1), 4, b.diagn, ws);
+    if (b.diagn < std::max<std::int64_t>(n, 1)) ERROR(storage, 2, 3);
+    if (CMNGLB.GLBERRFL) return false;
+    if (matrix_in) b.packed_unset.assign(static_cast<std::size_t>(b.proxcells), 1);
+    b.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
+    if (!matrix_in) return true;
+    GETMEM(b.recb, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, b.recn, ws);
+    if (b.recn < 2 * CMNMTI.MTINVARS) ERROR(matrix_storage, 2, 3);
+    if (limit_squared && squared > INT32_MAX) {
+        ERROR(matrix_storage, 2, 3);
+        return false;
+    }
+    GETMEM(b.msqb, 4, std::max<std::int64_t>(squared, 1), 4, b.msqn, ws);
+    if (b.msqn < std::max<std::int64_t>(squared, 1)) ERROR(matrix_storage, 2, 3);
+    return true;
+}
+
+void preset_proximities(Workspace& ws, const ProximityBlocks& b) {
+    if (b.proxb != 0 && b.proxcells > 0) {
+        auto p = ws.view_r4(b.proxb, b.proxcells);
+        std::fill(p.data(), p.data() + b.proxcells, kPreset);
+    }
+    if (b.diagb != 0) {
+        auto d = ws.view_r4(b.diagb, b.diagn);
+        std::fill(d.data(), d.data() + b.diagn, kPreset);
+    }
+    std::fill(b.packed_unset.begin(), b.packed_unset.end(), 1);
+    b.packed_all_unset = true;
+    std::fill(b.diag_unset.begin(), b.diag_unset.end(), 1);
+}
+
+void free_block(Workspace& ws, std::int32_t& index, std::int64_t count) {
+    if (index != 0) FREMEM(index, 4, 4, count, ws);
+    index = 0;
+}
+
+void free_proximities(Workspace& ws, const ProximityBlocks& b) {
+    free_block(ws, b.proxb, b.proxcells);
+    free_block(ws, b.diagb, b.diagn);
+    free_block(ws, b.labb, b.labcells);
+    free_block(ws, b.mapb, b.mapn);
+    free_block(ws, b.recb, b.recn);
+    free_block(ws, b.msqb, b.msqn);
+    b.packed_unset = {};
+    b.diag_unset = {};
+}
+
+}  // namespace prx
