@@ -61,21 +61,11 @@ void CLUVARS(Workspace& ws) {
 void CLUDINFO(Workspace& ws) {
     const std::int64_t k = CLU.CLUNVARS, m = CLU.CLUMAXN;
     if (CLU.CLUDATB == 0) {
-        CLU.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
-        if (2 * k * m > INT32_MAX || QNOMEM(CLU.CLUDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
-            CLU.CLUDATB = 0;
+        if (!prx::reserve_data(ws, CLU.CLUDATB, CLU.datcells, k, m) ||
+            ((CLU.CLUANYMS || CMNGLB.GLBNSPLT > 0) && !prx::reserve_cells(ws, CLU.CLUACCB, CLU.acccells, m))) {
             CLU.CLUFATAL = true;
             ERROR(14201, 1, 3);
             return;
-        }
-        if (CLU.CLUANYMS || CMNGLB.GLBNSPLT > 0) {
-            CLU.acccells = static_cast<std::int32_t>(m);
-            if (QNOMEM(CLU.CLUACCB, 4, m, 4, ws)) {
-                CLU.CLUACCB = 0;
-                CLU.CLUFATAL = true;
-                ERROR(14201, 1, 3);
-                return;
-            }
         }
     }
     // The cases of the group.

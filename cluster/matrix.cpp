@@ -56,13 +56,7 @@ void CLUMXDIC(Workspace& ws, std::int32_t& status) {
 
 void CLUMODIC(std::int32_t n, Workspace& ws) {
     const std::int32_t kept = CMNDIC.DICCURID;
-    if (CMNMTX.MTXACTIV) {
-        CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
-        CMNMTX.MTX001C = CMNSYS.SYS012C;
-        IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
-        CMNIO.IOCELLS[1] = 2;
-        FIOPEN(CMNSYS.SYSWFILE, 2);
-    }
+    prx::open_matrix_output();
     CLU.CLUMOLAB = CLU.CLUIDVAR == 0 && !CLU.CLUMXIN;
     PRXMOVAR(ws, n, CLU.CLUSIGN, CLU.CLUMTEXT, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUMOLAB, CLU.CLUMXIN,
              ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), kept);
@@ -185,26 +179,16 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    for (std::int32_t i = 1; i <= rows; ++i)
-        for (std::int32_t j = 1; j <= rows; ++j)
-            if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return ERROR(14256, 2, 3);
-    if (CLU.CLUACCB == 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0)) {
-        CLU.acccells = CLU.CLUMAXN;
-        if (QNOMEM(CLU.CLUACCB, 4, CLU.CLUMAXN, 4, ws)) {
-            CLU.CLUACCB = 0;
-            return ERROR(14201, 2, 3);
-        }
-    }
+    if (!prx::all_given(given, rows, n)) return ERROR(14256, 2, 3);
+    if (CLU.CLUACCB == 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0) &&
+        !prx::reserve_cells(ws, CLU.CLUACCB, CLU.acccells, CLU.CLUMAXN))
+        return ERROR(14201, 2, 3);
     if (CLU.CLUACCB != 0) {
         if (overflow) ERROR(14272, 1, 2);
-        std::int32_t scratch = 0;
-        const std::int64_t cells = prx::packed_cells(CLU.CLUNCASE);
-        if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14201, 2, 3);
-        PRXMICMP(prox, diag, CLU.packed_unset.data(), CLU.diag_unset.data(),
-                 ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data(), cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, 14270,
-                 CLU.CLUNCASE, CLU.CLUNREJ, CLU.CLUCASOF);
+        if (!prx::compact_input(ws, clu::proximity_blocks(), ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data(),
+                                14270, 14201, CLU.CLUNCASE, CLU.CLUNREJ, CLU.CLUCASOF))
+            return;
         if (!CMNGLB.GLBERRFL && CLU.CLUNREJ > 0) ERROR(14271, 1, 2);
-        FREMEM(scratch, 4, 4, cells, ws);
     }
     if (CLU.CLUNOLST && n > rows) {
         ERROR(14280, 1, 2);

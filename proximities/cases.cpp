@@ -173,23 +173,12 @@ std::int32_t PRXCASES(Workspace& ws, std::int32_t) {
 
 void PRXDINFO(Workspace& ws) {
     const std::int64_t k = PRX.PRXNVARS, m = PRX.PRXMAXN;
-    if (PRX.PRXDATB == 0) {
-        PRX.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
-        if (2 * k * m > INT32_MAX || QNOMEM(PRX.PRXDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
-            PRX.PRXDATB = 0;
-            PRX.PRXFATAL = true;
-            ERROR(14701, 1, 3);
-            return;
-        }
-    }
-    if (PRX.PRXCNOB == 0 && PRX.PRXVCASE && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0)) {
-        PRX.cnocells = static_cast<std::int32_t>(m);
-        if (QNOMEM(PRX.PRXCNOB, 4, m, 4, ws)) {
-            PRX.PRXCNOB = 0;
-            PRX.PRXFATAL = true;
-            ERROR(14701, 1, 3);
-            return;
-        }
+    if ((PRX.PRXDATB == 0 && !prx::reserve_data(ws, PRX.PRXDATB, PRX.datcells, k, m)) ||
+        (PRX.PRXCNOB == 0 && PRX.PRXVCASE && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
+         !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, m))) {
+        PRX.PRXFATAL = true;
+        ERROR(14701, 1, 3);
+        return;
     }
     const std::int32_t b = PRXCASES(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS);
     if (CMNGLB.GLBEOCAS) return;

@@ -101,23 +101,13 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    for (std::int32_t i = 1; i <= distinct; ++i)
-        for (std::int32_t m = 1; m <= distinct; ++m)
-            if (!given[static_cast<std::int64_t>(i - 1) * k + m - 1]) return ERROR(14756, 2, 3);
-    if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0)) {
-        PRX.cnocells = PRX.PRXMAXN;
-        if (QNOMEM(PRX.PRXCNOB, 4, PRX.PRXMAXN, 4, ws)) {
-            PRX.PRXCNOB = 0;
-            return ERROR(14701, 2, 3);
-        }
-    }
+    if (!prx::all_given(given, distinct, k)) return ERROR(14756, 2, 3);
+    if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
+        !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, PRX.PRXMAXN))
+        return ERROR(14701, 2, 3);
     if (PRX.PRXCNOB == 0 || !PRX.PRXVCASE) return;
-    std::int32_t scratch = 0;
-    const std::int64_t cells = prx::packed_cells(PRX.PRXNCASE);
-    if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14701, 2, 3);
-    PRXMICMP(packed, diag, PRX.packed_unset.data(), PRX.diag_unset.data(),
-             ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, 14784,
-             PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF);
+    if (!prx::compact_input(ws, prx::proximity_blocks(), ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), 14784,
+                            14701, PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF))
+        return;
     if (PRX.PRXNREJ > 0) ERROR(14785, 1, 2);
-    FREMEM(scratch, 4, 4, cells, ws);
 }

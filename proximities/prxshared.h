@@ -221,6 +221,22 @@ void free_block(Workspace& ws, std::int32_t& index, std::int64_t count);
 // Frees the blocks (packed cells, diagonal, labels, map, record, flags)
 // and the marks.
 void free_proximities(Workspace& ws, const ProximityBlocks& b);
+// Reserves count 4-byte cells (cells := count); false, with index 0, when
+// they cannot be.
+bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count);
+// Reserves the data matrix of k values of m cases (2 k m cells); false, with
+// datb 0, when it cannot be.
+bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m);
+// True when the n x n given-cell flags mark every cell of the first rows
+// rows and columns.
+bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n);
+// PRXMICMP over the blocks with a scratch block of its own; false when the
+// scratch cannot be reserved (ERROR(storage, 2, 3)).
+bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+                   std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+// Makes the working file the unit of the matrix output when the output
+// goes there.
+void open_matrix_output();
 
 }  // namespace prx
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "host/blocks.h"
+#include "host/chars.h"
+#include "host/files.h"
+#include "host/kernels.h"
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
@@ -75,6 +78,52 @@ void free_proximities(Workspace& ws, const ProximityBlocks& b) {
     free_block(ws, b.msqb, b.msqn);
     b.packed_unset = {};
     b.diag_unset = {};
+}
+
+bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count) {
+    cells = static_cast<std::int32_t>(count);
+    if (!QNOMEM(index, 4, count, 4, ws)) return true;
+    index = 0;
+    return false;
+}
+
+bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m) {
+    datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
+    if (2 * k * m <= INT32_MAX && !QNOMEM(datb, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) return true;
+    datb = 0;
+    return false;
+}
+
+bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n) {
+    for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t j = 1; j <= rows; ++j)
+            if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return false;
+    return true;
+}
+
+bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+                   std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
+    std::int32_t scratch = 0;
+    const std::int64_t cells = packed_cells(ncase);
+    if (QNOMEM(scratch, 4, cells, 4, ws)) {
+        ERROR(storage, 2, 3);
+        return false;
+    }
+    float* packed = b.proxcells > 0 ? ws.view_r4(b.proxb, b.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(b.diagb, b.diagn).data();
+    PRXMICMP(packed, diag, b.packed_unset.data(), b.diag_unset.data(), cno,
+             cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
+    FREMEM(scratch, 4, 4, cells, ws);
+    return true;
+}
+
+void open_matrix_output() {
+    if (!CMNMTX.MTXACTIV) return;
+    CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
+    CMNMTX.MTX001C = CMNSYS.SYS012C;
+    IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
+    CMNIO.IOCELLS[1] = 2;
+    FIOPEN(CMNSYS.SYSWFILE, 2);
 }
 
 }  // namespace prx
