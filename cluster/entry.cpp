@@ -453,20 +453,9 @@ void CLUSTR(Workspace& ws) {
         if (!CLU.CLUMXIN) OBPEND(ws);
     }
     // Release step.
-    if (CLU.CLUMXIN || CMNMTI.MTIUNIT != 0 || CMNMTI.MTIDICID != 0) {
-        if (!CMNMTI.MTIACTIV && CLU.CLUSVDIC > 0) {
-            CMNDIC.DICCURID = CLU.CLUSVDIC;
-            CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
-            for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? CLU.CLUSVSPL[i] : 0;
-            DICGNV(ws);
-        }
-        MTXCLI(ws);
-    }
+    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL);
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
     clu::save_reset();
-    if (CLU.CLUMXOUT) {
-        if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
-        MTXCLS(ws);
-    }
+    if (CLU.CLUMXOUT) prx::close_matrix_output(ws);
     CLUFREE(ws);
 }

@@ -12,6 +12,7 @@
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/runtime.h"
+#include "proximities/prxshared.h"
 
 using clu::CLU;
 
@@ -23,12 +24,8 @@ std::int32_t label_width();
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-std::string num(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string num(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 std::string method_label(std::int32_t m) {
     char b[256];
     std::int32_t pos = 0;

@@ -19,13 +19,8 @@ using clu::CLU;
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string num(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string num(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 
 void set_heading(int h, const std::string& text) {
     std::memset(CLU.CLUHEADS[h], ' ', 255);
@@ -101,12 +96,7 @@ void CLUCONT(bool first) {
 
 void CLUTITLE() {
     CLU.CLUNEWPG = true;
-    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - 56) / 4);
-    std::string s;
-    for (int i = 0; i < t; ++i) s += "* ";
-    s += "H I E R A R C H I C A L  C L U S T E R   A N A L Y S I S";
-    for (int i = 0; i < t; ++i) s += " *";
-    print(s);
+    print(prx::banner("H I E R A R C H I C A L  C L U S T E R   A N A L Y S I S"));
     PRTBLK(1);
     LINECT(2);
     CLUCONT(true);

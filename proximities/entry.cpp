@@ -175,18 +175,7 @@ void PROX(Workspace& ws) {
     }
 
     // Release step.
-    if (PRX.PRXMXIN || CMNMTI.MTIUNIT != 0 || CMNMTI.MTIDICID != 0) {
-        if (!CMNMTI.MTIACTIV && PRX.PRXSVDIC > 0) {
-            CMNDIC.DICCURID = PRX.PRXSVDIC;
-            CMNGLB.GLBNSPLT = PRX.PRXSVNSP;
-            for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? PRX.PRXSVSPL[i] : 0;
-            DICGNV(ws);
-        }
-        MTXCLI(ws);
-    }
-    if (PRX.PRXMXOUT) {
-        if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
-        MTXCLS(ws);
-    }
+    prx::leave_matrix_dictionary(ws, PRX.PRXMXIN, PRX.PRXSVDIC, PRX.PRXSVNSP, PRX.PRXSVSPL);
+    if (PRX.PRXMXOUT) prx::close_matrix_output(ws);
     PRXFREE(ws);
 }

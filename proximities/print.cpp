@@ -20,13 +20,8 @@ using prx::PRX;
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string number_text(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string number_text(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 
 std::int32_t digits(std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; }
 
@@ -169,11 +164,7 @@ void PRXCONT() {
 
 void PRXTITLE() {
     PRX.PRXNEWPG = true;
-    const std::int32_t q = std::max(0, (CMNGLB.GLBPGWID - 21) / 4);
-    std::string s;
-    for (int i = 0; i < q; ++i) s += "* ";
-    s += "P R O X I M I T I E S";
-    for (int i = 0; i < q; ++i) s += " *";
+    const std::string s = prx::banner("P R O X I M I T I E S");
     DSPLCK(1, 2);
     print(s);
     PRTBLK(1);

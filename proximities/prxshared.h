@@ -237,6 +237,21 @@ bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, s
 // Makes the working file the unit of the matrix output when the output
 // goes there.
 void open_matrix_output();
+// Gives the saved dictionary and split variables back (what
+// enter_matrix_dictionary saved) and closes the matrix input, when one was
+// read or opened.
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
+                             const std::int32_t (&saved_split)[9]);
+// Ends the matrix output: its dictionary when it went to the working file
+// and the run did not fail, then its close.
+void close_matrix_output(Workspace& ws);
+
+// Listing helpers: a text as a line; an integer right-aligned in width
+// columns; a title spaced out between runs of "* " and " *" filling the
+// page width.
+void print_text(const std::string& s);
+std::string int_text(std::int64_t v, std::int32_t width);
+std::string banner(const std::string& title);
 
 }  // namespace prx
 

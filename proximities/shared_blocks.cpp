@@ -2,9 +2,13 @@
 // PROXIMITIES and CLUSTER.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "host/blocks.h"
 #include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/listing.h"
 #include "host/files.h"
 #include "host/kernels.h"
 #include "host/matrix.h"
@@ -124,6 +128,40 @@ void open_matrix_output() {
     IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
     CMNIO.IOCELLS[1] = 2;
     FIOPEN(CMNSYS.SYSWFILE, 2);
+}
+
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
+                             const std::int32_t (&saved_split)[9]) {
+    if (!matrix_in && CMNMTI.MTIUNIT == 0 && CMNMTI.MTIDICID == 0) return;
+    if (!CMNMTI.MTIACTIV && saved_dictionary > 0) {
+        CMNDIC.DICCURID = saved_dictionary;
+        CMNGLB.GLBNSPLT = saved_nsplit;
+        for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? saved_split[i] : 0;
+        DICGNV(ws);
+    }
+    MTXCLI(ws);
+}
+
+void close_matrix_output(Workspace& ws) {
+    if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
+    MTXCLS(ws);
+}
+
+void print_text(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
+
+std::string int_text(std::int64_t v, std::int32_t width) {
+    std::string s(static_cast<std::size_t>(width), ' ');
+    ENCDIC(v, s.data(), 1, width);
+    return s;
+}
+
+std::string banner(const std::string& title) {
+    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - static_cast<std::int32_t>(title.size())) / 4);
+    std::string s;
+    for (int i = 0; i < t; ++i) s += "* ";
+    s += title;
+    for (int i = 0; i < t; ++i) s += " *";
+    return s;
 }
 
 }  // namespace prx
