@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "cluster/codes.h"
 #include "host/blocks.h"
@@ -23,7 +23,7 @@
 #include "host/valuelabels.h"
 #include "host/varlist.h"
 #include "host/workfile.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using clu::CLU;

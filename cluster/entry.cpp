@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cluster/aggl.h"
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -18,16 +18,9 @@
 #include "host/runtime.h"
 #include "host/tokenizer.h"
 #include "host/workfile.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
-clu::CLUDATA clu::CLU;
-
-prx::ProximityBlocks clu::proximity_blocks() {
-    return {CLU.CLULABB,  CLU.labcells, CLU.CLUPROXB,     CLU.proxcells,  CLU.CLUDIAGB,
-            CLU.CLUDIAGN, CLU.CLUMAPB,  CLU.CLUMAPN,      CLU.CLURECB,    CLU.CLURECN,
-            CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.packed_unset, CLU.diag_unset, CLU.packed_all_unset};
-}
 
 using clu::CLU;
 
@@ -81,43 +74,6 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
 }
 
 }  // namespace
-
-void CLUINIT(Workspace& ws) {
-    CLU = clu::CLUDATA{};
-    clu::save_reset();
-    CLU.CLUPGWID = CMNGLB.GLBPGWID;
-    CLU.CLULSTUN = CMNGLB.GLBLSTUN;
-    CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
-    CLU.CLUSIGN = +1;
-    CLU.CLUMEASC = 4;
-    std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
-    std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);
-    for (auto& r : CLU.CLUROOTS) std::memset(r, ' ', 8);
-    CLU.CLUROOTS[2][0] = '*';
-    CLU.CLUPLMIN = 1;
-    CLU.CLUPLMAX = 0;
-    CLU.CLUPLINC = 1;
-    for (auto& h : CLU.CLUHEADS) std::memset(h, ' ', sizeof h);
-    MTXINI(ws);
-    CMNGLB.GLBEOMAT = 0;
-    CMNGLB.GLBCASIX = 0;
-    std::int32_t status = 0;
-    SSTACK(ws, CLU.CLUTOKP, 1, status);
-    STATOP(nullptr, 0, nullptr, 0, ws);
-    if (status != 0) {
-        ERROR(14201, 1, 3);
-        return;
-    }
-    CLU.CLUPRSCH = true;
-    CLU.CLUPLVIC = true;
-    CLU.CLUMETHF[2] = true;
-    SSNXT1(ws, CLU.CLUTOKP);
-    CLU.CLUCMDPS = CMNSYM.SYMPOS;
-    SSNXT1(ws, CLU.CLUTOKP);
-    if (quav::at_end_or_slash()) CLU.CLUNOLST = true;
-    else
-        while (!quav::at_end_or_slash()) SSNXT1(ws, CLU.CLUTOKP);
-}
 
 void CLUREAD(Workspace& ws) {
     const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && CLU.CLUSVDIC > 0;

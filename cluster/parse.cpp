@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "cluster/codes.h"
 #include "host/blocks.h"

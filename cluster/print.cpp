@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/runtime.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using clu::CLU;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -21,7 +21,7 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/varlist.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 
 using clu::CLU;
 

@@ -22,7 +22,7 @@
 #include "host/varlist.h"
 #include "host/workfile.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;

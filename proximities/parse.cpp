@@ -13,7 +13,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;

@@ -14,7 +14,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 namespace prx {

@@ -7,7 +7,7 @@
 #include "host/kernels.h"
 #include "host/runtime.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 
 using prx::PRX;
 

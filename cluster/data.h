@@ -23,7 +23,7 @@ struct ProximityBlocks;
 
 namespace clu {
 
-struct CLUDATA {
+struct ClusterData {
     char CLUMTEXT[60];
     std::int32_t CLUDIAGB, CLUDIAGN;
     std::int32_t CLUVNAMX;
@@ -88,7 +88,7 @@ struct CLUDATA {
     bool packed_all_unset;
 };
 
-extern CLUDATA CLU;
+extern ClusterData CLU;
 
 // The block's proximity blocks, for the shared reservation and release.
 prx::ProximityBlocks proximity_blocks();

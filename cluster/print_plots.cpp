@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
 #include "host/blocks.h"
 #include "host/encode.h"
