@@ -104,7 +104,7 @@ void CLUDINFO(Workspace& ws) {
     std::string used = std::string(line, static_cast<std::size_t>(pos)) + "measure used.";
     PRTSTR(used.data(), static_cast<std::int32_t>(used.size()));
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::string ml = " " + std::to_string(methods) + " Agglomeration method" + (methods > 1 ? "s" : "") + " specified.";
     PRTSTR(ml.data(), static_cast<std::int32_t>(ml.size()));
     CLULINES(9);
@@ -182,10 +182,11 @@ void CLUPAIR(Workspace& ws) {
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
     if (n >= 2) {
-        if (code == 7) {
+        const prx::Measure measure = static_cast<prx::Measure>(code);
+        if (measure == prx::Measure::kCorrelation) {
             CLUCORR(data, prox, maxn, n, k, ws);
             PRXDIAG1(diag, n);
-        } else if (code == 8 || code == 9) {
+        } else if (measure == prx::Measure::kChiSquare || measure == prx::Measure::kPhiSquare) {
             CLUCHISQ(data, prox, code, k, n, maxn, ws);
         } else {
             prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "cluster/data.h"
 #include "host/blocks.h"
 #include "host/matrix.h"
@@ -28,11 +29,11 @@ void CLUINIT(Workspace& ws) {
     CLU.CLULSTUN = CMNGLB.GLBLSTUN;
     CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
     CLU.CLUSIGN = +1;
-    CLU.CLUMEASC = 4;
+    CLU.CLUMEASC = prx::code(prx::Measure::kSEuclid);
     std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
     std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);
     for (auto& r : CLU.CLUROOTS) std::memset(r, ' ', 8);
-    CLU.CLUROOTS[2][0] = '*';
+    CLU.CLUROOTS[clu::code(clu::Method::kBAverage)][0] = '*';
     CLU.CLUPLMIN = 1;
     CLU.CLUPLMAX = 0;
     CLU.CLUPLINC = 1;
@@ -49,7 +50,7 @@ void CLUINIT(Workspace& ws) {
     }
     CLU.CLUPRSCH = true;
     CLU.CLUPLVIC = true;
-    CLU.CLUMETHF[2] = true;
+    CLU.CLUMETHF[clu::code(clu::Method::kBAverage)] = true;
     SSNXT1(ws, CLU.CLUTOKP);
     CLU.CLUCMDPS = CMNSYM.SYMPOS;
     SSNXT1(ws, CLU.CLUTOKP);

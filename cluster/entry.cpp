@@ -8,6 +8,7 @@
 #include "cluster/aggl.h"
 #include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/chars.h"
@@ -54,8 +55,8 @@ struct Block {
 // clipped to n - 1, joined.  t = 0 when neither is in effect.
 void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
                       std::int32_t& pmax) {
-    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][0], n - 1) : 0;
-    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][1], n - 1) : 0;
+    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][0], n - 1) : 0;
+    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][1], n - 1) : 0;
     const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
     const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
     if (pmax <= 0 && smax <= 0) {
@@ -89,11 +90,11 @@ void CLUREAD(Workspace& ws) {
     };
     // Root names and SAVE.
     int roots = 0;
-    for (int m = 1; m <= 7; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
+    for (int m = 1; m <= clu::kMethods; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
     if (!CLU.CLUSAVFL && roots > 0) ERROR(14226, 1, 2);
     std::int32_t saving = 0;
     if (CLU.CLUSAVFL) {
-        for (int m = 1; m <= 7; ++m) {
+        for (int m = 1; m <= clu::kMethods; ++m) {
             if (CLU.CLUMETHF[m]) CLU.CLUROOTF[m] = true;
             else CLU.CLUROOTF[m] = false;
             saving += CLU.CLUROOTF[m] ? 1 : 0;
@@ -186,12 +187,12 @@ void CLUREAD(Workspace& ws) {
     }
     const std::int64_t m = CLU.CLUMAXN;
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::int64_t total = MEMALU(prx::packed_cells(m), 4) * (methods >= 2 ? 2 : 1) + MEMALU(m, 4);
     if (CLU.CLUIDVAR != 0) total += MEMALU(((CLU.CLUIDWID + 3) / 4) * m, 4);
     if (CLU.CLUPRCLU) {
-        CLU.CLUPRRNG[0][0] = std::min<std::int64_t>(CLU.CLUPRRNG[0][0], m - 1);
-        CLU.CLUPRRNG[0][1] = std::min<std::int64_t>(CLU.CLUPRRNG[0][1], m - 1);
+        CLU.CLUPRRNG[clu::kRangeCluster][0] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][0], m - 1);
+        CLU.CLUPRRNG[clu::kRangeCluster][1] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][1], m - 1);
     }
     if (CLU.CLUSAVFL) {
         CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
@@ -199,8 +200,8 @@ void CLUREAD(Workspace& ws) {
     }
     std::int64_t t = 0;
     if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
-        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
-        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
         t = std::max<std::int64_t>(0, hi - lo + 1);
     }
     const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);
@@ -251,7 +252,7 @@ void CLUDRIVE(Workspace& ws) {
         return;
     }
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     const std::int64_t n8 = n;
     // The copy of the proximities (two or more methods), the stage vectors
     // and the memberships live for this group; the work vectors and the
@@ -283,7 +284,7 @@ void CLUDRIVE(Workspace& ws) {
     std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
     std::int32_t* memtab = keep ? ws.view_i4(members.index + n8, memcells).data() : nullptr;
     bool first = true;
-    for (int m = 1; m <= 7 && !stopped(); ++m) {
+    for (int m = 1; m <= clu::kMethods && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
         if (!first) std::copy_n(ws.view_r4(copy.index, cells).data(), cells, prox);
         first = false;

@@ -120,8 +120,8 @@ void CLUPRINT(Workspace& ws) {
         } else if (word("DIS") || word("PRO")) {
             CLU.CLUPRDIS = true;
         } else if (word("CLU") || word("DWI") || word("OVE")) {
-            const int which = word("CLU") ? 0 : word("DWI") ? 1 : 2;
-            (which == 0 ? CLU.CLUPRCLU : which == 1 ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
+            const int which = word("CLU") ? clu::kRangeCluster : word("DWI") ? clu::kRangeDwi : clu::kRangeOve;
+            (which == clu::kRangeCluster ? CLU.CLUPRCLU : which == clu::kRangeDwi ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
             next(ws);
             if (!range(ws, CLU.CLUPRRNG[which][0], CLU.CLUPRRNG[which][1])) return fail(ws, 14212);
             continue;
@@ -192,11 +192,13 @@ void CLUMETH(Workspace& ws, bool& first) {
         first = false;
     }
     static const char* const w3[8] = {"WAV", "BAV", "DEF", "SIN", "COM", "CEN", "MED", "WAR"};
-    static const int codes[8] = {1, 2, 2, 3, 4, 5, 6, 7};
+    using clu::Method;
+    static const Method codes[8] = {Method::kWAverage, Method::kBAverage, Method::kBAverage, Method::kSingle,
+                                    Method::kComplete, Method::kCentroid, Method::kMedian,   Method::kWard};
     while (!quav::at_end_or_slash()) {
         int m = 0;
         for (int i = 0; i < 8 && m == 0; ++i)
-            if (word(w3[i])) m = codes[i];
+            if (word(w3[i])) m = clu::code(codes[i]);
         if (m == 0) return fail(ws, 14217);
         CLU.CLUMETHF[m] = true;
         CLU.CLUMETGV = true;
@@ -216,8 +218,8 @@ void CLUMETH(Workspace& ws, bool& first) {
             next(ws);
         }
     }
-    for (int a = 1; a <= 7; ++a)
-        for (int b = a + 1; b <= 7; ++b)
+    for (int a = 1; a <= clu::kMethods; ++a)
+        for (int b = a + 1; b <= clu::kMethods; ++b)
             if (CLU.CLUROOTF[a] && CLU.CLUROOTF[b] && CLU.CLUROOTS[a][0] != '*' &&
                 INAMCP(std::string_view(CLU.CLUROOTS[a], 8), std::string_view(CLU.CLUROOTS[b], 8)) == 0)
                 return fail(ws, 14227);
@@ -262,8 +264,11 @@ void CLUPARSE(Workspace& ws) {
         }
         PRXSKIP(ws, CLU.CLUTOKP);
     }
-    if ((CLU.CLUMETHF[5] || CLU.CLUMETHF[6] || CLU.CLUMETHF[7]) &&
-        !(CLU.CLUMEASC == 4 || (CLU.CLUMEASC == 3 && CLU.CLUMEASP == 2 && CLU.CLUMEASR == 1)))
+    // Centroid, median and Ward's method want squared Euclidean distances.
+    const bool wants_squares = CLU.CLUMETHF[clu::code(clu::Method::kCentroid)] || CLU.CLUMETHF[clu::code(clu::Method::kMedian)] || CLU.CLUMETHF[clu::code(clu::Method::kWard)];
+    const bool squares = CLU.CLUMEASC == prx::code(prx::Measure::kSEuclid) ||
+                         (CLU.CLUMEASC == prx::code(prx::Measure::kPower) && CLU.CLUMEASP == 2 && CLU.CLUMEASR == 1);
+    if (wants_squares && !squares)
         ERROR(14220, 1, 2);
     if (CLU.CLUSAVFL && CMNMTI.MTIACTIV) {
         CLU.CLUFATAL = true;

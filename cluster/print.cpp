@@ -7,6 +7,7 @@
 
 #include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
@@ -136,8 +137,8 @@ void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {
     static const char* const names[8] = {"", "Average", "Average", "Single", "Complete", "Centroid", "Median", "Ward"};
     std::string s = names[(m >= 1 && m <= 7) ? m : 1];
     s += (m >= 1 && m <= 4) || m < 1 || m > 7 ? " Linkage" : " Method";
-    if (m == 1) s += " (Within Group)";
-    if (m == 2) s += " (Between Groups)";
+    if (m == clu::code(clu::Method::kWAverage)) s += " (Within Group)";
+    if (m == clu::code(clu::Method::kBAverage)) s += " (Between Groups)";
     for (char c : s)
         if (pos < 255) line[pos++] = c;
 }

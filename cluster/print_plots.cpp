@@ -8,6 +8,7 @@
 
 #include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/encode.h"
 #include "host/listing.h"
@@ -233,7 +234,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
     } scale{d.scale};
     const std::int32_t stages = n - 1;
     float lo = coef[0], hi = coef[stages - 1];
-    if (method == 7 && stages >= 2) hi = coef[stages - 1] - coef[stages - 2];
+    if (method == clu::code(clu::Method::kWard) && stages >= 2) hi = coef[stages - 1] - coef[stages - 2];
     const float step = (hi - lo) / 25.0f;
     scale[1] = lo + step;
     for (int j = 2; j <= 24; ++j) scale[j] = scale[j - 1] + step;
@@ -242,7 +243,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
         int j = 1;
         for (std::int32_t k = 1; k <= stages; ++k) {
             float v = coef[k - 1];
-            if (method == 7 && k >= 2) v = coef[k - 1] - coef[k - 2];
+            if (method == clu::code(clu::Method::kWard) && k >= 2) v = coef[k - 1] - coef[k - 2];
             while (scale[j] < v && j != 25) ++j;
             pos[k] = j;
         }

@@ -13,6 +13,7 @@
 
 #include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/chars.h"
@@ -78,7 +79,7 @@ void CLUSAVEV(Workspace& ws) {
     PRTSTR(notice.data(), static_cast<std::int32_t>(notice.size()));
     PRTBLK(1);
     std::vector<int> methods;
-    for (int m = 1; m <= 7; ++m)
+    for (int m = 1; m <= clu::kMethods; ++m)
         if (CLU.CLUROOTF[m]) methods.push_back(m);
     for (int m : methods) {
         char label[256];

@@ -30,7 +30,7 @@ void PRXINIT(Workspace& ws) {
     PRX.PRXPGWID = CMNGLB.GLBPGWID;
     PRX.PRXLSTUN = CMNGLB.GLBLSTUN;
     PRX.PRXSIGN = +1;
-    PRX.PRXMEASC = 1;
+    PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
     PRX.PRXMEASP = 2;
     PRX.PRXMEASR = 1;
     PRX.PRXSYSMS = CMNGLB.GLBSYSMS;

@@ -155,16 +155,16 @@ void PRXMEAS(Workspace& ws) {
         bool reread = false;
         bool ok = true;
         if (k == 1) {
-            PRX.PRXMEASC = 1;
+            PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
             PRX.PRXMEASP = PRX.PRXMEASR = 2;
         } else if (k == 2) {
-            PRX.PRXMEASC = 2;
+            PRX.PRXMEASC = prx::code(prx::Measure::kCosine);
         } else if (k == 3 || k == 4) {
-            PRX.PRXMEASC = 3;
+            PRX.PRXMEASC = prx::code(prx::Measure::kPower);
             ok = power_parameters(ws, reread);
             if (ok && !reread) return;  // the subcommand ended
         } else if (k == 5 || k == 6) {
-            PRX.PRXMEASC = 4;
+            PRX.PRXMEASC = prx::code(prx::Measure::kSEuclid);
             PRX.PRXMEASP = 2;
             PRX.PRXMEASR = 1;
         } else if (k >= 7 && k <= 11) {
@@ -174,7 +174,7 @@ void PRXMEAS(Workspace& ws) {
             ok = binary_parameters(ws, reread);
             if (ok && !reread) return;
         } else if (k == 39) {
-            PRX.PRXMEASC = 0;
+            PRX.PRXMEASC = prx::code(prx::Measure::kInput);
         } else if (k == 40) {
             PRX.PRXRESCF = true;
         } else if (k == 41) {
@@ -215,7 +215,7 @@ void PRXVIEW(Workspace& ws) {
 
 void PRXSTAND(Workspace& ws) {
     PRX.PRXSTBYC = false;
-    PRX.PRXSTDM = 1;
+    PRX.PRXSTDM = prx::code(prx::Standardize::kZ);
     bool method_given = false;
     next_skip_equals(ws);
     while (!quav::at_end_or_slash()) {
@@ -228,7 +228,7 @@ void PRXSTAND(Workspace& ws) {
         } else {
             if (method_given) return fail(ws, 14704);
             method_given = true;
-            PRX.PRXSTDM = k - 2;
+            PRX.PRXSTDM = k - 2;  // Z = 1 ... NONE = 7
         }
         next(ws);
     }
@@ -277,7 +277,7 @@ void PRXPARSE(Workspace& ws) {
         PRX.PRXIDVAR = 0;
         ERROR(14720, 1, 2);
     }
-    if (prx::is_binary(PRX.PRXMEASC) && PRX.PRXSTDM >= 1 && PRX.PRXSTDM <= 6) {
+    if (prx::is_binary(PRX.PRXMEASC) && prx::standardizes(PRX.PRXSTDM)) {
         PRX.PRXSTDM = 0;
         ERROR(14758, 1, 2);
     }
@@ -293,5 +293,5 @@ void PRXPARSE(Workspace& ws) {
         PRX.PRXIDWID = 0;
     }
     // With matrix input and no MEASURE the file's own kind is kept.
-    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = 0;
+    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = prx::code(prx::Measure::kInput);
 }

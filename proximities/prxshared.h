@@ -24,14 +24,13 @@
 
 #include "host/blocks.h"
 #include "host/workspace.h"
+#include "proximities/codes.h"
 
 namespace prx {
 
 // The measure name of a code 1-36 ("Euclidean", ..., without the Power
 // parameters); "Input" for any other code.
 std::string_view measure_name(std::int32_t code);
-// True for the binary measures (codes 10-36).
-constexpr bool is_binary(std::int32_t code) { return code >= 10 && code <= 36; }
 // +1 when the measure gives dissimilarities, -1 similarities (codes 1-36;
 // any other code counts as Euclidean).
 std::int32_t measure_sign(std::int32_t code);
