@@ -15,6 +15,7 @@
 #include "host/runtime.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "support/table.h"
 
 using clu::CLU;
 
@@ -78,21 +79,14 @@ void CLULABEL(const char* title, std::int32_t n) {
 }
 
 void CLUCONT(bool first) {
-    for (int r = first ? 0 : 1; r < 4; ++r) {
-        if (CLU.CLUHEADN[r] == 0) continue;
-        PRTBLK(1);
-        PRTSTR(CLU.CLUHEADS[r], CLU.CLUHEADN[r]);
-        LINECT(2);
-        if (r < 2 && !CLU.CLUHCONT[r]) {
-            CLU.CLUHCONT[r] = true;
-            std::memcpy(CLU.CLUHEADS[r] + CLU.CLUHEADN[r], " (CONT.)", 8);
-            CLU.CLUHEADN[r] += 8;
-        }
-    }
-    if (CLU.CLUHEADN[3] != 0) {
-        PRTBLK(1);
-        LINECT(1);
-    }
+    quav::RunningHeadings h;
+    h.text = CLU.CLUHEADS[0];
+    h.stride = sizeof CLU.CLUHEADS[0];
+    h.length = CLU.CLUHEADN;
+    h.continued = CLU.CLUHCONT;
+    h.mark = " (CONT.)";
+    h.room = quav::RunningHeadings::Room::kCountAfter;
+    quav::show_running_headings(h, first ? 0 : 1);
 }
 
 void CLUTITLE() {
