@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace prx {
@@ -22,6 +23,14 @@ struct ProximityBlocks;
 }
 
 namespace clu {
+
+// The memberships to be saved: per case sequence number, per method (1-7),
+// the cluster of the case in the solution with k clusters (k = save minimum
+// + index).
+struct SavedMemberships {
+    std::map<std::int64_t, std::vector<std::int32_t>> values;  // key: case number; 8 x width cells
+    std::int32_t width = 0;
+};
 
 struct ClusterData {
     char CLUMTEXT[60];
@@ -86,6 +95,8 @@ struct ClusterData {
     // The packed marks are kept cell by cell only for an input matrix.
     std::vector<std::uint8_t> packed_unset, diag_unset;
     bool packed_all_unset;
+    // The memberships SAVE keeps while the groups are clustered.
+    SavedMemberships saved;
 };
 
 extern ClusterData CLU;

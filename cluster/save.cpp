@@ -28,16 +28,8 @@ using clu::CLU;
 
 namespace {
 
-// Per case sequence number, per method (1-7), the cluster of the case in
-// the solution with k clusters (k = save minimum + index).
-struct Saved {
-    std::map<std::int64_t, std::vector<std::int32_t>> values;  // key: case number; 7 x width cells
-    std::int32_t width = 0;
-};
-Saved& saved() {
-    static Saved s;
-    return s;
-}
+using Saved = clu::SavedMemberships;
+Saved& saved() { return CLU.saved; }
 
 }  // namespace
 
