@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/chars.h"
@@ -22,22 +23,10 @@
 #include "host/valuelabels.h"
 #include "host/varlist.h"
 #include "host/workfile.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using clu::CLU;
-
-namespace {
-
-void count_line(std::int64_t count, const std::string& text) {
-    char num[11];
-    std::memset(num, ' ', sizeof num);
-    ENCDIC(count, num, 1, 10);
-    const std::string line = " " + std::string(num, 10) + text;
-    PRTSTR(line.data(), static_cast<std::int32_t>(line.size()));
-}
-
-}  // namespace
 
 void CLUVARS(Workspace& ws) {
     std::int32_t k = CMNDIC.DICNVARS;
@@ -46,75 +35,21 @@ void CLUVARS(Workspace& ws) {
         return;
     }
     if (CLU.CLUMXIN) {
-        if (!CMNMTI.MTIACTIV) {
-            CLU.CLUSVDIC = CMNDIC.DICCURID;
-            CMNDIC.DICCURID = CMNMTI.MTIDICID;
-            CLU.CLUSVNSP = CMNGLB.GLBNSPLT;
-            const std::int32_t old = CMNGLB.GLBNSPLT;
-            CMNGLB.GLBNSPLT = CMNMTI.MTIROWTY - 1;
-            for (int i = 1; i <= 8; ++i) {
-                CLU.CLUSVSPL[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
-                CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? i : 0;
-            }
-        }
+        prx::enter_matrix_dictionary(CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL, true);
         k = CMNMTI.MTINVARS;
         char label[60];
         std::int32_t len = 0;
-        if (PRXKIND(ws, CLU.CLUSIGN, label, len)) {
-            static const char* const words[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
-                                                  "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
-                                                  "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
-                                                  "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
-            char table[38][8];
-            for (int i = 0; i < 38; ++i) {
-                std::memset(table[i], ' ', 8);
-                std::memcpy(table[i], words[i], std::strlen(words[i]));
-            }
-            if (len >= 20) {
-                const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), table, 38);
-                if (kk > 0) CLU.CLUMEASC = kk <= 3 ? kk : (kk <= 5 ? kk - 1 : kk - 2);
-                std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
-                std::memcpy(CLU.CLUMTEXT, label + 19, static_cast<std::size_t>(len - 19));
-            }
+        if (PRXKIND(ws, CLU.CLUSIGN, label, len) && len >= 20) {
+            // The measure of the kind label's measure text.
+            const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), clu::measure_table().t, 38);
+            if (kk > 0) CLU.CLUMEASC = kk <= 3 ? kk : (kk <= 5 ? kk - 1 : kk - 2);
+            std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
+            std::memcpy(CLU.CLUMTEXT, label + 19, static_cast<std::size_t>(len - 19));
         }
-        DICSCH(CLU.CLUVNAMX, "VARNAME_", ws);
-        if (CLU.CLUVNAMX == 0) {
-            ERROR(14241, 2, 3);
-            return;
-        }
-        if (CLU.CLUVNAMX - CMNMTI.MTIROWTY > 1) {
-            CLU.CLUIDVAR = CMNMTI.MTIROWTY + 1;
-            CLU.CLUIDFLG = true;
-            DICGET(CLU.CLUIDVAR, ws);
-            CLU.CLUIDWID = std::min(CMNDIC.DICVTYPE, 20);
-            if (CMNDIC.DICVTYPE <= 0) {
-                ERROR(14253, 2, 2);
-                CLU.CLUIDVAR = 0;
-                CLU.CLUIDWID = 0;
-                CLU.CLUIDFLG = false;
-            }
-        }
+        if (!prx::find_varname(ws, CLU.CLUVNAMX, 14241)) return;
+        prx::matrix_id_variable(ws, CLU.CLUVNAMX, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUIDFLG, 14253);
         if (CLU.CLUNOLST) {
-            // The weight variable of an input read from the working file is
-            // not an item.
-            const std::int32_t skip =
-                (CMNMTI.MTIACTIV && CMNGLB.GLBWTVAR > CLU.CLUVNAMX) ? CMNGLB.GLBWTVAR : 0;
-            std::int32_t n = CMNMTI.MTINVARS - CLU.CLUVNAMX - (skip ? 1 : 0);
-            n = std::max(n, 0);
-            if (QNOMEM(CLU.CLUVLSTB, 4, n, 4, ws)) {
-                CLU.CLUVLSTB = 0;
-                ERROR(14201, 2, 3);
-                return;
-            }
-            CLU.CLUNVARS = n;
-            std::int32_t* list = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1)).data();
-            std::int32_t at = 0;
-            for (std::int32_t v = CLU.CLUVNAMX + 1; v <= CMNMTI.MTINVARS && at < n; ++v) {
-                if (v == skip) continue;
-                DICGET(v, ws);
-                if (CMNDIC.DICVTYPE != 0) ERROR(14254, 2, 3);
-                list[at++] = v;
-            }
+            prx::matrix_items(ws, CLU.CLUVNAMX, CLU.CLUVLSTB, CLU.CLUNVARS, 14201, 14254);
             return;
         }
     } else {
@@ -126,59 +61,31 @@ void CLUVARS(Workspace& ws) {
 void CLUDINFO(Workspace& ws) {
     const std::int64_t k = CLU.CLUNVARS, m = CLU.CLUMAXN;
     if (CLU.CLUDATB == 0) {
-        CLU.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
-        if (2 * k * m > INT32_MAX || QNOMEM(CLU.CLUDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
-            CLU.CLUDATB = 0;
+        if (!prx::reserve_data(ws, CLU.CLUDATB, CLU.datcells, k, m) ||
+            ((CLU.CLUANYMS || CMNGLB.GLBNSPLT > 0) && !prx::reserve_cells(ws, CLU.CLUACCB, CLU.acccells, m))) {
             CLU.CLUFATAL = true;
             ERROR(14201, 1, 3);
             return;
         }
-        if (CLU.CLUANYMS || CMNGLB.GLBNSPLT > 0) {
-            CLU.acccells = static_cast<std::int32_t>(m);
-            if (QNOMEM(CLU.CLUACCB, 4, m, 4, ws)) {
-                CLU.CLUACCB = 0;
-                CLU.CLUFATAL = true;
-                ERROR(14201, 1, 3);
-                return;
-            }
-        }
     }
     // The cases of the group.
     CLU.CLUFATAL = false;
-    CLU.CLUNCASE = 0;
-    CLU.CLUNREJ = 0;
-    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1)).data();
-    double* values = ws.view_r8c(CLU.CLUVARB, std::max<std::int64_t>(k, 1)).data();
-    double* data = ws.view_r8c(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1)).data();
-    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max<std::int64_t>(m, 1)).data() : nullptr;
-    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
-    std::int32_t p = 0;
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        ATNJMP(ws);
-        ++p;
-        const double* cv = &ws.r8(CMNGLB.GLBCASIX);
-        bool accepted = false;
-        if (CMNGLB.GLBCASWT > 0.0) {
-            std::int32_t nmiss = 0;
-            MSCOPY(cv, values, static_cast<std::int32_t>(k), vlist, CLU.CLUINCL, nmiss, ws);
-            accepted = true;
-            for (std::int64_t i = 0; i < k; ++i) accepted = accepted && values[i] != CLU.CLUSYSMS;
-        }
-        if (p > m) continue;
-        if (accepted) {
-            const std::int64_t i = ++CLU.CLUNCASE;
-            for (std::int64_t v = 0; v < k; ++v) data[v * m + i - 1] = values[v];
-            if (acc) acc[i - 1] = CMNGLB.GLBCASNO;
-        } else {
-            ++CLU.CLUNREJ;
-        }
-        if (CLU.CLUIDVAR != 0) {
-            char* lab = ws.bytes(CLU.CLULABB + (p - 1) * slot, CLU.CLUIDWID);
-            CHMVNN(&cv[CLU.CLUIDVAR - 1], 1, lab, 1, CLU.CLUIDWID);
-        }
-    }
+    prx::GroupCases g;
+    g.vlist = ws.view_i4(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
+    g.values = ws.view_r8c(CLU.CLUVARB, std::max<std::int64_t>(k, 1));
+    g.data = ws.view_r8c(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1));
+    g.cno = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max<std::int64_t>(m, 1)).data() : nullptr;
+    g.k = static_cast<std::int32_t>(k);
+    g.m = m;
+    g.include = CLU.CLUINCL;
+    g.sysmis = CLU.CLUSYSMS;
+    g.idvar = CLU.CLUIDVAR;
+    g.idwidth = CLU.CLUIDWID;
+    g.labb = CLU.CLULABB;
+    g.count_past_m = false;
+    const prx::GroupCounts counts = prx::read_group_cases(ws, g);
+    CLU.CLUNCASE = counts.accepted;
+    CLU.CLUNREJ = counts.rejected;
     if (CMNGLB.GLBEOCAS) return;
     DPHEAD();
     CLUTITLE();
@@ -188,12 +95,7 @@ void CLUDINFO(Workspace& ws) {
         ERROR(14230, 1, 2);
         return;
     }
-    PRTBLK(1);
-    const std::string head = " Data Information";
-    PRTSTR(head.data(), static_cast<std::int32_t>(head.size()));
-    PRTBLK(1);
-    count_line(CLU.CLUNCASE, " unweighted cases accepted.");
-    count_line(CLU.CLUNREJ, std::string(" cases rejected because of") + " missing value.");
+    prx::data_information_head(CLU.CLUNCASE, CLU.CLUNREJ);
     PRTBLK(1);
     char line[256];
     std::memset(line, ' ', sizeof line);
@@ -202,7 +104,7 @@ void CLUDINFO(Workspace& ws) {
     std::string used = std::string(line, static_cast<std::size_t>(pos)) + "measure used.";
     PRTSTR(used.data(), static_cast<std::int32_t>(used.size()));
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::string ml = " " + std::to_string(methods) + " Agglomeration method" + (methods > 1 ? "s" : "") + " specified.";
     PRTSTR(ml.data(), static_cast<std::int32_t>(ml.size()));
     CLULINES(9);
@@ -280,10 +182,11 @@ void CLUPAIR(Workspace& ws) {
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
     if (n >= 2) {
-        if (code == 7) {
+        const prx::Measure measure = static_cast<prx::Measure>(code);
+        if (measure == prx::Measure::kCorrelation) {
             CLUCORR(data, prox, maxn, n, k, ws);
             PRXDIAG1(diag, n);
-        } else if (code == 8 || code == 9) {
+        } else if (measure == prx::Measure::kChiSquare || measure == prx::Measure::kPhiSquare) {
             CLUCHISQ(data, prox, code, k, n, maxn, ws);
         } else {
             prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);

@@ -47,7 +47,7 @@ void save_reset();
 void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
 }  // namespace clu
 
-// Character plots (plots.cpp).  The vectors are views of the caller's
+// Character plots (print_plots.cpp).  The vectors are views of the caller's
 // workspace blocks.
 #include "host/view.h"
 namespace clu {
@@ -72,8 +72,9 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
                Workspace& ws);
 }  // namespace clu
 
-// Matrix materials (matrix.cpp).
+// Matrix output (matrix_out.cpp).
 void CLUMXDIC(Workspace& ws, std::int32_t& status);
 void CLUMODIC(std::int32_t n, Workspace& ws);
 void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws);
+// Matrix input (matrix_in.cpp).
 void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

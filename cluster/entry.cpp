@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "cluster/aggl.h"
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/chars.h"
@@ -18,10 +19,9 @@
 #include "host/runtime.h"
 #include "host/tokenizer.h"
 #include "host/workfile.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
-clu::CLUDATA clu::CLU;
 
 using clu::CLU;
 
@@ -55,8 +55,8 @@ struct Block {
 // clipped to n - 1, joined.  t = 0 when neither is in effect.
 void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
                       std::int32_t& pmax) {
-    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][0], n - 1) : 0;
-    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[0][1], n - 1) : 0;
+    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][0], n - 1) : 0;
+    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][1], n - 1) : 0;
     const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
     const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
     if (pmax <= 0 && smax <= 0) {
@@ -76,43 +76,6 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
 
 }  // namespace
 
-void CLUINIT(Workspace& ws) {
-    CLU = clu::CLUDATA{};
-    clu::save_reset();
-    CLU.CLUPGWID = CMNGLB.GLBPGWID;
-    CLU.CLULSTUN = CMNGLB.GLBLSTUN;
-    CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
-    CLU.CLUSIGN = +1;
-    CLU.CLUMEASC = 4;
-    std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
-    std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);
-    for (auto& r : CLU.CLUROOTS) std::memset(r, ' ', 8);
-    CLU.CLUROOTS[2][0] = '*';
-    CLU.CLUPLMIN = 1;
-    CLU.CLUPLMAX = 0;
-    CLU.CLUPLINC = 1;
-    for (auto& h : CLU.CLUHEADS) std::memset(h, ' ', sizeof h);
-    MTXINI(ws);
-    CMNGLB.GLBEOMAT = 0;
-    CMNGLB.GLBCASIX = 0;
-    std::int32_t status = 0;
-    SSTACK(ws, CLU.CLUTOKP, 1, status);
-    STATOP(nullptr, 0, nullptr, 0, ws);
-    if (status != 0) {
-        ERROR(14201, 1, 3);
-        return;
-    }
-    CLU.CLUPRSCH = true;
-    CLU.CLUPLVIC = true;
-    CLU.CLUMETHF[2] = true;
-    SSNXT1(ws, CLU.CLUTOKP);
-    CLU.CLUCMDPS = CMNSYM.SYMPOS;
-    SSNXT1(ws, CLU.CLUTOKP);
-    if (quav::at_end_or_slash()) CLU.CLUNOLST = true;
-    else
-        while (!quav::at_end_or_slash()) SSNXT1(ws, CLU.CLUTOKP);
-}
-
 void CLUREAD(Workspace& ws) {
     const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && CLU.CLUSVDIC > 0;
     if (swapped) {
@@ -127,11 +90,11 @@ void CLUREAD(Workspace& ws) {
     };
     // Root names and SAVE.
     int roots = 0;
-    for (int m = 1; m <= 7; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
+    for (int m = 1; m <= clu::kMethods; ++m) roots += CLU.CLUROOTF[m] ? 1 : 0;
     if (!CLU.CLUSAVFL && roots > 0) ERROR(14226, 1, 2);
     std::int32_t saving = 0;
     if (CLU.CLUSAVFL) {
-        for (int m = 1; m <= 7; ++m) {
+        for (int m = 1; m <= clu::kMethods; ++m) {
             if (CLU.CLUMETHF[m]) CLU.CLUROOTF[m] = true;
             else CLU.CLUROOTF[m] = false;
             saving += CLU.CLUROOTF[m] ? 1 : 0;
@@ -224,12 +187,12 @@ void CLUREAD(Workspace& ws) {
     }
     const std::int64_t m = CLU.CLUMAXN;
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::int64_t total = MEMALU(prx::packed_cells(m), 4) * (methods >= 2 ? 2 : 1) + MEMALU(m, 4);
     if (CLU.CLUIDVAR != 0) total += MEMALU(((CLU.CLUIDWID + 3) / 4) * m, 4);
     if (CLU.CLUPRCLU) {
-        CLU.CLUPRRNG[0][0] = std::min<std::int64_t>(CLU.CLUPRRNG[0][0], m - 1);
-        CLU.CLUPRRNG[0][1] = std::min<std::int64_t>(CLU.CLUPRRNG[0][1], m - 1);
+        CLU.CLUPRRNG[clu::kRangeCluster][0] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][0], m - 1);
+        CLU.CLUPRRNG[clu::kRangeCluster][1] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][1], m - 1);
     }
     if (CLU.CLUSAVFL) {
         CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
@@ -237,8 +200,8 @@ void CLUREAD(Workspace& ws) {
     }
     std::int64_t t = 0;
     if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
-        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
-        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[0][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
         t = std::max<std::int64_t>(0, hi - lo + 1);
     }
     const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);
@@ -259,47 +222,11 @@ void CLUREAD(Workspace& ws) {
 
 void CLUALLOC(Workspace& ws) {
     const std::int64_t n = CLU.CLUMAXN;
-    bool failed = false;
-    if (CLU.CLUIDVAR != 0) {
-        CLU.labcells = static_cast<std::int32_t>(((CLU.CLUIDWID - 1) / 4 + 1) * n);
-        failed = QNOMEM(CLU.CLULABB, 4, CLU.labcells, 4, ws);
-    }
-    if (!failed) {
-        CLU.proxcells = prx::packed_cells(n);
-        failed = CLU.proxcells > INT32_MAX || QNOMEM(CLU.CLUPROXB, 4, CLU.proxcells, 4, ws);
-        if (failed) CLU.CLUPROXB = 0;
-    }
-    if (failed) {
-        CLU.CLUFATAL = true;
-        ERROR(14201, 1, 3);
-        return;
-    }
-    GETMEM(CLU.CLUDIAGB, 4, std::max<std::int64_t>(n, 1), 4, CLU.CLUDIAGN, ws);
-    if (CLU.CLUDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14201, 2, 3);
-    if (CMNGLB.GLBERRFL) return;
-    if (CLU.CLUMXIN) CLU.packed_unset.assign(static_cast<std::size_t>(CLU.proxcells), 1);
-    CLU.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
-    if (!CLU.CLUMXIN) return;
-    GETMEM(CLU.CLURECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, CLU.CLURECN, ws);
-    if (CLU.CLURECN < 2 * CMNMTI.MTINVARS) ERROR(14242, 2, 3);
-    const std::int64_t kk = n * n;
-    GETMEM(CLU.CLUMSQB, 4, std::max<std::int64_t>(kk, 1), 4, CLU.CLUMSQN, ws);
-    if (CLU.CLUMSQN < std::max<std::int64_t>(kk, 1)) ERROR(14242, 2, 3);
+    prx::reserve_proximities(ws, clu::proximity_blocks(), CLU.CLUIDVAR, CLU.CLUIDWID, n, n, n * n, CLU.CLUMXIN, 14201,
+                             14242, false, CLU.CLUFATAL);
 }
 
-void CLUPRSET(Workspace& ws) {
-    if (CLU.CLUPROXB != 0 && CLU.proxcells > 0) {
-        float* p = ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data();
-        std::fill(p, p + CLU.proxcells, prx::kPreset);
-    }
-    if (CLU.CLUDIAGB != 0) {
-        float* d = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-        std::fill(d, d + CLU.CLUDIAGN, prx::kPreset);
-    }
-    std::fill(CLU.packed_unset.begin(), CLU.packed_unset.end(), 1);
-    CLU.packed_all_unset = true;
-    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.end(), 1);
-}
+void CLUPRSET(Workspace& ws) { prx::preset_proximities(ws, clu::proximity_blocks()); }
 
 void CLUDRIVE(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
@@ -325,7 +252,7 @@ void CLUDRIVE(Workspace& ws) {
         return;
     }
     int methods = 0;
-    for (int i = 1; i <= 7; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
+    for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     const std::int64_t n8 = n;
     // The copy of the proximities (two or more methods), the stage vectors
     // and the memberships live for this group; the work vectors and the
@@ -357,7 +284,7 @@ void CLUDRIVE(Workspace& ws) {
     std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
     std::int32_t* memtab = keep ? ws.view_i4(members.index + n8, memcells).data() : nullptr;
     bool first = true;
-    for (int m = 1; m <= 7 && !stopped(); ++m) {
+    for (int m = 1; m <= clu::kMethods && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
         if (!first) std::copy_n(ws.view_r4(copy.index, cells).data(), cells, prox);
         first = false;
@@ -406,22 +333,11 @@ void CLUDRIVE(Workspace& ws) {
 void CLUFREE(Workspace& ws) {
     if (CLU.CLUTOKP != 0) SSDELS(ws, CLU.CLUTOKP);
     CLU.CLUTOKP = 0;
-    auto free_block = [&ws](std::int32_t& index, std::int64_t count) {
-        if (index != 0) FREMEM(index, 4, 4, count, ws);
-        index = 0;
-    };
-    free_block(CLU.CLUVLSTB, CLU.CLUNVARS);
-    free_block(CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
-    free_block(CLU.CLUDATB, CLU.datcells);
-    free_block(CLU.CLUACCB, CLU.acccells);
-    free_block(CLU.CLUPROXB, CLU.proxcells);
-    free_block(CLU.CLUDIAGB, CLU.CLUDIAGN);
-    free_block(CLU.CLULABB, CLU.labcells);
-    free_block(CLU.CLUMAPB, CLU.CLUMAPN);
-    free_block(CLU.CLURECB, CLU.CLURECN);
-    free_block(CLU.CLUMSQB, CLU.CLUMSQN);
-    CLU.packed_unset = {};
-    CLU.diag_unset = {};
+    prx::free_block(ws, CLU.CLUVLSTB, CLU.CLUNVARS);
+    prx::free_block(ws, CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
+    prx::free_block(ws, CLU.CLUDATB, CLU.datcells);
+    prx::free_block(ws, CLU.CLUACCB, CLU.acccells);
+    prx::free_proximities(ws, clu::proximity_blocks());
 }
 
 void CLUSTR(Workspace& ws) {
@@ -494,20 +410,9 @@ void CLUSTR(Workspace& ws) {
         if (!CLU.CLUMXIN) OBPEND(ws);
     }
     // Release step.
-    if (CLU.CLUMXIN || CMNMTI.MTIUNIT != 0 || CMNMTI.MTIDICID != 0) {
-        if (!CMNMTI.MTIACTIV && CLU.CLUSVDIC > 0) {
-            CMNDIC.DICCURID = CLU.CLUSVDIC;
-            CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
-            for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? CLU.CLUSVSPL[i] : 0;
-            DICGNV(ws);
-        }
-        MTXCLI(ws);
-    }
+    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL);
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
     clu::save_reset();
-    if (CLU.CLUMXOUT) {
-        if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
-        MTXCLS(ws);
-    }
+    if (CLU.CLUMXOUT) prx::close_matrix_output(ws);
     CLUFREE(ws);
 }

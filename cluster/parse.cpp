@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/dictionary.h"
@@ -29,31 +30,14 @@ const char* const kMeasureWords[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU",
                                        "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
 const prx::MatrixMessages kMatrixMessages{14234, 14235, 14236, 14237, 14245, 14240, 14261, 14264, 1, false, false};
 
-template <std::size_t N>
-struct Table {
-    char t[N][8];
-    explicit Table(const char* const (&w)[N]) {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::memset(t[i], ' ', 8);
-            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
-        }
-    }
-};
-const Table<10>& sub_table() { static const Table<10> t(kSubWords); return t; }
+const prx::WordTable<10>& sub_table() { static const prx::WordTable<10> t(kSubWords); return t; }
 
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
 }
-void next(Workspace& ws) { SSNXT1(ws, CLU.CLUTOKP); }
-void next_skip_equals(Workspace& ws) {
-    next(ws);
-    if (quav::at_equals()) next(ws);
-}
-void fail(Workspace& ws, std::int32_t number) {
-    ERROR(number, 3, 3);
-    CLU.CLUFATAL = true;
-    PRXSKIP(ws, CLU.CLUTOKP);
-}
+void next(Workspace& ws) { prx::next_token(ws, CLU.CLUTOKP); }
+void next_skip_equals(Workspace& ws) { prx::next_skip_equals(ws, CLU.CLUTOKP); }
+void fail(Workspace& ws, std::int32_t number) { prx::fail(ws, CLU.CLUTOKP, number, CLU.CLUFATAL); }
 bool word(const char* w3) { return QEQUAL(CMASYM.ASYMTEXT, std::string_view(w3)); }
 
 // A whole number of the 32-bit range (truncated), optionally its absolute value.
@@ -94,9 +78,8 @@ void CLUMEAS(Workspace& ws) {
     SSETPT(ws, CLU.CLUTOKP, kept);
     next_skip_equals(ws);
     if (quav::at_end_or_slash()) return;
-    static const Table<38> table(kMeasureWords);
     std::int32_t k = 0;
-    if (!QABMCH(CMASYM.ASYMTEXT, table.t, 38, k)) return fail(ws, 14208);
+    if (!QABMCH(CMASYM.ASYMTEXT, clu::measure_table().t, 38, k)) return fail(ws, 14208);
     const std::int32_t code = k <= 3 ? k : (k == 4 ? 3 : (k <= 6 ? 4 : k - 2));
     CLU.CLUMEASC = code;
     next(ws);
@@ -137,8 +120,8 @@ void CLUPRINT(Workspace& ws) {
         } else if (word("DIS") || word("PRO")) {
             CLU.CLUPRDIS = true;
         } else if (word("CLU") || word("DWI") || word("OVE")) {
-            const int which = word("CLU") ? 0 : word("DWI") ? 1 : 2;
-            (which == 0 ? CLU.CLUPRCLU : which == 1 ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
+            const int which = word("CLU") ? clu::kRangeCluster : word("DWI") ? clu::kRangeDwi : clu::kRangeOve;
+            (which == clu::kRangeCluster ? CLU.CLUPRCLU : which == clu::kRangeDwi ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
             next(ws);
             if (!range(ws, CLU.CLUPRRNG[which][0], CLU.CLUPRRNG[which][1])) return fail(ws, 14212);
             continue;
@@ -209,11 +192,13 @@ void CLUMETH(Workspace& ws, bool& first) {
         first = false;
     }
     static const char* const w3[8] = {"WAV", "BAV", "DEF", "SIN", "COM", "CEN", "MED", "WAR"};
-    static const int codes[8] = {1, 2, 2, 3, 4, 5, 6, 7};
+    using clu::Method;
+    static const Method codes[8] = {Method::kWAverage, Method::kBAverage, Method::kBAverage, Method::kSingle,
+                                    Method::kComplete, Method::kCentroid, Method::kMedian,   Method::kWard};
     while (!quav::at_end_or_slash()) {
         int m = 0;
         for (int i = 0; i < 8 && m == 0; ++i)
-            if (word(w3[i])) m = codes[i];
+            if (word(w3[i])) m = clu::code(codes[i]);
         if (m == 0) return fail(ws, 14217);
         CLU.CLUMETHF[m] = true;
         CLU.CLUMETGV = true;
@@ -233,14 +218,19 @@ void CLUMETH(Workspace& ws, bool& first) {
             next(ws);
         }
     }
-    for (int a = 1; a <= 7; ++a)
-        for (int b = a + 1; b <= 7; ++b)
+    for (int a = 1; a <= clu::kMethods; ++a)
+        for (int b = a + 1; b <= clu::kMethods; ++b)
             if (CLU.CLUROOTF[a] && CLU.CLUROOTF[b] && CLU.CLUROOTS[a][0] != '*' &&
                 INAMCP(std::string_view(CLU.CLUROOTS[a], 8), std::string_view(CLU.CLUROOTS[b], 8)) == 0)
                 return fail(ws, 14227);
 }
 
 }  // namespace
+
+const prx::WordTable<38>& clu::measure_table() {
+    static const prx::WordTable<38> t(kMeasureWords);
+    return t;
+}
 
 void CLUPARSE(Workspace& ws) {
     bool once[11] = {};
@@ -274,8 +264,11 @@ void CLUPARSE(Workspace& ws) {
         }
         PRXSKIP(ws, CLU.CLUTOKP);
     }
-    if ((CLU.CLUMETHF[5] || CLU.CLUMETHF[6] || CLU.CLUMETHF[7]) &&
-        !(CLU.CLUMEASC == 4 || (CLU.CLUMEASC == 3 && CLU.CLUMEASP == 2 && CLU.CLUMEASR == 1)))
+    // Centroid, median and Ward's method want squared Euclidean distances.
+    const bool wants_squares = CLU.CLUMETHF[clu::code(clu::Method::kCentroid)] || CLU.CLUMETHF[clu::code(clu::Method::kMedian)] || CLU.CLUMETHF[clu::code(clu::Method::kWard)];
+    const bool squares = CLU.CLUMEASC == prx::code(prx::Measure::kSEuclid) ||
+                         (CLU.CLUMEASC == prx::code(prx::Measure::kPower) && CLU.CLUMEASP == 2 && CLU.CLUMEASR == 1);
+    if (wants_squares && !squares)
         ERROR(14220, 1, 2);
     if (CLU.CLUSAVFL && CMNMTI.MTIACTIV) {
         CLU.CLUFATAL = true;

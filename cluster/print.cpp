@@ -5,33 +5,41 @@
 #include <cstring>
 #include <string>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/runtime.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "support/table.h"
 
 using clu::CLU;
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string num(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string num(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 
 void set_heading(int h, const std::string& text) {
     std::memset(CLU.CLUHEADS[h], ' ', 255);
     const std::size_t n = std::min<std::size_t>(text.size(), 247);
     text.copy(CLU.CLUHEADS[h], n);
     CLU.CLUHEADN[h] = static_cast<std::int32_t>(n);
+}
+
+// The page control of the tables: the line count through CLULINES, whose
+// page title shows the running headings.
+quav::Pager pager() {
+    quav::Pager p;
+    p.reserve = [](std::int32_t n) {
+        CLULINES(n);
+        return CMNGLB.GLBLNLFT == CMNGLB.GLBPGLEN;
+    };
+    return p;
 }
 
 bool has_acc() { return CLU.CLUACCB != 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0 || CLU.CLUMXIN); }
@@ -82,31 +90,19 @@ void CLULABEL(const char* title, std::int32_t n) {
 }
 
 void CLUCONT(bool first) {
-    for (int r = first ? 0 : 1; r < 4; ++r) {
-        if (CLU.CLUHEADN[r] == 0) continue;
-        PRTBLK(1);
-        PRTSTR(CLU.CLUHEADS[r], CLU.CLUHEADN[r]);
-        LINECT(2);
-        if (r < 2 && !CLU.CLUHCONT[r]) {
-            CLU.CLUHCONT[r] = true;
-            std::memcpy(CLU.CLUHEADS[r] + CLU.CLUHEADN[r], " (CONT.)", 8);
-            CLU.CLUHEADN[r] += 8;
-        }
-    }
-    if (CLU.CLUHEADN[3] != 0) {
-        PRTBLK(1);
-        LINECT(1);
-    }
+    quav::RunningHeadings h;
+    h.text = CLU.CLUHEADS[0];
+    h.stride = sizeof CLU.CLUHEADS[0];
+    h.length = CLU.CLUHEADN;
+    h.continued = CLU.CLUHCONT;
+    h.mark = " (CONT.)";
+    h.room = quav::RunningHeadings::Room::kCountAfter;
+    quav::show_running_headings(h, first ? 0 : 1);
 }
 
 void CLUTITLE() {
     CLU.CLUNEWPG = true;
-    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - 56) / 4);
-    std::string s;
-    for (int i = 0; i < t; ++i) s += "* ";
-    s += "H I E R A R C H I C A L  C L U S T E R   A N A L Y S I S";
-    for (int i = 0; i < t; ++i) s += " *";
-    print(s);
+    print(prx::banner("H I E R A R C H I C A L  C L U S T E R   A N A L Y S I S"));
     PRTBLK(1);
     LINECT(2);
     CLUCONT(true);
@@ -146,8 +142,8 @@ void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {
     static const char* const names[8] = {"", "Average", "Average", "Single", "Complete", "Centroid", "Median", "Ward"};
     std::string s = names[(m >= 1 && m <= 7) ? m : 1];
     s += (m >= 1 && m <= 4) || m < 1 || m > 7 ? " Linkage" : " Method";
-    if (m == 1) s += " (Within Group)";
-    if (m == 2) s += " (Between Groups)";
+    if (m == clu::code(clu::Method::kWAverage)) s += " (Within Group)";
+    if (m == clu::code(clu::Method::kBAverage)) s += " (Between Groups)";
     for (char c : s)
         if (pos < 255) line[pos++] = c;
 }
@@ -206,27 +202,32 @@ void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::in
     CLULABEL(title, pos);
     set_heading(2, std::string(static_cast<std::size_t>(w + 19), ' ') + "Number of Clusters");
     CLUCONT(true);
-    for (std::int32_t first = 1; first <= nc; first += per) {
-        const std::int32_t last = std::min(nc, first + per - 1);
+    quav::ColumnBlocks table;
+    table.rows = n;
+    table.columns = nc;
+    table.per_block = per;
+    table.width = 255;
+    table.layout.block_need = 0;
+    table.layout.header_by_pager = true;
+    table.layout.row_room = 2;
+    table.layout.end = quav::BlockEnd::kNone;
+    // The column header is heading 3, which the page title shows again.
+    table.header = [&](quav::PrintLine& line, std::int32_t first, std::int32_t last) {
         std::string h = "  Label" + std::string(static_cast<std::size_t>(lw > 5 ? lw - 5 : 0), ' ') + "  Case  ";
         for (std::int32_t j = first; j <= last; ++j) h += num(pmax - j + 1, 5);
         set_heading(3, h);
-        PRTBLK(1);
-        print(h);
-        PRTBLK(1);
-        CLULINES(3);
-        for (std::int32_t i = 1; i <= n; ++i) {
-            ATNJMP(ws);
-            if (DSPLRM(1) <= 1) CLULINES(0);
-            std::string label = clu::item_label(ws, i);
-            label.resize(static_cast<std::size_t>(w), ' ');
-            std::string line = "  " + label + num(clu::case_number(ws, i), 6) + "  ";
-            for (std::int32_t j = first; j <= last; ++j)
-                line += num(memtab[static_cast<std::int64_t>(max - pmax + j - 1) * n + i - 1], 5);
-            print(line);
-            CLULINES(1);
-        }
-    }
+        line.put(1, h);
+    };
+    table.row = [&](quav::PrintLine& row, std::int32_t i, std::int32_t first, std::int32_t last) {
+        std::string label = clu::item_label(ws, i);
+        label.resize(static_cast<std::size_t>(w), ' ');
+        std::string line = "  " + label + num(clu::case_number(ws, i), 6) + "  ";
+        for (std::int32_t j = first; j <= last; ++j)
+            line += num(memtab[static_cast<std::int64_t>(max - pmax + j - 1) * n + i - 1], 5);
+        row.put(1, line);
+    };
+    table.poll = [&ws](std::int32_t) { ATNJMP(ws); };
+    quav::print_column_blocks(table, pager());
     CLULABEL(title, 0);
 }
 
@@ -247,9 +248,21 @@ void CLUPRMAT(const float* prox, Workspace& ws) {
     const std::int32_t K = std::max(0, (CMNGLB.GLBPGWID - 10) / 14 - 1);
     const std::int32_t lv = std::min(CLU.CLUIDWID, 8);
     auto digits = [](std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; };
-    for (std::int32_t done = 0; done < n - 1;) {
-        const std::int32_t first = done + 1, last = std::min(done + 1 + K, n - 1);
-        done = last;
+    const std::int32_t pc = n >= 2 ? std::max(1, 5 - digits(clu::case_number(ws, n - 1))) : 1;
+    quav::ColumnBlocks table;
+    table.rows = n;
+    table.columns = n - 1;
+    table.per_block = K + 1;
+    table.width = 255;
+    table.shape = quav::Shape::kLowerStrict;
+    table.layout.block_need = 0;
+    table.layout.header_spacing = 1;
+    table.layout.header_reserve = 2;
+    table.layout.header_by_pager = true;
+    table.layout.row_room = 2;
+    table.layout.end = quav::BlockEnd::kBetween;
+    // The column header is heading 3, which the page title shows again.
+    table.header = [&](quav::PrintLine& line, std::int32_t first, std::int32_t last) {
         std::string h(10, ' ');
         for (std::int32_t j = first; j <= last; ++j) {
             ATNJMP(ws);
@@ -266,39 +279,31 @@ void CLUPRMAT(const float* prox, Workspace& ws) {
             }
         }
         set_heading(3, h);
-        print(h);
-        PRTBLK(1);
-        CLULINES(2);
-        const std::int32_t pc = std::max(1, 5 - digits(clu::case_number(ws, n - 1)));
-        for (std::int32_t r = first; r <= n - 1; ++r) {
-            ATNJMP(ws);
-            const std::int32_t i = r + 1;
-            if (DSPLRM(1) <= 1) CLULINES(0);
-            std::string row;
-            if (CLU.CLUIDVAR != 0) {
-                std::string l = clu::item_label(ws, i).substr(0, static_cast<std::size_t>(lv));
-                l.resize(8, ' ');
-                row = " " + l;
-            } else {
-                row = num(clu::case_number(ws, i), 9);
-                row.replace(static_cast<std::size_t>(pc - 1), 4, "Case");
-            }
-            row += "  ";
-            for (std::int32_t j = first; j <= std::min(r, last); ++j) {
-                char c[14];
-                std::memset(c, ' ', sizeof c);
-                ENCDCC(prox[prx::packed_index(i, j) - 1], c, 1, 13, 4, 0.0);
-                row.append(c, 13);
-                row += ' ';
-            }
-            print(row);
-            CLULINES(1);
+        line.put(1, h);
+    };
+    table.row = [&](quav::PrintLine& line, std::int32_t i, std::int32_t first, std::int32_t last) {
+        std::string row;
+        if (CLU.CLUIDVAR != 0) {
+            std::string l = clu::item_label(ws, i).substr(0, static_cast<std::size_t>(lv));
+            l.resize(8, ' ');
+            row = " " + l;
+        } else {
+            row = num(clu::case_number(ws, i), 9);
+            row.replace(static_cast<std::size_t>(pc - 1), 4, "Case");
         }
-        if (done < n - 1) {
-            PRTBLK(1);
-            CLULINES(1);
+        row += "  ";
+        const quav::ColumnRange cols = quav::row_columns(quav::Shape::kLowerStrict, i, first, last);
+        for (std::int32_t j = cols.from; j <= cols.to; ++j) {
+            char c[14];
+            std::memset(c, ' ', sizeof c);
+            ENCDCC(prox[prx::packed_index(i, j) - 1], c, 1, 13, 4, 0.0);
+            row.append(c, 13);
+            row += ' ';
         }
-    }
+        line.put(1, row);
+    };
+    table.poll = [&ws](std::int32_t) { ATNJMP(ws); };
+    quav::print_column_blocks(table, pager());
     CLULABEL(t.data(), 0);
     CLUDASH();
 }

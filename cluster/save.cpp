@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/chars.h"
@@ -21,22 +22,14 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "host/varlist.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 
 using clu::CLU;
 
 namespace {
 
-// Per case sequence number, per method (1-7), the cluster of the case in
-// the solution with k clusters (k = save minimum + index).
-struct Saved {
-    std::map<std::int64_t, std::vector<std::int32_t>> values;  // key: case number; 7 x width cells
-    std::int32_t width = 0;
-};
-Saved& saved() {
-    static Saved s;
-    return s;
-}
+using Saved = clu::SavedMemberships;
+Saved& saved() { return CLU.saved; }
 
 }  // namespace
 
@@ -78,7 +71,7 @@ void CLUSAVEV(Workspace& ws) {
     PRTSTR(notice.data(), static_cast<std::int32_t>(notice.size()));
     PRTBLK(1);
     std::vector<int> methods;
-    for (int m = 1; m <= 7; ++m)
+    for (int m = 1; m <= clu::kMethods; ++m)
         if (CLU.CLUROOTF[m]) methods.push_back(m);
     for (int m : methods) {
         char label[256];

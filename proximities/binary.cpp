@@ -6,7 +6,7 @@
 
 #include "host/blocks.h"
 #include "host/runtime.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "host/varlist.h"
 #include "host/workfile.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;
@@ -35,17 +35,6 @@ bool binary_test_applies() {
 
 double* case_vector(Workspace& ws) { return &ws.r8(CMNGLB.GLBCASIX); }
 
-std::int32_t slot_cells() { return (PRX.PRXIDWID - 1) / 4 + 1; }
-
-// A line of the Data Information: a blank, the count in 10 columns, the text.
-void count_line(std::int64_t count, const std::string& text) {
-    char num[11];
-    std::memset(num, ' ', sizeof num);
-    ENCDIC(count, num, 1, 10);
-    const std::string line = " " + std::string(num, 10) + text;
-    PRTSTR(line.data(), static_cast<std::int32_t>(line.size()));
-}
-
 }  // namespace
 
 void PRXVARS(Workspace& ws) {
@@ -55,53 +44,22 @@ void PRXVARS(Workspace& ws) {
     }
     std::int32_t dict_size = CMNDIC.DICNVARS;
     if (PRX.PRXMXIN) {
-        if (!CMNMTI.MTIACTIV) {
-            PRX.PRXSVDIC = CMNDIC.DICCURID;
-            CMNDIC.DICCURID = CMNMTI.MTIDICID;
-            PRX.PRXSVNSP = CMNGLB.GLBNSPLT;
-            const std::int32_t old = CMNGLB.GLBNSPLT;
-            CMNGLB.GLBNSPLT = CMNMTI.MTIROWTY - 1;
-            for (int i = 1; i <= 8; ++i) {
-                PRX.PRXSVSPL[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
-                if (i <= CMNGLB.GLBNSPLT) CMNGLB.GLBSPLVR[i] = i;
-            }
-        }
+        prx::enter_matrix_dictionary(PRX.PRXSVDIC, PRX.PRXSVNSP, PRX.PRXSVSPL, false);
         dict_size = CMNMTI.MTINVARS;
         // The kind of the file's proximities, from its kind label.
         char label[60];
         std::int32_t len = 0;
         PRXKIND(ws, PRX.PRXSIGN, label, len);
-        DICSCH(PRX.PRXVNAMX, "VARNAME_", ws);
-        if (PRX.PRXVNAMX == 0) {
-            ERROR(14741, 2, 3);
-            return;
-        }
+        if (!prx::find_varname(ws, PRX.PRXVNAMX, 14741)) return;
         if (PRX.PRXVNAMX - CMNMTI.MTIROWTY > 1) {
+            // A matrix of cases: the view is CASE.
             if (!PRX.PRXVCASE) ERROR(14788, 2, 2);
             PRX.PRXVCASE = true;
-            PRX.PRXIDVAR = CMNMTI.MTIROWTY + 1;
-            PRX.PRXIDFLG = true;
-            PRX.id_from_matrix = true;
-            DICGET(PRX.PRXIDVAR, ws);
-            PRX.PRXIDWID = std::min(CMNDIC.DICVTYPE, 20);
-            if (CMNDIC.DICVTYPE <= 0) {
-                ERROR(14753, 2, 2);
-                PRX.PRXIDVAR = 0;
-                PRX.PRXIDWID = 0;
-                PRX.PRXIDFLG = false;
-                PRX.id_from_matrix = false;
-            }
+            prx::matrix_id_variable(ws, PRX.PRXVNAMX, PRX.PRXIDVAR, PRX.PRXIDWID, PRX.PRXIDFLG, 14753);
+            PRX.id_from_matrix = PRX.PRXIDFLG;
         }
         if (PRX.PRXNOLST) {
-            const std::int32_t k = CMNMTI.MTINVARS - PRX.PRXVNAMX;
-            if (QNOMEM(PRX.PRXVLSTB, 4, std::max(k, 0), 4, ws)) {
-                PRX.PRXVLSTB = 0;
-                ERROR(14701, 2, 3);
-                return;
-            }
-            PRX.PRXNVARS = std::max(k, 0);
-            std::int32_t* list = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
-            for (std::int32_t i = 0; i < k; ++i) list[i] = PRX.PRXVNAMX + 1 + i;
+            prx::matrix_items(ws, PRX.PRXVNAMX, PRX.PRXVLSTB, PRX.PRXNVARS, 14701, 0);
             return;
         }
     }
@@ -109,12 +67,7 @@ void PRXVARS(Workspace& ws) {
 }
 
 bool PRXBINCK(const double* cv, std::int32_t k, const std::int32_t* vlist) {
-    for (std::int32_t i = 0; i < k; ++i) {
-        const double x = cv[vlist[i] - 1];
-        if (!QDINT(x)) return false;
-        if (x != static_cast<double>(PRX.PRXMEASP) && x != static_cast<double>(PRX.PRXMEASR)) return false;
-    }
-    return true;
+    return prx::binary_values_ok(cv, k, vlist, PRX.PRXMEASP, PRX.PRXMEASR);
 }
 
 void PRXREAD(Workspace& ws, std::int32_t& status) {
@@ -194,74 +147,38 @@ void PRXREAD(Workspace& ws, std::int32_t& status) {
 
 std::int32_t PRXCASES(Workspace& ws, std::int32_t) {
     PRX.PRXFATAL = false;
-    PRX.PRXNCASE = 0;
-    PRX.PRXNREJ = 0;
-    std::int32_t b = 0, s = 0;
     const std::int32_t k = PRX.PRXNVARS;
     const std::int64_t m = PRX.PRXMAXN;
-    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
-    double* values = ws.view_r8c(PRX.PRXVARB, std::max(k, 1)).data();
-    double* data = ws.view_r8c(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1)).data();
-    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)).data() : nullptr;
-    const bool binary = binary_test_applies();
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        ATNJMP(ws);
-        ++s;
-        const double* cv = case_vector(ws);
-        bool accepted = false;
-        if (CMNGLB.GLBCASWT <= 0.0) {
-            ++PRX.PRXNREJ;
-        } else {
-            std::int32_t nmiss = 0;
-            MSCOPY(cv, values, k, vlist, PRX.PRXINCL, nmiss, ws);
-            bool missing = false;
-            for (std::int32_t i = 0; i < k; ++i) missing = missing || values[i] == PRX.PRXSYSMS;
-            if (missing) {
-                ++PRX.PRXNREJ;
-            } else if (binary && !PRXBINCK(cv, k, vlist)) {
-                ++b;
-            } else {
-                accepted = true;
-            }
-        }
-        if (accepted && s <= m) {
-            const std::int64_t c = ++PRX.PRXNCASE;
-            if (!PRX.PRXVCASE) {
-                std::copy(values, values + k, data + (c - 1) * k);
-            } else {
-                for (std::int32_t i = 0; i < k; ++i) data[i * m + c - 1] = values[i];
-                if (cno) cno[c - 1] = CMNGLB.GLBCASNO;
-            }
-        }
-        if (PRX.PRXVCASE && PRX.PRXIDVAR != 0 && s <= m) {
-            char* slot = ws.bytes(PRX.PRXLABB + (s - 1) * slot_cells(), PRX.PRXIDWID);
-            CHMVNN(&cv[PRX.PRXIDVAR - 1], 1, slot, 1, PRX.PRXIDWID);
-        }
-    }
-    return b;
+    prx::GroupCases g;
+    g.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1));
+    g.values = ws.view_r8c(PRX.PRXVARB, std::max(k, 1));
+    g.data = ws.view_r8c(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1));
+    g.cno = PRX.PRXCNOB != 0 && PRX.PRXVCASE ? ws.view_i4(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)).data() : nullptr;
+    g.k = k;
+    g.m = m;
+    g.include = PRX.PRXINCL;
+    g.sysmis = PRX.PRXSYSMS;
+    g.by_case = PRX.PRXVCASE;
+    g.idvar = PRX.PRXVCASE ? PRX.PRXIDVAR : 0;
+    g.idwidth = PRX.PRXIDWID;
+    g.labb = PRX.PRXLABB;
+    g.binary = binary_test_applies();
+    g.p = PRX.PRXMEASP;
+    g.r = PRX.PRXMEASR;
+    const prx::GroupCounts counts = prx::read_group_cases(ws, g);
+    PRX.PRXNCASE = counts.accepted;
+    PRX.PRXNREJ = counts.rejected;
+    return counts.binary;
 }
 
 void PRXDINFO(Workspace& ws) {
     const std::int64_t k = PRX.PRXNVARS, m = PRX.PRXMAXN;
-    if (PRX.PRXDATB == 0) {
-        PRX.datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
-        if (2 * k * m > INT32_MAX || QNOMEM(PRX.PRXDATB, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) {
-            PRX.PRXDATB = 0;
-            PRX.PRXFATAL = true;
-            ERROR(14701, 1, 3);
-            return;
-        }
-    }
-    if (PRX.PRXCNOB == 0 && PRX.PRXVCASE && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0)) {
-        PRX.cnocells = static_cast<std::int32_t>(m);
-        if (QNOMEM(PRX.PRXCNOB, 4, m, 4, ws)) {
-            PRX.PRXCNOB = 0;
-            PRX.PRXFATAL = true;
-            ERROR(14701, 1, 3);
-            return;
-        }
+    if ((PRX.PRXDATB == 0 && !prx::reserve_data(ws, PRX.PRXDATB, PRX.datcells, k, m)) ||
+        (PRX.PRXCNOB == 0 && PRX.PRXVCASE && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
+         !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, m))) {
+        PRX.PRXFATAL = true;
+        ERROR(14701, 1, 3);
+        return;
     }
     const std::int32_t b = PRXCASES(ws, PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS);
     if (CMNGLB.GLBEOCAS) return;
@@ -277,13 +194,8 @@ void PRXDINFO(Workspace& ws) {
         ERROR(14730, 1, 2);
         return;
     }
-    PRTBLK(1);
-    const std::string head = " Data Information";
-    PRTSTR(head.data(), static_cast<std::int32_t>(head.size()));
-    PRTBLK(1);
-    count_line(c, " unweighted cases accepted.");
-    count_line(PRX.PRXNREJ, std::string(" cases rejected because of") + " missing value.");
-    if (b > 0) count_line(b, std::string(" cases rejected because of") + " out of range binary value.");
+    prx::data_information_head(c, PRX.PRXNREJ);
+    if (b > 0) prx::count_line(b, std::string(" cases rejected because of") + " out of range binary value.");
     PRTBLK(1);
     char line[256];
     std::memset(line, ' ', sizeof line);

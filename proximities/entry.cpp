@@ -12,9 +12,8 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
-
-prx::PRXDATA prx::PRX;
+#include "proximities/data.h"
+#include "proximities/prxshared.h"
 
 using prx::PRX;
 
@@ -24,111 +23,22 @@ bool stopped() { return CMNGLB.GLBERRFL || PRX.PRXFATAL; }
 
 }  // namespace
 
-void PRXINIT(Workspace& ws) {
-    // The whole block is reset first, so that nothing of the previous
-    // command survives a failed tokenizer start.
-    PRX = prx::PRXDATA{};
-    std::memset(PRX.PRXLINE, ' ', sizeof PRX.PRXLINE);
-    for (auto& h : PRX.PRXHEADS) std::memset(h, ' ', sizeof h);
-    PRX.PRXPGWID = CMNGLB.GLBPGWID;
-    PRX.PRXLSTUN = CMNGLB.GLBLSTUN;
-    PRX.PRXSIGN = +1;
-    PRX.PRXMEASC = 1;
-    PRX.PRXMEASP = 2;
-    PRX.PRXMEASR = 1;
-    PRX.PRXSYSMS = CMNGLB.GLBSYSMS;
-    MTXINI();
-    std::memset(PRX.PRXMTEXT, ' ', sizeof PRX.PRXMTEXT);
-    std::memcpy(PRX.PRXMTEXT, "EUCLID (by default) ", 20);
-    CMNGLB.GLBCASIX = 0;
-    PRX.PRXVCASE = true;
-    PRX.PRXPRON = true;
-    CMNGLB.GLBEOMAT = 0;
-
-    std::int32_t status = 0;
-    SSTACK(ws, PRX.PRXTOKP, 1, status);
-    STATOP(nullptr, 0, nullptr, 0, ws);
-    if (status > 0) {
-        ERROR(14701, 2, 3);
-        return;
-    }
-    SSNXT1(ws, PRX.PRXTOKP);
-    PRX.PRXCMDPS = CMNSYM.SYMPOS;
-    SSNXT1(ws, PRX.PRXTOKP);
-    if (quav::at_end_or_slash()) {
-        PRX.PRXNOLST = true;
-    } else {
-        while (!quav::at_end_or_slash()) SSNXT1(ws, PRX.PRXTOKP);
-    }
-}
-
 void PRXALLOC(Workspace& ws) {
-    const std::int64_t m = PRX.PRXMAXN, n = PRX.PRXNITEM;
-    bool failed = false;
-    if (PRX.PRXIDVAR != 0) {
-        PRX.labcells = static_cast<std::int32_t>(((PRX.PRXIDWID - 1) / 4 + 1) * m);
-        failed = QNOMEM(PRX.PRXLABB, 4, PRX.labcells, 4, ws);
-    }
-    if (!failed) {
-        PRX.proxcells = prx::packed_cells(n);
-        failed = PRX.proxcells > INT32_MAX || QNOMEM(PRX.PRXPROXB, 4, PRX.proxcells, 4, ws);
-        if (failed) PRX.PRXPROXB = 0;
-    }
-    if (failed) {
-        PRX.PRXFATAL = true;
-        ERROR(14701, 1, 3);
-        return;
-    }
-    GETMEM(PRX.PRXDIAGB, 4, std::max<std::int64_t>(n, 1), 4, PRX.PRXDIAGN, ws);
-    if (PRX.PRXDIAGN < std::max<std::int64_t>(n, 1)) ERROR(14701, 2, 3);
-    if (CMNGLB.GLBERRFL) return;
-    if (PRX.PRXMXIN) PRX.packed_unset.assign(static_cast<std::size_t>(PRX.proxcells), 1);
-    PRX.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
-    if (!PRX.PRXMXIN) return;
-    GETMEM(PRX.PRXRECB, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, PRX.PRXRECN, ws);
-    if (PRX.PRXRECN < 2 * CMNMTI.MTINVARS) ERROR(14742, 2, 3);
-    const std::int64_t kk = static_cast<std::int64_t>(PRX.PRXNVARS) * PRX.PRXNVARS;
-    if (kk > INT32_MAX) {
-        ERROR(14742, 2, 3);
-        return;
-    }
-    GETMEM(PRX.PRXMSQB, 4, std::max<std::int64_t>(kk, 1), 4, PRX.PRXMSQN, ws);
-    if (PRX.PRXMSQN < std::max<std::int64_t>(kk, 1)) ERROR(14742, 2, 3);
+    prx::reserve_proximities(ws, prx::proximity_blocks(), PRX.PRXIDVAR, PRX.PRXIDWID, PRX.PRXMAXN, PRX.PRXNITEM,
+                             static_cast<std::int64_t>(PRX.PRXNVARS) * PRX.PRXNVARS, PRX.PRXMXIN, 14701, 14742, true,
+                             PRX.PRXFATAL);
 }
 
-void PRXPRSET(Workspace& ws) {
-    if (PRX.PRXPROXB != 0 && PRX.proxcells > 0) {
-        float* p = ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data();
-        std::fill(p, p + PRX.proxcells, prx::kPreset);
-    }
-    if (PRX.PRXDIAGB != 0) {
-        float* d = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
-        std::fill(d, d + PRX.PRXDIAGN, prx::kPreset);
-    }
-    std::fill(PRX.packed_unset.begin(), PRX.packed_unset.end(), 1);
-    PRX.packed_all_unset = true;
-    std::fill(PRX.diag_unset.begin(), PRX.diag_unset.end(), 1);
-}
+void PRXPRSET(Workspace& ws) { prx::preset_proximities(ws, prx::proximity_blocks()); }
 
 void PRXFREE(Workspace& ws) {
     if (PRX.PRXTOKP != 0) SSDELS(ws, PRX.PRXTOKP);
     PRX.PRXTOKP = 0;
-    auto free_block = [&ws](std::int32_t& index, std::int64_t count) {
-        if (index != 0) FREMEM(index, 4, 4, count, ws);
-        index = 0;
-    };
-    free_block(PRX.PRXVLSTB, PRX.PRXNVARS);
-    free_block(PRX.PRXVARB, 2 * static_cast<std::int64_t>(PRX.PRXNVARS));
-    free_block(PRX.PRXDATB, PRX.datcells);
-    free_block(PRX.PRXCNOB, PRX.cnocells);
-    free_block(PRX.PRXPROXB, PRX.proxcells);
-    free_block(PRX.PRXDIAGB, PRX.PRXDIAGN);
-    free_block(PRX.PRXLABB, PRX.labcells);
-    free_block(PRX.PRXMAPB, PRX.PRXMAPN);
-    free_block(PRX.PRXRECB, PRX.PRXRECN);
-    free_block(PRX.PRXMSQB, PRX.PRXMSQN);
-    PRX.packed_unset = {};
-    PRX.diag_unset = {};
+    prx::free_block(ws, PRX.PRXVLSTB, PRX.PRXNVARS);
+    prx::free_block(ws, PRX.PRXVARB, 2 * static_cast<std::int64_t>(PRX.PRXNVARS));
+    prx::free_block(ws, PRX.PRXDATB, PRX.datcells);
+    prx::free_block(ws, PRX.PRXCNOB, PRX.cnocells);
+    prx::free_proximities(ws, prx::proximity_blocks());
 }
 
 void PROX(Workspace& ws) {
@@ -219,18 +129,7 @@ void PROX(Workspace& ws) {
     }
 
     // Release step.
-    if (PRX.PRXMXIN || CMNMTI.MTIUNIT != 0 || CMNMTI.MTIDICID != 0) {
-        if (!CMNMTI.MTIACTIV && PRX.PRXSVDIC > 0) {
-            CMNDIC.DICCURID = PRX.PRXSVDIC;
-            CMNGLB.GLBNSPLT = PRX.PRXSVNSP;
-            for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? PRX.PRXSVSPL[i] : 0;
-            DICGNV(ws);
-        }
-        MTXCLI(ws);
-    }
-    if (PRX.PRXMXOUT) {
-        if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
-        MTXCLS(ws);
-    }
+    prx::leave_matrix_dictionary(ws, PRX.PRXMXIN, PRX.PRXSVDIC, PRX.PRXSVNSP, PRX.PRXSVSPL);
+    if (PRX.PRXMXOUT) prx::close_matrix_output(ws);
     PRXFREE(ws);
 }

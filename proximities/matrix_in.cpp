@@ -16,10 +16,16 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;
+
+namespace {
+
+const prx::MatrixRowMessages kRowMessages{14748, 14749, 14750, 14751, 14752, 14755};
+
+}  // namespace
 
 void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8_t* diag_unset, std::int32_t* cno,
               float* scratch, std::int32_t m, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
@@ -64,103 +70,44 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     const std::int32_t k = PRX.PRXNVARS;
     PRX.PRXNCASE = 0;
     PRX.PRXNREJ = 0;
-    std::int32_t distinct = 0;
     QMXSSF(ws);
     if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
     DPHEAD();
     std::int32_t* given = ws.view_i4(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1)).data();
-    std::fill(given, given + static_cast<std::int64_t>(k) * k, 0);
-    double* rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1)).data();
-    const std::int32_t* map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1)).data();
-    const std::int32_t* vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
     float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
     float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
-    const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
-    const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
-    const double big = CMNMCH.MCHR4BIG / 2.0;
-    // A record value as a 32-bit cell; missing (system-missing, or beyond
-    // the 32-bit range) gives the preset value.
-    auto cell = [&](std::int32_t item, bool& missing) -> float {
-        const double x = rec[map[item - 1] - 1];
-        missing = x == CMNGLB.GLBSYSMS || !(std::fabs(x) < big);
-        return missing ? prx::kPreset : static_cast<float>(x);
-    };
-    for (;;) {
-        ATNJMP(ws);
-        if (CMNGLB.GLBEOMAT || !QMXSSF(ws)) break;
-        if (CMNGLB.GLBERRFL) return;
-        std::int32_t error = 0;
-        blk::cell8 text;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &text, 0, error);
-        if (error) return ERROR(14748, 2, 3);
-        static const char prox[1][8] = {{'P', 'R', 'O', 'X', ' ', ' ', ' ', ' '}};
-        if (IW8NDX(quav::cell8_text(text), prox, 1) == 1) {
-            MTXOBV(ws, PRX.PRXVNAMX, 1, &text, 0, error);
-            if (error) return ERROR(14749, 2, 3);
-            const std::int32_t j = MTXMCH(&text, k, vlist, ws);
-            if (j != 0) {
-                if (with_id) {
-                    std::vector<blk::cell8> buf(static_cast<std::size_t>((PRX.PRXIDWID + 7) / 8));
-                    MTXOBV(ws, PRX.PRXIDVAR, static_cast<std::int32_t>(buf.size()), buf.data(), 0, error);
-                    if (error) return ERROR(14750, 2, 3);
-                    char* slot = ws.bytes(PRX.PRXLABB + (j - 1) * slot_cells, PRX.PRXIDWID);
-                    std::memcpy(slot, buf.data(), static_cast<std::size_t>(PRX.PRXIDWID));
-                }
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, rec, 0, error);
-                if (error) return ERROR(14751, 2, 3);
-                std::int32_t& own = given[static_cast<std::int64_t>(j - 1) * k + j - 1];
-                if (own) {
-                    if (!warned) {
-                        ERROR(14755, 2, 2);
-                        warned = true;
-                    }
-                } else {
-                    ++distinct;
-                    ++PRX.PRXNCASE;
-                }
-                bool missing = false;
-                diag[j - 1] = cell(j, missing);
-                PRX.diag_unset[static_cast<std::size_t>(j - 1)] = missing ? 1 : 0;
-                PRX.PRXANYMS = PRX.PRXANYMS || missing;
-                own = 1;
-                for (std::int32_t m = 1; m <= k; ++m) {
-                    if (m == j) continue;
-                    const float x = cell(m, missing);
-                    PRX.PRXANYMS = PRX.PRXANYMS || missing;
-                    if (!missing || PRX.PRXVCASE) given[static_cast<std::int64_t>(m - 1) * k + j - 1] = 1;
-                    if (m < j) {
-                        const std::int64_t at = prx::packed_index(j, m) - 1;
-                        packed[at] = x;
-                        PRX.packed_unset[static_cast<std::size_t>(at)] = missing ? 1 : 0;
-                    }
-                }
-            }
-        }
-        MTXOBV(ws, 1, 1, &text, 1, error);
-        if (error) return ERROR(14752, 2, 3);
-    }
+    prx::MatrixRows rows;
+    rows.n = k;
+    rows.vnamx = PRX.PRXVNAMX;
+    rows.idvar = PRX.PRXIDFLG ? PRX.PRXIDVAR : 0;
+    rows.idwidth = PRX.PRXIDWID;
+    rows.labb = PRX.PRXLABB;
+    rows.given = given;
+    rows.rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1)).data();
+    rows.map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1)).data();
+    rows.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
+    rows.packed = packed;
+    rows.diag = diag;
+    rows.packed_unset = PRX.packed_unset.data();
+    rows.diag_unset = PRX.diag_unset.data();
+    rows.mark_missing = PRX.PRXVCASE;
+    prx::MatrixRowCounts counts;
+    const bool read = prx::read_matrix_rows(ws, rows, kRowMessages, warned, PRX.PRXNCASE, counts);
+    PRX.PRXANYMS = PRX.PRXANYMS || counts.any_missing;
+    if (!read) return;
+    const std::int32_t distinct = counts.rows;
     if (PRX.PRXNCASE < 2) {
         ERROR(14757, 2, 3);
         skip = true;
         return;
     }
-    for (std::int32_t i = 1; i <= distinct; ++i)
-        for (std::int32_t m = 1; m <= distinct; ++m)
-            if (!given[static_cast<std::int64_t>(m - 1) * k + i - 1]) return ERROR(14756, 2, 3);
-    if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0)) {
-        PRX.cnocells = PRX.PRXMAXN;
-        if (QNOMEM(PRX.PRXCNOB, 4, PRX.PRXMAXN, 4, ws)) {
-            PRX.PRXCNOB = 0;
-            return ERROR(14701, 2, 3);
-        }
-    }
+    if (!prx::all_given(given, distinct, k)) return ERROR(14756, 2, 3);
+    if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
+        !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, PRX.PRXMAXN))
+        return ERROR(14701, 2, 3);
     if (PRX.PRXCNOB == 0 || !PRX.PRXVCASE) return;
-    std::int32_t scratch = 0;
-    const std::int64_t cells = prx::packed_cells(PRX.PRXNCASE);
-    if (QNOMEM(scratch, 4, cells, 4, ws)) return ERROR(14701, 2, 3);
-    PRXMICMP(packed, diag, PRX.packed_unset.data(), PRX.diag_unset.data(),
-             ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, 14784,
-             PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF);
+    if (!prx::compact_input(ws, prx::proximity_blocks(), ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), 14784,
+                            14701, PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF))
+        return;
     if (PRX.PRXNREJ > 0) ERROR(14785, 1, 2);
-    FREMEM(scratch, 4, 4, cells, ws);
 }

@@ -21,7 +21,7 @@
 #include "host/valuelabels.h"
 #include "host/workfile.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;
@@ -67,13 +67,7 @@ void PRXMXDIC(Workspace& ws, std::int32_t n, const std::int32_t* vlist, std::int
 
 void PRXMODIC(std::int32_t n, Workspace& ws) {
     const std::int32_t kept = CMNDIC.DICCURID;
-    if (CMNMTX.MTXACTIV) {
-        CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
-        CMNMTX.MTX001C = CMNSYS.SYS012C;
-        IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
-        CMNIO.IOCELLS[1] = 2;
-        FIOPEN(CMNSYS.SYSWFILE, 2);
-    }
+    prx::open_matrix_output();
     if (PRX.PRXMXIN) {
         // The measure text of the input's kind label is carried over.
         DICGET(CMNMTI.MTIROWTY, ws);

@@ -7,7 +7,7 @@
 
 #include "host/blocks.h"
 #include "host/runtime.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 namespace {
@@ -189,38 +189,38 @@ void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, st
 void PRXDIAG1(float* diag, std::int32_t n) { std::fill(diag, diag + std::max(n, 0), 1.0f); }
 
 std::int32_t prx::measure_sign(std::int32_t code) {
-    if (code == 7) return -1;
-    if (code == 2) return -1;
-    if ((code >= 10 && code <= 28) || code == 34) return -1;
+    const Measure m = static_cast<Measure>(code);
+    if (m == Measure::kCorrelation || m == Measure::kCosine) return -1;
+    if ((m >= Measure::kRussellRao && m <= Measure::kYuleQ) || m == Measure::kDispersion) return -1;
     return +1;
 }
 
 bool prx::compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
                           const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
                           Workspace& ws) {
-    switch (code) {
-        case 2:
+    switch (static_cast<Measure>(code)) {
+        case Measure::kCosine:
             PRXCOS(x, packed, L, n, v, ws);
             PRXDIAG1(diag, n);
             return true;
-        case 3:
+        case Measure::kPower:
             PRXPOWER(x, packed, L, n, v, p, r, ws);
             return true;
-        case 4:
+        case Measure::kSEuclid:
             PRXPOWER(x, packed, L, n, v, 2.0, 1.0, ws);
             return true;
-        case 5:
+        case Measure::kBlock:
             PRXCITY(x, packed, L, n, v, ws);
             return true;
-        case 6:
+        case Measure::kChebychev:
             PRXCHEB(x, packed, L, n, v, ws);
             return true;
-        case 7:
+        case Measure::kCorrelation:
             PRXCORR(x, packed, L, n, v, ws);
             PRXDIAG1(diag, n);
             return v > 1;
-        case 8:
-        case 9:
+        case Measure::kChiSquare:
+        case Measure::kPhiSquare:
             PRXCHISQ(x, packed, L, n, v, code, ws);
             return true;
         default:

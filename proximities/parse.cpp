@@ -13,7 +13,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 using prx::PRX;
@@ -34,33 +34,15 @@ const char* const kMeasureWords[43] = {
 const char* const kStandardWords[9] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
 const prx::MatrixMessages kMatrixMessages{14734, 14735, 14736, 14737, 14745, 14740, 14761, 14764, 3, true, true};
 
-// A table of 8-character entries built from words.
-template <std::size_t N>
-struct Table {
-    char t[N][8];
-    explicit Table(const char* const (&w)[N]) {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::memset(t[i], ' ', 8);
-            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
-        }
-    }
-};
 
-const Table<43>& measure_table() { static const Table<43> t(kMeasureWords); return t; }
-const Table<9>& standard_table() { static const Table<9> t(kStandardWords); return t; }
+const prx::WordTable<43>& measure_table() { static const prx::WordTable<43> t(kMeasureWords); return t; }
+const prx::WordTable<9>& standard_table() { static const prx::WordTable<9> t(kStandardWords); return t; }
 
-void next(Workspace& ws) { SSNXT1(ws, PRX.PRXTOKP); }
-void next_skip_equals(Workspace& ws) {
-    next(ws);
-    if (quav::at_equals()) next(ws);
-}
+void next(Workspace& ws) { prx::next_token(ws, PRX.PRXTOKP); }
+void next_skip_equals(Workspace& ws) { prx::next_skip_equals(ws, PRX.PRXTOKP); }
 
 // ERROR(number, 3, 3), the fatal flag, and the skip to the next subcommand.
-void fail(Workspace& ws, std::int32_t number) {
-    ERROR(number, 3, 3);
-    PRX.PRXFATAL = true;
-    PRXSKIP(ws, PRX.PRXTOKP);
-}
+void fail(Workspace& ws, std::int32_t number) { prx::fail(ws, PRX.PRXTOKP, number, PRX.PRXFATAL); }
 
 // A whole number of the 32-bit range from the current token (a number);
 // false when it is not one (the value is then not stored).
@@ -173,16 +155,16 @@ void PRXMEAS(Workspace& ws) {
         bool reread = false;
         bool ok = true;
         if (k == 1) {
-            PRX.PRXMEASC = 1;
+            PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
             PRX.PRXMEASP = PRX.PRXMEASR = 2;
         } else if (k == 2) {
-            PRX.PRXMEASC = 2;
+            PRX.PRXMEASC = prx::code(prx::Measure::kCosine);
         } else if (k == 3 || k == 4) {
-            PRX.PRXMEASC = 3;
+            PRX.PRXMEASC = prx::code(prx::Measure::kPower);
             ok = power_parameters(ws, reread);
             if (ok && !reread) return;  // the subcommand ended
         } else if (k == 5 || k == 6) {
-            PRX.PRXMEASC = 4;
+            PRX.PRXMEASC = prx::code(prx::Measure::kSEuclid);
             PRX.PRXMEASP = 2;
             PRX.PRXMEASR = 1;
         } else if (k >= 7 && k <= 11) {
@@ -192,7 +174,7 @@ void PRXMEAS(Workspace& ws) {
             ok = binary_parameters(ws, reread);
             if (ok && !reread) return;
         } else if (k == 39) {
-            PRX.PRXMEASC = 0;
+            PRX.PRXMEASC = prx::code(prx::Measure::kInput);
         } else if (k == 40) {
             PRX.PRXRESCF = true;
         } else if (k == 41) {
@@ -233,7 +215,7 @@ void PRXVIEW(Workspace& ws) {
 
 void PRXSTAND(Workspace& ws) {
     PRX.PRXSTBYC = false;
-    PRX.PRXSTDM = 1;
+    PRX.PRXSTDM = prx::code(prx::Standardize::kZ);
     bool method_given = false;
     next_skip_equals(ws);
     while (!quav::at_end_or_slash()) {
@@ -246,7 +228,7 @@ void PRXSTAND(Workspace& ws) {
         } else {
             if (method_given) return fail(ws, 14704);
             method_given = true;
-            PRX.PRXSTDM = k - 2;
+            PRX.PRXSTDM = k - 2;  // Z = 1 ... NONE = 7
         }
         next(ws);
     }
@@ -295,7 +277,7 @@ void PRXPARSE(Workspace& ws) {
         PRX.PRXIDVAR = 0;
         ERROR(14720, 1, 2);
     }
-    if (prx::is_binary(PRX.PRXMEASC) && PRX.PRXSTDM >= 1 && PRX.PRXSTDM <= 6) {
+    if (prx::is_binary(PRX.PRXMEASC) && prx::standardizes(PRX.PRXSTDM)) {
         PRX.PRXSTDM = 0;
         ERROR(14758, 1, 2);
     }
@@ -311,5 +293,5 @@ void PRXPARSE(Workspace& ws) {
         PRX.PRXIDWID = 0;
     }
     // With matrix input and no MEASURE the file's own kind is kept.
-    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = 0;
+    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = prx::code(prx::Measure::kInput);
 }

@@ -13,20 +13,16 @@
 #include "host/messages.h"
 #include "host/runtime.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "support/table.h"
 
 using prx::PRX;
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string number_text(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string number_text(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 
 std::int32_t digits(std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; }
 
@@ -69,6 +65,18 @@ void footnote() {
     print(std::string(static_cast<std::size_t>(lead), ' ') + "PROXIMITIES prints \" . \" if a coefficient" +
           " cannot be computed.");
     LINECT(1);
+}
+
+// The page control of the matrix print: the line count through PRXLINES,
+// whose page title shows the running headings.
+quav::Pager pager() {
+    quav::Pager p;
+    p.reserve = [](std::int32_t n) {
+        PRXLINES(n);
+        PRX.PRXNEWPG = false;
+        return CMNGLB.GLBLNLFT == CMNGLB.GLBPGLEN;
+    };
+    return p;
 }
 
 }  // namespace
@@ -149,31 +157,18 @@ void PRXSETHD(const char* text, std::int32_t n) {
 }
 
 void PRXCONT() {
-    for (int h = 0; h < 4; ++h) {
-        if (PRX.PRXHEADN[h] <= 0) continue;
-        DSPLCK(1, 2);
-        PRTBLK(1);
-        PRTSTR(PRX.PRXHEADS[h], PRX.PRXHEADN[h]);
-        if (h < 2 && !PRX.PRXHCONT[h]) {
-            PRX.PRXHCONT[h] = true;
-            const std::int32_t at = std::min(PRX.PRXHEADN[h], 247);
-            std::memcpy(PRX.PRXHEADS[h] + at, " (Cont.)", 8);
-            PRX.PRXHEADN[h] = at + 8;
-        }
-    }
-    if (PRX.PRXHEADN[3] > 0) {
-        DSPLCK(1, 1);
-        PRTBLK(1);
-    }
+    quav::RunningHeadings h;
+    h.text = PRX.PRXHEADS[0];
+    h.stride = sizeof PRX.PRXHEADS[0];
+    h.length = PRX.PRXHEADN;
+    h.continued = PRX.PRXHCONT;
+    h.room = quav::RunningHeadings::Room::kCheckBefore;
+    quav::show_running_headings(h);
 }
 
 void PRXTITLE() {
     PRX.PRXNEWPG = true;
-    const std::int32_t q = std::max(0, (CMNGLB.GLBPGWID - 21) / 4);
-    std::string s;
-    for (int i = 0; i < q; ++i) s += "* ";
-    s += "P R O X I M I T I E S";
-    for (int i = 0; i < q; ++i) s += " *";
+    const std::string s = prx::banner("P R O X I M I T I E S");
     DSPLCK(1, 2);
     print(s);
     PRTBLK(1);
@@ -222,9 +217,21 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
     // the matrix file writes it as missing (14786).
     bool too_large = false;
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    for (std::int32_t first = 1, last = 0; last < n - 1; first = last + 1) {
-        last = std::min(first + w - 1, n - 1);
-        // 4.1 The column header.
+    quav::ColumnBlocks table;
+    table.rows = n;
+    table.columns = n - 1;
+    table.per_block = w;
+    table.width = 255;
+    table.shape = quav::Shape::kLowerStrict;
+    table.layout.block_need = 0;
+    table.layout.header_spacing = 1;
+    table.layout.header_reserve = 2;
+    table.layout.header_by_pager = true;
+    table.layout.row_room = 3;
+    table.layout.end = quav::BlockEnd::kBetween;
+    // The column header is heading 3, which the page title shows again on a
+    // page the block runs onto.
+    table.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
         std::string head = !PRX.PRXVCASE ? " Variable " : by_id() ? "     Case " : std::string(10, ' ');
         if (PRX.PRXMXIN && PRX.PRXVCASE && !by_id()) head = std::string(10, ' ');
         for (std::int32_t j = first; j <= last; ++j) {
@@ -245,53 +252,43 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
         const std::int32_t hl = static_cast<std::int32_t>(std::min<std::size_t>(head.size(), 255));
         std::memcpy(PRX.PRXHEADS[3], head.data(), static_cast<std::size_t>(hl));
         PRX.PRXHEADN[3] = hl;
-        PRTSTR(PRX.PRXHEADS[3], hl);
-        PRTBLK(1);
-        // The room is made through the page check, so that a page begun
-        // here starts with the titles and the column header too.
-        PRXLINES(2);
-        PRX.PRXNEWPG = false;
-        // 4.2 The rows.
-        for (std::int32_t i = first + 1; i <= n; ++i) {
-            ATNJMP(ws);
-            if (CMNGLB.GLBLNLFT <= 2) {
-                if (dot) footnote();
-                PRXLINES(0);
-            }
-            std::string row;
-            if (by_id()) {
-                row = " " + id_label(ws, i, cno);
-            } else if (by_name()) {
-                row = " " + item_name(ws, i);
+        h.put(1, std::string_view(PRX.PRXHEADS[3], static_cast<std::size_t>(hl)));
+    };
+    table.row = [&](quav::PrintLine& line, std::int32_t i, std::int32_t first, std::int32_t last) {
+        std::string row;
+        if (by_id()) {
+            row = " " + id_label(ws, i, cno);
+        } else if (by_name()) {
+            row = " " + item_name(ws, i);
+        } else {
+            row = number_text(case_number(i, cno), 9);
+            const std::size_t at = static_cast<std::size_t>(std::max(1, 5 - stub_digits) - 1);
+            row.replace(at, 4, "Case");
+        }
+        row += "  ";
+        const quav::ColumnRange cols = quav::row_columns(quav::Shape::kLowerStrict, i, first, last);
+        for (std::int32_t j = cols.from; j <= cols.to; ++j) {
+            const float cell = packed[prx::packed_index(i, j) - 1];
+            if (cell == CMNMCH.MCHR4NEG || !(std::fabs(cell) < big)) {
+                row += "        .    ";
+                dot = true;
+                too_large = too_large || cell != CMNMCH.MCHR4NEG;
             } else {
-                row = number_text(case_number(i, cno), 9);
-                const std::size_t at = static_cast<std::size_t>(std::max(1, 5 - stub_digits) - 1);
-                row.replace(at, 4, "Case");
+                char buf[14];
+                std::memset(buf, ' ', sizeof buf);
+                ENCDRC(cell, buf, 1, 13, 4, 0.0f);
+                row.append(buf, 13);
             }
-            row += "  ";
-            for (std::int32_t j = first; j <= std::min(i - 1, last); ++j) {
-                const float cell = packed[prx::packed_index(i, j) - 1];
-                if (cell == CMNMCH.MCHR4NEG || !(std::fabs(cell) < big)) {
-                    row += "        .    ";
-                    dot = true;
-                    too_large = too_large || cell != CMNMCH.MCHR4NEG;
-                } else {
-                    char buf[14];
-                    std::memset(buf, ' ', sizeof buf);
-                    ENCDRC(cell, buf, 1, 13, 4, 0.0f);
-                    row.append(buf, 13);
-                }
-                row += ' ';
-            }
-            print(row);
-            PRXLINES(1);
-            PRX.PRXNEWPG = false;
+            row += ' ';
         }
-        if (last < n - 1) {
-            PRTBLK(1);
-            PRXLINES(1);
-        }
-    }
+        line.put(1, row);
+    };
+    table.poll = [&ws](std::int32_t) { ATNJMP(ws); };
+    // The footnote ends a page once a dot was printed.
+    table.before_break = [&] {
+        if (dot) footnote();
+    };
+    quav::print_column_blocks(table, pager());
     if (dot) footnote();
     if (too_large) ERROR(14789, 1, 2);
     PRXSETHD(t.data(), 0);

@@ -11,20 +11,26 @@
 // Sums are formed in 64-bit reals and stored as 32-bit reals.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/blocks.h"
 #include "host/workspace.h"
+#include "proximities/codes.h"
 
 namespace prx {
 
 // The measure name of a code 1-36 ("Euclidean", ..., without the Power
 // parameters); "Input" for any other code.
 std::string_view measure_name(std::int32_t code);
-// True for the binary measures (codes 10-36).
-constexpr bool is_binary(std::int32_t code) { return code >= 10 && code <= 36; }
 // +1 when the measure gives dissimilarities, -1 similarities (codes 1-36;
 // any other code counts as Euclidean).
 std::int32_t measure_sign(std::int32_t code);
@@ -65,6 +71,186 @@ struct MatrixMessages {
     bool empty_clears;          // an empty MATRIX subcommand forgets IN and OUT
     bool none_warns;            // NONE after IN or OUT warns "again" and counts as both given
 };
+
+// A keyword table of 8-character entries built from words (blank-padded,
+// cut to 8), for IABNDX and the other table look-ups.
+template <std::size_t N>
+struct WordTable {
+    char t[N][8];
+    explicit WordTable(const char* const (&w)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            std::memset(t[i], ' ', 8);
+            std::memcpy(t[i], w[i], std::min<std::size_t>(8, std::strlen(w[i])));
+        }
+    }
+};
+
+// The parse's steps over the tokens at the cursor: the next token; the next
+// one with an equals sign passed over; and a fault: ERROR(number, 3, 3),
+// fatal set and the skip to the next subcommand.
+void next_token(Workspace& ws, std::int32_t cursor);
+void next_skip_equals(Workspace& ws, std::int32_t cursor);
+void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal);
+
+// The variables of a command that reads matrix materials.
+//
+// Makes the matrix dictionary current and its split variables the groups:
+// the current dictionary, the number of split variables and the split
+// variables are saved first.  With clear_others the split slots past the
+// matrix's are emptied.  Nothing is done when the matrix is the working file.
+void enter_matrix_dictionary(std::int32_t& saved_dictionary, std::int32_t& saved_nsplit, std::int32_t (&saved_split)[9],
+                             bool clear_others);
+// VARNAME_ of the matrix dictionary: vnamx := its index; false (and
+// ERROR(message, 2, 3)) when there is none.
+bool find_varname(Workspace& ws, std::int32_t& vnamx, std::int32_t message);
+// The label variable of a matrix of cases (the one after ROWTYPE_, when
+// VARNAME_ is not next to it): idvar, idwidth (at most 20) and idflag; a
+// numeric one is ERROR(message, 2, 2) and no label variable.
+void matrix_id_variable(Workspace& ws, std::int32_t vnamx, std::int32_t& idvar, std::int32_t& idwidth, bool& idflag,
+                        std::int32_t message);
+// The items of a matrix read without a variable list: the variables after
+// VARNAME_ into a new block vlstb (nvars of them).  With numeric_message
+// non-zero the weight variable of a working-file matrix is not an item and a
+// string item is ERROR(numeric_message, 2, 3).  False (ERROR(storage, 2, 3))
+// when the block cannot be reserved.
+bool matrix_items(Workspace& ws, std::int32_t vnamx, std::int32_t& vlstb, std::int32_t& nvars, std::int32_t storage,
+                  std::int32_t numeric_message);
+
+// True when every analysis value of the case vector is a whole number equal
+// to the present value p or the absent value r.
+bool binary_values_ok(const double* cv, std::int32_t k, const std::int32_t* vlist, std::int32_t p, std::int32_t r);
+
+// The reading of one split group's cases into the data matrix.
+struct GroupCases {
+    quav::View<const std::int32_t> vlist;  // k dictionary indices
+    quav::View<double> values;             // k values of the current case
+    quav::View<double> data;               // the data matrix, k x m values
+    std::int32_t* cno = nullptr;           // m case numbers of the accepted cases, or none
+    std::int32_t k = 0;
+    std::int64_t m = 0;                    // the most cases a group has
+    bool include = false;                  // user-missing values count as valid
+    double sysmis = 0.0;
+    bool by_case = true;                   // value i of case c at i m + c - 1, else (c - 1) k + i
+    std::int32_t idvar = 0;                // labels of the first m cases into the slots of labb
+    std::int32_t idwidth = 0;
+    std::int32_t labb = 0;
+    bool binary = false;                   // cases with other values than p and r are counted apart
+    std::int32_t p = 0, r = 0;
+    bool count_past_m = true;              // rejected cases past the m-th are counted
+};
+struct GroupCounts {
+    std::int32_t accepted = 0, rejected = 0, binary = 0;
+};
+// Reads the cases up to the end of the group (or of the file).  A case of
+// no weight or with a missing value is rejected.
+GroupCounts read_group_cases(Workspace& ws, const GroupCases& g);
+
+// A line of the Data Information: a blank, the count in 10 columns, the text.
+void count_line(std::int64_t count, const std::string& text);
+// The head of the Data Information: its title and the accepted and rejected
+// counts, with the empty lines around the title.
+void data_information_head(std::int64_t accepted, std::int64_t rejected);
+
+// The PROX rows of one input matrix into the packed cells and the diagonal.
+struct MatrixRowMessages {
+    std::int32_t rowtype, varname, id, record, next;  // a failed read (2, 3)
+    std::int32_t again;                               // a row given again (2, 2), once
+};
+struct MatrixRows {
+    std::int32_t n = 0;            // items
+    std::int32_t vnamx = 0;        // VARNAME_'s index
+    std::int32_t idvar = 0;        // the label variable, 0 none
+    std::int32_t idwidth = 0, labb = 0;
+    std::int32_t* given = nullptr;  // n x n given-cell flags, cleared here
+    double* rec = nullptr;          // one record
+    const std::int32_t* map = nullptr;
+    const std::int32_t* vlist = nullptr;
+    float* packed = nullptr;
+    float* diag = nullptr;
+    std::uint8_t* packed_unset = nullptr;
+    std::uint8_t* diag_unset = nullptr;
+    bool mark_missing = true;      // a missing cell counts as given
+    // Called with the VARNAME_ value of every PROX row before it is matched.
+    std::function<void(const blk::cell8&)> on_row;
+};
+struct MatrixRowCounts {
+    std::int32_t rows = 0;     // distinct rows
+    bool any_missing = false;  // a missing (or too large) cell
+    bool overflow = false;     // a cell beyond the 32-bit range
+};
+// Reads the rows to the end of the matrix; ncase counts the distinct rows as
+// they come.  False when a read failed (reported) or an error stopped the run.
+bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessages& m, bool& warned,
+                      std::int32_t& ncase, MatrixRowCounts& out);
+
+// The blocks of a group's proximities, fields of the command's data block:
+// the case labels, the packed cells, the diagonal, the matrix input's map,
+// record and given-cell flags, and the cells' "no value" marks.
+struct ProximityBlocks {
+    std::int32_t& labb;
+    std::int32_t& labcells;
+    std::int32_t& proxb;
+    std::int64_t& proxcells;
+    std::int32_t& diagb;
+    std::int32_t& diagn;
+    std::int32_t& mapb;
+    std::int32_t& mapn;
+    std::int32_t& recb;
+    std::int32_t& recn;
+    std::int32_t& msqb;
+    std::int32_t& msqn;
+    std::vector<std::uint8_t>& packed_unset;
+    std::vector<std::uint8_t>& diag_unset;
+    bool& packed_all_unset;
+};
+// Reserves the labels of m cases (when idvar is given), the cells of n
+// items and their marks: a block that cannot be reserved sets fatal and is
+// ERROR(storage, 1, 3), a diagonal too short ERROR(storage, 2, 3).  With
+// matrix input the record of the input and the n x n (squared) flags
+// follow, short ones ERROR(matrix_storage, 2, 3); with limit_squared more
+// flags than the 32-bit range is that error too.  False when the run is to
+// stop.
+bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t idvar, std::int32_t idwidth,
+                         std::int64_t m, std::int64_t n, std::int64_t squared, bool matrix_in, std::int32_t storage,
+                         std::int32_t matrix_storage, bool limit_squared, bool& fatal);
+// Presets every cell to kPreset and marks it "no value".
+void preset_proximities(Workspace& ws, const ProximityBlocks& b);
+// Frees a block of count 4-byte cells (when reserved) and forgets it.
+void free_block(Workspace& ws, std::int32_t& index, std::int64_t count);
+// Frees the blocks (packed cells, diagonal, labels, map, record, flags)
+// and the marks.
+void free_proximities(Workspace& ws, const ProximityBlocks& b);
+// Reserves count 4-byte cells (cells := count); false, with index 0, when
+// they cannot be.
+bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count);
+// Reserves the data matrix of k values of m cases (2 k m cells); false, with
+// datb 0, when it cannot be.
+bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m);
+// True when the n x n given-cell flags mark every cell of the first rows
+// rows and columns.
+bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n);
+// PRXMICMP over the blocks with a scratch block of its own; false when the
+// scratch cannot be reserved (ERROR(storage, 2, 3)).
+bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+                   std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+// Makes the working file the unit of the matrix output when the output
+// goes there.
+void open_matrix_output();
+// Gives the saved dictionary and split variables back (what
+// enter_matrix_dictionary saved) and closes the matrix input, when one was
+// read or opened.
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
+                             const std::int32_t (&saved_split)[9]);
+// Ends the matrix output: its dictionary when it went to the working file
+// and the run did not fail, then its close.
+void close_matrix_output(Workspace& ws);
+
+// Listing helpers: a text as a line; an integer right-aligned in width
+// columns; a title spaced out between runs of "* " and " *" filling the
+// page width.
+void print_text(const std::string& s);
+std::string int_text(std::int64_t v, std::int32_t width);
+std::string banner(const std::string& title);
 
 }  // namespace prx
 

@@ -1,5 +1,5 @@
 // The subcommand parsers that hierarchical cluster analysis shares: the
-// skip to the next subcommand, MISSING and ID.
+// steps over the tokens, the skip to the next subcommand, MISSING and ID.
 #include <string>
 
 #include "host/blocks.h"
@@ -9,10 +9,10 @@
 #include "host/tokenizer.h"
 #include "proximities/prxshared.h"
 
-namespace {
+namespace prx {
 
+void next_token(Workspace& ws, std::int32_t cursor) { SSNXT1(ws, cursor); }
 
-// The next token, an equals sign passed over.
 void next_skip_equals(Workspace& ws, std::int32_t cursor) {
     SSNXT1(ws, cursor);
     if (quav::at_equals()) SSNXT1(ws, cursor);
@@ -24,7 +24,10 @@ void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal) 
     PRXSKIP(ws, cursor);
 }
 
-}  // namespace
+}  // namespace prx
+
+using prx::fail;
+using prx::next_skip_equals;
 
 void PRXSKIP(Workspace& ws, std::int32_t cursor) {
     while (!quav::at_end_or_slash()) SSNXT1(ws, cursor);

@@ -6,8 +6,9 @@
 #include "host/blocks.h"
 #include "host/kernels.h"
 #include "host/runtime.h"
+#include "proximities/codes.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 
 using prx::PRX;
 
@@ -112,7 +113,7 @@ void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
 }
 
 void PRXSTDZ(Workspace& ws) {
-    if (PRX.PRXSTDM < 1 || PRX.PRXSTDM > 6 || PRX.PRXDATB == 0) return;
+    if (!prx::standardizes(PRX.PRXSTDM) || PRX.PRXDATB == 0) return;
     const std::int64_t k = PRX.PRXNVARS, c = PRX.PRXNCASE, m = PRX.PRXMAXN;
     double* x = ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data();
     // Vector stride, value stride, number of vectors, values per vector.
@@ -125,12 +126,14 @@ void PRXSTDZ(Workspace& ws) {
         if (!PRX.PRXSTBYC) vs = m, ts = 1, nv = static_cast<std::int32_t>(k), nm = static_cast<std::int32_t>(c);
         else vs = 1, ts = m, nv = static_cast<std::int32_t>(c), nm = static_cast<std::int32_t>(k);
     }
-    switch (PRX.PRXSTDM) {
-        case 1: PRXZSCOR(x, vs, ts, nv, nm, ws); break;
-        case 2: PRXSD(x, vs, ts, nv, nm, ws); break;
-        case 3: PRXRANGE(x, vs, ts, nv, nm, ws); break;
-        case 4: PRXMAX(x, vs, ts, nv, nm, ws); break;
-        case 5: PRXMEAN(x, vs, ts, nv, nm, ws); break;
-        case 6: PRXRESCL(x, vs, ts, nv, nm, ws); break;
+    switch (static_cast<prx::Standardize>(PRX.PRXSTDM)) {
+        case prx::Standardize::kZ: PRXZSCOR(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kSD: PRXSD(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kRange: PRXRANGE(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kMax: PRXMAX(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kMean: PRXMEAN(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kRescale: PRXRESCL(x, vs, ts, nv, nm, ws); break;
+        case prx::Standardize::kNone:
+        case prx::Standardize::kNoneGiven: break;
     }
 }

@@ -9,7 +9,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 #include "proximities/proximities.h"
-#include "proximities/prxdata.h"
+#include "proximities/data.h"
 #include "proximities/prxshared.h"
 
 namespace {

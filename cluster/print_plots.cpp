@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cluster/cludata.h"
+#include "cluster/data.h"
 #include "cluster/cluster.h"
+#include "cluster/codes.h"
 #include "host/blocks.h"
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/runtime.h"
+#include "proximities/prxshared.h"
 
 using clu::CLU;
 
@@ -23,12 +25,8 @@ std::int32_t label_width();
 
 namespace {
 
-void print(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-std::string num(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
+void print(const std::string& s) { prx::print_text(s); }
+std::string num(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 std::string method_label(std::int32_t m) {
     char b[256];
     std::int32_t pos = 0;
@@ -236,7 +234,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
     } scale{d.scale};
     const std::int32_t stages = n - 1;
     float lo = coef[0], hi = coef[stages - 1];
-    if (method == 7 && stages >= 2) hi = coef[stages - 1] - coef[stages - 2];
+    if (method == clu::code(clu::Method::kWard) && stages >= 2) hi = coef[stages - 1] - coef[stages - 2];
     const float step = (hi - lo) / 25.0f;
     scale[1] = lo + step;
     for (int j = 2; j <= 24; ++j) scale[j] = scale[j - 1] + step;
@@ -245,7 +243,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
         int j = 1;
         for (std::int32_t k = 1; k <= stages; ++k) {
             float v = coef[k - 1];
-            if (method == 7 && k >= 2) v = coef[k - 1] - coef[k - 2];
+            if (method == clu::code(clu::Method::kWard) && k >= 2) v = coef[k - 1] - coef[k - 2];
             while (scale[j] < v && j != 25) ++j;
             pos[k] = j;
         }

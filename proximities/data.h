@@ -34,7 +34,7 @@ namespace prx {
 // The value every proximity cell is preset to (its nearest 32-bit value).
 constexpr float kPreset = 9999.999f;
 
-struct PRXDATA {
+struct ProximitiesData {
     char PRXLINE[256];
     char PRXHEADS[4][256];
     std::int32_t PRXHEADN[4];
@@ -99,7 +99,11 @@ struct PRXDATA {
     bool id_from_matrix;
 };
 
-extern PRXDATA PRX;
+extern ProximitiesData PRX;
+
+struct ProximityBlocks;
+// The block's proximity blocks, for the shared reservation and release.
+ProximityBlocks proximity_blocks();
 
 // Number of packed cells of n items.
 constexpr std::int64_t packed_cells(std::int64_t n) { return n > 1 ? n * (n - 1) / 2 : 0; }

@@ -15,11 +15,24 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
+
+namespace prx {
+struct ProximityBlocks;
+}
 
 namespace clu {
 
-struct CLUDATA {
+// The memberships to be saved: per case sequence number, per method (1-7),
+// the cluster of the case in the solution with k clusters (k = save minimum
+// + index).
+struct SavedMemberships {
+    std::map<std::int64_t, std::vector<std::int32_t>> values;  // key: case number; 8 x width cells
+    std::int32_t width = 0;
+};
+
+struct ClusterData {
     char CLUMTEXT[60];
     std::int32_t CLUDIAGB, CLUDIAGN;
     std::int32_t CLUVNAMX;
@@ -82,8 +95,13 @@ struct CLUDATA {
     // The packed marks are kept cell by cell only for an input matrix.
     std::vector<std::uint8_t> packed_unset, diag_unset;
     bool packed_all_unset;
+    // The memberships SAVE keeps while the groups are clustered.
+    SavedMemberships saved;
 };
 
-extern CLUDATA CLU;
+extern ClusterData CLU;
+
+// The block's proximity blocks, for the shared reservation and release.
+prx::ProximityBlocks proximity_blocks();
 
 }  // namespace clu

@@ -1,0 +1,127 @@
+// CLUSTER's proximity matrix output: the name checks, the output
+// dictionary with the kind label and the rows of one group.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cluster/data.h"
+#include "cluster/cluster.h"
+#include "host/blocks.h"
+#include "host/tokenizer.h"
+#include "host/cases.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/files.h"
+#include "host/kernels.h"
+#include "host/keywords.h"
+#include "host/listing.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "host/valuelabels.h"
+#include "host/workfile.h"
+#include "proximities/data.h"
+#include "proximities/prxshared.h"
+
+using clu::CLU;
+
+namespace {
+
+bool var_item_name(Workspace& ws, std::int32_t index, std::int32_t n) {
+    DICGET(index, ws);
+    char word[8];
+    std::int32_t number = 0, kind = 0;
+    SPLIT(CMADIC.ADICNAME, word, number, kind);
+    return kind == 4 && std::memcmp(word, "VAR", 3) == 0 && number >= 1 && number <= n;
+}
+
+}  // namespace
+
+void CLUMXDIC(Workspace& ws, std::int32_t& status) {
+    status = 0;
+    for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
+        if (var_item_name(ws, CMNGLB.GLBSPLVR[s], CLU.CLUMAXN)) return void(status = 14274);
+    if (CLU.CLUIDVAR != 0 && var_item_name(ws, CLU.CLUIDVAR, CLU.CLUMAXN)) return void(status = 14275);
+    if (CLU.CLUIDVAR != 0) {
+        std::int32_t place = 0;
+        if (QIMTC(CLU.CLUIDVAR, &CMNGLB.GLBSPLVR[1], CMNGLB.GLBNSPLT, place)) status = 14276;
+    }
+}
+
+void CLUMODIC(std::int32_t n, Workspace& ws) {
+    const std::int32_t kept = CMNDIC.DICCURID;
+    prx::open_matrix_output();
+    CLU.CLUMOLAB = CLU.CLUIDVAR == 0 && !CLU.CLUMXIN;
+    PRXMOVAR(ws, n, CLU.CLUSIGN, CLU.CLUMTEXT, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUMOLAB, CLU.CLUMXIN,
+             ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), kept);
+}
+
+void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {
+    const std::int32_t c = CLU.CLUIDVAR != 0 ? (CLU.CLUIDWID + 7) / 8 : (CLU.CLUMOLAB ? 1 : 0);
+    const bool rejected = CLU.CLUNREJ > 0 && acc != nullptr;
+    if (rejected)
+        for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] -= CLU.CLUCASOF;
+    auto item = [&](std::int32_t i) -> std::int32_t {
+        if (!CLU.CLUMXIN && i > CLU.CLUNCASE + CLU.CLUNREJ) return 0;
+        if (!rejected) return i <= CLU.CLUNCASE ? i : 0;
+        std::int32_t place = 0;
+        return QIMTC(i, acc, CLU.CLUNCASE, place) ? place : 0;
+    };
+    std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
+    const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
+    bool too_large = false;
+    for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
+        const std::int32_t a = item(i);
+        char* kb = reinterpret_cast<char*>(key.data());
+        std::memset(kb, ' ', key.size() * 8);
+        const bool in_group = CLU.CLUMXIN || i <= CLU.CLUNCASE + CLU.CLUNREJ;
+        if (CLU.CLUIDVAR != 0 && in_group) {
+            std::memcpy(kb, ws.bytes(CLU.CLULABB + (i - 1) * slot, CLU.CLUIDWID), static_cast<std::size_t>(CLU.CLUIDWID));
+        } else if (CLU.CLUMOLAB && in_group) {
+            std::memcpy(kb, "Case    ", 8);
+            const std::int64_t x = static_cast<std::int64_t>(CLU.CLUCASOF) + i;
+            char digits[24];
+            std::int32_t len = 0;
+            ENCODL(x, digits, 1, len);
+            const std::int32_t at = x <= 999 ? 6 : 6 - ILOG10(static_cast<double>(x));
+            if (at >= 1) std::memcpy(kb + at - 1, digits, static_cast<std::size_t>(len));
+        }
+        if (CLU.CLUMXIN) {
+            MTXCRR(i, "PROX    ", ws, c, key.data());
+        } else {
+            MTXREC("VAR" + std::to_string(i), "PROX    ", ws, c, key.data());
+        }
+        for (std::int32_t j = 1; j <= n; ++j) {
+            const std::int32_t b = item(j);
+            double v = CMNGLB.GLBSYSMS;
+            if (a != 0 && b != 0) {
+                float x;
+                bool unset;
+                if (a == b) {
+                    x = diag[a - 1];
+                    unset = CLU.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+                } else {
+                    const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
+                    x = prox[k];
+                    unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
+                }
+                if (!unset) v = x;
+                // A value the file cannot hold (an overflowed distance) is
+                // written as missing.
+                if (!unset && x != CMNMCH.MCHR4NEG && !(std::fabs(x) < CMNMCH.MCHR4BIG / 2.0f)) {
+                    v = CMNGLB.GLBSYSMS;
+                    too_large = true;
+                }
+            }
+            MTXVOB(v, ws);
+        }
+        ATNJMP(ws);
+        MTXWRT(ws);
+    }
+    if (rejected)
+        for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] += CLU.CLUCASOF;
+    if (too_large) ERROR(14262, 1, 2);
+}

@@ -1,0 +1,73 @@
+// PROXIMITIES' codes by name: the measures (the stored codes of the data
+// block's measure and of CLUSTER's, 1-36), the standardizations and the
+// constants of the packed cells.  The values are the codes the block holds.
+#pragma once
+
+#include <cstdint>
+
+namespace prx {
+
+enum class Measure : std::int32_t {
+    kInput = 0,  // proximities read from a matrix file
+    kEuclid = 1,
+    kCosine = 2,
+    kPower = 3,
+    kSEuclid = 4,
+    kBlock = 5,
+    kChebychev = 6,
+    kCorrelation = 7,
+    kChiSquare = 8,
+    kPhiSquare = 9,
+    // The binary measures.
+    kRussellRao = 10,
+    kSimpleMatching = 11,
+    kJaccard = 12,
+    kSokalSneath1 = 13,
+    kDice = 14,
+    kRogersTanimoto = 15,
+    kSokalSneath2 = 16,
+    kKulczynski1 = 17,
+    kSokalSneath3 = 18,
+    kKulczynski2 = 19,
+    kSokalSneath4 = 20,
+    kHamann = 21,
+    kOchiai = 22,
+    kSokalSneath5 = 23,
+    kPhi = 24,
+    kLambda = 25,
+    kAndersonD = 26,
+    kYuleY = 27,
+    kYuleQ = 28,
+    kBinaryEuclid = 29,
+    kSize = 30,
+    kPattern = 31,
+    kBinarySEuclid = 32,
+    kShape = 33,
+    kDispersion = 34,
+    kVariance = 35,
+    kLanceWilliams = 36,
+};
+
+constexpr std::int32_t code(Measure m) { return static_cast<std::int32_t>(m); }
+constexpr bool is_binary(Measure m) { return m >= Measure::kRussellRao && m <= Measure::kLanceWilliams; }
+// True for the binary measures (codes 10-36).
+constexpr bool is_binary(std::int32_t c) { return is_binary(static_cast<Measure>(c)); }
+
+// STANDARDIZE's methods (the block's standardization code, the keyword's
+// place among Z ... NONE; 0 no STANDARDIZE).
+enum class Standardize : std::int32_t {
+    kNone = 0,
+    kZ = 1,
+    kSD = 2,
+    kRange = 3,
+    kMax = 4,
+    kMean = 5,
+    kRescale = 6,
+    kNoneGiven = 7,  // NONE: nothing is standardized, but STANDARDIZE was given
+};
+
+constexpr std::int32_t code(Standardize s) { return static_cast<std::int32_t>(s); }
+// True for the codes that standardize the values (Z to RESCALE).
+constexpr bool standardizes(std::int32_t c) { return c >= code(Standardize::kZ) && c <= code(Standardize::kRescale); }
+
+}  // namespace prx

@@ -1,0 +1,167 @@
+// The blocks of a group's proximities, reserved, preset and freed alike by
+// PROXIMITIES and CLUSTER.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "host/blocks.h"
+#include "host/chars.h"
+#include "host/dictionary.h"
+#include "host/encode.h"
+#include "host/listing.h"
+#include "host/files.h"
+#include "host/kernels.h"
+#include "host/matrix.h"
+#include "host/messages.h"
+#include "host/runtime.h"
+#include "proximities/data.h"
+#include "proximities/prxshared.h"
+
+namespace prx {
+
+bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t idvar, std::int32_t idwidth,
+                         std::int64_t m, std::int64_t n, std::int64_t squared, bool matrix_in, std::int32_t storage,
+                         std::int32_t matrix_storage, bool limit_squared, bool& fatal) {
+    bool failed = false;
+    if (idvar != 0) {
+        b.labcells = static_cast<std::int32_t>(((idwidth - 1) / 4 + 1) * m);
+        failed = QNOMEM(b.labb, 4, b.labcells, 4, ws);
+    }
+    if (!failed) {
+        b.proxcells = packed_cells(n);
+        failed = b.proxcells > INT32_MAX || QNOMEM(b.proxb, 4, b.proxcells, 4, ws);
+        if (failed) b.proxb = 0;
+    }
+    if (failed) {
+        fatal = true;
+        ERROR(storage, 1, 3);
+        return false;
+    }
+    GETMEM(b.diagb, 4, std::max<std::int64_t>(n, 1), 4, b.diagn, ws);
+    if (b.diagn < std::max<std::int64_t>(n, 1)) ERROR(storage, 2, 3);
+    if (CMNGLB.GLBERRFL) return false;
+    if (matrix_in) b.packed_unset.assign(static_cast<std::size_t>(b.proxcells), 1);
+    b.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
+    if (!matrix_in) return true;
+    GETMEM(b.recb, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, b.recn, ws);
+    if (b.recn < 2 * CMNMTI.MTINVARS) ERROR(matrix_storage, 2, 3);
+    if (limit_squared && squared > INT32_MAX) {
+        ERROR(matrix_storage, 2, 3);
+        return false;
+    }
+    GETMEM(b.msqb, 4, std::max<std::int64_t>(squared, 1), 4, b.msqn, ws);
+    if (b.msqn < std::max<std::int64_t>(squared, 1)) ERROR(matrix_storage, 2, 3);
+    return true;
+}
+
+void preset_proximities(Workspace& ws, const ProximityBlocks& b) {
+    if (b.proxb != 0 && b.proxcells > 0) {
+        auto p = ws.view_r4(b.proxb, b.proxcells);
+        std::fill(p.data(), p.data() + b.proxcells, kPreset);
+    }
+    if (b.diagb != 0) {
+        auto d = ws.view_r4(b.diagb, b.diagn);
+        std::fill(d.data(), d.data() + b.diagn, kPreset);
+    }
+    std::fill(b.packed_unset.begin(), b.packed_unset.end(), 1);
+    b.packed_all_unset = true;
+    std::fill(b.diag_unset.begin(), b.diag_unset.end(), 1);
+}
+
+void free_block(Workspace& ws, std::int32_t& index, std::int64_t count) {
+    if (index != 0) FREMEM(index, 4, 4, count, ws);
+    index = 0;
+}
+
+void free_proximities(Workspace& ws, const ProximityBlocks& b) {
+    free_block(ws, b.proxb, b.proxcells);
+    free_block(ws, b.diagb, b.diagn);
+    free_block(ws, b.labb, b.labcells);
+    free_block(ws, b.mapb, b.mapn);
+    free_block(ws, b.recb, b.recn);
+    free_block(ws, b.msqb, b.msqn);
+    b.packed_unset = {};
+    b.diag_unset = {};
+}
+
+bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count) {
+    cells = static_cast<std::int32_t>(count);
+    if (!QNOMEM(index, 4, count, 4, ws)) return true;
+    index = 0;
+    return false;
+}
+
+bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m) {
+    datcells = static_cast<std::int32_t>(std::min<std::int64_t>(2 * k * m, INT32_MAX));
+    if (2 * k * m <= INT32_MAX && !QNOMEM(datb, 4, std::max<std::int64_t>(2 * k * m, 2), 4, ws)) return true;
+    datb = 0;
+    return false;
+}
+
+bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n) {
+    for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t j = 1; j <= rows; ++j)
+            if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return false;
+    return true;
+}
+
+bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+                   std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
+    std::int32_t scratch = 0;
+    const std::int64_t cells = packed_cells(ncase);
+    if (QNOMEM(scratch, 4, cells, 4, ws)) {
+        ERROR(storage, 2, 3);
+        return false;
+    }
+    float* packed = b.proxcells > 0 ? ws.view_r4(b.proxb, b.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(b.diagb, b.diagn).data();
+    PRXMICMP(packed, diag, b.packed_unset.data(), b.diag_unset.data(), cno,
+             cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
+    FREMEM(scratch, 4, 4, cells, ws);
+    return true;
+}
+
+void open_matrix_output() {
+    if (!CMNMTX.MTXACTIV) return;
+    CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
+    CMNMTX.MTX001C = CMNSYS.SYS012C;
+    IZERO(&CMNIO.IOCELLS[1], CMNIO.IONCELL);
+    CMNIO.IOCELLS[1] = 2;
+    FIOPEN(CMNSYS.SYSWFILE, 2);
+}
+
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
+                             const std::int32_t (&saved_split)[9]) {
+    if (!matrix_in && CMNMTI.MTIUNIT == 0 && CMNMTI.MTIDICID == 0) return;
+    if (!CMNMTI.MTIACTIV && saved_dictionary > 0) {
+        CMNDIC.DICCURID = saved_dictionary;
+        CMNGLB.GLBNSPLT = saved_nsplit;
+        for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? saved_split[i] : 0;
+        DICGNV(ws);
+    }
+    MTXCLI(ws);
+}
+
+void close_matrix_output(Workspace& ws) {
+    if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
+    MTXCLS(ws);
+}
+
+void print_text(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
+
+std::string int_text(std::int64_t v, std::int32_t width) {
+    std::string s(static_cast<std::size_t>(width), ' ');
+    ENCDIC(v, s.data(), 1, width);
+    return s;
+}
+
+std::string banner(const std::string& title) {
+    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - static_cast<std::int32_t>(title.size())) / 4);
+    std::string s;
+    for (int i = 0; i < t; ++i) s += "* ";
+    s += title;
+    for (int i = 0; i < t; ++i) s += " *";
+    return s;
+}
+
+}  // namespace prx
