@@ -14,13 +14,6 @@
 #include "host/workspace.h"
 #include "quickcluster/quickcluster.h"
 
-KmeData KME;
-
-double* kme_case_values(Workspace& ws) {
-    const std::int64_t n = static_cast<std::int64_t>(quav::working_positions_at_start()) + CMNGLB.GLBCVSIZ;
-    return ws.view_r8(CMNGLB.GLBCASIX, n > 0 ? n : 1).data();
-}
-
 namespace {
 
 bool go() { return !CMNGLB.GLBERRFL; }
@@ -40,15 +33,7 @@ void release(Workspace& ws, std::int32_t& index) {
 }  // namespace
 
 void KMEINIT(Workspace& ws) {
-    KME = KmeData{};
-    KME.KMESYSMS = CMNGLB.GLBSYSMS;
-    KME.KMEPGWID = CMNGLB.GLBPGWID;
-    KME.KMELSTUN = CMNGLB.GLBLSTUN;
-    CHBLKC(KME.KMECLNAM, 1, 8);
-    CHBLKC(KME.KMEDSNAM, 1, 8);
-    CHBLKC(KME.KMELINE, 1, 256);
-    CHBLKC(KME.KMEHEAD1, 1, 256);
-    CHBLKC(KME.KMEHEAD2, 1, 256);
+    kme::reset_data();
 
     std::int32_t status = 0;
     SSTACK(ws, KME.KMETOKEN, 1, status);

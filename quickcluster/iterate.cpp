@@ -15,6 +15,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/primitives.h"
+#include "quickcluster/codes.h"
 #include "quickcluster/quickcluster.h"
 
 namespace {
@@ -85,7 +86,7 @@ void record_history(Workspace& ws, const double* old_c, const double* new_c, std
     std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
         const double d = KMEDIST(ws, varix, marks, old_c + static_cast<std::int64_t>(u) * n,
-                                 new_c + static_cast<std::int64_t>(u) * n, n, 3);
+                                 new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
 }
@@ -104,8 +105,8 @@ void initial_heading(std::int32_t g) {
 bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, double* B, std::int64_t& nmiss) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
     const std::int64_t kn = kme_set_size();
-    const bool update = !KME.KMENOUPD && !pass.final && KME.KMEMXITR > 0;
-    const std::int32_t check = KME.KMEPAIRW ? 2 : 1;
+    const bool update = kme::method() == kme::Method::kUpdate && !pass.final && KME.KMEMXITR > 0;
+    const std::int32_t check = static_cast<std::int32_t>(kme::missing() == kme::Missing::kPairwise ? kme::MissingCheck::kCase : kme::MissingCheck::kSystem);
     const double sysmis = KME.KMESYSMS;
     const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
     std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, pw);
@@ -139,7 +140,7 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
             user_missing = CMNDIC.DICMSCOD != 0;
         }
     }
-    const bool plain = !update && check == 1;
+    const bool plain = !update && check == static_cast<std::int32_t>(kme::MissingCheck::kSystem);
     std::vector<char> complete(static_cast<std::size_t>(k), 0);
     auto has_sysmis = [&](const double* v) {
         for (std::int32_t j = 0; j < n; ++j)
@@ -158,7 +159,7 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                 if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws, KME.KMEINITV, kn), A, static_cast<std::int32_t>(kn));
                 if (g == 1 && KME.KMEPRINI) {
                     initial_heading(g);
-                    KMECTAB(ws, n, k, A, 2, 1);
+                    KMECTAB(ws, n, k, A, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
                 }
             }
             if (pass.first && KME.KMEFILFL) {
@@ -166,7 +167,7 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
                 if (CMNGLB.GLBERRFL) return met;
                 if (KME.KMEPRINI) {
                     initial_heading(g);
-                    KMECTAB(ws, n, k, A, 1, 1);
+                    KMECTAB(ws, n, k, A, kme::CentreSource::kFile, kme::CentreTable::kInitial);
                 }
             }
             if (pass.first && kme_too_large(A, kn)) {
@@ -330,17 +331,17 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
 // variable first.
 void append_new_variables(Workspace& ws) {
     CMNDIC.DICCURID = 1;
-    for (int kind = 1; kind <= 2; ++kind) {
+    for (int kind = kme::kSaveCluster; kind <= kme::kSaveDistance; ++kind) {
         if (!KME.KMESAVE[kind]) continue;
         DICGNV(ws);
-        std::memcpy(CMADIC.ADICNAME, kind == 1 ? KME.KMECLNAM : KME.KMEDSNAM, 8);
+        std::memcpy(CMADIC.ADICNAME, kind == kme::kSaveCluster ? KME.KMECLNAM : KME.KMEDSNAM, 8);
         CMNDIC.DICVTYPE = CMNDIC.DICMSCOD = CMNDIC.DICLABPT = CMNDIC.DICNVLAB = 0;
         OBZERO(CMNDIC.DICMISSV, 3);
-        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = kind == 1 ? DIFENC(5, 8, 0) : DIFENC(5, 20, 5);
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = kind == kme::kSaveCluster ? DIFENC(5, 8, 0) : DIFENC(5, 20, 5);
         const std::int32_t pos = CMNDIC.DICNVARS + 1;
         DICPUT(pos, 0, ws);
         if (CMNGLB.GLBERRFL) return;
-        (kind == 1 ? KME.KMECLPOS : KME.KMEDSPOS) = pos;
+        (kind == kme::kSaveCluster ? KME.KMECLPOS : KME.KMEDSPOS) = pos;
     }
 }
 
@@ -409,7 +410,7 @@ void KMEITER(Workspace& ws, bool& done) {
         if (CMNGLB.GLBERRFL) break;
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
-            KMECTAB(ws, n, k, B, 3, 3);
+            KMECTAB(ws, n, k, B, kme::initial_source(), kme::CentreTable::kFinal);
             if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
             if (KME.KMEPRANO) {
                 double* q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));

@@ -14,6 +14,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
+#include "quickcluster/codes.h"
 #include "quickcluster/quickcluster.h"
 
 namespace {
@@ -222,7 +223,7 @@ void kme_outfile() {
 
 // Stores a name for SAVE kind (1 membership, 2 distance).
 void set_save_name(int kind, std::string_view name) {
-    char* field = kind == 1 ? KME.KMECLNAM : KME.KMEDSNAM;
+    char* field = kind == kme::kSaveCluster ? KME.KMECLNAM : KME.KMEDSNAM;
     CHBLKC(field, 1, 8);
     std::memcpy(field, name.data(), name.size() < 8 ? name.size() : 8);
     CHUPRC(field, 1, 8);
@@ -235,9 +236,9 @@ void kme_save() {
     while (!at_stop()) {
         int kind = 0;
         if (word("CLA") || word("CLU"))
-            kind = 1;
+            kind = kme::kSaveCluster;
         else if (word("DIS"))
-            kind = 2;
+            kind = kme::kSaveDistance;
         else
             return fail(14012);
         if (last_default && KME.KMESAVE[kind]) return fail(14014);
@@ -280,9 +281,9 @@ void kme_method() {
         next();
         if (at_stop()) return;
         if (word("NOU"))
-            KME.KMENOUPD = 1;
+            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kNoUpdate);
         else if (word("UPD"))
-            KME.KMENOUPD = 0;
+            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kUpdate);
         else
             return warn(14049);
         next();

@@ -1,6 +1,7 @@
 // The QUICK CLUSTER data block: the options, switches, counters and
-// workspace block indices that every QUICK CLUSTER routine shares.  KMEINIT
-// puts it into its defaults at the start of every command.
+// workspace block indices that every QUICK CLUSTER routine shares.
+// kme::reset_data (data.cpp, called by KMEINIT) puts it into its defaults at
+// the start of every command.
 //
 // Workspace blocks are reserved in 4-byte cells: a block index is the cell
 // index of the block's first cell (0 = not reserved).  64-bit element e
@@ -16,7 +17,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 
-struct KmeData {
+struct QuickClusterData {
     char KMECLNAM[8];        // SAVE CLUSTER name
     char KMEDSNAM[8];        // SAVE DISTANCE name
     char KMELINE[256];       // working print line
@@ -72,10 +73,15 @@ struct KmeData {
     std::int32_t KMEIDWID = 8;
 };
 
-extern KmeData KME;
+extern QuickClusterData KME;
 
-inline blk::flag& KMESVCLU() { return KME.KMESAVE[1]; }
-inline blk::flag& KMESVDIS() { return KME.KMESAVE[2]; }
+namespace kme {
+// The block in its defaults (called first by KMEINIT for every command).
+void reset_data();
+}  // namespace kme
+
+inline blk::flag& KMESVCLU() { return KME.KMESAVE[1]; }  // kme::kSaveCluster
+inline blk::flag& KMESVDIS() { return KME.KMESAVE[2]; }  // kme::kSaveDistance
 
 // Block sizes that several routines need.
 inline std::int64_t kme_set_size() { return static_cast<std::int64_t>(KME.KMENCLUS) * KME.KMENVARS; }

@@ -10,7 +10,7 @@
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
-#include "quickcluster/kmeline.h"
+#include "quickcluster/print.h"
 #include "quickcluster/quickcluster.h"
 #include "support/linebuilder.h"
 
