@@ -1,0 +1,57 @@
+// The nearest-centre search of a block of cases (nearest.h).  Both loops run
+// over the cases of the block in the vector lanes, so that each case's sum
+// is formed term by term in the order of the variables, as a loop over one
+// case forms it, and the chosen centre is the same to the last bit.  Built
+// for several vector widths; the best one the processor has is chosen when
+// the program starts.
+#include "quickcluster/nearest.h"
+
+namespace kme {
+
+namespace {
+
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+}  // namespace
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d) {
+    const i32 rows = b.rows, n = b.n;
+    for (i32 u = 0; u < k; ++u) {
+        const double* c = centres + static_cast<i64>(u) * n;
+        double* e = d + static_cast<i64>(u) * b.stride;
+#pragma omp simd
+        for (i32 i = 0; i < rows; ++i) e[i] = 0.0;
+        for (i32 j = 0; j < n; ++j) {
+            const double* x = b.x + static_cast<i64>(j) * b.stride;
+            const double cj = c[j];
+#pragma omp simd
+            for (i32 i = 0; i < rows; ++i) {
+                const double t = x[i] - cj;
+                e[i] += t * t;
+            }
+        }
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void block_nearest(const double* d, i64 stride, i32 rows, i32 k, i32* nearest, double* best) {
+#pragma omp simd
+    for (i32 i = 0; i < rows; ++i) {
+        best[i] = d[i];
+        nearest[i] = 1;
+    }
+    for (i32 u = 1; u < k; ++u) {
+        const double* e = d + static_cast<i64>(u) * stride;
+#pragma omp simd
+        for (i32 i = 0; i < rows; ++i) {
+            // Strictly nearer: of centres at the same distance the first wins.
+            const bool nearer = e[i] < best[i];
+            best[i] = nearer ? e[i] : best[i];
+            nearest[i] = nearer ? u + 1 : nearest[i];
+        }
+    }
+}
+
+}  // namespace kme
