@@ -15,7 +15,10 @@ using i64 = std::int64_t;
 
 }  // namespace
 
-__attribute__((target_clones("avx512f", "avx2", "default")))
+// Each product is rounded before it is added (no fused multiply-add, which
+// the wider instruction sets would otherwise use): the sum of the loop over
+// one case, to the last bit.
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d) {
     const i32 rows = b.rows, n = b.n;
     for (i32 u = 0; u < k; ++u) {
