@@ -143,6 +143,8 @@ private:
     Outcome classify_case(double w, double& cluster, double& distance);
     void add_case(std::int32_t nearest, double w);
     bool flush_block();
+    enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
+    Gathered gather(const double* values, double w);
     void finish_group();
 
     Workspace& ws_;
@@ -296,6 +298,29 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
     }
 }
 
+// A case of a pass without user-missing values into the block: the listwise
+// test, the weight and the largest value as case by case.
+GroupClassifier::Gathered GroupClassifier::gather(const double* values, double w) {
+    CaseBlockBuffer& blk = *block_;
+    const std::int32_t n = n_;
+    const std::int32_t* varix = varix_.data();
+    double* slot = blk.x.data() + blk.rows;
+    // A value too large counts only when no value is missing (and the case
+    // has a weight): the listwise test comes first.
+    bool missing = false, large = false;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const double v = values[varix[j] - 1];
+        missing |= v == sysmis_;
+        large |= !(v >= -kKmeLargest && v <= kKmeLargest);
+        slot[static_cast<std::size_t>(j) * kBlockCases] = v;
+    }
+    if (missing) return Gathered::kMissing;
+    if (!(w > 0.0)) return Gathered::kLeftOut;
+    if (large) return Gathered::kTooLarge;
+    blk.w[blk.rows++] = w;
+    return blk.rows == kBlockCases ? Gathered::kFull : Gathered::kAdded;
+}
+
 // The gathered cases classified together and added to the sums in their
 // order, as case by case.  False on an error.
 bool GroupClassifier::flush_block() {
@@ -307,6 +332,11 @@ bool GroupClassifier::flush_block() {
     kme::block_distances(cases, compare_, k_, blk.d.data());
     kme::block_nearest(blk.d.data(), kBlockCases, rows, k_, blk.nearest.data(), blk.best.data());
     std::vector<double> one;
+    // The sums of the clusters the block's cases joined (views of the
+    // group's blocks, whole: nearest is 1..k).
+    double* count = count_.data();
+    double* weight = weight_.data();
+    double* vw = vw_.data();
     for (std::int32_t i = 0; i < rows; ++i) {
         const std::int32_t nearest = blk.nearest[i];
         const double w = blk.w[i];
@@ -318,11 +348,12 @@ bool GroupClassifier::flush_block() {
                 return false;
             }
         }
-        count_(nearest) += 1.0;
-        weight_(nearest) += w;
+        count[nearest - 1] += 1.0;
+        weight[nearest - 1] += w;
         double* b = B_ + static_cast<std::int64_t>(nearest - 1) * n;
-        for (std::int32_t j = 0; j < n; ++j) b[j] += blk.x[static_cast<std::size_t>(j) * kBlockCases + i] * w;
-        vw_[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
+        const double* x = blk.x.data() + i;
+        for (std::int32_t j = 0; j < n; ++j) b[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
+        vw[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
     }
     return true;
 }
@@ -394,6 +425,16 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         const double* values = kme_case_values(ws_);
         const double w = CMNGLB.GLBCASWT;
+        if (blocked_ && !user_missing) {
+            const Gathered got = gather(values, w);
+            if (got == Gathered::kMissing) ++nmiss;
+            if (got == Gathered::kTooLarge) {
+                ERROR(14051, 1, 3);
+                return met;
+            }
+            if (got == Gathered::kFull && !flush_block()) return met;
+            continue;
+        }
         double cluster = sysmis_, distance = sysmis_;
         bool left_out = true;
         bool missing = false;

@@ -6,12 +6,19 @@
 // the program starts.
 #include "quickcluster/nearest.h"
 
+#include <cstring>
+
 namespace kme {
 
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
+
+// Eight cases in the lanes of a vector (as wide as the instruction set
+// allows, in parts on the narrower ones): each lane's arithmetic is that of
+// one double.
+typedef double Lanes __attribute__((vector_size(64)));
 
 }  // namespace
 
@@ -21,17 +28,40 @@ using i64 = std::int64_t;
 __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d) {
     const i32 rows = b.rows, n = b.n;
+    const double* x = b.x;
+    const i64 stride = b.stride;
+    // Whole tiles of 2 x 8 cases keep their sums in vector registers over
+    // the variables; the rest of the block is summed in place.
+    i32 i0 = 0;
+    for (; i0 + 16 <= rows; i0 += 16) {
+        for (i32 u = 0; u < k; ++u) {
+            const double* c = centres + static_cast<i64>(u) * n;
+            Lanes s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0;
+            for (i32 j = 0; j < n; ++j) {
+                const double* xj = x + static_cast<i64>(j) * stride + i0;
+                Lanes t0, t1;
+                std::memcpy(&t0, xj, sizeof t0);
+                std::memcpy(&t1, xj + 8, sizeof t1);
+                t0 -= c[j];
+                t1 -= c[j];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+            }
+            double* e = d + static_cast<i64>(u) * stride + i0;
+            std::memcpy(e, &s0, sizeof s0);
+            std::memcpy(e + 8, &s1, sizeof s1);
+        }
+    }
     for (i32 u = 0; u < k; ++u) {
         const double* c = centres + static_cast<i64>(u) * n;
-        double* e = d + static_cast<i64>(u) * b.stride;
-#pragma omp simd
-        for (i32 i = 0; i < rows; ++i) e[i] = 0.0;
+        double* e = d + static_cast<i64>(u) * stride;
+        for (i32 i = i0; i < rows; ++i) e[i] = 0.0;
         for (i32 j = 0; j < n; ++j) {
-            const double* x = b.x + static_cast<i64>(j) * b.stride;
+            const double* xj = x + static_cast<i64>(j) * stride;
             const double cj = c[j];
 #pragma omp simd
-            for (i32 i = 0; i < rows; ++i) {
-                const double t = x[i] - cj;
+            for (i32 i = i0; i < rows; ++i) {
+                const double t = xj[i] - cj;
                 e[i] += t * t;
             }
         }
