@@ -24,7 +24,7 @@ void reset_data() {
 
 }  // namespace kme
 
-double* kme_case_values(Workspace& ws) {
+quav::View<double> kme_case_values(Workspace& ws) {
     const std::int64_t n = static_cast<std::int64_t>(quav::working_positions_at_start()) + CMNGLB.GLBCVSIZ;
-    return ws.view_r8(CMNGLB.GLBCASIX, n > 0 ? n : 1).data();
+    return ws.view_r8(CMNGLB.GLBCASIX, n > 0 ? n : 1);
 }

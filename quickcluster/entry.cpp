@@ -56,19 +56,19 @@ void KMEINIT(Workspace& ws) {
         return;
     }
     bool list_error = false;
-    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, kme_i4(ws, scratch, capacity), capacity, KME.KMENVARS, list_error);
+    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, kme_i4(ws, scratch, capacity).data(), capacity, KME.KMENVARS, list_error);
     if (!list_error && KME.KMENVARS <= 0) {
         // An empty list would cluster on no variable at all.
         KME.KMENVARS = 0;
         ERROR(702, 3, 3);
     } else if (!list_error) {
         // (The list reader refuses string variables itself, 704.)
-        const std::int32_t* list = kme_i4(ws, scratch, KME.KMENVARS);
+        const auto list = kme_i4(ws, scratch, KME.KMENVARS);
         if (QNOMEM(KME.KMEVARIX, 4, KME.KMENVARS, 4, ws) || QNOMEM(KME.KMEVARNM, 4, 2 * KME.KMENVARS, 4, ws)) {
             ERROR(14001, 1, 3);
         } else {
-            SIMOVE(list, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
-            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
+            SIMOVE(list.data(), kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), KME.KMENVARS);
+            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
                    ws);
         }
     } else {

@@ -48,20 +48,20 @@ double largest_difference(const double* x, const double* y, std::int32_t n) {
 // apart (their squares underflow).  Only called for such a rare case.
 bool unresolved(Workspace& ws, const double* x, const double* centres, std::int32_t nearest, std::int32_t check) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     const double* y = centres + static_cast<std::int64_t>(nearest - 1) * n;
     bool found = false;
     for (std::int32_t u = 1; u <= k && !found; ++u) {
         if (u == nearest) continue;
         const double* c = centres + static_cast<std::int64_t>(u - 1) * n;
-        const double e = KMEDIST(ws, varix, marks, x, c, n, check);
+        const double e = KMEDIST(ws, varix.data(), marks.data(), x, c, n, check);
         if (e == KME.KMESYSMS || e >= kKmeTiny) continue;
         const double apart = largest_difference(c, y, n);
         found = apart != KME.KMESYSMS && apart > 0.0;
     }
     // The marks are those of x again (KMEDIST sets them from x alone).
-    KMEDIST(ws, varix, marks, x, y, n, check);
+    KMEDIST(ws, varix.data(), marks.data(), x, y, n, check);
     return found;
 }
 
@@ -83,11 +83,11 @@ bool sums_overflowed(const double* weight, const double* vw, const double* B, co
 void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const std::int64_t base = ((static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR + (KME.KMEITNUM - 1)) * k;
-    double* hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
-        const double d = KMEDIST(ws, varix, marks, old_c + static_cast<std::int64_t>(u) * n,
+        const double d = KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
                                  new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
@@ -177,7 +177,7 @@ bool GroupClassifier::start_group() {
     const std::int32_t k = k_, n = n_;
     double* A = A_;
     if (pass_.first && KME.KMEINIFL) {
-        if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_), A, static_cast<std::int32_t>(kn_));
+        if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
         if (g_ == 1 && KME.KMEPRINI) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
@@ -197,7 +197,7 @@ bool GroupClassifier::start_group() {
     }
     if (pass_.iterating && KME.KMEITNUM == 1) {
         kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A, k, n);
-        if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws_, g_), static_cast<std::int32_t>(kn_));
+        if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws_, g_).data(), static_cast<std::int32_t>(kn_));
     }
     if (update_)
         LRMOVE(A, B_, static_cast<std::int32_t>(kn_));
@@ -423,10 +423,10 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             met = true;
             if (!start_group()) return met;
         }
-        const double* values = kme_case_values(ws_);
+        const auto values = kme_case_values(ws_);
         const double w = CMNGLB.GLBCASWT;
         if (blocked_ && !user_missing) {
-            const Gathered got = gather(values, w);
+            const Gathered got = gather(values.data(), w);
             if (got == Gathered::kMissing) ++nmiss;
             if (got == Gathered::kTooLarge) {
                 ERROR(14051, 1, 3);
@@ -440,14 +440,14 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         bool missing = false;
         if (KME.KMELISTW) {
             if (user_missing) {
-                missing = QLMISS(values, n, varix_.data(), KME.KMEINCL != 0, ws_);
+                missing = QLMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_);
             } else {
                 for (std::int32_t j = 0; j < n && !missing; ++j) missing = values[varix_[j] - 1] == sysmis_;
             }
         }
         if (missing) {
             ++nmiss;
-        } else if (KME.KMEPAIRW && INMISS(values, n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
+        } else if (KME.KMEPAIRW && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
             ++nmiss;
         } else if (w > 0.0) {
             left_out = false;
@@ -483,7 +483,7 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
     if (!CMNGLB.GLBEOGRP) {
-        double* values = kme_case_values(ws);
+        const auto values = kme_case_values(ws);
         if (pass.final) {
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
@@ -546,11 +546,11 @@ void KMEITER(Workspace& ws, bool& done) {
     }
     OBPINI(ws);
     for (std::int32_t g = 1; !CMNGLB.GLBEOCAS && !CMNGLB.GLBERRFL; ++g) {
-        double* A = kme_set1(ws);
-        double* B = kme_set2(ws);
+        auto A = kme_set1(ws);
+        auto B = kme_set2(ws);
         bool skipped = false;
         if (g <= KME.KMENSPLT) {
-            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT) : nullptr;
+            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT).data() : nullptr;
             if (KME.KMESKIPD && KME.KMESPSKP != 0 && kme_i4(ws, KME.KMESPSKP, KME.KMENSPLT)[g - 1] == 1) {
                 skipped = true;
                 if (pass.iterating) spdon[g - 1] = 1;
@@ -559,9 +559,9 @@ void KMEITER(Workspace& ws, bool& done) {
                 continue;
             } else if (pass.first && from_data && KME.KMESPCEN != 0) {
                 // The group's own centres chosen from its cases.
-                LRMOVE(kme_group_centres(ws, g), A, static_cast<std::int32_t>(kn));
+                LRMOVE(kme_group_centres(ws, g).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.iterating && KME.KMEITNUM >= 2) {
-                LRMOVE(KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B, A, static_cast<std::int32_t>(kn));
+                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.final && KME.KMEMXITR > 0) {
                 A = KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : kme_set2(ws);
                 B = kme_set1(ws);
@@ -569,29 +569,30 @@ void KMEITER(Workspace& ws, bool& done) {
         }
         std::int64_t nmiss = 0;
         if (skipped) {
-            skip_group(ws, pass, A, B);
-        } else if (!GroupClassifier(ws, pass, g, A, B).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
+            skip_group(ws, pass, A.data(), B.data());
+        } else if (!GroupClassifier(ws, pass, g, A.data(), B.data()).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
             ERROR(14019, 1, 3);  // no case at all
         }
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B);
+        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B.data());
         if (CMNGLB.GLBERRFL) break;
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
-            KMECTAB(ws, n, k, B, kme::initial_source(), kme::CentreTable::kFinal);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
+            KMECTAB(ws, n, k, B.data(), kme::initial_source(), kme::CentreTable::kFinal);
+            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B.data(), kme_r8(ws, KME.KMECDIST, quav::packed_size(k)).data());
             if (KME.KMEPRANO) {
-                double* q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
-                KMEANOVA(ws, n, k, KME.KMEPWDTH, B, kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH),
-                         q, q + n, q + 2 * n);
+                const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
+                KMEANOVA(ws, n, k, KME.KMEPWDTH, B.data(),
+                         kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH).data(), q.data(),
+                         q.data() + n, q.data() + 2 * n);
             }
-            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k), kme_r8(ws, KME.KMECLWGT, k));
+            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k).data(), kme_r8(ws, KME.KMECLWGT, k).data());
         }
         if (pass.iterating && !skipped) {
-            double* newc = kme_set2(ws);
-            const double change = KMEMAXCH(ws, A, newc, k, n);
-            record_history(ws, A, newc, g);
-            if (KME.KMESPCEN != 0) LRMOVE(newc, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
+            const auto newc = kme_set2(ws);
+            const double change = KMEMAXCH(ws, A.data(), newc.data(), k, n);
+            record_history(ws, A.data(), newc.data(), g);
+            if (KME.KMESPCEN != 0) LRMOVE(newc.data(), kme_group_centres(ws, g).data(), static_cast<std::int32_t>(kn));
             const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];
             const bool converged = minimum != KME.KMESYSMS && minimum * KME.KMECONV >= change;
             const bool stopped = !converged && KME.KMEITNUM >= KME.KMEMXITR;
@@ -603,7 +604,7 @@ void KMEITER(Workspace& ws, bool& done) {
                 }
                 KMEITMSG(converged, change);
                 const std::int64_t base = (static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR * k;
-                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k), minimum);
+                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k).data(), minimum);
             }
         }
     }
@@ -611,7 +612,7 @@ void KMEITER(Workspace& ws, bool& done) {
     if (pass.final && !CMNGLB.GLBERRFL && (KMESVCLU() || KMESVDIS())) KMESAVNT();
     done = true;
     if (KME.KMEMXITR > 0 && KME.KMESPDON != 0) {
-        const std::int32_t* spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
+        const auto spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
         for (std::int32_t g = 0; g < KME.KMENSPLT; ++g)
             if (spdon[g] == 0) done = false;
         if (!done) ++KME.KMEITNUM;

@@ -35,8 +35,8 @@ std::int32_t check_dictionary(Workspace& ws, std::int32_t saved, std::int32_t fi
         if (!QCMPCC(std::string_view(name, 8), std::string_view(CMADIC.ADICNAME, 8), 8)) return 14026;
     }
     if (QNOMEM(KME.KMEFREC, 4, KME.KMEFNVAR, 8, ws) || QNOMEM(KME.KMEFPOS, 4, KME.KMENVARS, 4, ws)) return 14027;
-    std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, KME.KMENVARS);
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
+    const auto fpos = kme_i4(ws, KME.KMEFPOS, KME.KMENVARS);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     for (std::int32_t j = 0; j < KME.KMENVARS; ++j) {
         CMNDIC.DICCURID = saved;
         DICGET(varix[j], ws);
@@ -110,11 +110,11 @@ void KMEFILE(Workspace& ws) {
 void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing) {
     std::int32_t code = 0;
     const std::int32_t k = KME.KMENCLUS;
-    double* rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
-    const std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, n);
+    const auto rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
+    const auto fpos = kme_i4(ws, KME.KMEFPOS, n);
     for (std::int32_t u = 1; u <= k && code == 0; ++u) {
         std::int32_t status = 0;
-        FBREAD(KME.KMEFILUN, rec, KME.KMEFNVAR, 8, KME.KMEFRSW, status);
+        FBREAD(KME.KMEFILUN, rec.data(), KME.KMEFNVAR, 8, KME.KMEFRSW, status);
         if (status != 0) {
             code = 14030;
             break;

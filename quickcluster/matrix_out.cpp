@@ -28,7 +28,7 @@ void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centr
         const std::int32_t m = n + CMNGLB.GLBNSPLT + 1;
         std::int32_t d = 0;
         DICRDI(d, ws);
-        const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
+        const auto varix = kme_i4(ws, KME.KMEVARIX, n);
         for (std::int32_t j = 1; j <= CMNGLB.GLBNSPLT; ++j) {
             CMNDIC.DICCURID = saved;
             DICGET(CMNGLB.GLBSPLVR[j], ws);

@@ -192,7 +192,7 @@ void kme_outfile(Workspace& ws) {
     // clustering variables: their names must not clash.
     std::int32_t code = 0, cluster_ = 0;
     DICSCH(cluster_, "CLUSTER_", ws);
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     auto is_split = [](std::int32_t v) {
         for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
             if (CMNGLB.GLBSPLVR[s] == v) return true;
@@ -306,10 +306,10 @@ void kme_initial_values(Workspace& ws) {
     const std::int64_t want = kme_set_size();
     std::int64_t count = 0;
     std::int32_t status = 0;
-    KMEVLIST(ws, kme_set1(ws), want, count, status);
+    KMEVLIST(ws, kme_set1(ws).data(), want, count, status);
     if (status == 0 && count != want) status = 14007;
     if (status != 0) return fail(ws, status, 2, 3);
-    if (KME.KMEINITV != 0) LRMOVE(kme_set1(ws), kme_r8(ws, KME.KMEINITV, want), static_cast<std::int32_t>(want));
+    if (KME.KMEINITV != 0) LRMOVE(kme_set1(ws).data(), kme_r8(ws, KME.KMEINITV, want).data(), static_cast<std::int32_t>(want));
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
 }
 
 void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist) {
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d = KMEDIST(ws, varix, marks, centres + static_cast<std::int64_t>(i - 1) * n,
+            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
                                      centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
