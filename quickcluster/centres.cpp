@@ -35,13 +35,13 @@ double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, co
 
 double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n) {
     if (k == 1) return 0.0;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     double result = KME.KMESYSMS;
     bool defined = false;
     for (std::int32_t i = 1; i < k; ++i)
         for (std::int32_t j = i + 1; j <= k; ++j) {
-            const double d = KMEDIST(ws, varix, marks, centres + static_cast<std::int64_t>(i - 1) * n,
+            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
                                      centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
             if (d == KME.KMESYSMS) continue;
             const double r = std::sqrt(d);
@@ -70,12 +70,12 @@ void begin_counting_pass(Workspace& ws) {
 // of the cases before any case (no group left).
 bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
-    double* x = kme_r8(ws, KME.KMECASEV, n);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto x = kme_r8(ws, KME.KMECASEV, n);
     // The distances between the centres (not needed, nor reserved, under
     // NOINITIAL: no case after the first k is tested then).
-    double* cd = KME.KMECDIST != 0 ? kme_r8(ws, KME.KMECDIST, quav::packed_size(k)) : nullptr;
+    double* cd = KME.KMECDIST != 0 ? kme_r8(ws, KME.KMECDIST, quav::packed_size(k)).data() : nullptr;
     std::vector<double> e(static_cast<std::size_t>(k) + 1);
     found = 0;
     bool recompute = true, any = false;
@@ -87,16 +87,16 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return any || !CMNGLB.GLBEOCAS;
         any = true;
         if (found >= k && KME.KMENOINI) continue;
-        const double* values = kme_case_values(ws);
-        if (!valid_case(ws, values, varix)) continue;
+        const auto values = kme_case_values(ws);
+        if (!valid_case(ws, values.data(), varix.data())) continue;
         for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
-        if (kme_too_large(x, n)) {
+        if (kme_too_large(x.data(), n)) {
             ERROR(14051, 1, 3);
             return false;
         }
         ++found;
         if (found <= k) {
-            LRMOVE(x, centre(static_cast<std::int32_t>(found)), n);
+            LRMOVE(x.data(), centre(static_cast<std::int32_t>(found)), n);
             continue;
         }
         if (recompute) {
@@ -104,7 +104,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             dmin = CMNMCH.MCHBIG;
             for (std::int32_t i = 1; i <= k; ++i)
                 for (std::int32_t j = 1; j < i; ++j) {
-                    const double d = KMEDIST(ws, varix, marks, centre(i), centre(j), n, 1);
+                    const double d = KMEDIST(ws, varix.data(), marks.data(), centre(i), centre(j), n, 1);
                     cd[quav::packed_lower(i, j)] = d;
                     if (d <= dmin) {
                         dmin = d;
@@ -116,7 +116,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
         std::int32_t nearest = 0;
         double enear = CMNMCH.MCHBIG;
         for (std::int32_t u = 1; u <= k; ++u) {
-            e[u] = KMEDIST(ws, varix, marks, x, centre(u), n, 1);
+            e[u] = KMEDIST(ws, varix.data(), marks.data(), x.data(), centre(u), n, 1);
             if (e[u] <= enear) {
                 enear = e[u];
                 nearest = u;
@@ -135,7 +135,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             if (e2 >= f2) replace = nearest;
         }
         if (replace != 0) {
-            LRMOVE(x, centre(replace), n);
+            LRMOVE(x.data(), centre(replace), n);
             recompute = true;
         }
     }
@@ -177,15 +177,15 @@ void count_groups(Workspace& ws, bool report_small) {
 }  // namespace
 
 bool KMECOUNT(Workspace& ws, bool saving, std::int64_t& count) {
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     count = 0;
     bool any = false;
     while (true) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return any || !CMNGLB.GLBEOCAS;
         any = true;
-        double* values = kme_case_values(ws);
-        if (valid_case(ws, values, varix)) ++count;
+        const auto values = kme_case_values(ws);
+        if (valid_case(ws, values.data(), varix.data())) ++count;
         if (saving) {
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
@@ -219,20 +219,20 @@ void KMESTART(Workspace& ws) {
         }
     }
     begin_counting_pass(ws);
-    double* centres = kme_set1(ws);
+    const auto centres = kme_set1(ws);
     std::int32_t groups = 0;
     for (std::int32_t g = 1; !CMNGLB.GLBEOCAS && !CMNGLB.GLBERRFL; ++g) {
         std::int64_t found = 0;
-        if (!select_centres(ws, centres, found)) break;
+        if (!select_centres(ws, centres.data(), found)) break;
         ++groups;
         if (found < k) {
-            too_few(k, n, centres);
+            too_few(k, n, centres.data());
         } else if (KME.KMEPRINI) {
             DPHEAD();
             KMETITLE();
-            KMECTAB(ws, n, k, centres, 3, 1);
+            KMECTAB(ws, n, k, centres.data(), kme::CentreSource::kData, kme::CentreTable::kInitial);
         }
-        if (KME.KMESPCEN != 0 && g <= KME.KMENSPLT) LRMOVE(centres, kme_group_centres(ws, g), k * n);
+        if (KME.KMESPCEN != 0 && g <= KME.KMENSPLT) LRMOVE(centres.data(), kme_group_centres(ws, g).data(), k * n);
     }
     if (!CMNGLB.GLBERRFL) OBPEND(ws);
     if (!CMNGLB.GLBERRFL && groups == 0) ERROR(14019, 1, 3);
@@ -248,17 +248,17 @@ void KMESPLIT(Workspace& ws) {
     if (KME.KMEMXITR > 0 && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;
         if (QNOMEM(KME.KMESPDON, 4, g, 4, ws)) return fail();
-        IZERO(kme_i4(ws, KME.KMESPDON, g), static_cast<std::int32_t>(g));
+        IZERO(kme_i4(ws, KME.KMESPDON, g).data(), static_cast<std::int32_t>(g));
         if (QNOMEM(KME.KMESPMIN, 4, g, 8, ws)) return fail();
-        LRINIV(kme_r8(ws, KME.KMESPMIN, g), static_cast<std::int32_t>(g), KME.KMESYSMS);
+        LRINIV(kme_r8(ws, KME.KMESPMIN, g).data(), static_cast<std::int32_t>(g), KME.KMESYSMS);
         if (g > 1 && KME.KMESPCEN == 0 && QNOMEM(KME.KMESPCEN, 4, 2 * g * kme_set_size(), 4, ws)) return no_room();
         if (QNOMEM(KME.KMEHISTB, 4, g * KME.KMEMXITR * k, 8, ws)) return no_room();
     }
     if (KME.KMESKIPD && !CMNGLB.GLBERRFL) {
         const std::int64_t g = KME.KMENSPLT;
         if (QNOMEM(KME.KMESPSKP, 4, g, 4, ws)) return fail();
-        std::int32_t* skip = kme_i4(ws, KME.KMESPSKP, g);
-        IZERO(skip, static_cast<std::int32_t>(g));
+        const auto skip = kme_i4(ws, KME.KMESPSKP, g);
+        IZERO(skip.data(), static_cast<std::int32_t>(g));
         begin_counting_pass(ws);
         for (std::int32_t grp = 1; grp <= KME.KMENSPLT; ++grp) {
             std::int64_t count = 0;

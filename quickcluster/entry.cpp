@@ -14,13 +14,6 @@
 #include "host/workspace.h"
 #include "quickcluster/quickcluster.h"
 
-KmeData KME;
-
-double* kme_case_values(Workspace& ws) {
-    const std::int64_t n = static_cast<std::int64_t>(quav::working_positions_at_start()) + CMNGLB.GLBCVSIZ;
-    return ws.view_r8(CMNGLB.GLBCASIX, n > 0 ? n : 1).data();
-}
-
 namespace {
 
 bool go() { return !CMNGLB.GLBERRFL; }
@@ -40,15 +33,7 @@ void release(Workspace& ws, std::int32_t& index) {
 }  // namespace
 
 void KMEINIT(Workspace& ws) {
-    KME = KmeData{};
-    KME.KMESYSMS = CMNGLB.GLBSYSMS;
-    KME.KMEPGWID = CMNGLB.GLBPGWID;
-    KME.KMELSTUN = CMNGLB.GLBLSTUN;
-    CHBLKC(KME.KMECLNAM, 1, 8);
-    CHBLKC(KME.KMEDSNAM, 1, 8);
-    CHBLKC(KME.KMELINE, 1, 256);
-    CHBLKC(KME.KMEHEAD1, 1, 256);
-    CHBLKC(KME.KMEHEAD2, 1, 256);
+    kme::reset_data();
 
     std::int32_t status = 0;
     SSTACK(ws, KME.KMETOKEN, 1, status);
@@ -71,19 +56,19 @@ void KMEINIT(Workspace& ws) {
         return;
     }
     bool list_error = false;
-    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, kme_i4(ws, scratch, capacity), capacity, KME.KMENVARS, list_error);
+    PRVRLT(ws, KME.KMETOKEN, false, 1, 11, 1, kme_i4(ws, scratch, capacity).data(), capacity, KME.KMENVARS, list_error);
     if (!list_error && KME.KMENVARS <= 0) {
         // An empty list would cluster on no variable at all.
         KME.KMENVARS = 0;
         ERROR(702, 3, 3);
     } else if (!list_error) {
         // (The list reader refuses string variables itself, 704.)
-        const std::int32_t* list = kme_i4(ws, scratch, KME.KMENVARS);
+        const auto list = kme_i4(ws, scratch, KME.KMENVARS);
         if (QNOMEM(KME.KMEVARIX, 4, KME.KMENVARS, 4, ws) || QNOMEM(KME.KMEVARNM, 4, 2 * KME.KMENVARS, 4, ws)) {
             ERROR(14001, 1, 3);
         } else {
-            SIMOVE(list, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), KME.KMENVARS);
-            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
+            SIMOVE(list.data(), kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), KME.KMENVARS);
+            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
                    ws);
         }
     } else {

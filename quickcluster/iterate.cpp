@@ -6,6 +6,7 @@
 // final pass classifies with the final centres and prints the results.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "host/blocks.h"
@@ -15,6 +16,8 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/primitives.h"
+#include "quickcluster/codes.h"
+#include "quickcluster/nearest.h"
 #include "quickcluster/quickcluster.h"
 
 namespace {
@@ -45,20 +48,20 @@ double largest_difference(const double* x, const double* y, std::int32_t n) {
 // apart (their squares underflow).  Only called for such a rare case.
 bool unresolved(Workspace& ws, const double* x, const double* centres, std::int32_t nearest, std::int32_t check) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     const double* y = centres + static_cast<std::int64_t>(nearest - 1) * n;
     bool found = false;
     for (std::int32_t u = 1; u <= k && !found; ++u) {
         if (u == nearest) continue;
         const double* c = centres + static_cast<std::int64_t>(u - 1) * n;
-        const double e = KMEDIST(ws, varix, marks, x, c, n, check);
+        const double e = KMEDIST(ws, varix.data(), marks.data(), x, c, n, check);
         if (e == KME.KMESYSMS || e >= kKmeTiny) continue;
         const double apart = largest_difference(c, y, n);
         found = apart != KME.KMESYSMS && apart > 0.0;
     }
     // The marks are those of x again (KMEDIST sets them from x alone).
-    KMEDIST(ws, varix, marks, x, y, n, check);
+    KMEDIST(ws, varix.data(), marks.data(), x, y, n, check);
     return found;
 }
 
@@ -80,12 +83,12 @@ bool sums_overflowed(const double* weight, const double* vw, const double* B, co
 void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const std::int64_t base = ((static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR + (KME.KMEITNUM - 1)) * k;
-    double* hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
-        const double d = KMEDIST(ws, varix, marks, old_c + static_cast<std::int64_t>(u) * n,
-                                 new_c + static_cast<std::int64_t>(u) * n, n, 3);
+        const double d = KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
+                                 new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
 }
@@ -98,33 +101,302 @@ void initial_heading(std::int32_t g) {
     }
 }
 
+// Cases gathered for the blocked nearest-centre search: up to kBlockCases
+// cases, variable by variable, with their weights.
+constexpr std::int32_t kBlockCases = 256;
+
+struct CaseBlockBuffer {
+    std::int32_t rows = 0;
+    std::vector<double> x, w, d, best;
+    std::vector<std::int32_t> nearest;
+    CaseBlockBuffer(std::int32_t n, std::int32_t k)
+        : x(static_cast<std::size_t>(kBlockCases) * n), w(kBlockCases),
+          d(static_cast<std::size_t>(kBlockCases) * k), best(kBlockCases), nearest(kBlockCases) {}
+};
+
 // KMECLASS: one split group's cases.  A holds the centres the cases are
-// compared with, B receives the new centres.  False when the read met the end
-// of the cases before any case.
-bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, double* B, std::int64_t& nmiss) {
-    const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
-    const std::int64_t kn = kme_set_size();
-    const bool update = !KME.KMENOUPD && !pass.final && KME.KMEMXITR > 0;
-    const std::int32_t check = KME.KMEPAIRW ? 2 : 1;
-    const double sysmis = KME.KMESYSMS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, pw);
-    double* x = kme_r8(ws, KME.KMECASEV, n);
-    double* count = kme_r8(ws, KME.KMECLCNT, k);
-    double* weight = kme_r8(ws, KME.KMECLWGT, k);
-    double* vw = kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * pw);
-    double* q = KME.KMEPRANO ? kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n)) : nullptr;
-    double* t = q ? q + n : nullptr;
-    LRZERO(count, k);
-    LRZERO(weight, k);
-    LRINIV(vw, k * pw, update ? 1.0 : 0.0);
-    if (q) {
-        LRZERO(q, n);
-        LRZERO(t, n);
+// compared with, B receives the new centres.
+class GroupClassifier {
+public:
+    GroupClassifier(Workspace& ws, const Pass& pass, std::int32_t g, double* A, double* B)
+        : ws_(ws), pass_(pass), g_(g), A_(A), B_(B), k_(KME.KMENCLUS), n_(KME.KMENVARS), pw_(KME.KMEPWDTH),
+          kn_(kme_set_size()), update_(kme::method() == kme::Method::kUpdate && !pass.final && KME.KMEMXITR > 0),
+          check_(static_cast<std::int32_t>(kme::missing() == kme::Missing::kPairwise ? kme::MissingCheck::kCase
+                                                                                      : kme::MissingCheck::kSystem)),
+          sysmis_(KME.KMESYSMS), varix_(ws.view_i4(KME.KMEVARIX, n_)), marks_(ws.view_i4(KME.KMEMISSM, pw_)),
+          x_(ws.view_r8c(KME.KMECASEV, n_)), count_(ws.view_r8c(KME.KMECLCNT, k_)),
+          weight_(ws.view_r8c(KME.KMECLWGT, k_)), vw_(ws.view_r8c(KME.KMEVWGT, static_cast<std::int64_t>(k_) * pw_)),
+          compare_(update_ ? B : A), complete_(static_cast<std::size_t>(k_), 0) {
+        if (KME.KMEPRANO) {
+            auto anova = ws.view_r8c(KME.KMEANOVB, 3 * static_cast<std::int64_t>(n_));
+            q_ = anova.data();
+            t_ = q_ + n_;
+        }
+    }
+
+    // False when the read met the end of the cases before any case.
+    bool run(std::int64_t& nmiss);
+
+private:
+    bool start_group();
+    enum class Outcome { kJoined, kLeftOut, kError };
+    Outcome classify_case(double w, double& cluster, double& distance);
+    void add_case(std::int32_t nearest, double w);
+    bool flush_block();
+    enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
+    Gathered gather(const double* values, double w);
+    void finish_group();
+
+    Workspace& ws_;
+    const Pass& pass_;
+    const std::int32_t g_;
+    double* const A_;
+    double* const B_;
+    const std::int32_t k_, n_, pw_;
+    const std::int64_t kn_;
+    const bool update_;
+    const std::int32_t check_;
+    const double sysmis_;
+    const quav::View<std::int32_t> varix_, marks_;
+    const quav::View<double> x_, count_, weight_, vw_;
+    double* q_ = nullptr;
+    double* t_ = nullptr;
+    const double* compare_;
+    std::vector<char> complete_;
+    bool plain_ = false;
+    // The blocked search: under LISTWISE without the update, when every
+    // centre is complete and no case needs its cluster at once (no case
+    // listing, no saved variable, no analysis of variance).
+    bool blocked_ = false;
+    std::unique_ptr<CaseBlockBuffer> block_;
+};
+
+// The group's first case: its centres of INITIAL or FILE are taken now
+// (GLBSPKEY is the group's), then B starts.  False on an error.
+bool GroupClassifier::start_group() {
+    const std::int32_t k = k_, n = n_;
+    double* A = A_;
+    if (pass_.first && KME.KMEINIFL) {
+        if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
+        if (g_ == 1 && KME.KMEPRINI) {
+            initial_heading(g_);
+            KMECTAB(ws_, n, k, A, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
+        }
+    }
+    if (pass_.first && KME.KMEFILFL) {
+        KMEFRDC(ws_, A, n, false);
+        if (CMNGLB.GLBERRFL) return false;
+        if (KME.KMEPRINI) {
+            initial_heading(g_);
+            KMECTAB(ws_, n, k, A, kme::CentreSource::kFile, kme::CentreTable::kInitial);
+        }
+    }
+    if (pass_.first && kme_too_large(A, kn_)) {
+        ERROR(14051, 1, 3);
+        return false;
+    }
+    if (pass_.iterating && KME.KMEITNUM == 1) {
+        kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A, k, n);
+        if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws_, g_).data(), static_cast<std::int32_t>(kn_));
+    }
+    if (update_)
+        LRMOVE(A, B_, static_cast<std::int32_t>(kn_));
+    else
+        LRZERO(B_, static_cast<std::int32_t>(kn_));
+    if (pass_.final) KMECLHDR(ws_);
+    if (CMNGLB.GLBERRFL) return false;
+    bool all_complete = true;
+    if (plain_) {
+        for (std::int32_t u = 0; u < k; ++u) {
+            const double* c = A + static_cast<std::int64_t>(u) * n;
+            complete_[u] = std::none_of(c, c + n, [&](double v) { return v == sysmis_; });
+            all_complete = all_complete && complete_[u];
+        }
+    }
+    const bool per_case = pass_.final && (KME.KMEPRCLU || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
+    blocked_ = plain_ && all_complete && !q_ && !KME.KMEPAIRW && !per_case;
+    if (blocked_ && !block_) block_ = std::make_unique<CaseBlockBuffer>(n, k);
+    SIZERO(marks_.data(), pw_);
+    return true;
+}
+
+// The nearest centre of a case (in x) and its share of the sums, case by
+// case.
+GroupClassifier::Outcome GroupClassifier::classify_case(double w, double& cluster, double& distance) {
+    const std::int32_t k = k_, n = n_;
+    const double* x = x_.data();
+    std::int32_t nearest = 0;
+    double best = 0.0;
+    for (std::int32_t u = 1; u <= k; ++u) {
+        const double* y = compare_ + static_cast<std::int64_t>(u - 1) * n;
+        double e;
+        if (plain_ && complete_[u - 1]) {
+            // A partial sum that already reaches the best cannot win
+            // (a later centre must be strictly nearer): stop there.
+            e = 0.0;
+            for (std::int32_t j = 0; j < n; ++j) {
+                const double d = x[j] - y[j];
+                e += d * d;
+                if (nearest != 0 && e >= best) break;
+            }
+            if (nearest != 0 && e >= best) continue;
+        } else {
+            e = KMEDIST(ws_, varix_.data(), marks_.data(), x, y, n, check_);
+        }
+        if (e == sysmis_) continue;
+        if (nearest == 0 || e < best) {
+            best = e;
+            nearest = u;
+        }
+    }
+    if (nearest != 0 && best < kKmeTiny && unresolved(ws_, x, compare_, nearest, check_)) {
+        ERROR(14052, 1, 3);
+        return Outcome::kError;
+    }
+    // No centre has a value in common with the case (only centres without
+    // any value do that): the case is left out.
+    if (nearest == 0) return Outcome::kLeftOut;
+    cluster = nearest;
+    distance = std::sqrt(best);
+    add_case(nearest, w);
+    return Outcome::kJoined;
+}
+
+// The case in x joins cluster `nearest` with weight w.
+void GroupClassifier::add_case(std::int32_t nearest, double w) {
+    const std::int32_t n = n_, pw = pw_;
+    const double* x = x_.data();
+    count_(nearest) += 1.0;
+    weight_(nearest) += w;
+    double* b = B_ + static_cast<std::int64_t>(nearest - 1) * n;
+    double* v = vw_.data() + static_cast<std::int64_t>(nearest - 1) * pw;
+    if (plain_ && !q_ && !KME.KMEPAIRW) {
+        // Means after the pass of a case without missing values.
+        for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
+        v[0] += w;
+        return;
+    }
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t i = KME.KMEPAIRW ? j : 0;
+        if (marks_[i]) continue;
+        if (update_) {
+            b[j] = (b[j] * v[i] + x[j] * w) / (v[i] + w);
+            if (KME.KMEPAIRW) v[j] += w;
+        } else {
+            b[j] += x[j] * w;
+        }
+        if (q_) {
+            q_[j] += w * x[j] * x[j];
+            t_[j] += w * x[j];
+        }
+    }
+    if (update_ && !KME.KMEPAIRW) {
+        v[0] += w;
+    } else if (!update_) {
+        for (std::int32_t i = 0; i < pw; ++i)
+            if (!marks_[i]) v[i] += w;
+    }
+}
+
+// A case of a pass without user-missing values into the block: the listwise
+// test, the weight and the largest value as case by case.
+GroupClassifier::Gathered GroupClassifier::gather(const double* values, double w) {
+    CaseBlockBuffer& blk = *block_;
+    const std::int32_t n = n_;
+    const std::int32_t* varix = varix_.data();
+    double* slot = blk.x.data() + blk.rows;
+    // A value too large counts only when no value is missing (and the case
+    // has a weight): the listwise test comes first.
+    bool missing = false, large = false;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const double v = values[varix[j] - 1];
+        missing |= v == sysmis_;
+        large |= !(v >= -kKmeLargest && v <= kKmeLargest);
+        slot[static_cast<std::size_t>(j) * kBlockCases] = v;
+    }
+    if (missing) return Gathered::kMissing;
+    if (!(w > 0.0)) return Gathered::kLeftOut;
+    if (large) return Gathered::kTooLarge;
+    blk.w[blk.rows++] = w;
+    return blk.rows == kBlockCases ? Gathered::kFull : Gathered::kAdded;
+}
+
+// The gathered cases classified together and added to the sums in their
+// order, as case by case.  False on an error.
+bool GroupClassifier::flush_block() {
+    CaseBlockBuffer& blk = *block_;
+    const std::int32_t rows = blk.rows, n = n_;
+    blk.rows = 0;
+    if (rows == 0) return true;
+    const kme::CaseBlock cases{blk.x.data(), kBlockCases, rows, n};
+    kme::block_distances(cases, compare_, k_, blk.d.data());
+    kme::block_nearest(blk.d.data(), kBlockCases, rows, k_, blk.nearest.data(), blk.best.data());
+    std::vector<double> one;
+    // The sums of the clusters the block's cases joined (views of the
+    // group's blocks, whole: nearest is 1..k).
+    double* count = count_.data();
+    double* weight = weight_.data();
+    double* vw = vw_.data();
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t nearest = blk.nearest[i];
+        const double w = blk.w[i];
+        if (blk.best[i] < kKmeTiny) {
+            one.resize(static_cast<std::size_t>(n));
+            for (std::int32_t j = 0; j < n; ++j) one[j] = blk.x[static_cast<std::size_t>(j) * kBlockCases + i];
+            if (unresolved(ws_, one.data(), compare_, nearest, check_)) {
+                ERROR(14052, 1, 3);
+                return false;
+            }
+        }
+        count[nearest - 1] += 1.0;
+        weight[nearest - 1] += w;
+        double* b = B_ + static_cast<std::int64_t>(nearest - 1) * n;
+        const double* x = blk.x.data() + i;
+        for (std::int32_t j = 0; j < n; ++j) b[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
+        vw[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
+    }
+    return true;
+}
+
+// The means after the pass (or the running update's weights), and the
+// overflow check.
+void GroupClassifier::finish_group() {
+    const std::int32_t k = k_, n = n_, pw = pw_;
+    if (!update_) {
+        for (std::int32_t u = 0; u < k; ++u) {
+            double* b = B_ + static_cast<std::int64_t>(u) * n;
+            if (count_[u] == 0.0) {
+                LRINIV(b, n, sysmis_);
+                continue;
+            }
+            for (std::int32_t j = 0; j < n; ++j) {
+                const double v = vw_[static_cast<std::int64_t>(u) * pw + (KME.KMEPAIRW ? j : 0)];
+                // A cluster without a valid value of the variable has no
+                // centre value there.
+                b[j] = v > 0.0 ? b[j] / v : sysmis_;
+            }
+        }
+        if (pass_.final && KME.KMEPRCLU) {
+            KMEBUFRS(nullptr, 0);
+            KMERULE();
+        }
+    } else {
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw_[i] -= 1.0;
+    }
+    if (sums_overflowed(weight_.data(), vw_.data(), B_, q_, t_, k, n, pw)) ERROR(14054, 1, 3);
+}
+
+bool GroupClassifier::run(std::int64_t& nmiss) {
+    const std::int32_t k = k_, n = n_;
+    LRZERO(count_.data(), k);
+    LRZERO(weight_.data(), k);
+    LRINIV(vw_.data(), k * pw_, update_ ? 1.0 : 0.0);
+    if (q_) {
+        LRZERO(q_, n);
+        LRZERO(t_, n);
     }
     nmiss = 0;
     bool met = false;
-    const double* compare = update ? B : A;
     // Fast paths of the per-case work, with the same results as the general
     // routines: when no clustering variable has user-missing values that
     // count (or INCLUDE is on), a value is missing only when it is
@@ -135,175 +407,72 @@ bool classify_group(Workspace& ws, const Pass& pass, std::int32_t g, double* A, 
     bool user_missing = false;
     if (!KME.KMEINCL) {
         for (std::int32_t j = 0; j < n && !user_missing; ++j) {
-            DICGET(varix[j], ws);
+            DICGET(varix_[j], ws_);
             user_missing = CMNDIC.DICMSCOD != 0;
         }
     }
-    const bool plain = !update && check == 1;
-    std::vector<char> complete(static_cast<std::size_t>(k), 0);
-    auto has_sysmis = [&](const double* v) {
-        for (std::int32_t j = 0; j < n; ++j)
-            if (v[j] == sysmis) return true;
-        return false;
-    };
+    plain_ = !update_ && check_ == static_cast<std::int32_t>(kme::MissingCheck::kSystem);
     while (true) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS) return met;
+        OBSERV(ws_);
+        if (CMNGLB.GLBEOCAS) {
+            if (blocked_) flush_block();
+            return met;
+        }
         if (CMNGLB.GLBEOGRP) break;
         if (!met) {
             met = true;
-            // The group's first case: its centres of INITIAL or FILE are
-            // taken now (GLBSPKEY is the group's), then B starts.
-            if (pass.first && KME.KMEINIFL) {
-                if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws, KME.KMEINITV, kn), A, static_cast<std::int32_t>(kn));
-                if (g == 1 && KME.KMEPRINI) {
-                    initial_heading(g);
-                    KMECTAB(ws, n, k, A, 2, 1);
-                }
-            }
-            if (pass.first && KME.KMEFILFL) {
-                KMEFRDC(ws, A, n, false);
-                if (CMNGLB.GLBERRFL) return met;
-                if (KME.KMEPRINI) {
-                    initial_heading(g);
-                    KMECTAB(ws, n, k, A, 1, 1);
-                }
-            }
-            if (pass.first && kme_too_large(A, kn)) {
+            if (!start_group()) return met;
+        }
+        const auto values = kme_case_values(ws_);
+        const double w = CMNGLB.GLBCASWT;
+        if (blocked_ && !user_missing) {
+            const Gathered got = gather(values.data(), w);
+            if (got == Gathered::kMissing) ++nmiss;
+            if (got == Gathered::kTooLarge) {
                 ERROR(14051, 1, 3);
                 return met;
             }
-            if (pass.iterating && KME.KMEITNUM == 1) {
-                kme_r8(ws, KME.KMESPMIN, g)[g - 1] = KMEMINDC(ws, A, k, n);
-                if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
-            }
-            if (update)
-                LRMOVE(A, B, static_cast<std::int32_t>(kn));
-            else
-                LRZERO(B, static_cast<std::int32_t>(kn));
-            if (pass.final) KMECLHDR(ws);
-            if (CMNGLB.GLBERRFL) return met;
-            if (plain)
-                for (std::int32_t u = 0; u < k; ++u) complete[u] = !has_sysmis(A + static_cast<std::int64_t>(u) * n);
-            SIZERO(marks, pw);
+            if (got == Gathered::kFull && !flush_block()) return met;
+            continue;
         }
-        const double* values = kme_case_values(ws);
-        const double w = CMNGLB.GLBCASWT;
-        double cluster = sysmis, distance = sysmis;
+        double cluster = sysmis_, distance = sysmis_;
         bool left_out = true;
         bool missing = false;
         if (KME.KMELISTW) {
             if (user_missing) {
-                missing = QLMISS(values, n, varix, KME.KMEINCL != 0, ws);
+                missing = QLMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_);
             } else {
-                for (std::int32_t j = 0; j < n && !missing; ++j) missing = values[varix[j] - 1] == sysmis;
+                for (std::int32_t j = 0; j < n && !missing; ++j) missing = values[varix_[j] - 1] == sysmis_;
             }
         }
         if (missing) {
             ++nmiss;
-        } else if (KME.KMEPAIRW && INMISS(values, n, varix, KME.KMEINCL != 0, ws) == n) {
+        } else if (KME.KMEPAIRW && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
             ++nmiss;
         } else if (w > 0.0) {
             left_out = false;
         }
         if (!left_out) {
-            for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
-            if (kme_too_large(x, n)) {
+            for (std::int32_t j = 0; j < n; ++j) x_[j] = values[varix_[j] - 1];
+            if (kme_too_large(x_.data(), n)) {
                 ERROR(14051, 1, 3);
                 return met;
             }
-            std::int32_t nearest = 0;
-            double best = 0.0;
-            for (std::int32_t u = 1; u <= k; ++u) {
-                const double* y = compare + static_cast<std::int64_t>(u - 1) * n;
-                double e;
-                if (plain && complete[u - 1]) {
-                    // A partial sum that already reaches the best cannot win
-                    // (a later centre must be strictly nearer): stop there.
-                    e = 0.0;
-                    for (std::int32_t j = 0; j < n; ++j) {
-                        const double d = x[j] - y[j];
-                        e += d * d;
-                        if (nearest != 0 && e >= best) break;
-                    }
-                    if (nearest != 0 && e >= best) continue;
-                } else {
-                    e = KMEDIST(ws, varix, marks, x, y, n, check);
-                }
-                if (e == sysmis) continue;
-                if (nearest == 0 || e < best) {
-                    best = e;
-                    nearest = u;
-                }
-            }
-            if (nearest != 0 && best < kKmeTiny && unresolved(ws, x, compare, nearest, check)) {
-                ERROR(14052, 1, 3);
-                return met;
-            }
-            if (nearest == 0) {
-                // No centre has a value in common with the case (only centres
-                // without any value do that): the case is left out.
-                ++nmiss;
-            } else {
-                cluster = nearest;
-                distance = std::sqrt(best);
-                count[nearest - 1] += 1.0;
-                weight[nearest - 1] += w;
-                double* b = B + static_cast<std::int64_t>(nearest - 1) * n;
-                double* v = vw + static_cast<std::int64_t>(nearest - 1) * pw;
-                if (plain && !q && !KME.KMEPAIRW) {
-                    // Means after the pass of a case without missing values.
-                    for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
-                    v[0] += w;
-                    if (pass.final) KMECLCAS(ws, cluster, distance);
-                    continue;
-                }
-                for (std::int32_t j = 0; j < n; ++j) {
-                    const std::int32_t i = KME.KMEPAIRW ? j : 0;
-                    if (marks[i]) continue;
-                    if (update) {
-                        b[j] = (b[j] * v[i] + x[j] * w) / (v[i] + w);
-                        if (KME.KMEPAIRW) v[j] += w;
-                    } else {
-                        b[j] += x[j] * w;
-                    }
-                    if (q) {
-                        q[j] += w * x[j] * x[j];
-                        t[j] += w * x[j];
-                    }
-                }
-                if (update && !KME.KMEPAIRW) {
-                    v[0] += w;
-                } else if (!update) {
-                    for (std::int32_t i = 0; i < pw; ++i)
-                        if (!marks[i]) v[i] += w;
-                }
-            }
-        }
-        if (pass.final) KMECLCAS(ws, cluster, distance);
-    }
-    if (!update) {
-        for (std::int32_t u = 0; u < k; ++u) {
-            double* b = B + static_cast<std::int64_t>(u) * n;
-            if (count[u] == 0.0) {
-                LRINIV(b, n, sysmis);
+            if (blocked_) {
+                CaseBlockBuffer& blk = *block_;
+                for (std::int32_t j = 0; j < n; ++j) blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
+                blk.w[blk.rows++] = w;
+                if (blk.rows == kBlockCases && !flush_block()) return met;
                 continue;
             }
-            for (std::int32_t j = 0; j < n; ++j) {
-                const double v = vw[static_cast<std::int64_t>(u) * pw + (KME.KMEPAIRW ? j : 0)];
-                // A cluster without a valid value of the variable has no
-                // centre value there.
-                b[j] = v > 0.0 ? b[j] / v : sysmis;
-            }
+            const Outcome outcome = classify_case(w, cluster, distance);
+            if (outcome == Outcome::kError) return met;
+            if (outcome == Outcome::kLeftOut) ++nmiss;
         }
-        if (pass.final && KME.KMEPRCLU) {
-            KMEBUFRS(nullptr, 0);
-            KMERULE();
-        }
-    } else {
-        for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw[i] -= 1.0;
+        if (pass_.final) KMECLCAS(ws_, cluster, distance);
     }
-    if (sums_overflowed(weight, vw, B, q, t, k, n, pw)) ERROR(14054, 1, 3);
+    if (blocked_ && !flush_block()) return met;
+    finish_group();
     return met;
 }
 
@@ -314,7 +483,7 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
     if (!CMNGLB.GLBEOGRP) {
-        double* values = kme_case_values(ws);
+        const auto values = kme_case_values(ws);
         if (pass.final) {
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
@@ -330,17 +499,17 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
 // variable first.
 void append_new_variables(Workspace& ws) {
     CMNDIC.DICCURID = 1;
-    for (int kind = 1; kind <= 2; ++kind) {
+    for (int kind = kme::kSaveCluster; kind <= kme::kSaveDistance; ++kind) {
         if (!KME.KMESAVE[kind]) continue;
         DICGNV(ws);
-        std::memcpy(CMADIC.ADICNAME, kind == 1 ? KME.KMECLNAM : KME.KMEDSNAM, 8);
+        std::memcpy(CMADIC.ADICNAME, kind == kme::kSaveCluster ? KME.KMECLNAM : KME.KMEDSNAM, 8);
         CMNDIC.DICVTYPE = CMNDIC.DICMSCOD = CMNDIC.DICLABPT = CMNDIC.DICNVLAB = 0;
         OBZERO(CMNDIC.DICMISSV, 3);
-        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = kind == 1 ? DIFENC(5, 8, 0) : DIFENC(5, 20, 5);
+        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = kind == kme::kSaveCluster ? DIFENC(5, 8, 0) : DIFENC(5, 20, 5);
         const std::int32_t pos = CMNDIC.DICNVARS + 1;
         DICPUT(pos, 0, ws);
         if (CMNGLB.GLBERRFL) return;
-        (kind == 1 ? KME.KMECLPOS : KME.KMEDSPOS) = pos;
+        (kind == kme::kSaveCluster ? KME.KMECLPOS : KME.KMEDSPOS) = pos;
     }
 }
 
@@ -377,11 +546,11 @@ void KMEITER(Workspace& ws, bool& done) {
     }
     OBPINI(ws);
     for (std::int32_t g = 1; !CMNGLB.GLBEOCAS && !CMNGLB.GLBERRFL; ++g) {
-        double* A = kme_set1(ws);
-        double* B = kme_set2(ws);
+        auto A = kme_set1(ws);
+        auto B = kme_set2(ws);
         bool skipped = false;
         if (g <= KME.KMENSPLT) {
-            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT) : nullptr;
+            std::int32_t* spdon = KME.KMESPDON ? kme_i4(ws, KME.KMESPDON, KME.KMENSPLT).data() : nullptr;
             if (KME.KMESKIPD && KME.KMESPSKP != 0 && kme_i4(ws, KME.KMESPSKP, KME.KMENSPLT)[g - 1] == 1) {
                 skipped = true;
                 if (pass.iterating) spdon[g - 1] = 1;
@@ -390,9 +559,9 @@ void KMEITER(Workspace& ws, bool& done) {
                 continue;
             } else if (pass.first && from_data && KME.KMESPCEN != 0) {
                 // The group's own centres chosen from its cases.
-                LRMOVE(kme_group_centres(ws, g), A, static_cast<std::int32_t>(kn));
+                LRMOVE(kme_group_centres(ws, g).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.iterating && KME.KMEITNUM >= 2) {
-                LRMOVE(KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B, A, static_cast<std::int32_t>(kn));
+                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.final && KME.KMEMXITR > 0) {
                 A = KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : kme_set2(ws);
                 B = kme_set1(ws);
@@ -400,29 +569,30 @@ void KMEITER(Workspace& ws, bool& done) {
         }
         std::int64_t nmiss = 0;
         if (skipped) {
-            skip_group(ws, pass, A, B);
-        } else if (!classify_group(ws, pass, g, A, B, nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
+            skip_group(ws, pass, A.data(), B.data());
+        } else if (!GroupClassifier(ws, pass, g, A.data(), B.data()).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
             ERROR(14019, 1, 3);  // no case at all
         }
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B);
+        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B.data());
         if (CMNGLB.GLBERRFL) break;
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
-            KMECTAB(ws, n, k, B, 3, 3);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
+            KMECTAB(ws, n, k, B.data(), kme::initial_source(), kme::CentreTable::kFinal);
+            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B.data(), kme_r8(ws, KME.KMECDIST, quav::packed_size(k)).data());
             if (KME.KMEPRANO) {
-                double* q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
-                KMEANOVA(ws, n, k, KME.KMEPWDTH, B, kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH),
-                         q, q + n, q + 2 * n);
+                const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
+                KMEANOVA(ws, n, k, KME.KMEPWDTH, B.data(),
+                         kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH).data(), q.data(),
+                         q.data() + n, q.data() + 2 * n);
             }
-            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k), kme_r8(ws, KME.KMECLWGT, k));
+            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k).data(), kme_r8(ws, KME.KMECLWGT, k).data());
         }
         if (pass.iterating && !skipped) {
-            double* newc = kme_set2(ws);
-            const double change = KMEMAXCH(ws, A, newc, k, n);
-            record_history(ws, A, newc, g);
-            if (KME.KMESPCEN != 0) LRMOVE(newc, kme_group_centres(ws, g), static_cast<std::int32_t>(kn));
+            const auto newc = kme_set2(ws);
+            const double change = KMEMAXCH(ws, A.data(), newc.data(), k, n);
+            record_history(ws, A.data(), newc.data(), g);
+            if (KME.KMESPCEN != 0) LRMOVE(newc.data(), kme_group_centres(ws, g).data(), static_cast<std::int32_t>(kn));
             const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];
             const bool converged = minimum != KME.KMESYSMS && minimum * KME.KMECONV >= change;
             const bool stopped = !converged && KME.KMEITNUM >= KME.KMEMXITR;
@@ -434,7 +604,7 @@ void KMEITER(Workspace& ws, bool& done) {
                 }
                 KMEITMSG(converged, change);
                 const std::int64_t base = (static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR * k;
-                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k), minimum);
+                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k).data(), minimum);
             }
         }
     }
@@ -442,7 +612,7 @@ void KMEITER(Workspace& ws, bool& done) {
     if (pass.final && !CMNGLB.GLBERRFL && (KMESVCLU() || KMESVDIS())) KMESAVNT();
     done = true;
     if (KME.KMEMXITR > 0 && KME.KMESPDON != 0) {
-        const std::int32_t* spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
+        const auto spdon = kme_i4(ws, KME.KMESPDON, KME.KMENSPLT);
         for (std::int32_t g = 0; g < KME.KMENSPLT; ++g)
             if (spdon[g] == 0) done = false;
         if (!done) ++KME.KMEITNUM;

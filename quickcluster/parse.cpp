@@ -14,6 +14,7 @@
 #include "host/messages.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
+#include "quickcluster/codes.h"
 #include "quickcluster/quickcluster.h"
 
 namespace {
@@ -25,9 +26,7 @@ constexpr char kSubcommands[10][8] = {{'M', 'I', 'S', 'S', 'I', 'N', 'G', ' '}, 
                                       {'R', 'E', 'A', 'D', ' ', ' ', ' ', ' '}, {'W', 'R', 'I', 'T', 'E', ' ', ' ', ' '}};
 enum { kMissing = 1, kFile, kInitial, kCriteria, kPrint, kOutfile, kSave, kMethod, kRead, kWrite };
 
-Workspace* g_ws = nullptr;
-
-void next() { SSNXT1(*g_ws, KME.KMETOKEN); }
+void next(Workspace& ws) { SSNXT1(ws, KME.KMETOKEN); }
 using quav::at_end;
 using quav::at_slash;
 bool at_stop() { return quav::at_end_or_slash(); }
@@ -38,125 +37,125 @@ std::string_view token_text() {
     return std::string_view(CMASYM.ASYMTEXT, static_cast<std::size_t>(CMNSYM.SYMLEN));
 }
 // Past the keyword and its equals sign.
-void enter() {
-    next();
-    if (quav::at_equals()) next();
+void enter(Workspace& ws) {
+    next(ws);
+    if (quav::at_equals()) next(ws);
 }
 // Reports a syntax error and skips the rest of the subcommand.
-void fail(std::int32_t code, std::int32_t cls = 3, std::int32_t severity = 3) {
+void fail(Workspace& ws, std::int32_t code, std::int32_t cls = 3, std::int32_t severity = 3) {
     ERROR(code, cls, severity);
-    KMESKIP(*g_ws, KME.KMETOKEN);
+    KMESKIP(ws, KME.KMETOKEN);
 }
 
 // "(" number ")": false when a bracket or the number is missing (the
 // current token is then the offending one); value := the number.
-bool bracketed_number(double& value) {
-    next();
+bool bracketed_number(Workspace& ws, double& value) {
+    next(ws);
     if (!quav::at_open()) return false;
-    next();
+    next(ws);
     if (!is_number()) return false;
     value = CMNSYM.SYMVALUE;
-    next();
+    next(ws);
     return quav::at_close();
 }
 
-void kme_missing() {
-    enter();
+void kme_missing(Workspace& ws) {
+    enter(ws);
     bool any = false, listwise = false, pairwise = false;
     while (!at_stop()) {
         if (word("LIS") || word("DEF")) {
-            if (pairwise) return fail(14016);
+            if (pairwise) return fail(ws, 14016);
             KME.KMELISTW = 1;
             KME.KMEPAIRW = 0;
             listwise = true;
         } else if (word("INC")) {
             KME.KMEINCL = 1;
         } else if (word("PAI")) {
-            if (listwise) return fail(14016);
+            if (listwise) return fail(ws, 14016);
             KME.KMEPAIRW = 1;
             KME.KMELISTW = 0;
             pairwise = true;
         } else {
-            return fail(14004);
+            return fail(ws, 14004);
         }
         any = true;
-        next();
+        next(ws);
     }
     if (!any) ERROR(14004, 3, 3);
 }
 
-void kme_criteria() {
-    enter();
-    if (at_stop()) return fail(14008);
+void kme_criteria(Workspace& ws) {
+    enter(ws);
+    if (at_stop()) return fail(ws, 14008);
     while (!at_stop()) {
         double x = 0.0;
         if (word("DEF")) {
             KME.KMENCLUS = 2;
             KME.KMECONV = 0.02;
         } else if (word("CLU")) {
-            next();
-            if (!quav::at_open()) return fail(14008);
-            next();
-            if (!is_number()) return fail(14008);
+            next(ws);
+            if (!quav::at_open()) return fail(ws, 14008);
+            next(ws);
+            if (!is_number()) return fail(ws, 14008);
             x = CMNSYM.SYMVALUE;
-            if (!QDINT(x) || x < 1.0 || x > 2147483647.0) return fail(14042);
-            next();
-            if (!quav::at_close()) return fail(14008);
+            if (!QDINT(x) || x < 1.0 || x > 2147483647.0) return fail(ws, 14042);
+            next(ws);
+            if (!quav::at_close()) return fail(ws, 14008);
             KME.KMENCLUS = static_cast<std::int32_t>(x);
         } else if (word("NOI")) {
             KME.KMENOINI = 1;
         } else if (word("NOU")) {
-            return fail(14047);
+            return fail(ws, 14047);
         } else if (word("CON")) {
-            if (!bracketed_number(x)) return fail(14036);
-            if (!(x > 0.0)) return fail(14037);
+            if (!bracketed_number(ws, x)) return fail(ws, 14036);
+            if (!(x > 0.0)) return fail(ws, 14037);
             if (KME.KMEMXITR == 0)
                 ERROR(14048, 3, 2);
             else
                 KME.KMECONV = x;
         } else if (word("MXI")) {
-            next();
-            if (!quav::at_open()) return fail(14038);
-            next();
-            if (!is_number()) return fail(14038);
+            next(ws);
+            if (!quav::at_open()) return fail(ws, 14038);
+            next(ws);
+            if (!is_number()) return fail(ws, 14038);
             x = CMNSYM.SYMVALUE;
-            if (!(x > 0.0) || !QDINT(x) || x > 2147483647.0) return fail(14039);
-            next();
-            if (!quav::at_close()) return fail(14038);
+            if (!(x > 0.0) || !QDINT(x) || x > 2147483647.0) return fail(ws, 14039);
+            next(ws);
+            if (!quav::at_close()) return fail(ws, 14038);
             if (KME.KMEMXITR == 0)
                 ERROR(14048, 3, 2);
             else
                 KME.KMEMXITR = static_cast<std::int32_t>(x);
         } else {
-            return fail(14008);
+            return fail(ws, 14008);
         }
-        next();
+        next(ws);
     }
 }
 
-void kme_print_id() {
-    next();
-    if (!quav::at_open()) return fail(14009);
-    next();
-    if (at_stop() || quav::at_close()) return fail(14009);
-    if (!is_name()) return fail(702);
+void kme_print_id(Workspace& ws) {
+    next(ws);
+    if (!quav::at_open()) return fail(ws, 14009);
+    next(ws);
+    if (at_stop() || quav::at_close()) return fail(ws, 14009);
+    if (!is_name()) return fail(ws, 702);
     if (CMNSYM.SYMLEN > 8) ERROR(708, 3, 2);
     std::int32_t index = 0;
-    if (DICSCH(index, token_text(), *g_ws) == 0) return fail(701);
-    DICGET(index, *g_ws);
+    if (DICSCH(index, token_text(), ws) == 0) return fail(ws, 701);
+    DICGET(index, ws);
     KME.KMEIDVAR = index;
     KME.KMEIDTYP = CMNDIC.DICVTYPE;
-    next();
-    if (!quav::at_close()) return fail(14009);
+    next(ws);
+    if (!quav::at_close()) return fail(ws, 14009);
 }
 
-void kme_print() {
-    enter();
+void kme_print(Workspace& ws) {
+    enter(ws);
     if (at_stop()) return;
     KME.KMEPRCLU = KME.KMEPRINI = KME.KMEPRDIS = KME.KMEPRANO = 0;
     while (!at_stop()) {
         if (word("ID ")) {
-            kme_print_id();
+            kme_print_id(ws);
             if (at_stop()) return;  // an error skipped the rest
         } else if (word("CLU")) {
             KME.KMEPRCLU = 1;
@@ -168,32 +167,32 @@ void kme_print() {
             KME.KMEPRANO = 1;
         } else if (word("NON")) {
             KME.KMEPRCLU = KME.KMEPRINI = KME.KMEPRDIS = KME.KMEPRANO = 0;
-            return KMESKIP(*g_ws, KME.KMETOKEN);
+            return KMESKIP(ws, KME.KMETOKEN);
         } else {
-            return fail(14009);
+            return fail(ws, 14009);
         }
-        next();
+        next(ws);
     }
 }
 
 // A file reference: a quoted string or a name of at most 8 characters.
 bool file_reference_token() { return quav::at_string() || (is_name() && CMNSYM.SYMLEN <= 8); }
 
-void kme_outfile() {
+void kme_outfile(Workspace& ws) {
     KME.KMEOUTFL = 1;
-    enter();
-    if (!file_reference_token()) return fail(14011);
+    enter(ws);
+    if (!file_reference_token()) return fail(ws, 14011);
     std::int32_t status = 0;
     FILREF(KME.KMEOUTUN, 2, 0, 9, status);
     if (status != 0) {
         KME.KMEOUTUN = 0;
-        return fail(status);
+        return fail(ws, status);
     }
     // The centre file holds the split variables, CLUSTER_ and the
     // clustering variables: their names must not clash.
     std::int32_t code = 0, cluster_ = 0;
-    DICSCH(cluster_, "CLUSTER_", *g_ws);
-    const std::int32_t* varix = kme_i4(*g_ws, KME.KMEVARIX, KME.KMENVARS);
+    DICSCH(cluster_, "CLUSTER_", ws);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     auto is_split = [](std::int32_t v) {
         for (std::int32_t s = 1; s <= CMNGLB.GLBNSPLT; ++s)
             if (CMNGLB.GLBSPLVR[s] == v) return true;
@@ -210,57 +209,57 @@ void kme_outfile() {
         for (std::int32_t i = 0; i < j && code == 0; ++i)
             if (varix[i] == varix[j]) code = 14053;
     if (code == 0) {
-        next();
+        next(ws);
         if (!at_stop()) code = 14005;
     }
     if (code != 0) {
         FICLOS(KME.KMEOUTUN);
         KME.KMEOUTUN = 0;
-        fail(code);
+        fail(ws, code);
     }
 }
 
 // Stores a name for SAVE kind (1 membership, 2 distance).
 void set_save_name(int kind, std::string_view name) {
-    char* field = kind == 1 ? KME.KMECLNAM : KME.KMEDSNAM;
+    char* field = kind == kme::kSaveCluster ? KME.KMECLNAM : KME.KMEDSNAM;
     CHBLKC(field, 1, 8);
     std::memcpy(field, name.data(), name.size() < 8 ? name.size() : 8);
     CHUPRC(field, 1, 8);
 }
 
-void kme_save() {
-    enter();
-    if (at_stop()) return fail(14012);
+void kme_save(Workspace& ws) {
+    enter(ws);
+    if (at_stop()) return fail(ws, 14012);
     bool last_default = false;
     while (!at_stop()) {
         int kind = 0;
         if (word("CLA") || word("CLU"))
-            kind = 1;
+            kind = kme::kSaveCluster;
         else if (word("DIS"))
-            kind = 2;
+            kind = kme::kSaveDistance;
         else
-            return fail(14012);
-        if (last_default && KME.KMESAVE[kind]) return fail(14014);
-        next();
+            return fail(ws, 14012);
+        if (last_default && KME.KMESAVE[kind]) return fail(ws, 14014);
+        next(ws);
         if (quav::at_open()) {
-            next();
-            if (!is_name()) return fail(14012);
-            if (DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) != 0) return fail(14013);
+            next(ws);
+            if (!is_name()) return fail(ws, 14012);
+            if (DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) != 0) return fail(ws, 14013);
             // A longer name is cut to its first 8 characters: say so.
             if (CMNSYM.SYMLEN > 8) ERROR(708, 3, 2);
             std::int32_t index = 0;
-            if (DICSCH(index, token_text(), *g_ws) != 0) return fail(14014);
+            if (DICSCH(index, token_text(), ws) != 0) return fail(ws, 14014);
             set_save_name(kind, token_text());
-            next();
-            if (!quav::at_close()) return fail(14012);
-            next();
+            next(ws);
+            if (!quav::at_close()) return fail(ws, 14012);
+            next(ws);
             last_default = false;
         } else {
             char names[8] = {'Q', 'C', 'L', ' ', ' ', ' ', ' ', ' '};
             const std::int32_t dicts[1] = {1};
             std::int32_t status = 0;
-            SVAUNM(1, names, 1, dicts, 0, nullptr, *g_ws, false, status);
-            if (status != 0) return fail(14015);
+            SVAUNM(1, names, 1, dicts, 0, nullptr, ws, false, status);
+            if (status != 0) return fail(ws, 14015);
             set_save_name(kind, std::string_view(names, 8));
             last_default = true;
         }
@@ -269,31 +268,31 @@ void kme_save() {
     if (KMESVCLU() && KMESVDIS() && INAMCP(KME.KMECLNAM, KME.KMEDSNAM) == 0) ERROR(14014, 3, 3);
 }
 
-void kme_method() {
-    enter();
-    auto warn = [](std::int32_t code) { fail(code, 3, 2); };
+void kme_method(Workspace& ws) {
+    enter(ws);
+    auto warn = [&ws](std::int32_t code) { fail(ws, code, 3, 2); };
     if (at_stop()) return;
     if (word("KME")) {
-        next();
+        next(ws);
         if (at_stop()) return;
         if (!quav::at_open()) return warn(14049);
-        next();
+        next(ws);
         if (at_stop()) return;
         if (word("NOU"))
-            KME.KMENOUPD = 1;
+            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kNoUpdate);
         else if (word("UPD"))
-            KME.KMENOUPD = 0;
+            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kUpdate);
         else
             return warn(14049);
-        next();
+        next(ws);
         if (at_stop()) return;
         if (!quav::at_close()) return warn(14049);
-        next();
+        next(ws);
         if (!at_stop()) return warn(14049);
     } else if (word("CLA")) {
         if (KME.KMEMXITR != 10 || KME.KMECONV != 0.02) ERROR(14048, 3, 2);
         KME.KMEMXITR = 0;
-        next();
+        next(ws);
         if (quav::at_open()) return warn(14050);
         if (!at_stop()) return warn(14049);
     } else {
@@ -301,16 +300,16 @@ void kme_method() {
     }
 }
 
-void kme_initial_values() {
-    enter();
-    if (at_stop()) return fail(14007, 2, 3);
+void kme_initial_values(Workspace& ws) {
+    enter(ws);
+    if (at_stop()) return fail(ws, 14007, 2, 3);
     const std::int64_t want = kme_set_size();
     std::int64_t count = 0;
     std::int32_t status = 0;
-    KMEVLIST(*g_ws, kme_set1(*g_ws), want, count, status);
+    KMEVLIST(ws, kme_set1(ws).data(), want, count, status);
     if (status == 0 && count != want) status = 14007;
-    if (status != 0) return fail(status, 2, 3);
-    if (KME.KMEINITV != 0) LRMOVE(kme_set1(*g_ws), kme_r8(*g_ws, KME.KMEINITV, want), static_cast<std::int32_t>(want));
+    if (status != 0) return fail(ws, status, 2, 3);
+    if (KME.KMEINITV != 0) LRMOVE(kme_set1(ws).data(), kme_r8(ws, KME.KMEINITV, want).data(), static_cast<std::int32_t>(want));
 }
 
 }  // namespace
@@ -320,13 +319,12 @@ void KMESKIP(Workspace& ws, std::int32_t cursor) {
 }
 
 void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t& count, std::int32_t& status) {
-    g_ws = &ws;
     count = 0;
     status = 0;
     // The list may stand in brackets; without them the values start at the
     // current token, so that none is lost.
     const bool bracket = quav::at_open();
-    if (bracket) next();
+    if (bracket) next(ws);
     while (!at_stop() && !quav::at_close()) {
         if (is_number()) {
             if (count >= maximum) {
@@ -340,7 +338,7 @@ void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t&
                 return;
             }
             const double r = values[count - 1];
-            next();
+            next(ws);
             if (!is_number()) {
                 status = 14044;
                 return;
@@ -357,14 +355,14 @@ void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t&
             status = 14044;
             return;
         }
-        next();
+        next(ws);
     }
     if (quav::at_close()) {
         if (!bracket) {
             status = 14046;
             return;
         }
-        next();
+        next(ws);
         if (!at_stop()) status = 14044;
     } else if (bracket) {
         status = 14046;
@@ -372,10 +370,9 @@ void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t&
 }
 
 void KMEPARSE(Workspace& ws) {
-    g_ws = &ws;
     bool seen[11] = {};
     while (true) {
-        while (at_slash()) next();
+        while (at_slash()) next(ws);
         if (at_end()) break;
         const std::int32_t sub = IABNDX(CMASYM.ASYMTEXT, &kSubcommands[0][0], 10);
         std::int32_t code = 0;
@@ -391,7 +388,7 @@ void KMEPARSE(Workspace& ws) {
             code = 14003;
         if (code != 0) {
             ERROR(code, 3, 3);
-            next();
+            next(ws);
             KMESKIP(ws, KME.KMETOKEN);
             continue;
         }
@@ -401,28 +398,28 @@ void KMEPARSE(Workspace& ws) {
             continue;
         }
         switch (sub) {
-            case kMissing: kme_missing(); break;
+            case kMissing: kme_missing(ws); break;
             case kFile:
                 KME.KMEFILFL = 1;
-                enter();
+                enter(ws);
                 if (!file_reference_token())
-                    fail(14006);
+                    fail(ws, 14006);
                 else
                     KMEFILE(ws);
                 break;
             case kInitial:
                 if (KME.KMEPASS2) {
-                    kme_initial_values();
+                    kme_initial_values(ws);
                 } else {
                     KME.KMEINIFL = 1;
                     KMESKIP(ws, KME.KMETOKEN);
                 }
                 break;
-            case kCriteria: kme_criteria(); break;
-            case kPrint: kme_print(); break;
-            case kOutfile: kme_outfile(); break;
-            case kSave: kme_save(); break;
-            case kMethod: kme_method(); break;
+            case kCriteria: kme_criteria(ws); break;
+            case kPrint: kme_print(ws); break;
+            case kOutfile: kme_outfile(ws); break;
+            case kSave: kme_save(ws); break;
+            case kMethod: kme_method(ws); break;
             default: break;
         }
         // A handler leaves the current token on the slash or the end.

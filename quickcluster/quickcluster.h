@@ -4,13 +4,14 @@
 // centres (from the cases, from INITIAL or from a centre file), iterates the
 // centres split group by split group, classifies the cases in a final pass
 // with the printed tables, the new variables and the centre file, and
-// releases everything.  The routines below share the data block of kmedata.h.
+// releases everything.  The routines below share the data block of data.h.
 #pragma once
 
 #include <cstdint>
 
 #include "host/workspace.h"
-#include "quickcluster/kmedata.h"
+#include "quickcluster/codes.h"
+#include "quickcluster/data.h"
 
 // Carries out one QUICK CLUSTER command.
 void KMEANQ(Workspace& ws);
@@ -27,7 +28,7 @@ void KMEALLOC(Workspace& ws);
 void KMEFREE(Workspace& ws);
 
 // ---------------------------------------------------------------------------
-// Parse (parse.cpp, file.cpp)
+// Parse (parse.cpp, matrix_in.cpp)
 
 // One parse pass from the current token to the end of the command.
 void KMEPARSE(Workspace& ws);
@@ -72,7 +73,7 @@ double KMEMAXCH(Workspace& ws, const double* old_centres, const double* new_cent
                 std::int32_t n);
 
 // ---------------------------------------------------------------------------
-// Listing layout and tables (layout.cpp, tables.cpp)
+// Listing layout and tables (print.cpp, print_tables.cpp)
 
 void KMETITLE();
 void KMEBUFRS(const char* text, std::int32_t length);
@@ -84,9 +85,10 @@ void KMELINES(std::int32_t n);
 // x written left-justified into text (width characters); length := the
 // characters written.
 void KMEFMTR(double x, char* text, std::int32_t width, std::int32_t decimals, std::int32_t& length);
-// Centre table: kind 1 "Initial", 3 "Final"; source 1 FILE, 2 INITIAL, 3 the data.
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, std::int32_t source,
-             std::int32_t kind);
+// Centre table: initial or final centres; the title of an initial table
+// says when they came from FILE or INITIAL.
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+             kme::CentreTable kind);
 void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist);
 void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
               double* q, double* t, double* between);
@@ -96,7 +98,7 @@ void KMEHIST(std::int32_t k, const double* history, double minimum);
 void KMEITMSG(bool converged, double change);
 
 // ---------------------------------------------------------------------------
-// Case listing and saved variables (caselist.cpp)
+// Case listing and saved variables (print_caselist.cpp)
 
 // The headings at the first case of a group in the final pass.
 void KMECLHDR(Workspace& ws);
@@ -106,7 +108,7 @@ void KMECLCAS(Workspace& ws, double cluster, double distance);
 void KMESAVNT();
 
 // ---------------------------------------------------------------------------
-// Centre file (file.cpp)
+// Centre file (matrix_out.cpp, matrix_in.cpp)
 
 // Writes the current split group's k centres (and, in the first group, the
 // file's dictionary).

@@ -127,7 +127,7 @@ TEST_F(Kme, WhatTheParseStores) {
     SSNXT1(ws, KME.KMETOKEN);
     KMEPARSE(ws);
     EXPECT_TRUE(messages().empty());
-    const double* c = kme_set1(ws);
+    const double* c = kme_set1(ws).data();
     EXPECT_EQ(std::vector<double>(c, c + 6), (std::vector<double>{0, 0, 0, 1, 2, 3}));
     release();
 }
@@ -136,8 +136,8 @@ TEST_F(Kme, DistanceOverValidPairsWithMarks) {
     parse("QUICK CLUSTER a b c /MISSING=PAIRWISE.");
     KMEALLOC(ws);
     const double s = CMNGLB.GLBSYSMS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, 3);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, 3).data();
+    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH).data();
     const double x[3] = {1, s, 4}, y[3] = {4, 0, s};
     // Only the first pair is valid: (1 - 4)^2; x's missing value is marked.
     EXPECT_EQ(KMEDIST(ws, varix, marks, x, y, 3, 1), 9.0);

@@ -1,11 +1,12 @@
 // The QUICK CLUSTER data block: the options, switches, counters and
-// workspace block indices that every QUICK CLUSTER routine shares.  KMEINIT
-// puts it into its defaults at the start of every command.
+// workspace block indices that every QUICK CLUSTER routine shares.
+// kme::reset_data (data.cpp, called by KMEINIT) puts it into its defaults at
+// the start of every command.
 //
 // Workspace blocks are reserved in 4-byte cells: a block index is the cell
 // index of the block's first cell (0 = not reserved).  64-bit element e
 // (1-based) of a block at index b is the real at cell b + 2 (e - 1); the
-// helpers below hand out raw pointers so that kernels take plain arrays.
+// helpers below hand out block-bounded views.
 //
 // A centre set is k rows of KMENVARS values, row by row: centre u's value of
 // variable j is element (u - 1) * KMENVARS + j.
@@ -16,7 +17,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 
-struct KmeData {
+struct QuickClusterData {
     char KMECLNAM[8];        // SAVE CLUSTER name
     char KMEDSNAM[8];        // SAVE DISTANCE name
     char KMELINE[256];       // working print line
@@ -72,10 +73,15 @@ struct KmeData {
     std::int32_t KMEIDWID = 8;
 };
 
-extern KmeData KME;
+extern QuickClusterData KME;
 
-inline blk::flag& KMESVCLU() { return KME.KMESAVE[1]; }
-inline blk::flag& KMESVDIS() { return KME.KMESAVE[2]; }
+namespace kme {
+// The block in its defaults (called first by KMEINIT for every command).
+void reset_data();
+}  // namespace kme
+
+inline blk::flag& KMESVCLU() { return KME.KMESAVE[1]; }  // kme::kSaveCluster
+inline blk::flag& KMESVDIS() { return KME.KMESAVE[2]; }  // kme::kSaveDistance
 
 // Block sizes that several routines need.
 inline std::int64_t kme_set_size() { return static_cast<std::int64_t>(KME.KMENCLUS) * KME.KMENVARS; }
@@ -85,17 +91,19 @@ inline bool kme_needs_cdist() {
     return (!KME.KMEFILFL && !KME.KMEINIFL && !KME.KMENOINI) || KME.KMEPRDIS;
 }
 
-// Block-bounded views of the blocks, handed to the kernels as pointers
-// (element 1 at [0]): n is the number of elements the caller will touch, and
-// making the view checks that they lie inside one reserved block.
-inline double* kme_r8(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.view_r8c(index, n).data(); }
-inline std::int32_t* kme_i4(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.view_i4(index, n).data(); }
+// Block-bounded views of the blocks (element 1 at [0] and (1)): n is the
+// number of elements the caller will touch, and making the view checks that
+// they lie inside one reserved block.  Kernels take view.data().
+inline quav::View<double> kme_r8(Workspace& ws, std::int64_t index, std::int64_t n) { return ws.view_r8c(index, n); }
+inline quav::View<std::int32_t> kme_i4(Workspace& ws, std::int64_t index, std::int64_t n) {
+    return ws.view_i4(index, n);
+}
 
 // The two centre sets of KMECENTR.
-inline double* kme_set1(Workspace& ws) { return kme_r8(ws, KME.KMECENTR, kme_set_size()); }
-inline double* kme_set2(Workspace& ws) { return kme_r8(ws, KME.KMECENT2, kme_set_size()); }
+inline quav::View<double> kme_set1(Workspace& ws) { return kme_r8(ws, KME.KMECENTR, kme_set_size()); }
+inline quav::View<double> kme_set2(Workspace& ws) { return kme_r8(ws, KME.KMECENT2, kme_set_size()); }
 // Split group g's place (1-based) in KMESPCEN.
-inline double* kme_group_centres(Workspace& ws, std::int32_t g) {
+inline quav::View<double> kme_group_centres(Workspace& ws, std::int32_t g) {
     return kme_r8(ws, static_cast<std::int64_t>(KME.KMESPCEN) + 2 * (g - 1) * kme_set_size(), kme_set_size());
 }
 // The largest size of a clustering value or centre value: beyond it the
@@ -113,4 +121,4 @@ inline bool kme_too_large(const double* v, std::int64_t n) {
     return false;
 }
 // The current case's values (the case vector, position v at [v - 1]).
-double* kme_case_values(Workspace& ws);
+quav::View<double> kme_case_values(Workspace& ws);

@@ -7,7 +7,7 @@
 #include "host/chars.h"
 #include "host/encode.h"
 #include "host/listing.h"
-#include "quickcluster/kmeline.h"
+#include "quickcluster/print.h"
 #include "quickcluster/quickcluster.h"
 
 namespace kme {

@@ -1,7 +1,6 @@
-// The cluster-centre file: a data file with one case per cluster and split
-// group (the split variables, CLUSTER_ and the clustering variables),
-// written by OUTFILE in the final pass and read back by FILE as the initial
-// centres of a later run.
+// The cluster-centre file read by FILE as the initial centres: its
+// attachment and dictionary checks, and the reader of each split group's
+// centres (the file OUTFILE writes, matrix_out.cpp).
 #include <cstring>
 
 #include "host/blocks.h"
@@ -16,8 +15,6 @@
 #include "quickcluster/quickcluster.h"
 
 namespace {
-
-constexpr char kLabel[] = "CLUSTER CENTERS SAVED BY QUICK CLUSTER";
 
 // The checks of the file's dictionary (the current one); 0 or a message.
 std::int32_t check_dictionary(Workspace& ws, std::int32_t saved, std::int32_t file_dict) {
@@ -38,8 +35,8 @@ std::int32_t check_dictionary(Workspace& ws, std::int32_t saved, std::int32_t fi
         if (!QCMPCC(std::string_view(name, 8), std::string_view(CMADIC.ADICNAME, 8), 8)) return 14026;
     }
     if (QNOMEM(KME.KMEFREC, 4, KME.KMEFNVAR, 8, ws) || QNOMEM(KME.KMEFPOS, 4, KME.KMENVARS, 4, ws)) return 14027;
-    std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, KME.KMENVARS);
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
+    const auto fpos = kme_i4(ws, KME.KMEFPOS, KME.KMENVARS);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, KME.KMENVARS);
     for (std::int32_t j = 0; j < KME.KMENVARS; ++j) {
         CMNDIC.DICCURID = saved;
         DICGET(varix[j], ws);
@@ -110,67 +107,14 @@ void KMEFILE(Workspace& ws) {
     }
 }
 
-void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres) {
-    if (KME.KMEOUTUN == 0) return;
-    if (CMNOBV.OBVGRPNO <= 1) {
-        const std::int32_t saved = CMNDIC.DICCURID;
-        const std::int32_t m = n + CMNGLB.GLBNSPLT + 1;
-        std::int32_t d = 0;
-        DICRDI(d, ws);
-        const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-        for (std::int32_t j = 1; j <= CMNGLB.GLBNSPLT; ++j) {
-            CMNDIC.DICCURID = saved;
-            DICGET(CMNGLB.GLBSPLVR[j], ws);
-            CMNDIC.DICCURID = d;
-            DICPUT(0, m, ws);
-        }
-        quav::set_text(CMADIC.ADICNAME, "CLUSTER_");
-        CMNDIC.DICVTYPE = 0;
-        CMNDIC.DICPRFMT = CMNDIC.DICWRFMT = DIFENC(5, 3, 0);
-        OBZERO(CMNDIC.DICMISSV, 3);
-        CMNDIC.DICMSCOD = CMNDIC.DICLABPT = CMNDIC.DICNVLAB = 0;
-        CMNDIC.DICCURID = d;
-        DICPUT(0, m, ws);
-        for (std::int32_t j = 0; j < n; ++j) {
-            CMNDIC.DICCURID = saved;
-            DICGET(varix[j], ws);
-            OBZERO(CMNDIC.DICMISSV, 3);
-            CMNDIC.DICMSCOD = CMNDIC.DICNVLAB = 0;
-            CMNDIC.DICCURID = d;
-            DICPUT(0, m, ws);
-        }
-        const std::int32_t fil0000 = CMNFIL.FIL0000;
-        char label[64];
-        std::memcpy(label, CMAFIL.AFILLABL, 64);
-        const std::int32_t weight = CMNGLB.GLBWTVAR;
-        CMNFIL.FIL0000 = -1;
-        quav::set_text(CMAFIL.AFILLABL, kLabel);
-        CMNGLB.GLBWTVAR = 0;
-        CMNDIC.DICCURID = d;
-        SVDIC(KME.KMEOUTUN, 0, 1, 0, ws);
-        CMNFIL.FIL0000 = fil0000;
-        std::memcpy(CMAFIL.AFILLABL, label, 64);
-        CMNGLB.GLBWTVAR = weight;
-        DICTRU(0, ws);
-        CMNDIC.DICCURID = saved;
-        DICGNV(ws);
-    }
-    for (std::int32_t u = 1; u <= k; ++u) {
-        if (CMNGLB.GLBNSPLT > 0) FBWRIT(KME.KMEOUTUN, CMNGLB.GLBSPKEY, CMNGLB.GLBNSPLT, 8, 0);
-        const double number = u;
-        FBWRIT(KME.KMEOUTUN, &number, 1, 8, 0);
-        FBWRIT(KME.KMEOUTUN, centres + static_cast<std::int64_t>(u - 1) * n, n, 8, 0);
-    }
-}
-
 void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing) {
     std::int32_t code = 0;
     const std::int32_t k = KME.KMENCLUS;
-    double* rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
-    const std::int32_t* fpos = kme_i4(ws, KME.KMEFPOS, n);
+    const auto rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
+    const auto fpos = kme_i4(ws, KME.KMEFPOS, n);
     for (std::int32_t u = 1; u <= k && code == 0; ++u) {
         std::int32_t status = 0;
-        FBREAD(KME.KMEFILUN, rec, KME.KMEFNVAR, 8, KME.KMEFRSW, status);
+        FBREAD(KME.KMEFILUN, rec.data(), KME.KMEFNVAR, 8, KME.KMEFRSW, status);
         if (status != 0) {
             code = 14030;
             break;

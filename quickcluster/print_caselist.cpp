@@ -10,7 +10,7 @@
 #include "host/dictionary.h"
 #include "host/encode.h"
 #include "host/listing.h"
-#include "quickcluster/kmeline.h"
+#include "quickcluster/print.h"
 #include "quickcluster/quickcluster.h"
 #include "support/linebuilder.h"
 
@@ -96,11 +96,11 @@ void id_field(const double* values) {
 }  // namespace
 
 void KMECLCAS(Workspace& ws, double cluster, double distance) {
-    double* values = kme_case_values(ws);
+    const auto values = kme_case_values(ws);
     if (KME.KMEPRCLU) {
         ln_begin();
         if (KME.KMEIDVAR != 0)
-            id_field(values);
+            id_field(values.data());
         else
             ln_int(CMNGLB.GLBCASNO, 8);
         ln_blanks(3);

@@ -10,9 +10,10 @@
 #include "host/listing.h"
 #include "host/primitives.h"
 #include "host/stats.h"
-#include "quickcluster/kmeline.h"
+#include "quickcluster/print.h"
 #include "support/printline.h"
 #include "support/table.h"
+#include "quickcluster/codes.h"
 #include "quickcluster/quickcluster.h"
 
 using namespace kme;
@@ -29,11 +30,13 @@ std::int32_t columns_per_block() { return std::max<std::int32_t>(1, (KME.KMEPGWI
 
 }  // namespace
 
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, std::int32_t source,
-             std::int32_t kind) {
-    std::string title = kind == 1 ? "Initial" : "Final";
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+             kme::CentreTable kind) {
+    const bool initial = kind == kme::CentreTable::kInitial;
+    std::string title = initial ? "Initial" : "Final";
     title += " Cluster Centers.";
-    if (kind == 1 && (source == 1 || source == 2)) title += source == 1 ? " (From subcommand FILE)" : " (From subcommand INITIAL)";
+    if (initial && source == kme::CentreSource::kFile) title += " (From subcommand FILE)";
+    if (initial && source == kme::CentreSource::kInitial) title += " (From subcommand INITIAL)";
     start_block_table(title);
     const char* names = ws.bytes(KME.KMEVARNM, 8 * n);
     quav::ColumnBlocks t;
@@ -57,12 +60,12 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
 }
 
 void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist) {
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, n);
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
+    const auto varix = kme_i4(ws, KME.KMEVARIX, n);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d = KMEDIST(ws, varix, marks, centres + static_cast<std::int64_t>(i - 1) * n,
+            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
                                      centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }

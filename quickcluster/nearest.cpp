@@ -1,0 +1,90 @@
+// The nearest-centre search of a block of cases (nearest.h).  Both loops run
+// over the cases of the block in the vector lanes, so that each case's sum
+// is formed term by term in the order of the variables, as a loop over one
+// case forms it, and the chosen centre is the same to the last bit.  Built
+// for several vector widths; the best one the processor has is chosen when
+// the program starts.
+#include "quickcluster/nearest.h"
+
+#include <cstring>
+
+namespace kme {
+
+namespace {
+
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+// Eight cases in the lanes of a vector (as wide as the instruction set
+// allows, in parts on the narrower ones): each lane's arithmetic is that of
+// one double.
+typedef double Lanes __attribute__((vector_size(64)));
+
+}  // namespace
+
+// Each product is rounded before it is added (no fused multiply-add, which
+// the wider instruction sets would otherwise use): the sum of the loop over
+// one case, to the last bit.
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d) {
+    const i32 rows = b.rows, n = b.n;
+    const double* x = b.x;
+    const i64 stride = b.stride;
+    // Whole tiles of 2 x 8 cases keep their sums in vector registers over
+    // the variables; the rest of the block is summed in place.
+    i32 i0 = 0;
+    for (; i0 + 16 <= rows; i0 += 16) {
+        for (i32 u = 0; u < k; ++u) {
+            const double* c = centres + static_cast<i64>(u) * n;
+            Lanes s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0;
+            for (i32 j = 0; j < n; ++j) {
+                const double* xj = x + static_cast<i64>(j) * stride + i0;
+                Lanes t0, t1;
+                std::memcpy(&t0, xj, sizeof t0);
+                std::memcpy(&t1, xj + 8, sizeof t1);
+                t0 -= c[j];
+                t1 -= c[j];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+            }
+            double* e = d + static_cast<i64>(u) * stride + i0;
+            std::memcpy(e, &s0, sizeof s0);
+            std::memcpy(e + 8, &s1, sizeof s1);
+        }
+    }
+    for (i32 u = 0; u < k; ++u) {
+        const double* c = centres + static_cast<i64>(u) * n;
+        double* e = d + static_cast<i64>(u) * stride;
+        for (i32 i = i0; i < rows; ++i) e[i] = 0.0;
+        for (i32 j = 0; j < n; ++j) {
+            const double* xj = x + static_cast<i64>(j) * stride;
+            const double cj = c[j];
+#pragma omp simd
+            for (i32 i = i0; i < rows; ++i) {
+                const double t = xj[i] - cj;
+                e[i] += t * t;
+            }
+        }
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void block_nearest(const double* d, i64 stride, i32 rows, i32 k, i32* nearest, double* best) {
+#pragma omp simd
+    for (i32 i = 0; i < rows; ++i) {
+        best[i] = d[i];
+        nearest[i] = 1;
+    }
+    for (i32 u = 1; u < k; ++u) {
+        const double* e = d + static_cast<i64>(u) * stride;
+#pragma omp simd
+        for (i32 i = 0; i < rows; ++i) {
+            // Strictly nearer: of centres at the same distance the first wins.
+            const bool nearer = e[i] < best[i];
+            best[i] = nearer ? e[i] : best[i];
+            nearest[i] = nearer ? u + 1 : nearest[i];
+        }
+    }
+}
+
+}  // namespace kme

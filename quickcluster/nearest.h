@@ -1,0 +1,32 @@
+// The nearest-centre search of a block of cases, vectorised over the cases:
+// the squared distances of every case of the block to every centre, each
+// summed over the variables in their order (the sum a case-by-case loop
+// forms), then for each case the first centre at the smallest distance.
+// For complete cases and centres (no missing value), where the distances are
+// plain sums of squares.
+#pragma once
+
+#include <cstdint>
+
+namespace kme {
+
+// The cases of a block, variable by variable: value j of case i at
+// x[j * stride + i], i < rows <= stride.
+struct CaseBlock {
+    const double* x;
+    std::int64_t stride;
+    std::int32_t rows;
+    std::int32_t n;  // variables
+};
+
+// d[u * stride + i] := the squared distance of case i to centre u (centres
+// row by row, centre u's value j at centres[u * n + j]), its terms added in
+// the order of the variables.
+void block_distances(const CaseBlock& b, const double* centres, std::int32_t k, double* d);
+
+// nearest[i] := the first centre u (1-based) with the smallest d[(u - 1) *
+// stride + i]; best[i] := that distance.
+void block_nearest(const double* d, std::int64_t stride, std::int32_t rows, std::int32_t k, std::int32_t* nearest,
+                   double* best);
+
+}  // namespace kme
