@@ -1,5 +1,16 @@
 // The agglomeration: row bests, the pair search of each stage, the stage
 // record and the update rules of the seven methods.
+//
+// After a join of q < p every remaining cluster r gets a new D(r, q).  For
+// r < q the cell lies in row q, beside D(p, r) in row p (both contiguous);
+// for r > q it lies in row r, one cell per row of the packed triangle, and
+// that walk down column q is what costs: one cache line per row.  So the
+// update rule and the row-best maintenance of each r are done in one pass
+// over the clusters (the row-best maintenance of r reads only row r, whose
+// one changed cell, D(r, q), is written just before), and the cells of the
+// rows a few places ahead are prefetched.  The values, their order of
+// evaluation and the order of the comparisons are those of the plain
+// two-pass form, so the schedule is the same to the last bit.
 #include "cluster/aggl.h"
 
 #include <algorithm>
@@ -10,159 +21,254 @@
 
 namespace {
 
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+// The element before row a's first cell: row[c] is D(a, c) for c < a.
+inline float* row_of(float* prox, i64 a) { return prox + (a - 1) * (a - 2) / 2 - 1; }
+
+// How many rows ahead the walk down a column prefetches.
+constexpr i32 kAhead = 16;
+
+inline void prefetch(const float* p) { __builtin_prefetch(p, 1, 3); }
+
+// The update rule of method M: the new D(r, q) from D(r, p), D(r, q) and
+// the size of r, as a 32-bit real.
+template <int M>
+struct Rule {
+    double s = 1.0, dpq = 0.0, N = 0.0, add = 0.0;
+    float wp = 0.0f, wq = 0.0f, wpq = 0.0f;
+    i32 np = 0, nq = 0;
+
+    float operator()(float drp, float drq, i32 nr_size) const {
+        if constexpr (M == 4) {
+            return (static_cast<double>(drp) - drq) * s > 0.0 ? drp : drq;
+        } else if constexpr (M == 5) {
+            return static_cast<float>(static_cast<double>(drp) * wp - dpq * wpq + static_cast<double>(drq) * wq);
+        } else if constexpr (M == 6) {
+            return static_cast<float>((static_cast<double>(drp) + drq) / 2.0 - dpq / 4.0 + add);
+        } else if constexpr (M == 7) {
+            const double nr = nr_size;
+            return static_cast<float>(((np + nr) * drp + (nq + nr) * drq - nr * dpq) / (nr + N));
+        } else {
+            (void)nr_size;
+            return static_cast<float>(static_cast<double>(drp) + drq);
+        }
+    }
+};
+
 struct Agg {
     float* prox;
     const clu::Work& w;
     double s;       // the sign as a real
     float start;    // the start value of every search
-    std::int32_t m;  // clusters still existing
+    i32 m;          // clusters still existing
     Workspace& ws;
 
-    float& D(std::int64_t a, std::int64_t b) {
+    float& D(i64 a, i64 b) {
         if (a < b) std::swap(a, b);
         return prox[(a - 1) * (a - 2) / 2 + b - 1];
     }
     // v better than x: (v - x) s < 0; at least as good: <= 0 (false for NaN).
     bool better(double v, double x) const { return (v - x) * s < 0.0; }
     bool as_good(double v, double x) const { return (v - x) * s <= 0.0; }
-    std::int32_t& act(std::int32_t pos) { return w.ACTCL[pos - 1]; }
-    std::int32_t& rbc(std::int32_t c) { return w.ROWBCOL[c - 1]; }
-    float& rbv(std::int32_t c) { return w.ROWBVAL[c - 1]; }
-    std::int32_t& size(std::int32_t c) { return w.CLSIZE[c - 1]; }
-    float& wg(std::int32_t c) { return w.WGSUM[c - 1]; }
+    i32& act(i32 pos) { return w.ACTCL[pos - 1]; }
+    i32& rbc(i32 c) { return w.ROWBCOL[c - 1]; }
+    float& rbv(i32 c) { return w.ROWBVAL[c - 1]; }
+    i32& size(i32 c) { return w.CLSIZE[c - 1]; }
+    float& wg(i32 c) { return w.WGSUM[c - 1]; }
 
-    // The value the searches compare for the pair (a, b), by kind.
-    float value(std::int32_t a, std::int32_t b, int kind) {
-        if (kind == 2) {
-            const std::int64_t N = static_cast<std::int64_t>(size(a)) + size(b);
-            const std::int64_t pairs = N * (N - 1) / 2;
-            return static_cast<float>((static_cast<double>(wg(a)) + wg(b) + D(a, b)) / static_cast<double>(pairs));
+    // The value the searches compare for the pair (a, b), whose cell holds
+    // d, by kind: 2 the average over the pairs inside the union, 3 the sum
+    // over size(a) then over size(b), otherwise the cell.
+    template <int Kind>
+    float value(i32 a, i32 b, float d) {
+        if constexpr (Kind == 2) {
+            const i64 N = static_cast<i64>(size(a)) + size(b);
+            const i64 pairs = N * (N - 1) / 2;
+            return static_cast<float>((static_cast<double>(wg(a)) + wg(b) + d) / static_cast<double>(pairs));
+        } else if constexpr (Kind == 3) {
+            return static_cast<float>(static_cast<double>(d) / size(a) / size(b));
+        } else {
+            (void)a;
+            (void)b;
+            return d;
         }
-        if (kind == 3) return static_cast<float>(static_cast<double>(D(a, b)) / size(a) / size(b));
-        return D(a, b);
     }
 
-    // Searches row r (the clusters before position pos) from scratch.
-    void search_row(std::int32_t r, std::int32_t pos, int kind) {
-        rbv(r) = start;
-        rbc(r) = act(1);  // a cluster to join even when no value is better than the start
-        for (std::int32_t t = 1; t < pos; ++t) {
-            const std::int32_t c = act(t);
-            const float v = value(r, c, kind);
+    // Searches row r (the clusters before position pos) from scratch; the
+    // first of equal values stays.
+    template <int Kind>
+    void search_row(i32 r, i32 pos) {
+        const float* row = row_of(prox, r);
+        const i32* a = w.ACTCL;
+        float best = start;
+        i32 col = a[0];  // a cluster to join even when no value is better than the start
+        for (i32 t = 0; t < pos - 1; ++t) {
+            const i32 c = a[t];
+            const float v = value<Kind>(r, c, row[c]);
+            if (better(v, best)) {
+                col = c;
+                best = v;
+            }
+        }
+        rbc(r) = col;
+        rbv(r) = best;
+    }
+
+    // The row best of r (after q) once D(r, q) = d is in place: searched
+    // again when it was p or q, otherwise the new pair is tried.
+    template <int Kind>
+    void maintain(i32 p, i32 q, i32 r, i32 pos, float d) {
+        const i32 b = rbc(r);
+        if (b == p || b == q) {
+            search_row<Kind>(r, pos);
+        } else {
+            const float v = value<Kind>(q, r, d);
             if (better(v, rbv(r))) {
-                rbc(r) = c;
+                rbc(r) = q;
                 rbv(r) = v;
             }
         }
     }
 
-    void update(std::int32_t p, std::int32_t q, int kind) {
-        std::int32_t qpos = 1;
-        while (qpos <= m && act(qpos) != q) ++qpos;
-        if (qpos > 1) search_row(q, qpos, kind);
-        for (std::int32_t pos = qpos + 1; pos <= m; ++pos) {
-            ATNJMP(ws);
-            const std::int32_t r = act(pos);
-            if (rbc(r) == p || rbc(r) == q) {
-                search_row(r, pos, kind);
-            } else {
-                const float v = value(q, r, kind);
-                if (better(v, rbv(r))) {
-                    rbc(r) = q;
-                    rbv(r) = v;
-                }
-            }
+    // Joins p into q (p already out of ACTCL, where it stood at ppos): the
+    // new D(r, q) of every r and the row bests, by method M.
+    template <int M>
+    void join(i32 p, i32 q, i32 ppos) {
+        constexpr int Kind = M == 1 ? 2 : M == 2 ? 3 : 0;
+        Rule<M> rule;
+        rule.np = size(p);
+        rule.nq = size(q);
+        rule.dpq = D(p, q);
+        rule.s = s;
+        if constexpr (M == 1) {
+            size(q) = rule.nq + rule.np;
+            wg(q) = static_cast<float>(rule.dpq + wg(q) + wg(p));
+        } else if constexpr (M == 5) {
+            const double N = static_cast<double>(rule.nq) + rule.np;
+            rule.wp = static_cast<float>(rule.np / N);
+            rule.wq = static_cast<float>(rule.nq / N);
+            rule.wpq = static_cast<float>((rule.nq / N) * static_cast<double>(rule.wp));
+            size(q) = rule.nq + rule.np;
+        } else if constexpr (M == 6) {
+            rule.add = (1.0 - s) / 8.0;
+        } else if constexpr (M == 7) {
+            rule.N = static_cast<double>(rule.nq) + rule.np;
+            size(q) = rule.nq + rule.np;  // the rule reads the sizes of the other clusters only
+        } else if constexpr (M == 2) {
+            size(q) = rule.nq + rule.np;
         }
-    }
-
-    void single(std::int32_t p, std::int32_t q) {
-        for (std::int32_t pos = 1; pos <= m; ++pos) {
-            ATNJMP(ws);
-            const std::int32_t r = act(pos);
-            if (r == q) continue;
-            bool changed = false;
-            if (better(D(r, p), D(r, q))) {
-                D(r, q) = D(r, p);
-                changed = true;
-            }
-            if (r < q) {
-                if (changed && better(D(q, r), rbv(q))) {
-                    rbc(q) = r;
-                    rbv(q) = D(q, r);
-                }
-            } else if (r < p) {
-                if (changed && better(D(r, q), rbv(r))) {
-                    rbc(r) = q;
-                    rbv(r) = D(r, q);
-                }
-            } else if (rbc(r) == p) {
-                rbc(r) = q;
-                rbv(r) = D(r, q);
-            }
-        }
-    }
-
-    void join(std::int32_t method, std::int32_t p, std::int32_t q) {
-        const std::int32_t np = size(p), nq = size(q);
-        const double dpq = D(p, q);
-        auto each = [&](auto f) {
-            for (std::int32_t pos = 1; pos <= m; ++pos) {
+        const i32* a = w.ACTCL;
+        // q's position: ACTCL ascends and q < p.
+        const i32 qpos = static_cast<i32>(std::lower_bound(a, a + ppos - 1, q) - a) + 1;
+        float* rowq = row_of(prox, q);
+        float* rowp = row_of(prox, p);
+        // r before q: both cells in rows q and p; row q is searched as it goes.
+        {
+            float best = start;
+            i32 col = a[0];
+            for (i32 t = 0; t < qpos - 1; ++t) {
                 ATNJMP(ws);
-                const std::int32_t r = act(pos);
-                if (r != q) f(r);
+                const i32 r = a[t];
+                const float d = rule(rowp[r], rowq[r], size(r));
+                rowq[r] = d;
+                const float v = value<Kind>(q, r, d);
+                if (better(v, best)) {
+                    col = r;
+                    best = v;
+                }
             }
-        };
+            if (qpos > 1) {
+                rbc(q) = col;
+                rbv(q) = best;
+            }
+        }
+        ATNJMP(ws);  // q itself
+        // r between q and p: D(r, p) in row p, D(r, q) down column q.
+        for (i32 t = qpos; t < ppos - 1; ++t) {
+            ATNJMP(ws);
+            if (t + kAhead < m) prefetch(row_of(prox, a[t + kAhead]) + q);
+            const i32 r = a[t];
+            float* cell = row_of(prox, r) + q;
+            const float d = rule(rowp[r], *cell, size(r));
+            *cell = d;
+            maintain<Kind>(p, q, r, t + 1, d);
+        }
+        // r after p: both cells in row r.
+        for (i32 t = std::max(ppos - 1, qpos); t < m; ++t) {
+            ATNJMP(ws);
+            if (t + kAhead < m) {
+                float* ahead = row_of(prox, a[t + kAhead]);
+                prefetch(ahead + q);
+                prefetch(ahead + p);
+            }
+            const i32 r = a[t];
+            float* row = row_of(prox, r);
+            const float d = rule(row[p], row[q], size(r));
+            row[q] = d;
+            maintain<Kind>(p, q, r, t + 1, d);
+        }
+    }
+
+    // SINGLE: the better of the two old values; the row bests follow the
+    // changed cells without searches.
+    void single(i32 p, i32 q, i32 ppos) {
+        const i32* a = w.ACTCL;
+        const i32 qpos = static_cast<i32>(std::lower_bound(a, a + ppos - 1, q) - a) + 1;
+        float* rowq = row_of(prox, q);
+        float* rowp = row_of(prox, p);
+        for (i32 t = 0; t < qpos - 1; ++t) {
+            ATNJMP(ws);
+            const i32 r = a[t];
+            if (better(rowp[r], rowq[r])) {
+                rowq[r] = rowp[r];
+                if (better(rowq[r], rbv(q))) {
+                    rbc(q) = r;
+                    rbv(q) = rowq[r];
+                }
+            }
+        }
+        ATNJMP(ws);  // q itself
+        for (i32 t = qpos; t < ppos - 1; ++t) {
+            ATNJMP(ws);
+            if (t + kAhead < m) prefetch(row_of(prox, a[t + kAhead]) + q);
+            const i32 r = a[t];
+            float* cell = row_of(prox, r) + q;
+            if (better(rowp[r], *cell)) {
+                *cell = rowp[r];
+                if (better(*cell, rbv(r))) {
+                    rbc(r) = q;
+                    rbv(r) = *cell;
+                }
+            }
+        }
+        for (i32 t = std::max(ppos - 1, qpos); t < m; ++t) {
+            ATNJMP(ws);
+            if (t + kAhead < m) {
+                float* ahead = row_of(prox, a[t + kAhead]);
+                prefetch(ahead + q);
+                prefetch(ahead + p);
+            }
+            const i32 r = a[t];
+            float* row = row_of(prox, r);
+            if (better(row[p], row[q])) row[q] = row[p];
+            if (rbc(r) == p) {
+                rbc(r) = q;
+                rbv(r) = row[q];
+            }
+        }
+    }
+
+    void join(i32 method, i32 p, i32 q, i32 ppos) {
         switch (method) {
-            case 2:
-                size(q) = nq + np;
-                each([&](std::int32_t r) { D(r, q) = static_cast<float>(static_cast<double>(D(r, p)) + D(r, q)); });
-                update(p, q, 3);
-                return;
-            case 3:
-                single(p, q);
-                return;
-            case 4:
-                each([&](std::int32_t r) {
-                    if ((static_cast<double>(D(r, p)) - D(r, q)) * s > 0.0) D(r, q) = D(r, p);
-                });
-                update(p, q, 0);
-                return;
-            case 5: {
-                const double N = static_cast<double>(nq) + np;
-                const float wp = static_cast<float>(np / N), wq = static_cast<float>(nq / N);
-                const float wpq = static_cast<float>((nq / N) * static_cast<double>(wp));
-                size(q) = nq + np;
-                each([&](std::int32_t r) {
-                    D(r, q) = static_cast<float>(static_cast<double>(D(r, p)) * wp - dpq * wpq +
-                                                 static_cast<double>(D(r, q)) * wq);
-                });
-                update(p, q, 0);
-                return;
-            }
-            case 6: {
-                const double add = (1.0 - s) / 8.0;
-                each([&](std::int32_t r) {
-                    D(r, q) = static_cast<float>((static_cast<double>(D(r, p)) + D(r, q)) / 2.0 - dpq / 4.0 + add);
-                });
-                update(p, q, 0);
-                return;
-            }
-            case 7: {
-                const double N = static_cast<double>(nq) + np;
-                each([&](std::int32_t r) {
-                    const double nr = size(r);
-                    D(r, q) = static_cast<float>(((np + nr) * D(r, p) + (nq + nr) * D(r, q) - nr * dpq) / (nr + N));
-                });
-                size(q) = nq + np;
-                update(p, q, 0);
-                return;
-            }
-            default:
-                size(q) = nq + np;
-                wg(q) = static_cast<float>(dpq + wg(q) + wg(p));
-                each([&](std::int32_t r) { D(r, q) = static_cast<float>(static_cast<double>(D(r, p)) + D(r, q)); });
-                update(p, q, 2);
-                return;
+            case 2: return join<2>(p, q, ppos);
+            case 3: return single(p, q, ppos);
+            case 4: return join<4>(p, q, ppos);
+            case 5: return join<5>(p, q, ppos);
+            case 6: return join<6>(p, q, ppos);
+            case 7: return join<7>(p, q, ppos);
+            default: return join<1>(p, q, ppos);
         }
     }
 };
@@ -185,13 +291,18 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
     }
     for (std::int32_t i = 2; i <= n; ++i) {
         ATNJMP(ws);
+        const float* row = row_of(prox, i);
+        float best = g.start;
+        std::int32_t col = 1;
         for (std::int32_t j = 1; j < i; ++j) {
-            const float v = g.D(i, j);
-            if (g.as_good(v, w.ROWBVAL[i - 1])) {
-                w.ROWBCOL[i - 1] = j;
-                w.ROWBVAL[i - 1] = v;
+            const float v = row[j];
+            if (g.as_good(v, best)) {
+                col = j;
+                best = v;
             }
         }
+        w.ROWBCOL[i - 1] = col;
+        w.ROWBVAL[i - 1] = best;
     }
     double ward_total = 0.0;
     std::int32_t column = 0;
@@ -243,6 +354,6 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
                 }
             }
         }
-        g.join(method < 1 || method > 7 ? 1 : method, p, q);
+        g.join(method < 1 || method > 7 ? 1 : method, p, q, ppos);
     }
 }
