@@ -112,6 +112,7 @@ std::int32_t put_variable(Dictionary& d, std::int32_t index, Variable v, std::in
         }
         v.extra_slot = old.extra_slot;
         d.positions[index - 1] = v;
+        d.names_changed();
         return 0;
     }
     const std::int32_t npos = positions_for(v.vtype);
@@ -146,18 +147,18 @@ std::int32_t Dictionary::find(std::string_view name) const {
     if (indexed_positions_ != positions.size() || name_index_.size() > positions.size()) rebuild_name_index();
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = name_index_.find(n);
-        if (it == name_index_.end()) break;
+        if (it == name_index_.end()) return 0;
         const std::size_t i = static_cast<std::size_t>(it->second - 1);
         if (i < positions.size() && !positions[i].is_continuation() && positions[i].name == n) return it->second;
-        rebuild_name_index();  // positions were edited in place
+        rebuild_name_index();  // a position was edited in place
     }
-    // Not indexed: a name given to a position in place since the index was made.
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        if (!positions[i].is_continuation() && positions[i].name == n) return static_cast<std::int32_t>(i + 1);
     return 0;
 }
 
 std::int32_t Dictionary::append(const Variable& v) {
+    // The index grows with the positions when it was up to date; otherwise
+    // the next find() rebuilds it.
+    const bool indexed = indexed_positions_ == positions.size();
     positions.push_back(v);
     const std::int32_t first = npositions();
     for (std::int32_t k = 1; k < positions_for(v.vtype); ++k) {
@@ -166,6 +167,12 @@ std::int32_t Dictionary::append(const Variable& v) {
         c.print_format = v.print_format;
         c.write_format = v.write_format;
         positions.push_back(c);
+    }
+    if (indexed) {
+        if (!v.is_continuation()) name_index_.emplace(v.name, first);
+        indexed_positions_ = positions.size();
+    } else {
+        indexed_positions_ = kNotIndexed;
     }
     return first;
 }
