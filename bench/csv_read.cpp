@@ -24,11 +24,11 @@
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
-#include "host/csvparse.h"
 #include "host/datafile.h"
 #include "host/diag.h"
 #include "host/dictionary.h"
 #include "host/session.h"
+#include "host/threads.h"
 #include "host/workspace.h"
 
 namespace {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     }
     const double mb = static_cast<double>(st.st_size) / 1e6;
 
-    const int all = argc >= 3 ? std::max(std::atoi(argv[2]), 1) : quav::csv::reader_threads();
+    const int all = argc >= 3 ? std::max(std::atoi(argv[2]), 1) : quav::host_threads();
     quav::DataTable table;
     double one = 0.0;
     for (int threads : {1, all}) {

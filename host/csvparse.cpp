@@ -19,7 +19,6 @@
 #include "host/csvparse.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,15 +26,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/runtime.h"
-#include "host/session.h"
+#include "host/threads.h"
 
 namespace quav::csv {
 
@@ -140,23 +136,7 @@ Chunking g_chunking;
 std::mutex g_stats_mutex;
 ReadStats g_stats;
 
-int machine_threads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    const unsigned h = std::thread::hardware_concurrency();
-    return h > 0 ? static_cast<int>(h) : 1;
-}
-
 }  // namespace
-
-int reader_threads() {
-    const int n = session_options().threads;
-    return n > 0 ? n : machine_threads();
-}
 
 void set_chunking(const Chunking& c) { g_chunking = c; }
 const Chunking& chunking() { return g_chunking; }
@@ -181,38 +161,6 @@ std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = upper(c);
     return out;
-}
-
-// Runs task(k, on_caller) for k = 0 .. ntasks - 1 on up to nthreads threads,
-// the calling thread among them (on_caller true there); each thread takes
-// the next task as it comes free (fewer threads when no more can be made).
-// An exception of a task is thrown again here once every thread has stopped.
-template <class Task>
-void parallel_for(std::size_t ntasks, int nthreads, Task&& task) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto run = [&](bool on_caller) {
-        try {
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < ntasks;) task(k, on_caller);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            next.store(ntasks, std::memory_order_relaxed);
-        }
-    };
-    const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(std::max(nthreads, 1)), ntasks);
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < helpers; ++t) {
-        try {
-            pool.emplace_back(run, false);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    run(true);
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 // What one chunk learnt of one column.
@@ -470,7 +418,7 @@ inline void number_field(ColumnCounts& k, double* col, std::int64_t i, std::stri
 class RowReader {
 public:
     RowReader(const MappedFile& f, const char* p, const std::string& path, std::size_t ncols)
-        : f_(f), p_(p), end_(f.data() + f.size()), path_(path), ncols_(ncols), threads_(reader_threads()) {}
+        : f_(f), p_(p), end_(f.data() + f.size()), path_(path), ncols_(ncols), threads_(host_threads()) {}
 
     // Steps 1 and 2: the chunks, their line ends, and the cases the columns
     // must hold while reading.

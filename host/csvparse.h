@@ -303,7 +303,7 @@ struct ColumnInfo {
 };
 
 // Reads the rows from p (the first line after the header) to the end of the
-// file into cols (one per position of dict) and ncases.  With have_dict, info
+// file, on host_threads() threads (host/threads.h), into cols (one per position of dict) and ncases.  With have_dict, info
 // gives each column's type and positions from dict; without, the types and
 // formats are inferred and dict gets one variable per heading.  Reports
 // (105, 108, 109, 117) as the file's reader does and returns false on an
@@ -311,10 +311,6 @@ struct ColumnInfo {
 bool read_csv_rows(const MappedFile& f, const char* p, const std::string& path,
                    const std::vector<std::string>& heads, std::vector<ColumnInfo>& info, bool have_dict,
                    Dictionary& dict, std::int64_t& ncases, std::vector<std::vector<double>>& cols);
-
-// The number of threads a read uses: the session's setting (--threads), or
-// the processors this process may run on when it is 0.
-int reader_threads();
 
 // How a read splits the rows: chunks of at least min_bytes, at most
 // per_thread chunks per thread, and whether a chunk's first line is tried

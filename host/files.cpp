@@ -16,10 +16,12 @@
 
 #include "host/activefile.h"
 #include "host/blocks.h"
+#include "host/csvwrite.h"
 #include "host/diag.h"
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runfiles.h"
+#include "host/threads.h"
 #include "host/tokenizer.h"
 #include "host/workfile.h"
 
@@ -61,7 +63,7 @@ bool same_id(const FileId& a, const FileId& b) {
 // An output data file being written.
 struct OutFile {
     bool begun = false;      // its dictionary was given (SVDIC, MTXDIC)
-    DataTable row;           // the dictionary and room for one row
+    DataTable row;           // the dictionary (no cases)
     std::string temp;        // the temporary CSV file, "" before the first row
     int fd = -1;
     std::string buf;         // text not yet written
@@ -69,7 +71,13 @@ struct OutFile {
     bool failed = false;     // a write failed (reported); nothing is kept
     bool stored = false;     // rows were given in a check-only run (no file)
     std::vector<double> pending;  // FBWRIT's values of an unfinished case
+    CsvRowWriter text;       // the text of rows
+    std::vector<double> rows_held;  // rows given but not yet made text (values row after row)
 };
+
+// Rows are made text many at a time (on the host's threads): at most about
+// this many values are held.
+constexpr std::size_t kHeldValues = std::size_t{1} << 20;
 
 struct Unit {
     std::string path;
@@ -139,6 +147,7 @@ void discard_output(OutFile& o) {
     if (!o.temp.empty()) ::unlink(o.temp.c_str());
     o.temp.clear();
     o.buf.clear();
+    o.rows_held.clear();
 }
 
 void fail_output(Unit& u, std::int32_t number) {
@@ -151,6 +160,11 @@ void fail_output(Unit& u, std::int32_t number) {
 bool flush_output(Unit& u) {
     OutFile& o = u.out;
     if (o.failed) return false;
+    const std::size_t npos = static_cast<std::size_t>(o.row.dict.npositions());
+    if (!o.rows_held.empty() && npos > 0) {
+        o.text.append_rows(o.rows_held.data(), o.rows_held.size() / npos, o.buf, host_threads());
+        o.rows_held.clear();
+    }
     if (o.fd < 0 || o.buf.empty()) return true;
     if (!write_all(o.fd, o.buf)) {
         fail_output(u, 110);
@@ -158,13 +172,6 @@ bool flush_output(Unit& u) {
     }
     o.buf.clear();
     return true;
-}
-
-// The CSV text of the row held in o.row, without the heading line.
-void append_row_text(OutFile& o) {
-    std::string text = csv_text(o.row);
-    std::size_t nl = text.find('\n');
-    o.buf.append(text, nl == std::string::npos ? text.size() : nl + 1, std::string::npos);
 }
 
 // Mode 1: the file can be read; mode 2: its folder can be written.
@@ -430,10 +437,14 @@ std::int32_t output_begin(std::int32_t unit, const Dictionary& dict) {
     o.begun = true;
     o.row = DataTable{};
     o.row.dict = dict;
-    o.row.ncases = 1;
-    o.row.columns.assign(static_cast<std::size_t>(dict.npositions()), std::vector<double>(1, 0.0));
     o.pending.clear();
+    o.text = CsvRowWriter(dict);
     return 0;
+}
+
+void output_single_positions(std::int32_t unit, std::int32_t first, std::int32_t count) {
+    Unit* u = find_unit(unit);
+    if (u && u->out.begun) u->out.text.set_single(first, count);
 }
 
 std::int32_t output_write_row(std::int32_t unit, const double* values, std::int32_t n) {
@@ -469,9 +480,8 @@ std::int32_t output_write_row(std::int32_t unit, const double* values, std::int3
         head.dict = o.row.dict;
         o.buf = csv_text(head);
     }
-    for (std::int32_t p = 0; p < npos; ++p) o.row.columns[static_cast<std::size_t>(p)][0] = values[p];
-    append_row_text(o);
-    if (o.buf.size() >= (1u << 16) && !flush_output(*u)) return 110;
+    o.rows_held.insert(o.rows_held.end(), values, values + npos);
+    if (o.rows_held.size() >= kHeldValues && !flush_output(*u)) return 110;
     return 0;
 }
 
