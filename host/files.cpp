@@ -12,6 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/activefile.h"
@@ -60,6 +62,22 @@ bool same_id(const FileId& a, const FileId& b) {
     return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
+// A thread that is waited for before it is replaced or destroyed.
+struct Background {
+    std::thread thread;
+    Background() = default;
+    Background(Background&& b) noexcept : thread(std::move(b.thread)) {}
+    Background& operator=(Background&& b) noexcept {
+        wait();
+        thread = std::move(b.thread);
+        return *this;
+    }
+    ~Background() { wait(); }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // An output data file being written.
 struct OutFile {
     bool begun = false;      // its dictionary was given (SVDIC, MTXDIC)
@@ -73,6 +91,13 @@ struct OutFile {
     std::vector<double> pending;  // FBWRIT's values of an unfinished case
     CsvRowWriter text;       // the text of rows
     std::vector<double> rows_held;  // rows given but not yet made text (values row after row)
+    // Held rows are made text and written by a thread of their own while
+    // the next rows are given: its rows, its text, whether writing failed
+    // (reported once it has ended).
+    Background background;
+    std::vector<double> rows_writing;
+    std::string text_writing;
+    bool writing_failed = false;
 };
 
 // Rows are made text many at a time (on the host's threads): at most about
@@ -142,6 +167,10 @@ bool write_all(int fd, std::string_view text) {
 }
 
 void discard_output(OutFile& o) {
+    o.background.wait();
+    o.writing_failed = false;
+    o.rows_writing.clear();
+    o.text_writing.clear();
     if (o.fd >= 0) ::close(o.fd);
     o.fd = -1;
     if (!o.temp.empty()) ::unlink(o.temp.c_str());
@@ -157,20 +186,51 @@ void fail_output(Unit& u, std::int32_t number) {
     discard_output(u.out);
 }
 
-bool flush_output(Unit& u) {
+// Makes the held rows text and writes it after the text not yet written.
+// With wait false a thread of its own does that and this returns at once;
+// a failure is then reported by the next flush.  False (reported) when
+// writing failed.
+bool flush_output(Unit& u, bool wait = true) {
     OutFile& o = u.out;
-    if (o.failed) return false;
-    const std::size_t npos = static_cast<std::size_t>(o.row.dict.npositions());
-    if (!o.rows_held.empty() && npos > 0) {
-        o.text.append_rows(o.rows_held.data(), o.rows_held.size() / npos, o.buf, host_threads());
-        o.rows_held.clear();
-    }
-    if (o.fd < 0 || o.buf.empty()) return true;
-    if (!write_all(o.fd, o.buf)) {
+    o.background.wait();
+    if (o.writing_failed) {
+        o.writing_failed = false;
         fail_output(u, 110);
         return false;
     }
+    if (o.failed) return false;
+    if (o.fd < 0 || (o.buf.empty() && o.rows_held.empty())) return true;
+    o.rows_writing.swap(o.rows_held);
+    o.rows_held.clear();
+    o.text_writing.swap(o.buf);
     o.buf.clear();
+    const std::size_t npos = static_cast<std::size_t>(o.row.dict.npositions());
+    const int threads = host_threads();
+    auto work = [&o, npos, threads]() {
+        try {
+            if (!o.rows_writing.empty() && npos > 0)
+                o.text.append_rows(o.rows_writing.data(), o.rows_writing.size() / npos, o.text_writing, threads);
+            o.writing_failed = !write_all(o.fd, o.text_writing);
+        } catch (...) {
+            o.writing_failed = true;
+        }
+        o.rows_writing.clear();
+        o.text_writing.clear();
+    };
+    if (!wait) {
+        try {
+            o.background.thread = std::thread(work);
+            return true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the work is done here.
+        }
+    }
+    work();
+    if (o.writing_failed) {
+        o.writing_failed = false;
+        fail_output(u, 110);
+        return false;
+    }
     return true;
 }
 
@@ -481,7 +541,7 @@ std::int32_t output_write_row(std::int32_t unit, const double* values, std::int3
         o.buf = csv_text(head);
     }
     o.rows_held.insert(o.rows_held.end(), values, values + npos);
-    if (o.rows_held.size() >= kHeldValues && !flush_output(*u)) return 110;
+    if (o.rows_held.size() >= kHeldValues && !flush_output(*u, false)) return 110;
     return 0;
 }
 
