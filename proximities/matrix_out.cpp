@@ -149,9 +149,45 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
     bool large[kBlock];
     const std::int32_t* const acc = accepted.data();
     auto item = [&](std::int32_t r) { return view_case ? acc[r] : r; };
-    for (std::int32_t r0 = 1; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock) {
-        const std::int32_t rows = std::min(kBlock, n - r0 + 1);
-        std::fill(large, large + rows, false);
+    // The common case: the items are the positions (no rejected case to pass
+    // over) and every pair is set; the triangle is then read without the
+    // look-ups of value().
+    const bool direct = !matrix_in && !all_unset && (!view_case || (!rejected && n <= PRX.PRXNCASE + PRX.PRXNREJ));
+    auto cell = [&](float x, bool& large_value) -> double {
+        if (x == unset_mark) return sysmis;
+        if (!(std::fabs(static_cast<double>(x)) < big)) {
+            large_value = true;
+            return sysmis;
+        }
+        return x;
+    };
+    constexpr std::int32_t kAhead = 8;
+    auto gather_direct = [&](std::int32_t r0, std::int32_t rows) {
+        const std::int32_t r1 = r0 + rows - 1;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t c = r0 + i;
+            const float* row = packed + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
+            double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            for (std::int32_t j = 1; j < c; ++j) out[j - 1] = cell(row[j - 1], large[i]);
+            out[c - 1] = value(c, c, large[i]);
+            for (std::int32_t j = c + 1; j <= r1; ++j) out[j - 1] = cell(packed[prx::packed_index(j, c) - 1], large[i]);
+        }
+        for (std::int32_t j = r1 + 1; j <= n; ++j) {
+            const float* col = packed + prx::packed_index(j, r0) - 1;  // the pairs (j, r0) ... (j, r1)
+            // These pairs lie a triangle row apart: the memory of those a few
+            // rows on is asked for now, to arrive while these are read.
+            if (j + kAhead <= n) {
+                const float* next = packed + prx::packed_index(j + kAhead, r0) - 1;
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + rows - 1);
+            }
+            for (std::int32_t i = 0; i < rows; ++i)
+                block[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)] =
+                    cell(col[i], large[i]);
+        }
+    };
+    // Otherwise each value by value(), the items looked up.
+    auto gather = [&](std::int32_t r0, std::int32_t rows) {
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t c = item(r0 + i);
             double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
@@ -168,6 +204,12 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
                     c != 0 && d != 0 ? value(c, d, large[i]) : sysmis;
             }
         }
+    };
+    for (std::int32_t r0 = 1; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock) {
+        const std::int32_t rows = std::min(kBlock, n - r0 + 1);
+        std::fill(large, large + rows, false);
+        if (direct) gather_direct(r0, rows);
+        else gather(r0, rows);
         for (std::int32_t i = 0; i < rows && !CMNGLB.GLBERRFL; ++i) {
             const std::int32_t r = r0 + i;
             const double* values = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
