@@ -35,6 +35,8 @@ void ALSOUTDC(Workspace& ws) {
     CMNGLB.GLBWTVAR = 0;
     CMNDIC.DICCURID = ALS.OUTDICID;
     SVDIC(ALS.OUTUNIT, CMNINS.INS0018, 0, 0, ws);
+    // The coordinates and weights are 32-bit reals: written as such.
+    quav::output_single_positions(ALS.OUTUNIT, 4, dim_slots());
     DICTRU(0, ws);
     ALS.OUTDICID = 0;
     CMNDIC.DICCURID = dict;

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr std::uint64_t kMinWorkspace = 256ull << 10;
 constexpr std::uint64_t kMaxWorkspace = 8ull << 30;
+constexpr std::int32_t kMaxThreads = 1024;
 
 // The listing file: written to a temporary file beside the target and renamed
 // into place at the end of the run.
@@ -94,6 +96,8 @@ void print_usage(std::ostream& os) {
           "  --workspace SIZE  workspace size, e.g. 512M, 2G, 65536K (256K to 8G)\n"
           "  --models FILE     keep the model store in FILE across runs\n"
           "  --data FILE.csv   read FILE.csv as the active file before the first command\n"
+          "  --threads N       threads for reading and writing CSV files (default: the\n"
+          "                    processors)\n"
           "  --version         print the version records of the procedure libraries\n"
           "  --help            print this text\n"
           "\n"
@@ -175,6 +179,15 @@ bool parse_program_options(const std::vector<std::string>& args, ProgramOptions&
                 return false;
             }
             out.data = value;
+        } else if (name == "--threads") {
+            if (!take_value()) return false;
+            std::int32_t n = 0;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 1 || n > kMaxThreads) {
+                error = "--threads " + value + " is not a number of threads (1 to " + std::to_string(kMaxThreads) + ")";
+                return false;
+            }
+            out.threads = n;
         } else if (name == "--version") {
             if (!no_value()) return false;
             out.version = true;
@@ -276,6 +289,7 @@ int run_program(const std::vector<std::string>& args) {
     if (opt.workspace != 0) so.workspace_bytes = opt.workspace;
     so.charts_dir = opt.charts;
     so.models_path = opt.models;
+    so.threads = opt.threads;
     set_session_options(so);
     CMNHIR.HIRCHART = opt.charts.empty() ? 0 : 1;
     install_interrupt_handler();

@@ -20,6 +20,7 @@ struct ProgramOptions {
     std::uint64_t workspace = 0;   // --workspace SIZE in bytes (0: the default)
     std::string models;            // --models FILE
     std::string data;              // --data FILE.csv (a GET before the first command file)
+    std::int32_t threads = 0;      // --threads N for reading and writing CSV files (0: the processors)
     bool version = false;          // --version
     bool help = false;             // --help
     std::vector<std::string> files;

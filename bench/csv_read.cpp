@@ -1,10 +1,12 @@
-// CSV read benchmark: reads a numeric CSV file into memory and reports the
-// rate, then times a case pass over it against a bare loop over the same
-// numbers.
+// CSV read benchmark: reads a numeric CSV file into memory with one thread
+// and with all (the best of three reads each) and reports the rates, then
+// times a case pass over it against a bare loop over the same numbers.
 //
 //   bench_csv_read                      generates a ~100 MB file in the temp folder and reads it
-//   bench_csv_read FILE.csv             reads FILE.csv
+//   bench_csv_read FILE.csv [THREADS]   reads FILE.csv (THREADS: instead of all the processors)
 //   bench_csv_read --generate FILE [MB] only writes a numeric file of about MB megabytes (default 100)
+//
+// The line "READ threads seconds" per read is for scripts.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,8 @@
 #include "host/datafile.h"
 #include "host/diag.h"
 #include "host/dictionary.h"
+#include "host/session.h"
+#include "host/threads.h"
 #include "host/workspace.h"
 
 namespace {
@@ -64,6 +68,24 @@ bool generate(const std::string& path, double megabytes) {
     return std::fclose(f) == 0;
 }
 
+// The best of three reads of path with the given threads; the last table
+// read into table.
+double best_read(const std::string& path, int threads, quav::DataTable& table) {
+    quav::mutable_session_options().threads = threads;
+    double best = 1e300;
+    for (int rep = 0; rep < 3; ++rep) {
+        quav::DataTable t;
+        auto t0 = Clock::now();
+        if (!quav::read_data_file(path, "", t)) {
+            std::fprintf(stderr, "reading failed\n");
+            std::exit(1);
+        }
+        best = std::min(best, since(t0));
+        table = std::move(t);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,20 +119,19 @@ int main(int argc, char** argv) {
     }
     const double mb = static_cast<double>(st.st_size) / 1e6;
 
-    double best = 1e300;
+    const int all = argc >= 3 ? std::max(std::atoi(argv[2]), 1) : quav::host_threads();
     quav::DataTable table;
-    for (int rep = 0; rep < 3; ++rep) {
-        quav::DataTable t;
-        auto t0 = Clock::now();
-        if (!quav::read_data_file(path, "", t)) {
-            std::fprintf(stderr, "reading failed\n");
-            return 1;
-        }
-        best = std::min(best, since(t0));
-        table = std::move(t);
+    double one = 0.0;
+    for (int threads : {1, all}) {
+        if (threads == 1 && one > 0.0) continue;
+        const double best = best_read(path, threads, table);
+        if (threads == 1) one = best;
+        std::printf("read %.1f MB (%lld cases, %d positions) with %d thread%s in %.3f s: %.0f MB/s\n", mb,
+                    static_cast<long long>(table.ncases), table.dict.npositions(), threads, threads == 1 ? "" : "s",
+                    best, mb / best);
+        std::printf("READ %d %.6f\n", threads, best);
+        if (threads > 1) std::printf("%d threads against one: %.2f times as fast\n", threads, one / best);
     }
-    std::printf("read %.1f MB (%lld cases, %d positions) in %.3f s: %.0f MB/s\n", mb,
-                static_cast<long long>(table.ncases), table.dict.npositions(), best, mb / best);
 
     // A case pass against a bare loop over the same numbers.
     const std::int32_t nvar = table.dict.npositions();

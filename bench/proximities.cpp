@@ -1,8 +1,10 @@
 // PROXIMITIES benchmark: Euclidean distances between 5,000 generated cases
 // of 20 variables, end to end from the CSV file to the proximity matrix file
-// (the full square), and the proximities alone; then, in the same run, R's
+// (the full square), the same without the file (so the writing alone: its
+// rate), and the proximities alone; then, in the same run, R's
 // data.table::fread + stats::dist + as.matrix + data.table::fwrite with one
-// thread, and dist() alone (bench/proximities.R), when Rscript is there.
+// thread, and dist() alone (bench/proximities.R), when Rscript is there, and
+// the ratio quav / R (best of three quav runs).
 //
 //   bench_proximities [FOLDER]   generates FOLDER/prox_bench.csv (default:
 //                                the temp folder) when it does not exist.
@@ -46,8 +48,9 @@ int main(int argc, char** argv) {
     if (!fs::exists(path)) generate(path, ncases);
 
     bench::Session quav;
-    const double t_get = quav.run("GET CSV='" + path + "'.\n");
-    const double t_prox = quav.run("PROXIMITIES x1 TO x20 /PRINT=NONE /MATRIX=OUT('" + out + "').\n");
+    const double t_get = quav.best_of("GET CSV='" + path + "'.\n");
+    const double t_prox = quav.best_of("PROXIMITIES x1 TO x20 /PRINT=NONE /MATRIX=OUT('" + out + "').\n");
+    const double t_nofile = quav.best_of("PROXIMITIES x1 TO x20 /PRINT=NONE.\n");
     const bool ok = fs::exists(out) && !quav.listed(">Error");
 
     // The proximities alone, on the in-memory columns laid out as the data
@@ -62,10 +65,17 @@ int main(int argc, char** argv) {
     const double t_kernel = bench::seconds(
         [&] { prx::compute_measure(1, 2, 2, 0, x.data(), n, n, kVars, packed.data(), diag.data(), ws); });
 
-    std::printf("%d cases x %d variables; output %.0f MB\n", n, kVars, ok ? bench::megabytes(out) : 0.0);
+    const double mb = ok ? static_cast<double>(fs::file_size(out)) / 1e6 : 0.0;
+    const double t_write = t_prox - t_nofile;
+    std::printf("%d cases x %d variables; output %.0f MB\n", n, kVars, mb);
     std::printf("quav GET + PROXIMITIES + matrix file: %7.3f s (GET %.3f, PROXIMITIES %.3f)\n", t_get + t_prox, t_get,
                 t_prox);
+    std::printf("quav PROXIMITIES without the file:    %7.3f s\n", t_nofile);
+    std::printf("quav writing the matrix file:         %7.3f s (%.0f MB/s)\n", t_write, mb / t_write);
     std::printf("quav Euclidean proximities alone:     %7.3f s\n", t_kernel);
-    bench::run_r_peer("proximities.R", {path, (dir / "prox_bench_r.csv").string()});
+    const std::string r = bench::capture_r_peer("proximities.R", {path, (dir / "prox_bench_r.csv").string()});
+    const double t_r = bench::r_figure(r, "R fread + dist + as.matrix + fwrite:");
+    if (t_r > 0.0)
+        std::printf("ratio quav / R, end to end:           %7.2f (at most 0.3)\n", (t_get + t_prox) / t_r);
     return ok ? 0 : 1;
 }

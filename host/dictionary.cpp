@@ -114,7 +114,7 @@ std::int32_t put_variable(Dictionary& d, std::int32_t index, Variable v, std::in
         }
         v.extra_slot = old.extra_slot;
         d.positions[index - 1] = v;
-        d.names_edited();
+        d.names_changed();
         return 0;
     }
     const std::int32_t npos = positions_for(v.vtype);
@@ -145,28 +145,24 @@ void Dictionary::rebuild_name_index() const {
 std::int32_t Dictionary::find(std::string_view name) const {
     std::string n = normal_name(name);
     if (n.empty()) return 0;
-    // Lists of many names look each one up, and so does every new variable:
-    // a hash keeps both linear, found and absent names alike.
+    // Lists of many names look each one up: a hash keeps that linear.
     if (indexed_positions_ != positions.size() || name_index_.size() > positions.size()) rebuild_name_index();
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = name_index_.find(n);
         if (it == name_index_.end()) return 0;
         const std::size_t i = static_cast<std::size_t>(it->second - 1);
         if (i < positions.size() && !positions[i].is_continuation() && positions[i].name == n) return it->second;
-        rebuild_name_index();  // positions were moved without names_edited()
+        rebuild_name_index();  // a position was edited in place
     }
     return 0;
 }
 
-void Dictionary::names_edited() const { indexed_positions_ = static_cast<std::size_t>(-1); }
-
 std::int32_t Dictionary::append(const Variable& v) {
-    // An index that is up to date takes the new name; any other is rebuilt
-    // by the next look-up.
-    const bool indexed = indexed_positions_ == positions.size() && name_index_.size() <= positions.size();
+    // The index grows with the positions when it was up to date; otherwise
+    // the next find() rebuilds it.
+    const bool indexed = indexed_positions_ == positions.size();
     positions.push_back(v);
     const std::int32_t first = npositions();
-    if (indexed && !v.is_continuation()) name_index_.emplace(v.name, first);
     for (std::int32_t k = 1; k < positions_for(v.vtype); ++k) {
         Variable c;
         c.vtype = -1;
@@ -174,8 +170,12 @@ std::int32_t Dictionary::append(const Variable& v) {
         c.write_format = v.write_format;
         positions.push_back(c);
     }
-    if (indexed) indexed_positions_ = positions.size();
-    else names_edited();
+    if (indexed) {
+        if (!v.is_continuation()) name_index_.emplace(v.name, first);
+        indexed_positions_ = positions.size();
+    } else {
+        indexed_positions_ = kNotIndexed;
+    }
     return first;
 }
 

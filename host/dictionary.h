@@ -73,14 +73,16 @@ struct Dictionary {
     // Appends a variable of the given type (0 numeric, w string) with its
     // continuation positions; returns its first position.
     std::int32_t append(const Variable& v);
-    // To be called after a name of positions was changed in place (or a
-    // record replaced): find() then rebuilds its index.
-    void names_edited() const;
+    // After a name was changed in place (positions[p].name, or a position
+    // replaced by another variable): find() sees the new name from now on.
+    // Appending, and changing the number of positions, need no call.
+    void names_changed() { indexed_positions_ = kNotIndexed; }
 
 private:
     // Names to first positions, for find(): kept up to date by append(),
-    // rebuilt when the number of positions changed otherwise or after
-    // names_edited(), and each hit checked against positions.
+    // rebuilt when the number of positions changed or names_changed() was
+    // called, and each hit checked against positions.
+    static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
     mutable std::unordered_map<std::string, std::int32_t> name_index_;
     mutable std::size_t indexed_positions_ = 0;
     void rebuild_name_index() const;

@@ -12,17 +12,23 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/activefile.h"
 #include "host/atomicfile.h"
 #include "host/blocks.h"
+#include "host/csvwrite.h"
 #include "host/diag.h"
 #include "host/matrix.h"
 #include "host/messages.h"
+#include "host/primitives.h"
 #include "host/runfiles.h"
+#include "host/threads.h"
 #include "host/tokenizer.h"
 #include "host/workfile.h"
+#include "host/writecheck.h"
 
 namespace quav {
 namespace {
@@ -59,16 +65,45 @@ bool same_id(const FileId& a, const FileId& b) {
     return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
 }
 
+// A thread that is waited for before it is replaced or destroyed.
+struct Background {
+    std::thread thread;
+    Background() = default;
+    Background(Background&& b) noexcept : thread(std::move(b.thread)) {}
+    Background& operator=(Background&& b) noexcept {
+        wait();
+        thread = std::move(b.thread);
+        return *this;
+    }
+    ~Background() { wait(); }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // An output data file being written.
 struct OutFile {
     bool begun = false;      // its dictionary was given (SVDIC, MTXDIC)
-    DataTable row;           // the dictionary and room for one row
+    DataTable row;           // the dictionary (no cases)
     AtomicFile file;         // the CSV file, made at the first row
     std::int64_t rows = 0;
     bool failed = false;     // a write failed (reported); nothing is kept
     bool stored = false;     // rows were given in a check-only run (no file)
     std::vector<double> pending;  // FBWRIT's values of an unfinished case
+    CsvRowWriter text;       // the text of rows
+    std::vector<double> rows_held;  // rows given but not yet made text (values row after row)
+    // Held rows are made text and written by a thread of their own while
+    // the next rows are given: its rows, whether writing failed (reported
+    // once it has ended).
+    Background background;
+    std::vector<double> rows_writing;
+    std::string text_writing;
+    bool writing_failed = false;
 };
+
+// Rows are made text many at a time (on the host's threads): at most about
+// this many values are held.
+constexpr std::size_t kHeldValues = std::size_t{1} << 20;
 
 struct Unit {
     std::string path;
@@ -102,7 +137,14 @@ Unit* find_unit(std::int32_t unit) {
     return it == u.end() ? nullptr : &it->second;
 }
 
-void discard_output(OutFile& o) { o.file.discard(); }
+void discard_output(OutFile& o) {
+    o.background.wait();
+    o.writing_failed = false;
+    o.rows_writing.clear();
+    o.text_writing.clear();
+    o.rows_held.clear();
+    o.file.discard();
+}
 
 void fail_output(Unit& u, std::int32_t number) {
     if (!u.out.failed) report(number, 1, 3, u.path);
@@ -111,21 +153,53 @@ void fail_output(Unit& u, std::int32_t number) {
     discard_output(u.out);
 }
 
-// Writes out what the output holds; false (110 reported) when that failed.
-bool flush_output(Unit& u) {
+// Makes the held rows text and writes it to the file.  With wait false a
+// thread of its own does that and this returns at once; a failure is then
+// reported by the next flush.  False (110 reported) when writing failed.
+bool flush_output(Unit& u, bool wait = true) {
     OutFile& o = u.out;
+    o.background.wait();
+    if (o.writing_failed) {
+        o.writing_failed = false;
+        fail_output(u, 110);
+        return false;
+    }
     if (o.failed) return false;
-    if (!o.file.active() || o.file.flush()) return true;
+    if (!o.file.active()) return true;
+    if (!o.rows_held.empty()) {
+        o.rows_writing.swap(o.rows_held);
+        o.rows_held.clear();
+        const std::size_t npos = static_cast<std::size_t>(o.row.dict.npositions());
+        const int threads = host_threads();
+        auto work = [&o, npos, threads]() {
+            try {
+                if (npos > 0)
+                    o.text.append_rows(o.rows_writing.data(), o.rows_writing.size() / npos, o.text_writing, threads);
+                o.writing_failed = !o.file.write(o.text_writing);
+            } catch (...) {
+                o.writing_failed = true;
+            }
+            o.rows_writing.clear();
+            o.text_writing.clear();
+        };
+        if (!wait) {
+            try {
+                o.background.thread = std::thread(work);
+                return true;
+            } catch (const std::system_error&) {
+                // No thread to be had: the work is done here.
+            }
+        }
+        work();
+        if (o.writing_failed) {
+            o.writing_failed = false;
+            fail_output(u, 110);
+            return false;
+        }
+    }
+    if (o.file.flush()) return true;
     fail_output(u, 110);
     return false;
-}
-
-// The CSV text of the row held in o.row, without the heading line.
-std::string row_text(const OutFile& o) {
-    std::string text = csv_text(o.row);
-    std::size_t nl = text.find('\n');
-    text.erase(0, nl == std::string::npos ? text.size() : nl + 1);
-    return text;
 }
 
 // Mode 1: the file can be read; mode 2: its folder can be written.
@@ -354,10 +428,14 @@ std::int32_t output_begin(std::int32_t unit, const Dictionary& dict) {
     o.begun = true;
     o.row = DataTable{};
     o.row.dict = dict;
-    o.row.ncases = 1;
-    o.row.columns.assign(static_cast<std::size_t>(dict.npositions()), std::vector<double>(1, 0.0));
     o.pending.clear();
+    o.text = CsvRowWriter(dict);
     return 0;
+}
+
+void output_single_positions(std::int32_t unit, std::int32_t first, std::int32_t count) {
+    Unit* u = find_unit(unit);
+    if (u && u->out.begun) u->out.text.set_single(first, count);
 }
 
 std::int32_t output_write_row(std::int32_t unit, const double* values, std::int32_t n) {
@@ -395,11 +473,16 @@ std::int32_t output_write_row(std::int32_t unit, const double* values, std::int3
             return 110;
         }
     }
-    for (std::int32_t p = 0; p < npos; ++p) o.row.columns[static_cast<std::size_t>(p)][0] = values[p];
-    if (!o.file.write(row_text(o))) {
-        fail_output(*u, 110);
-        return 110;
+    const std::size_t at = o.rows_held.size();
+    o.rows_held.insert(o.rows_held.end(), values, values + npos);
+    // A number that is not finite is written missing (warning 111); string
+    // cells are characters, not numbers.
+    for (std::int32_t p = 0; p < npos; ++p) {
+        double& x = o.rows_held[at + static_cast<std::size_t>(p)];
+        if (o.row.dict.positions[static_cast<std::size_t>(p)].vtype == 0 && x != kSysmis && !writable_number(x))
+            x = kSysmis;
     }
+    if (o.rows_held.size() >= kHeldValues && !flush_output(*u, false)) return 110;
     return 0;
 }
 

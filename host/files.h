@@ -71,6 +71,11 @@ std::int32_t output_begin(std::int32_t unit, const Dictionary& dict);
 // Returns 0, or 110 when writing failed (reported once, with the path; every
 // later row is dropped and nothing of the file is kept).
 std::int32_t output_write_row(std::int32_t unit, const double* values, std::int32_t n);
+// Marks positions first .. first + count - 1 of an output unit's rows as
+// holding 32-bit reals (after output_begin): their values are written in
+// the shortest form that reads back to the same 32-bit real (see
+// host/csvwrite.h).
+void output_single_positions(std::int32_t unit, std::int32_t first, std::int32_t count);
 // Rows written to an output unit so far.
 std::int64_t output_rows(std::int32_t unit);
 

@@ -714,6 +714,9 @@ void MTXDIC(Workspace&) {
     const Dictionary* d = output_dictionary("MTXDIC");
     if (!d || output_is_working()) return;
     output_begin(CMNMTX.MTXUNIT, *d);
+    // Proximity matrices are 32-bit reals (PROXIMITIES and CLUSTER keep them
+    // so): their values are written as such.
+    if (w.kind == OutKind::Prox) output_single_positions(CMNMTX.MTXUNIT, w.name_pos + 1, d->npositions() - w.name_pos);
     w.file_started = true;
 }
 
@@ -755,6 +758,17 @@ void MTXVOB(double value, Workspace&) {
     }
     w.row[p] = value;
     ++w.next;
+}
+
+void quav::matrix_values(const double* values, std::int32_t count, Workspace& ws) {
+    Writer& w = wtr();
+    if (!w.row_open || count <= 0 || static_cast<std::size_t>(w.name_pos + w.next) + static_cast<std::size_t>(count) > w.row.size()) {
+        // The checks and the diagnostics of MTXVOB, value by value.
+        for (std::int32_t k = 0; k < count; ++k) MTXVOB(values[k], ws);
+        return;
+    }
+    std::memcpy(w.row.data() + w.name_pos + w.next, values, static_cast<std::size_t>(count) * sizeof(double));
+    w.next += count;
 }
 
 void MTXWRT(Workspace& ws) {

@@ -31,6 +31,9 @@
 // variables, VARNAME_ or FACTOR_; then MTXVAR (or the caller's DICPUT) adds
 // the matrix variables.  Each row is a begin call, one MTXVOB per matrix
 // variable and MTXWRT, which writes the row with the accepted split key.
+// The values of a proximity matrix are 32-bit reals, and a named file holds
+// them in the shortest form that reads back to the same 32-bit real (every
+// reader of proximities narrows the values it reads to 32 bits).
 // Nothing is committed before the command ends: a named file is renamed into
 // place (host/files.h), or the working file replaced when MTXNDI asked for
 // it, only when the command did not fail, was not a check-only run and at
@@ -161,6 +164,10 @@ void MTXMEA(Workspace& ws, std::int32_t k, const void* cells);
 void MTXSTD(Workspace& ws, std::int32_t k, const void* cells);
 // The next value of the row (output variable 1, 2, ...).
 void MTXVOB(double value, Workspace& ws);
+namespace quav {
+// MTXVOB of count values in turn.
+void matrix_values(const double* values, std::int32_t count, Workspace& ws);
+}  // namespace quav
 // Writes the row with the accepted split key (GLBSPKEY); a failure is
 // message 110 (severity 3, reported once).
 void MTXWRT(Workspace& ws);

@@ -273,7 +273,7 @@ void TGDICP(std::int32_t& suffix, const char* labels, Workspace& ws, std::int32_
             Dictionary& w = working_dictionary();
             const std::string hidden = "#QOLD" + std::to_string(g_renamed.size() + 1);
             w.positions[static_cast<std::size_t>(w.find(name) - 1)].name = hidden;
-            w.names_edited();
+            w.names_changed();
             g_renamed.emplace_back(name, hidden);
         }
         std::string_view label(labels + 60 * k, 60);

@@ -21,6 +21,7 @@ struct SessionOptions {
     std::uint64_t workspace_bytes = 512ull << 20;  // --workspace, SET WORKSPACE (from the next command)
     std::string charts_dir;             // --charts ("" none; HIRCHART is set when given)
     std::string models_path;            // --models ("" none)
+    std::int32_t threads = 0;           // --threads: threads of a CSV read or write (0: the processors)
 };
 void set_session_options(const SessionOptions& options);
 const SessionOptions& session_options();

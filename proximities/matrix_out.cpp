@@ -97,77 +97,155 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] -= PRX.PRXCASOF;
     bool too_large = false;
     const double big = CMNMCH.MCHR4BIG / 2.0;
-    auto value = [&](std::int32_t a, std::int32_t b) -> double {
+    // The shared values the loops below read, held here: the compiler must
+    // otherwise read them again after every value stored.
+    const double sysmis = CMNGLB.GLBSYSMS;
+    const float unset_mark = CMNMCH.MCHR4NEG;
+    const bool matrix_in = PRX.PRXMXIN, all_unset = PRX.packed_all_unset, view_case = PRX.PRXVCASE;
+    const std::uint8_t* const packed_unset = PRX.packed_unset.data();
+    const std::uint8_t* const diag_unset = PRX.diag_unset.data();
+    // The value of items a and b; large := it overflowed (written as missing).
+    auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double {
         float x;
         bool unset;
         if (a == b) {
             x = diag[a - 1];
-            unset = PRX.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+            unset = diag_unset[a - 1] != 0;
         } else {
             const std::int64_t k = a > b ? prx::packed_index(a, b) : prx::packed_index(b, a);
             x = packed[k - 1];
-            unset = PRX.PRXMXIN ? PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.packed_all_unset;
+            unset = matrix_in ? packed_unset[k - 1] != 0 : all_unset;
         }
-        if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
+        if (unset || x == unset_mark) return sysmis;
         if (!(std::fabs(static_cast<double>(x)) < big)) {  // also not a number
-            too_large = true;
-            return CMNGLB.GLBSYSMS;
+            large = true;
+            return sysmis;
         }
         return x;
     };
     // The accepted index of position r, 0 when the position holds no item.
-    auto accepted = [&](std::int32_t r) -> std::int32_t {
-        if (r > PRX.PRXNCASE + PRX.PRXNREJ) return 0;
-        if (!rejected) return r;
+    std::vector<std::int32_t> accepted(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t r = 1; r <= n; ++r) {
+        if (r > PRX.PRXNCASE + PRX.PRXNREJ) continue;
         std::int32_t place = 0;
-        return QIMTC(r, cno, PRX.PRXNCASE, place) ? place : 0;
-    };
+        accepted[static_cast<std::size_t>(r)] = !rejected ? r : QIMTC(r, cno, PRX.PRXNCASE, place) ? place : 0;
+    }
     const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
     const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(id_cells, 1)));
     const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
-    for (std::int32_t r = 1; r <= n && !CMNGLB.GLBERRFL; ++r) {
-        ATNJMP(ws);
-        if (!PRX.PRXVCASE) {
-            MTXCRR(r, "PROX    ", ws, 0, nullptr);
-            for (std::int32_t j = 1; j <= n; ++j) MTXVOB(value(r, j), ws);
+    // The rows are written a block at a time, their values gathered first so
+    // that the packed triangle is read along its rows: a row's values before
+    // the block row by row, the others (which lie one triangle row apart
+    // within a row) column by column.
+    constexpr std::int32_t kBlock = 32;
+    std::vector<double> block(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
+    bool large[kBlock];
+    const std::int32_t* const acc = accepted.data();
+    auto item = [&](std::int32_t r) { return view_case ? acc[r] : r; };
+    // The common case: the items are the positions (no rejected case to pass
+    // over) and every pair is set; the triangle is then read without the
+    // look-ups of value().
+    const bool direct = !matrix_in && !all_unset && (!view_case || (!rejected && n <= PRX.PRXNCASE + PRX.PRXNREJ));
+    auto cell = [&](float x, bool& large_value) -> double {
+        if (x == unset_mark) return sysmis;
+        if (!(std::fabs(static_cast<double>(x)) < big)) {
+            large_value = true;
+            return sysmis;
+        }
+        return x;
+    };
+    constexpr std::int32_t kAhead = 8;
+    auto gather_direct = [&](std::int32_t r0, std::int32_t rows) {
+        const std::int32_t r1 = r0 + rows - 1;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t c = r0 + i;
+            const float* row = packed + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
+            double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            for (std::int32_t j = 1; j < c; ++j) out[j - 1] = cell(row[j - 1], large[i]);
+            out[c - 1] = value(c, c, large[i]);
+            for (std::int32_t j = c + 1; j <= r1; ++j) out[j - 1] = cell(packed[prx::packed_index(j, c) - 1], large[i]);
+        }
+        for (std::int32_t j = r1 + 1; j <= n; ++j) {
+            const float* col = packed + prx::packed_index(j, r0) - 1;  // the pairs (j, r0) ... (j, r1)
+            // These pairs lie a triangle row apart: the memory of those a few
+            // rows on is asked for now, to arrive while these are read.
+            if (j + kAhead <= n) {
+                const float* next = packed + prx::packed_index(j + kAhead, r0) - 1;
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + rows - 1);
+            }
+            for (std::int32_t i = 0; i < rows; ++i)
+                block[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)] =
+                    cell(col[i], large[i]);
+        }
+    };
+    // Otherwise each value by value(), the items looked up.
+    auto gather = [&](std::int32_t r0, std::int32_t rows) {
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t c = item(r0 + i);
+            double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            for (std::int32_t j = 1; j < r0; ++j) {
+                const std::int32_t d = item(j);
+                out[j - 1] = c != 0 && d != 0 ? value(c, d, large[i]) : sysmis;
+            }
+        }
+        for (std::int32_t j = r0; j <= n; ++j) {
+            const std::int32_t d = item(j);
+            for (std::int32_t i = 0; i < rows; ++i) {
+                const std::int32_t c = item(r0 + i);
+                block[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)] =
+                    c != 0 && d != 0 ? value(c, d, large[i]) : sysmis;
+            }
+        }
+    };
+    for (std::int32_t r0 = 1; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock) {
+        const std::int32_t rows = std::min(kBlock, n - r0 + 1);
+        std::fill(large, large + rows, false);
+        if (direct) gather_direct(r0, rows);
+        else gather(r0, rows);
+        for (std::int32_t i = 0; i < rows && !CMNGLB.GLBERRFL; ++i) {
+            const std::int32_t r = r0 + i;
+            const double* values = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            too_large = too_large || large[i];
+            ATNJMP(ws);
+            if (!PRX.PRXVCASE) {
+                MTXCRR(r, "PROX    ", ws, 0, nullptr);
+                quav::matrix_values(values, n, ws);
+                MTXWRT(ws);
+                continue;
+            }
+            const bool in_group = r <= PRX.PRXNCASE + PRX.PRXNREJ;
+            std::int32_t nkey = 0;
+            char* kb = reinterpret_cast<char*>(key.data());
+            std::memset(kb, ' ', key.size() * 8);
+            if (with_id) {
+                nkey = id_cells;
+                if (in_group) {
+                    const char* slot = ws.bytes(PRX.PRXLABB + (r - 1) * slot_cells, PRX.PRXIDWID);
+                    std::memcpy(kb, slot, static_cast<std::size_t>(std::min(PRX.PRXIDWID, nkey * 8)));
+                }
+            } else if (PRX.PRXMOLAB) {
+                nkey = 1;
+                if (in_group) {
+                    std::memcpy(kb, "Case    ", 8);
+                    const std::int64_t number = static_cast<std::int64_t>(PRX.PRXCASOF) + r;
+                    char digits[24];
+                    std::int32_t len = 0;
+                    ENCODL(number, digits, 1, len);
+                    if (len <= 3) std::memcpy(kb + 5, digits, static_cast<std::size_t>(len));
+                    else if (len <= 6) std::memcpy(kb + 5 - ILOG10(static_cast<double>(number)), digits, static_cast<std::size_t>(len));
+                }
+            }
+            if (PRX.PRXMXIN) {
+                MTXCRR(r, "PROX    ", ws, nkey, key.data());
+            } else {
+                const std::string name = "VAR" + std::to_string(r);
+                MTXREC(name, "PROX    ", ws, nkey, key.data());
+            }
+            quav::matrix_values(values, n, ws);
             MTXWRT(ws);
-            continue;
         }
-        const std::int32_t c = accepted(r);
-        const bool in_group = r <= PRX.PRXNCASE + PRX.PRXNREJ;
-        std::int32_t nkey = 0;
-        char* kb = reinterpret_cast<char*>(key.data());
-        std::memset(kb, ' ', key.size() * 8);
-        if (with_id) {
-            nkey = id_cells;
-            if (in_group) {
-                const char* slot = ws.bytes(PRX.PRXLABB + (r - 1) * slot_cells, PRX.PRXIDWID);
-                std::memcpy(kb, slot, static_cast<std::size_t>(std::min(PRX.PRXIDWID, nkey * 8)));
-            }
-        } else if (PRX.PRXMOLAB) {
-            nkey = 1;
-            if (in_group) {
-                std::memcpy(kb, "Case    ", 8);
-                const std::int64_t number = static_cast<std::int64_t>(PRX.PRXCASOF) + r;
-                char digits[24];
-                std::int32_t len = 0;
-                ENCODL(number, digits, 1, len);
-                if (len <= 3) std::memcpy(kb + 5, digits, static_cast<std::size_t>(len));
-                else if (len <= 6) std::memcpy(kb + 5 - ILOG10(static_cast<double>(number)), digits, static_cast<std::size_t>(len));
-            }
-        }
-        if (PRX.PRXMXIN) {
-            MTXCRR(r, "PROX    ", ws, nkey, key.data());
-        } else {
-            const std::string name = "VAR" + std::to_string(r);
-            MTXREC(name, "PROX    ", ws, nkey, key.data());
-        }
-        for (std::int32_t j = 1; j <= n; ++j) {
-            const std::int32_t d = accepted(j);
-            MTXVOB(c != 0 && d != 0 ? value(c, d) : CMNGLB.GLBSYSMS, ws);
-        }
-        MTXWRT(ws);
     }
     if (rejected)
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] += PRX.PRXCASOF;

@@ -47,8 +47,9 @@ TEST_F(AlscalOutfile, RecordsOfEveryDimensionalityInOrder) {
         EXPECT_EQ(a[2], "0");
         EXPECT_EQ(b[1], "2");
         EXPECT_EQ(b[5], "");  // DIM3 of a two-dimensional record is missing
-        for (int d = 0; d < 3; ++d) EXPECT_NEAR(std::stod(a[static_cast<std::size_t>(3 + d)]), three[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)], 5e-5);
-        for (int d = 0; d < 2; ++d) EXPECT_NEAR(std::stod(b[static_cast<std::size_t>(3 + d)]), two[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)], 5e-5);
+        // The file holds the 32-bit coordinates; the listing rounds them to 4 decimals.
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(std::stof(a[static_cast<std::size_t>(3 + d)]), three[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)], 5e-5);
+        for (int d = 0; d < 2; ++d) EXPECT_NEAR(std::stof(b[static_cast<std::size_t>(3 + d)]), two[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)], 5e-5);
     }
     const std::string dict = read("res.csv.dict");
     EXPECT_NE(dict.find("LABEL \"ALSCAL results file\""), std::string::npos) << dict;

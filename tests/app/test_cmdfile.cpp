@@ -63,7 +63,7 @@ TEST(ProgramOptions, Parse) {
     quav::ProgramOptions o;
     std::string err;
     ASSERT_TRUE(quav::parse_program_options({"--output", "out.lst", "--check", "--charts=ch", "--workspace", "64M",
-                                             "--models", "m.txt", "--data", "d.csv", "a.sps", "b.sps"},
+                                             "--models", "m.txt", "--data", "d.csv", "--threads", "3", "a.sps", "b.sps"},
                                             o, err))
         << err;
     EXPECT_EQ(o.output, "out.lst");
@@ -72,6 +72,7 @@ TEST(ProgramOptions, Parse) {
     EXPECT_EQ(o.workspace, 64u << 20);
     EXPECT_EQ(o.models, "m.txt");
     EXPECT_EQ(o.data, "d.csv");
+    EXPECT_EQ(o.threads, 3);
     EXPECT_EQ(o.files, (std::vector<std::string>{"a.sps", "b.sps"}));
 
     ASSERT_TRUE(quav::parse_program_options({"--", "--check", "-"}, o, err));
@@ -81,6 +82,7 @@ TEST(ProgramOptions, Parse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frobnicate"}, {"-x"},          {"--output"},        {"--workspace", "12Q"},
         {"--workspace", "100K"}, {"--workspace", "9G"}, {"--check=yes"}, {"--output="},
+        {"--threads", "0"}, {"--threads", "2x"}, {"--threads=-1"}, {"--threads", "100000"},
     };
     for (const auto& args : bad) {
         EXPECT_FALSE(quav::parse_program_options(args, o, err)) << args[0];

@@ -342,7 +342,7 @@ TEST_F(DictionaryTest, ManyGeneratedNamesInOneRequest) {
 }
 
 // The name index: appended names are found at once, absent ones are not, and
-// a name changed in place is found after names_edited().
+// a name changed in place is found after names_changed().
 TEST_F(DictionaryTest, NameIndexFollowsAppendsAndEdits) {
     Dictionary d;
     for (const char* n : {"A", "B", "C"}) d.append(numeric(n));
@@ -351,7 +351,7 @@ TEST_F(DictionaryTest, NameIndexFollowsAppendsAndEdits) {
     d.append(numeric("D"));
     EXPECT_EQ(d.find("D"), 4);
     d.positions[1].name = "E";
-    d.names_edited();
+    d.names_changed();
     EXPECT_EQ(d.find("E"), 2);
     EXPECT_EQ(d.find("B"), 0);
     d.positions.pop_back();
@@ -391,6 +391,53 @@ TEST_F(DictionaryTest, GroupLabelsAndPrintedValues) {
     OBOCV(s, 2, text, w);
     EXPECT_EQ(w, 20);
     EXPECT_EQ(std::string(text, 5), "abc  ");
+}
+
+// Building a dictionary of many names, each looked up before it is added
+// (as DICPUT and the matrix reader do), then every name found by the name
+// rules: upper-cased, its first 8 characters, trailing blanks ignored.
+TEST_F(DictionaryTest, ManyNamesAreFoundByTheNameRules) {
+    constexpr int kNames = 12000;
+    Dictionary d;
+    std::vector<std::int32_t> first(kNames + 1);
+    for (int k = 1; k <= kNames; ++k) {
+        Variable v = numeric(("V" + std::to_string(k)).c_str());
+        if (k % 7 == 0) {  // a long string every so often: continuation positions between the names
+            v.vtype = 20;
+            v.print_format = v.write_format = pack_format(1, 20, 0);
+        }
+        ASSERT_EQ(d.find(v.name), 0);
+        first[k] = d.append(v);
+    }
+    ASSERT_EQ(d.npositions(), kNames + 2 * (kNames / 7));
+    for (int k = 1; k <= kNames; ++k) {
+        const std::string n = "V" + std::to_string(k);
+        std::string lower = n;
+        lower[0] = 'v';
+        ASSERT_EQ(d.find(n), first[k]);
+        ASSERT_EQ(d.find(lower + "   "), first[k]);
+        ASSERT_EQ(d.find(n + std::string(8 - n.size(), ' ') + "TAIL"), first[k]);  // the 9th character on is ignored
+    }
+    struct Absent {
+        const char* what;
+        std::string name;
+    } absent[] = {{"never added", "W1"}, {"one past the last", "V" + std::to_string(kNames + 1)},
+                  {"empty", ""}, {"blanks", "   "}, {"a leading blank", " V1"}};
+    for (const Absent& a : absent) EXPECT_EQ(d.find(a.name), 0) << a.what;
+
+    // A name changed in place is found once the dictionary is told.
+    d.positions[static_cast<std::size_t>(first[5] - 1)].name = "RENAMED";
+    d.names_changed();
+    EXPECT_EQ(d.find("renamed"), first[5]);
+    EXPECT_EQ(d.find("V5"), 0);
+    // Cut back and grown again to the same size, with no look-up between:
+    // the dropped name is gone, the new one found.
+    const std::int32_t n = d.npositions();
+    d.positions.resize(static_cast<std::size_t>(first[kNames] - 1));
+    while (d.npositions() < n) d.append(numeric(("N" + std::to_string(d.npositions())).c_str()));
+    EXPECT_EQ(d.find("V" + std::to_string(kNames)), 0);
+    EXPECT_EQ(d.find("N" + std::to_string(n - 1)), n);
+    EXPECT_EQ(d.find("V" + std::to_string(kNames - 1)), first[kNames - 1]);
 }
 
 }  // namespace

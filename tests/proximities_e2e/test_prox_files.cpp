@@ -120,7 +120,7 @@ TEST_F(ProxFiles, KulczynskiCapsSurviveTheRoundTrip) {
     EXPECT_EQ(r.status, 0) << r.listing;
     const auto k = csv_lines(read("k1.csv"));
     ASSERT_EQ(k.size(), 4u);
-    EXPECT_EQ(k[1], "PROX,A,9999.9990234375,9999.9990234375,0.5");
+    EXPECT_EQ(k[1], "PROX,A,9999.999,9999.999,0.5");  // the 32-bit 9999.999
     EXPECT_EQ(read("k1.csv"), read("k2.csv"));
     EXPECT_FALSE(has_message(r, 14784));
 }
