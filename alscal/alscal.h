@@ -64,12 +64,15 @@ bool als_storable(double x);
 bool als_scalar_products(const AlsArrays& a);
 void als_euclid_start(const AlsArrays& a);
 
-// Weighted models: the start of X and the subject weights (false after
-// 14656), and the weights estimation of one iteration (false after 14686).
+// Weighted models: the start of X and the subject weights (false when X'X is
+// singular: the caller reports 14656), and the weights estimation of one
+// iteration (false after 14686; it reports 14656 for a singular normal
+// matrix and goes on).
 bool ALSINDIN(const AlsArrays& a);
 bool als_weights(Workspace& ws, const AlsArrays& a);
 // The start of the asymmetric models (X rotated, V), g the dimension weights
-// at [1..r]; false after 14656.
+// at [1..r]; false when a normal matrix is singular (the caller reports
+// 14656).
 bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into

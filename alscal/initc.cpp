@@ -125,7 +125,10 @@ bool asymmetric_start(const AlsArrays& a) {
         for (std::int32_t i = 2; i <= n; ++i)
             for (std::int32_t j = 1; j < i; ++j)
                 SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
-    if (!ALSASCIN(a, g)) return false;
+    if (!ALSASCIN(a, g)) {
+        ERROR(14656, 1, 3);
+        return false;
+    }
     const quav::View<float> V = a.view(A_STIWGTS);
     const std::int64_t nr = static_cast<std::int64_t>(n) * r;
     float vmin = 0.0f;
@@ -266,7 +269,10 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             return;
         }
         if (ALS.MODELCD % 2 == 1) {
-            if (!ALSINDIN(a)) return;
+            if (!ALSINDIN(a)) {
+                ERROR(14656, 1, 3);
+                return;
+            }
             weights_start(a);
         } else {
             als_euclid_start(a);
