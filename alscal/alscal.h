@@ -79,8 +79,10 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
 // squared distance and neither rescaling nor S-stress is computed.
 void ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
-// Partition set-up for ordinal and nominal data (first dimensionality).
-void als_partitions(const AlsArrays& a);
+// Partition set-up for ordinal and nominal data (first dimensionality);
+// false when the tie blocks of ordinal data pass TIESTORE (the caller
+// reports 14662).
+bool als_partitions(const AlsArrays& a);
 // Partition S-stress of count cells: s2 (term) and u (1 - RSQ).
 void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
 

@@ -235,6 +235,14 @@ void history_head(std::int32_t r, std::int32_t f) {
     quav::blank_line();
 }
 
+// The ordinal data have more tie blocks than TIESTORE holds.
+void tie_blocks_exceeded() {
+    ERROR(14662, 1, 3);
+    PUT2SI(">Maximum number of tie-blocks exceeds ", 38, ALS.MAXTIEBL, ".", 1);
+    PRTBLK(1);
+    LINECT(1);
+}
+
 }  // namespace
 
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
@@ -257,7 +265,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (!read_values(ws, a, first_read)) return;
             history_head(ALS.NDIM, f);
             if (i == 1) {
-                als_partitions(a);
+                if (!als_partitions(a)) tie_blocks_exceeded();
                 if (CMNGLB.GLBERRFL) return;
             }
             if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
@@ -286,7 +294,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         if (!read_values(ws, a, first_read)) return;
         history_head(ALS.NDIM, f);
         if (i == 1) {
-            als_partitions(a);
+            if (!als_partitions(a)) tie_blocks_exceeded();
             if (CMNGLB.GLBERRFL) return;
         }
         if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
