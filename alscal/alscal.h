@@ -131,6 +131,9 @@ void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, 
 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
+// Page start of the results: a new page once a result page was used (the
+// first one goes on); lines := GLBLNLFT.
+void ALSPGHD2(std::int32_t k, std::int32_t& lines);
 
 // A line of the line builder, 131 characters; a value that is not finite
 // is printed as 0 (als::finite).

@@ -17,16 +17,6 @@ namespace {
 
 using i64 = std::int64_t;
 
-void page_if_used() {
-    if (ALS.PAGEUSED) {
-        LINECT(CMNGLB.GLBPGLEN);
-        DPHEAD();
-    } else {
-        ALS.PAGEUSED = 1;
-    }
-    ALS.LINESLFT = CMNGLB.GLBLNLFT;
-}
-
 void stimulus_rows(Workspace& ws, const float* C, std::int32_t n, std::int32_t cols) {
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
@@ -104,7 +94,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     const bool charts = CMNXY.XY003C != 0;
     if (r == 1) {
         if (charts) ALSXY1DM(ws, 13, n, Y, k);
-        page_if_used();
+        ALSPGHD2(24, ALS.LINESLFT);
         als::Line().text("Plot of First Principal Direction").show(1);
         ALSPRPLT(Y, Y, 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
         return;
@@ -113,7 +103,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     const std::int32_t w = INTWID(r);
     for (std::int32_t d2 = 2; d2 <= r; ++d2)
         for (std::int32_t d1 = 1; d1 < d2; ++d1) {
-            page_if_used();
+            ALSPGHD2(24, ALS.LINESLFT);
             als::Line()
                 .text("Plot of Principal Direction")
                 .integer(d1, w)
