@@ -64,20 +64,25 @@ bool als_storable(double x);
 bool als_scalar_products(const AlsArrays& a);
 void als_euclid_start(const AlsArrays& a);
 
-// Weighted models: the start of X and the subject weights (false after
-// 14656), and the weights estimation of one iteration (false after 14686).
+// Weighted models: the start of X and the subject weights (false when X'X is
+// singular: the caller reports 14656), and the weights estimation of one
+// iteration (false after 14686; it reports 14656 for a singular normal
+// matrix and goes on).
 bool ALSINDIN(const AlsArrays& a);
 bool als_weights(Workspace& ws, const AlsArrays& a);
 // The start of the asymmetric models (X rotated, V), g the dimension weights
-// at [1..r]; false after 14656.
+// at [1..r]; false when a normal matrix is singular (the caller reports
+// 14656).
 bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
 // squared distance and neither rescaling nor S-stress is computed.
 void ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
-// Partition set-up for ordinal and nominal data (first dimensionality).
-void als_partitions(const AlsArrays& a);
+// Partition set-up for ordinal and nominal data (first dimensionality);
+// false when the tie blocks of ordinal data pass TIESTORE (the caller
+// reports 14662).
+bool als_partitions(const AlsArrays& a);
 // Partition S-stress of count cells: s2 (term) and u (1 - RSQ).
 void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
 
@@ -126,6 +131,9 @@ void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, 
 
 // Page start of setup and data input; lines := GLBLNLFT.
 void ALSPGHDR(std::int32_t k, std::int32_t& lines);
+// Page start of the results: a new page once a result page was used (the
+// first one goes on); lines := GLBLNLFT.
+void ALSPGHD2(std::int32_t k, std::int32_t& lines);
 
 // A line of the line builder, 131 characters; a value that is not finite
 // is printed as 0 (als::finite).

@@ -1,7 +1,8 @@
 // The ALSCAL data block: options as parsed, working values derived by setup,
 // file and matrix-input state, the three workspace blocks and the indices of
-// the 31 work arrays carved from them.  One static record (ALS), reset field
-// by field where the command's phases say so.
+// the 31 work arrays carved from them.  One instance (ALS, data.cpp): the
+// options are reset by ALSDEFLT at the top of the parse, the run state by
+// the entry before it.
 #pragma once
 
 #include <cstdint>

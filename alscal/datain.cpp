@@ -58,8 +58,8 @@ namespace {
 // matrix in hand.  The steps read and compute and print nothing; ALSRDDAT
 // shows what they found and reports the messages.
 struct GroupInput {
-    GroupInput(Workspace& w_s, const AlsArrays& a, std::int32_t g)
-        : ws(w_s), group(g), n(ALS.NSTIM), m(ALS.NMAT), nc(ALS.NCOLS), nn(static_cast<std::int64_t>(n) * n),
+    GroupInput(Workspace& workspace, const AlsArrays& a, std::int32_t g)
+        : ws(workspace), group(g), n(ALS.NSTIM), m(ALS.NMAT), nc(ALS.NCOLS), nn(static_cast<std::int64_t>(n) * n),
           sym(ALS.SHAPECD <= als::kSymmetricSimilarity), rect(ALS.SHAPECD >= als::kRectangular), s0(sym ? 2 : 1),
           cut(ALS.OPTCUTOF), mark(cut - 1.0f), W(a.view(A_WORKB)), SQ(a.view(A_SQUARE)), DV(a.view(A_DATAVAL)),
           MF(a.view(A_MATFULL)), DO(a.int_view(A_DATAORD)), PX(a.int_view(A_PARTIX)), miss(static_cast<std::size_t>(nn)) {

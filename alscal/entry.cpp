@@ -13,6 +13,7 @@
 #include "host/listing.h"
 #include "host/matrix.h"
 #include "host/messages.h"
+#include "host/printline.h"
 #include "host/runtime.h"
 #include "host/workfile.h"
 
@@ -32,17 +33,16 @@ void ALSMXINI() {
 
 void memory_line(const AlsSizes& s) {
     const std::int64_t total = MEMALU(s.order, 4) + MEMALU(s.integer, 4) + MEMALU(s.real, 4);
-    char line[53];
-    std::memset(line, ' ', sizeof line);
-    CHMVCC("ALSCAL requires ........ ", 1, line, 1, 25);
-    ENCDIC(total, line, 17, 8);
-    const std::int32_t u = MEMUNC(line, 26, 17, true);
-    CHMVCC(" of memory.", 1, line, 26 + u, 11);
+    quav::PrintLine line;
+    line.put(1, "ALSCAL requires ........ ");
+    line.integer(17, total, 8);
+    const std::int32_t u = MEMUNC(line.text, 26, 17, true);
+    line.put(26 + u, " of memory.");
     const std::int32_t length = u + 36;
-    if (!CMNGLB.GLB01EC) CHUPRC(line, 1, length);
+    if (!CMNGLB.GLB01EC) CHUPRC(line.text, 1, length);
     if (CMNGLB.GLBLNLFT < 6) LINECT(0);
     DSPLCK(3, 2);
-    DSPLST(3, 2, line, length);
+    line.display(3, 2, length);
 }
 
 void free_blocks(const AlsSizes& s, Workspace& ws) {

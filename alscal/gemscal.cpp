@@ -20,31 +20,13 @@ using i64 = std::int64_t;
 
 float signed_root(float v) { return v > 0.0f ? std::sqrt(v) : v < 0.0f ? -std::sqrt(-v) : 0.0f; }
 
-// A heading of direction or axis numbers 1..count after two blanks.
-void number_heading(std::int32_t lead, std::int32_t count) {
-    als::Line l;
-    l.blanks(lead);
-    for (std::int32_t d = 1; d <= count; ++d) l.integer(d, 10);
-    l.show(1);
-}
-
-// Rows a = 1..rows of a 6 x 6 matrix, columns 1..cols.
-void small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
-    for (std::int32_t a = 1; a <= rows; ++a) {
-        als::Line l;
-        l.integer(a, 5);
-        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(M[(a - 1) + 6 * (d - 1)]), 10, 4);
-        l.show(1);
-    }
-}
-
 void derivation_heading(const float* T, std::int32_t p, std::int32_t r) {
     LINECK(p + 5);
     als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
     als::Line().text("Initial Direction Coefficients").show(2);
     als::Line().text("Dimension        Direction").show(1);
-    number_heading(2, r);
-    small_rows(T, p, r);
+    als_gem_number_heading(2, r);
+    als_gem_small_rows(T, p, r);
 }
 
 }  // namespace

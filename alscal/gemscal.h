@@ -32,3 +32,9 @@ void ALSYOUNC(float* T, float* W, float* Y, const float* X, std::int32_t n, std:
 // Oblique decomposition: W's off-diagonal cells become correlations, its
 // diagonal the axis weights; Z = X scaled per axis.
 void ALSTUCKC(float* W, const float* X, float* Z, std::int32_t n, std::int32_t p);
+
+// Printing pieces of the derivation and the results (print_gemscal.cpp): a
+// heading of direction or axis numbers 1..count after lead blanks, and rows
+// 1..rows of a 6 x 6 matrix, columns 1..cols.
+void als_gem_number_heading(std::int32_t lead, std::int32_t count);
+void als_gem_small_rows(const float* M, std::int32_t rows, std::int32_t cols);

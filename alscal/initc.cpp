@@ -125,7 +125,10 @@ bool asymmetric_start(const AlsArrays& a) {
         for (std::int32_t i = 2; i <= n; ++i)
             for (std::int32_t j = 1; j < i; ++j)
                 SQ[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = SQ[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
-    if (!ALSASCIN(a, g)) return false;
+    if (!ALSASCIN(a, g)) {
+        ERROR(14656, 1, 3);
+        return false;
+    }
     const quav::View<float> V = a.view(A_STIWGTS);
     const std::int64_t nr = static_cast<std::int64_t>(n) * r;
     float vmin = 0.0f;
@@ -232,6 +235,14 @@ void history_head(std::int32_t r, std::int32_t f) {
     quav::blank_line();
 }
 
+// The ordinal data have more tie blocks than TIESTORE holds.
+void tie_blocks_exceeded() {
+    ERROR(14662, 1, 3);
+    PUT2SI(">Maximum number of tie-blocks exceeds ", 38, ALS.MAXTIEBL, ".", 1);
+    PRTBLK(1);
+    LINECT(1);
+}
+
 }  // namespace
 
 void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
@@ -254,7 +265,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (!read_values(ws, a, first_read)) return;
             history_head(ALS.NDIM, f);
             if (i == 1) {
-                als_partitions(a);
+                if (!als_partitions(a)) tie_blocks_exceeded();
                 if (CMNGLB.GLBERRFL) return;
             }
             if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
@@ -266,7 +277,10 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             return;
         }
         if (ALS.MODELCD % 2 == 1) {
-            if (!ALSINDIN(a)) return;
+            if (!ALSINDIN(a)) {
+                ERROR(14656, 1, 3);
+                return;
+            }
             weights_start(a);
         } else {
             als_euclid_start(a);
@@ -280,7 +294,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         if (!read_values(ws, a, first_read)) return;
         history_head(ALS.NDIM, f);
         if (i == 1) {
-            als_partitions(a);
+            if (!als_partitions(a)) tie_blocks_exceeded();
             if (CMNGLB.GLBERRFL) return;
         }
         if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;

@@ -207,10 +207,10 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
     if (!CMNGLB.GLB01F4) ERROR(17227, 2, 3);
 }
 
-void als_partitions(const AlsArrays& a) {
+bool als_partitions(const AlsArrays& a) {
     std::int32_t* TP = a.ints(A_TIEPART);
     TP[0] = 1;
-    if (ALS.LEVELCD < als::kOrdinal) return;
+    if (ALS.LEVELCD < als::kOrdinal) return true;
     const quav::View<float> DV = a.view(A_DATAVAL);
     float* MF = a(A_MATFULL);
     std::int32_t* DO = a.ints(A_DATAORD);
@@ -225,14 +225,10 @@ void als_partitions(const AlsArrays& a) {
             ALSSORT(MF + p.o, DO + p.o, p.z);
             if (p.q > 1) TP[p.q - 1] = TP[p.q - 2];
             if (!ALSTIES(MF + p.o, a.ints(A_TIEBLKS), ALS.MAXTIEBL, TP[p.q - 1], p.z)) {
-                ERROR(14662, 1, 3);
-                PUT2SI(">Maximum number of tie-blocks exceeds ", 38, ALS.MAXTIEBL, ".", 1);
-                PRTBLK(1);
-                LINECT(1);
-                return;
+                return false;
             }
         }
-        return;
+        return true;
     }
     for (const Part& p : parts) {
         std::int32_t K = 0;
@@ -264,6 +260,7 @@ void als_partitions(const AlsArrays& a) {
         else
             NC[p.q - 1] = K;
     }
+    return true;
 }
 
 void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {

@@ -22,16 +22,6 @@ std::string ruler(std::int32_t columns) {
     return r + "+-";
 }
 
-void ALSPGHD2() {
-    if (ALS.PAGEUSED) {
-        LINECT(CMNGLB.GLBPGLEN);
-        DPHEAD();
-    } else {
-        ALS.PAGEUSED = 1;
-    }
-    ALS.LINESLFT = CMNGLB.GLBLNLFT;
-}
-
 }  // namespace
 
 void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
@@ -143,7 +133,7 @@ void pair_plots(const float* A, std::int32_t rows, std::int32_t p, const std::st
                 std::int32_t mode) {
     for (std::int32_t i = 2; i <= p; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            ALSPGHD2();
+            ALSPGHD2(24, ALS.LINESLFT);
             const std::string pair = std::string(word) + num(j, 3) + horiz + word + num(i, 3) + vert;
             title2(wide_head + pair, head, pair);
             ALSPRPLT(A + static_cast<std::int64_t>(rows) * (j - 1), A + static_cast<std::int64_t>(rows) * (i - 1), xmax,
@@ -163,7 +153,7 @@ void als_configuration_plots(Workspace& ws, const AlsArrays& a) {
                    -2.5f, -2.25f, 2);
     } else {
         if (charts) ALSXY1DM(ws, 11, n, a(A_STIMCRD), 0);
-        ALSPGHD2();
+        ALSPGHD2(24, ALS.LINESLFT);
         if (CMNGLB.GLBPGWID >= 132)
             als::Line().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         else
@@ -189,7 +179,7 @@ void als_flattened_plots(Workspace& ws, const AlsArrays& a) {
     const bool charts = CMNXY.XY003C != 0;
     if (q == 1) {
         if (charts) ALSXY1DM(ws, 10, m, a(A_SUBWGTS), 0);
-        ALSPGHD2();
+        ALSPGHD2(24, ALS.LINESLFT);
         if (CMNGLB.GLBPGWID >= 132)
             als::Line().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         else
@@ -225,7 +215,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
         compact(MF);
     }
     if (charts) ALSXYSCT(ws, 4, npts, DV, MF, 0, 0);
-    ALSPGHD2();
+    ALSPGHD2(24, ALS.LINESLFT);
     title2(std::string(21, ' ') + "Scatterplot (plot of linear fit):      Distances (vertical) vs Disparities (horizontal)",
            "Scatterplot (plot of linear fit):", "Distances (vertical) vs Disparities (horizontal)");
     ALSPRPLT(DV, MF, 1, 1, 1, 1, npts, -1);
@@ -240,7 +230,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     if (ALS.DEGREE == 1 && ALS.LEVELCD <= als::kInterval) return true;
     if (rect) compact(DV);
     if (charts) ALSXYSCT(ws, 5, npts, DV, MF, 0, 0);
-    ALSPGHD2();
+    ALSPGHD2(24, ALS.LINESLFT);
     title2(std::string(26, ' ') + "Plot of Nonlinear Fit:      Distances (vertical) vs Observations (horizontal)",
            "Plot of Nonlinear fit:", "Distances (vertical) vs Observations (horizontal)");
     ALSPRPLT(DV, MF, 1, 1, 1, 1, npts, -1);
@@ -254,7 +244,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     if (rect) compact(MF);
     if (!(ALS.CONDCD == als::kRowConditional || (ALS.CONDCD == als::kMatrixConditional && m > 1))) {
         if (charts) ALSXYSCT(ws, 6, npts, DV, MF, 0, 0);
-        ALSPGHD2();
+        ALSPGHD2(24, ALS.LINESLFT);
         title2(std::string(23, ' ') + "Plot of Transformation:       Disparities (vertical) vs Observations (horizontal)",
                "Plot of Transformation: ", "Disparities (vertical) vs Observations (horizontal)");
         ALSPRPLT(DV, MF, 1, 1, 1, 1, npts, -1);
@@ -268,7 +258,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
         for (std::int32_t k = 1; k <= m; ++k) {
             if (ALS.CONDCD == als::kMatrixConditional) {
                 if (charts) ALSXYSCT(ws, 7, per_matrix, DV + b, MF + b, 0, k);
-                ALSPGHD2();
+                ALSPGHD2(24, ALS.LINESLFT);
                 const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ":";
                 title2(std::string(18, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,
                        " Disparities (vertical) vs Observations (horizontal)");
@@ -277,7 +267,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
             } else {
                 for (std::int32_t r = 1; r <= (rect ? n - nc : n); ++r) {
                     if (charts) ALSXYSCT(ws, 8, per_row, DV + b, MF + b, r, k);
-                    ALSPGHD2();
+                    ALSPGHD2(24, ALS.LINESLFT);
                     const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ", row" + num(r, 4) + ":";
                     title2(std::string(14, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,
                            " Disparities (vertical) vs Observations (horizontal)");

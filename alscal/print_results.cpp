@@ -15,10 +15,6 @@
 #include "host/printline.h"
 #include "host/workfile.h"
 
-namespace {
-
-const char kSymbols[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 void ALSPGHD2(std::int32_t, std::int32_t& lines) {
     if (ALS.PAGEUSED) {
         LINECT(CMNGLB.GLBPGLEN);
@@ -28,6 +24,10 @@ void ALSPGHD2(std::int32_t, std::int32_t& lines) {
     }
     lines = CMNGLB.GLBLNLFT;
 }
+
+namespace {
+
+const char kSymbols[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void swap_columns(float* A, std::int32_t rows, std::int32_t c1, std::int32_t c2) {
     for (std::int32_t i = 0; i < rows; ++i)

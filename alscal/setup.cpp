@@ -286,18 +286,10 @@ std::int32_t count_rows(Workspace& ws, std::int32_t& rows, std::int32_t& replica
     return 0;
 }
 
-}  // namespace
-
-void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
-    std::int32_t rows = 0, replications = 0;
-    bool split_heading = false;
-    const std::int32_t status = count_rows(ws, rows, replications, split_heading);
-    if (replications > 0) quav::report(14696, 1, 1, std::to_string(replications));
-    if (split_heading) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
-    if (status > 0) ERROR(status, 1, 3);
-    if (status != 0) return;
-    ALS.NROWS = rows;
-
+// The working codes and counts from the options and the rows: level,
+// ties, conditionality, degree, the stimuli and the data values, each code
+// held to its range.
+void working_values(std::int32_t rows) {
     ALS.LEVELCD = ALS.OPTLEVEL == als::kOptInterval ? als::kInterval
                   : ALS.OPTLEVEL == als::kOptRatio  ? als::kRatio
                                                      : ALS.OPTLEVEL;
@@ -307,7 +299,6 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.CONDCD = ALS.OPTCONDI;
     ALS.DEGREE = ALS.OPTDEGRE;
     ALS.MAXTIEBL = ALS.OPTTIEST;
-    ALSPGHDR(0, ALS.LINESLFT);
 
     ALS.NSTIM = rows + (ALS.SHAPECD > als::kAsymmetricSimilarity ? ALS.NCOLS : 0);
     ALS.NSTIMSQ = ALS.NSTIM * ALS.NSTIM;
@@ -326,6 +317,22 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
     ALS.DEGREE = std::clamp(ALS.DEGREE, 1, 4);
     if (ALS.MAXTIEBL <= 0) ALS.MAXTIEBL = std::min(ALS.NDATA, 1000);
     if (ALS.LEVELCD != als::kOrdinal) ALS.MAXTIEBL = 0;
+}
+
+}  // namespace
+
+void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
+    std::int32_t rows = 0, replications = 0;
+    bool split_heading = false;
+    const std::int32_t status = count_rows(ws, rows, replications, split_heading);
+    if (replications > 0) quav::report(14696, 1, 1, std::to_string(replications));
+    if (split_heading) OBSPHD(ws, CMNGLB.GLBPGWID, 1);
+    if (status > 0) ERROR(status, 1, 3);
+    if (status != 0) return;
+    ALS.NROWS = rows;
+
+    working_values(rows);
+    ALSPGHDR(0, ALS.LINESLFT);
 
     const bool header = ALS.OPTPRHDR != 0;
     if (header) header_data(rows);

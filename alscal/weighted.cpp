@@ -17,7 +17,7 @@ inline float& el(float* A, std::int64_t L, std::int64_t i, std::int64_t j) { ret
 
 // The group configuration X (STIMCRD) and the subject weights W (SUBWGTS)
 // from the normalised scalar products of every subject (MATFULL) and their
-// average P (WORKB).  False after a singular X'X (14656).
+// average P (WORKB).  False when X'X is singular (14656, for the caller).
 bool ALSINDIN(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
@@ -98,10 +98,7 @@ bool ALSINDIN(const AlsArrays& a) {
             for (std::int32_t i = 1; i <= n; ++i) v += static_cast<double>(X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]) * X[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)];
             el(Gi, L, k, l) = el(Gi, L, l, k) = static_cast<float>(v);
         }
-    if (!ALSINVRT(Gi, r, L)) {
-        ERROR(14656, 1, 3);
-        return false;
-    }
+    if (!ALSINVRT(Gi, r, L)) return false;
     float* M = P;
     for (std::int32_t s = 1; s <= m; ++s) {
         const float* Bs = B + nn * (s - 1);
@@ -314,7 +311,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
 // The start of the asymmetric models: a metric per stimulus fitted to its
 // row of the summed data, the principal direction among the stimuli, the
 // rotation of X and the stimulus weights V.  g: the dimension weights.
-// False after a singular normal matrix (14656).
+// False when a normal matrix is singular (14656, for the caller).
 bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
     const std::int32_t q = r * (r + 1) / 2;
@@ -365,10 +362,7 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
                 N[pa + static_cast<std::int64_t>(q) * pb] = static_cast<float>(s);
             }
         }
-        if (!ALSINVRT(N, q, q)) {
-            ERROR(14656, 1, 3);
-            return false;
-        }
+        if (!ALSINVRT(N, q, q)) return false;
         for (std::int32_t pa = 0; pa < q; ++pa) {
             double s = 0.0;
             for (std::int32_t pb = 0; pb < q; ++pb) s += N[pa + static_cast<std::int64_t>(q) * pb] * h[static_cast<std::size_t>(pb)];

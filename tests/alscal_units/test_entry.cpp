@@ -161,6 +161,67 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
     end();
 }
 
+// The same fit for the stimulus weights (AINDS, subject weights fixed at 1):
+// a second dimension that every stimulus would weight negatively is lost
+// (14686); with CRITERIA=NEGATIVE the weights are recovered.
+TEST_F(Entry, StimulusWeightsEstimationLosesADimension) {
+    const int n = 6, m = 3, r = 2;
+    const double x[6][2] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {4, 0.5}, {5, 2.5}};
+    std::vector<float> X(n * (r + 1)), W(m * (r + 1), 1.0f), V(n * (r + 1), 1.0f), D2(n * n * r), T(n * n * m),
+        M((r + 1) * (r + 1)), Dv(8);
+    for (int i = 0; i < n; ++i)
+        for (int d = 0; d < r; ++d) X[static_cast<std::size_t>(i + n * d)] = static_cast<float>(x[i][d]);
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double a = x[i][0] - x[j][0], b = x[i][1] - x[j][1];
+                T[static_cast<std::size_t>(i * n + j + n * n * k)] = static_cast<float>((1 + 0.1 * i) * a * a - 0.5 * b * b);
+            }
+    auto view_of = [](std::vector<float>& v) {
+        return quav::View<float>(v.data(), static_cast<std::int64_t>(v.size()), true);
+    };
+    AlsArrays arr;
+    arr.r[A_STIMCRD] = view_of(X);
+    arr.r[A_SUBWGTS] = view_of(W);
+    arr.r[A_STIWGTS] = view_of(V);
+    arr.r[A_WORKA] = view_of(D2);
+    arr.r[A_MATFULL] = view_of(T);
+    arr.r[A_DIMSQ1] = view_of(M);
+    arr.r[A_WORKD] = view_of(Dv);
+    ALS.NSTIM = n;
+    ALS.NMAT = m;
+    ALS.NDIM = r;
+    ALS.MAXDIMP1 = r + 1;
+    ALS.MODELCD = als::kAinds;
+    ALS.SUBWSRC = als::kReadFixed;
+    ALS.STIWSRC = als::kComputed;
+    for (const std::int32_t negative : {0, 1}) {
+        std::fill(V.begin(), V.end(), 1.0f);
+        ALS.NEGWGTS = negative;
+        begin("ALSCAL");
+        EXPECT_EQ(als_weights(ws, arr), negative == 1);
+        EXPECT_EQ(messages(), negative == 1 ? std::vector<int>{} : std::vector<int>{14686});
+        for (int i = 0; i < n; ++i) {
+            // Without the second weight the first is the least-squares
+            // slope of the targets on the squared first differences.
+            double sab = 0.0, saa = 0.0;
+            for (int j = 0; j < n; ++j) {
+                const double a = x[i][0] - x[j][0], b = x[i][1] - x[j][1];
+                sab += a * a * ((1 + 0.1 * i) * a * a - 0.5 * b * b);
+                saa += a * a * a * a;
+            }
+            const double first = negative == 1 ? 1 + 0.1 * i : sab / saa;
+            EXPECT_NEAR(V[static_cast<std::size_t>(i)], first, 1e-3) << "stimulus " << i + 1;
+            if (negative == 1)
+                EXPECT_NEAR(V[static_cast<std::size_t>(i + n)], -0.5, 1e-3) << "stimulus " << i + 1;
+            else
+                EXPECT_EQ(V[static_cast<std::size_t>(i + n)], 0.0f) << "stimulus " << i + 1;
+        }
+        end();
+    }
+    for (int e = 0; e < m * r; ++e) EXPECT_EQ(W[static_cast<std::size_t>(e)], 1.0f);  // fixed
+}
+
 }  // namespace
 
 namespace {

@@ -17,32 +17,6 @@ namespace {
 
 using i64 = std::int64_t;
 
-void page_if_used() {
-    if (ALS.PAGEUSED) {
-        LINECT(CMNGLB.GLBPGLEN);
-        DPHEAD();
-    } else {
-        ALS.PAGEUSED = 1;
-    }
-    ALS.LINESLFT = CMNGLB.GLBLNLFT;
-}
-
-void number_heading(std::int32_t lead, std::int32_t count) {
-    als::Line l;
-    l.blanks(lead);
-    for (std::int32_t d = 1; d <= count; ++d) l.integer(d, 10);
-    l.show(1);
-}
-
-void small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
-    for (std::int32_t a = 1; a <= rows; ++a) {
-        als::Line l;
-        l.integer(a, 5);
-        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(M[(a - 1) + 6 * (d - 1)]), 10, 4);
-        l.show(1);
-    }
-}
-
 void stimulus_rows(Workspace& ws, const float* C, std::int32_t n, std::int32_t cols) {
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
@@ -68,8 +42,8 @@ void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std
     LINECK(p + 4);
     als::Line().text("Generalized weight matrix for subject ").integer(k, 0).show(2);
     als::Line().text("Dimension").blanks(8).text("Dimension").show(1);
-    number_heading(2, p);
-    small_rows(W, p, p);
+    als_gem_number_heading(2, p);
+    als_gem_small_rows(W, p, p);
     ALSPGHDR(24, ALS.LINESLFT);
     LINECK(p + 7);
     als::Line().blanks(26).text("General Euclidean Model:  Subject ").integer(k, 0).show(1);
@@ -77,12 +51,12 @@ void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std
     als::Line().blanks(5).text("of the generalized weight matrix.").show(1);
     als::Line().text("Orthogonal principal direction coefficients").show(2);
     als::Line().text("Dimension        Direction").show(1);
-    number_heading(2, r);
-    small_rows(T, p, r);
+    als_gem_number_heading(2, r);
+    als_gem_small_rows(T, p, r);
     LINECK(4);
     als::Line().text("Personal subspace for subject ").integer(k, 0).show(2);
     als::Line().text("Stimulus  Name").blanks(16).text("Direction").show(1);
-    number_heading(15, r);
+    als_gem_number_heading(15, r);
     stimulus_rows(ws, Y, n, r);
 }
 
@@ -93,7 +67,7 @@ void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std
     als::Line().text("Tucker's oblique decomposition of the").text(" generalized weight matrix.").show(1);
     als::Line().text("Correlations between oblique axes").show(2);
     als::Line().text("  Axis").blanks(14).text("Axis").show(1);
-    number_heading(2, p);
+    als_gem_number_heading(2, p);
     for (std::int32_t a = 1; a <= p; ++a) {
         als::Line l;
         l.integer(a, 5);
@@ -103,7 +77,7 @@ void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std
     LINECK(5);
     als::Line().text("Weights on Oblique Axes for Subject").integer(k, 3).show(2);
     als::Line().text("Subject").blanks(13).text("Axis").show(1);
-    number_heading(2, p);
+    als_gem_number_heading(2, p);
     als::Line l;
     l.integer(k, 5);
     for (std::int32_t a = 1; a <= p; ++a) l.real(als::finite(W[(a - 1) * 7]), 10, 4);
@@ -111,7 +85,7 @@ void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std
     LINECK(4);
     als::Line().text("Oblique Space for Subject").integer(k, 3).show(2);
     als::Line().text("Stimulus  Name").blanks(19).text("Axis").show(1);
-    number_heading(15, p);
+    als_gem_number_heading(15, p);
     stimulus_rows(ws, Z, n, p);
 }
 
@@ -120,7 +94,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     const bool charts = CMNXY.XY003C != 0;
     if (r == 1) {
         if (charts) ALSXY1DM(ws, 13, n, Y, k);
-        page_if_used();
+        ALSPGHD2(24, ALS.LINESLFT);
         als::Line().text("Plot of First Principal Direction").show(1);
         ALSPRPLT(Y, Y, 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
         return;
@@ -129,7 +103,7 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
     const std::int32_t w = INTWID(r);
     for (std::int32_t d2 = 2; d2 <= r; ++d2)
         for (std::int32_t d1 = 1; d1 < d2; ++d1) {
-            page_if_used();
+            ALSPGHD2(24, ALS.LINESLFT);
             als::Line()
                 .text("Plot of Principal Direction")
                 .integer(d1, w)
@@ -143,6 +117,22 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
 }
 
 }  // namespace
+
+void als_gem_number_heading(std::int32_t lead, std::int32_t count) {
+    als::Line l;
+    l.blanks(lead);
+    for (std::int32_t d = 1; d <= count; ++d) l.integer(d, 10);
+    l.show(1);
+}
+
+void als_gem_small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
+    for (std::int32_t a = 1; a <= rows; ++a) {
+        als::Line l;
+        l.integer(a, 5);
+        for (std::int32_t d = 1; d <= cols; ++d) l.real(als::finite(M[(a - 1) + 6 * (d - 1)]), 10, 4);
+        l.show(1);
+    }
+}
 
 void ALSYOUNC(float* T, float* W, float* Y, const float* X, std::int32_t n, std::int32_t p, std::int32_t r,
               float* values) {
