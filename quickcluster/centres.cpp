@@ -230,7 +230,7 @@ void KMESTART(Workspace& ws) {
         } else if (KME.KMEPRINI) {
             DPHEAD();
             KMETITLE();
-            KMECTAB(ws, n, k, centres.data(), kme::CentreSource::kData, kme::CentreTable::kInitial);
+            KMECTAB(ws, n, k, centres, kme::CentreSource::kData, kme::CentreTable::kInitial);
         }
         if (KME.KMESPCEN != 0 && g <= KME.KMENSPLT) LRMOVE(centres.data(), kme_group_centres(ws, g).data(), k * n);
     }

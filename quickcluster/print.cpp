@@ -209,7 +209,7 @@ void KMEITMSG(bool converged, double change) {
     LINECT(1);
 }
 
-void KMEHIST(std::int32_t k, const double* history, double minimum) {
+void KMEHIST(std::int32_t k, quav::View<const double> history, double minimum) {
     const std::int32_t width = CMNGLB.GLBPGWID;
     char* line = KME.KMELINE;
     CHBLKC(line, 1, 255);

@@ -30,7 +30,7 @@ std::int32_t columns_per_block() { return std::max<std::int32_t>(1, (KME.KMEPGWI
 
 }  // namespace
 
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, kme::CentreSource source,
              kme::CentreTable kind) {
     const bool initial = kind == kme::CentreTable::kInitial;
     std::string title = initial ? "Initial" : "Final";
@@ -59,14 +59,14 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
     end_block_table();
 }
 
-void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist) {
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, quav::View<double> cdist) {
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
-                                     centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
+            const double d = KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
+                                     centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
     start_block_table("Distances between Final Cluster Centers.");
@@ -88,8 +88,8 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
     end_block_table();
 }
 
-void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
-              double* q, double* t, double* between) {
+void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, quav::View<const double> centres,
+              quav::View<const double> vwgt, quav::View<double> q, quav::View<double> t, quav::View<double> between) {
     const double sysmis = KME.KMESYSMS;
     // The weight of cluster u behind variable j's centre value.
     auto W = [&](std::int32_t u, std::int32_t j) {
@@ -157,7 +157,7 @@ void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth
     KMERULE();
 }
 
-void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const double* weights) {
+void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> counts, quav::View<const double> weights) {
     start_table("Number of Cases in each Cluster.");
     head2_begin();
     head2_text("  Cluster  ");

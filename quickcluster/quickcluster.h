@@ -87,13 +87,13 @@ void KMELINES(std::int32_t n);
 void KMEFMTR(double x, char* text, std::int32_t width, std::int32_t decimals, std::int32_t& length);
 // Centre table: initial or final centres; the title of an initial table
 // says when they came from FILE or INITIAL.
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, kme::CentreSource source,
              kme::CentreTable kind);
-void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist);
-void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
-              double* q, double* t, double* between);
-void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const double* weights);
-void KMEHIST(std::int32_t k, const double* history, double minimum);
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, quav::View<double> cdist);
+void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, quav::View<const double> centres,
+              quav::View<const double> vwgt, quav::View<double> q, quav::View<double> t, quav::View<double> between);
+void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> counts, quav::View<const double> weights);
+void KMEHIST(std::int32_t k, quav::View<const double> history, double minimum);
 // The iteration messages of a group that converged or stopped.
 void KMEITMSG(bool converged, double change);
 
