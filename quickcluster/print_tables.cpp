@@ -90,6 +90,7 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const dou
 
 void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, quav::View<const double> centres,
               quav::View<const double> vwgt, quav::View<double> q, quav::View<double> t, quav::View<double> between) {
+    quav::BuiltLine<kLineLength> line;
     const double sysmis = KME.KMESYSMS;
     // The weight of cluster u behind variable j's centre value.
     auto W = [&](std::int32_t u, std::int32_t j) {
@@ -142,22 +143,23 @@ void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth
             f = (between[j] / df1) / (within / df2);
             sig = SIGF(f, df1, df2);
         }
-        ln_begin();
-        ln_blanks(1);
-        ln_text(variable_name(ws, j + 1));
-        ln_real(between[j] / df1, 17, 4);
-        ln_int(df1, 5);
-        ln_real(df2 > 0.0 ? within / df2 : sysmis, 17, 4);
-        ln_real(df2, 10, 1);
-        ln_real(f, 13, 4);
-        ln_real(sig, 7, 3);
-        ln_print(1);
+        line.begin();
+        line.blanks(1);
+        line.text(variable_name(ws, j + 1));
+        line.real(between[j] / df1, 17, 4);
+        line.integer(df1, 5);
+        line.real(df2 > 0.0 ? within / df2 : sysmis, 17, 4);
+        line.real(df2, 10, 1);
+        line.real(f, 13, 4);
+        line.real(sig, 7, 3);
+        print_line(line, 1);
     }
     KMEBUFRS(nullptr, 0);
     KMERULE();
 }
 
 void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> counts, quav::View<const double> weights) {
+    quav::BuiltLine<kLineLength> line;
     start_table("Number of Cases in each Cluster.");
     head2_begin();
     head2_text("  Cluster  ");
@@ -166,31 +168,30 @@ void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> coun
     head2_print();
     double total_count = 0.0, total_weight = 0.0;
     for (std::int32_t u = 1; u <= k; ++u) {
-        ln_begin();
-        ln_int(u, 9);
-        ln_blanks(12);
-        ln_real(counts[u - 1], 10, 1);
-        ln_blanks(8);
-        ln_real(weights[u - 1], 10, 1);
-        ln_print(1);
+        line.begin();
+        line.integer(u, 9);
+        line.blanks(12);
+        line.real(counts[u - 1], 10, 1);
+        line.blanks(8);
+        line.real(weights[u - 1], 10, 1);
+        print_line(line, 1);
         total_count += counts[u - 1];
         total_weight += weights[u - 1];
     }
     PRTBLK(1);
     KMEPAGE(2);
-    ln_begin();
-    ln_text("  Missing  ");
-    ln_blanks(10);
-    ln_int(missing, 10);
-    PSBEND(KME.KMELINE, KME.KMELNPOS);
-    PRTSTR(KME.KMELINE, KME.KMELNPOS);
-    ln_begin();
-    ln_text("  Valid cases");
-    ln_blanks(8);
-    ln_real(total_count, 10, 1);
-    ln_blanks(8);
-    ln_real(total_weight, 10, 1);
-    ln_print(2);
+    line.begin();
+    line.text("  Missing  ");
+    line.blanks(10);
+    line.integer(missing, 10);
+    PRTSTR(line.view().data(), line.length());
+    line.begin();
+    line.text("  Valid cases");
+    line.blanks(8);
+    line.real(total_count, 10, 1);
+    line.blanks(8);
+    line.real(total_weight, 10, 1);
+    print_line(line, 2);
     KMEBUFRS(nullptr, 0);
     KMERULE();
 }
