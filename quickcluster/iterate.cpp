@@ -184,7 +184,7 @@ bool GroupClassifier::start_group() {
         }
     }
     if (pass_.first && KME.KMEFILFL) {
-        KMEFRDC(ws_, A, n, false);
+        KMEFRDC(ws_, A_, n, false);
         if (CMNGLB.GLBERRFL) return false;
         if (KME.KMEPRINI) {
             initial_heading(g_);
@@ -196,7 +196,7 @@ bool GroupClassifier::start_group() {
         return false;
     }
     if (pass_.iterating && KME.KMEITNUM == 1) {
-        kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A, k, n);
+        kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A_, k, n);
         if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws_, g_).data(), static_cast<std::int32_t>(kn_));
     }
     if (update_)
@@ -478,7 +478,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
 
 // A group skipped for too few valid cases: read through (its FILE records
 // too, after its first case); B := system-missing.
-void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
+void skip_group(Workspace& ws, const Pass& pass, quav::View<double> A, quav::View<double> B) {
     const std::int64_t kn = kme_set_size();
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
@@ -492,7 +492,7 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
         std::int64_t count = 0;
         if (!CMNGLB.GLBERRFL) KMECOUNT(ws, pass.final, count);
     }
-    LRINIV(B, static_cast<std::int32_t>(kn), KME.KMESYSMS);
+    LRINIV(B.data(), static_cast<std::int32_t>(kn), KME.KMESYSMS);
 }
 
 // Appends the new variables to the working dictionary, the membership
@@ -515,11 +515,11 @@ void append_new_variables(Workspace& ws) {
 
 }  // namespace
 
-double KMEMAXCH(Workspace&, const double* old_centres, const double* new_centres, std::int32_t k, std::int32_t n) {
+double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k, std::int32_t n) {
     double change = 0.0;
     for (std::int32_t u = 0; u < k; ++u) {
-        const double m = largest_difference(old_centres + static_cast<std::int64_t>(u) * n,
-                                            new_centres + static_cast<std::int64_t>(u) * n, n);
+        const double m = largest_difference(old_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(),
+                                            new_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(), n);
         if (m == KME.KMESYSMS) continue;
         change = std::max(change, m);
     }
@@ -569,12 +569,12 @@ void KMEITER(Workspace& ws, bool& done) {
         }
         std::int64_t nmiss = 0;
         if (skipped) {
-            skip_group(ws, pass, A.data(), B.data());
+            skip_group(ws, pass, A, B);
         } else if (!GroupClassifier(ws, pass, g, A, B).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
             ERROR(14019, 1, 3);  // no case at all
         }
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B.data());
+        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B);
         if (CMNGLB.GLBERRFL) break;
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
@@ -589,7 +589,7 @@ void KMEITER(Workspace& ws, bool& done) {
         }
         if (pass.iterating && !skipped) {
             const auto newc = kme_set2(ws);
-            const double change = KMEMAXCH(ws, A.data(), newc.data(), k, n);
+            const double change = KMEMAXCH(ws, A, newc, k, n);
             record_history(ws, A.data(), newc.data(), g);
             if (KME.KMESPCEN != 0) LRMOVE(newc.data(), kme_group_centres(ws, g).data(), static_cast<std::int32_t>(kn));
             const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];

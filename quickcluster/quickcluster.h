@@ -51,7 +51,7 @@ double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, co
                std::int32_t n, std::int32_t check);
 // Smallest Euclidean distance between two of the k centres (0 for k = 1;
 // system-missing when no pair has a common valid variable).
-double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n);
+double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k, std::int32_t n);
 // Reads the rest of the split group; count := its valid cases.  With saving
 // every case read gets system-missing new variables.  Returns false when the
 // read met the end of the cases before any case.
@@ -69,7 +69,7 @@ void KMESPLIT(Workspace& ws);
 // One pass over the cases; done is read (set: the final pass) and written.
 void KMEITER(Workspace& ws, bool& done);
 // Largest coordinate change of any centre (maximum norm over valid pairs).
-double KMEMAXCH(Workspace& ws, const double* old_centres, const double* new_centres, std::int32_t k,
+double KMEMAXCH(Workspace& ws, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k,
                 std::int32_t n);
 
 // ---------------------------------------------------------------------------
@@ -112,7 +112,7 @@ void KMESAVNT();
 
 // Writes the current split group's k centres (and, in the first group, the
 // file's dictionary).
-void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres);
+void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres);
 // Reads the next k centres of the current split group; allow_missing for a
 // group that is skipped.  Reports 14030, 14031, 14032, 14020.
-void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing);
+void KMEFRDC(Workspace& ws, quav::View<double> centres, std::int32_t n, bool allow_missing);
