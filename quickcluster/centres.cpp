@@ -41,8 +41,9 @@ double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k,
     bool defined = false;
     for (std::int32_t i = 1; i < k; ++i)
         for (std::int32_t j = i + 1; j <= k; ++j) {
-            const double d = KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
-                                     centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
+            const double d =
+                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
+                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
             if (d == KME.KMESYSMS) continue;
             const double r = std::sqrt(d);
             result = defined ? std::min(result, r) : r;

@@ -87,8 +87,9 @@ void record_history(Workspace& ws, const double* old_c, const double* new_c, std
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
-        const double d = KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
-                                 new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
+        const double d =
+            KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
+                    new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
 }
@@ -460,7 +461,8 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             }
             if (blocked_) {
                 CaseBlockBuffer& blk = *block_;
-                for (std::int32_t j = 0; j < n; ++j) blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
+                for (std::int32_t j = 0; j < n; ++j)
+                    blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
                 blk.w[blk.rows++] = w;
                 if (blk.rows == kBlockCases && !flush_block()) return met;
                 continue;
@@ -515,7 +517,8 @@ void append_new_variables(Workspace& ws) {
 
 }  // namespace
 
-double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k, std::int32_t n) {
+double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k,
+                std::int32_t n) {
     double change = 0.0;
     for (std::int32_t u = 0; u < k; ++u) {
         const double m = largest_difference(old_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(),
@@ -561,7 +564,8 @@ void KMEITER(Workspace& ws, bool& done) {
                 // The group's own centres chosen from its cases.
                 LRMOVE(kme_group_centres(ws, g).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.iterating && KME.KMEITNUM >= 2) {
-                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(), static_cast<std::int32_t>(kn));
+                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(),
+                       static_cast<std::int32_t>(kn));
             } else if (pass.final && KME.KMEMXITR > 0) {
                 A = KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : kme_set2(ws);
                 B = kme_set1(ws);
@@ -582,8 +586,9 @@ void KMEITER(Workspace& ws, bool& done) {
             if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
             if (KME.KMEPRANO) {
                 const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
-                KMEANOVA(ws, n, k, KME.KMEPWDTH, B, kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH),
-                         q.sub(1, n), q.sub(n + 1, n), q.sub(2 * n + 1, n));
+                KMEANOVA(ws, n, k, KME.KMEPWDTH, B,
+                         kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH), q.sub(1, n),
+                         q.sub(n + 1, n), q.sub(2 * n + 1, n));
             }
             KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k), kme_r8(ws, KME.KMECLWGT, k));
         }

@@ -59,14 +59,16 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const dou
     end_block_table();
 }
 
-void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, quav::View<double> cdist) {
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres,
+             quav::View<double> cdist) {
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d = KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
-                                     centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
+            const double d =
+                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
+                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
     start_block_table("Distances between Final Cluster Centers.");
@@ -82,7 +84,8 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const dou
     };
     t.row = [&](quav::PrintLine& r, std::int32_t i, std::int32_t first, std::int32_t last) {
         r.integer(1, i, 9);
-        for (std::int32_t j = first; j <= std::min(i, last); ++j) r.real(12 + 14 * (j - first), j == i ? 0.0 : at(i, j), 13, 4);
+        for (std::int32_t j = first; j <= std::min(i, last); ++j)
+            r.real(12 + 14 * (j - first), j == i ? 0.0 : at(i, j), 13, 4);
     };
     quav::print_column_blocks(t, kme_pager());
     end_block_table();

@@ -36,7 +36,8 @@ void KMEPARSE(Workspace& ws);
 void KMESKIP(Workspace& ws, std::int32_t cursor);
 // The value list of INITIAL: at most maximum values into values; count the
 // number read; status 0 or a message number.
-void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t& count, std::int32_t& status);
+void KMEVLIST(Workspace& ws, quav::View<double> values, std::int64_t maximum, std::int64_t& count,
+              std::int32_t& status);
 // FILE: attaches, opens and checks the centre file.
 void KMEFILE(Workspace& ws);
 
@@ -69,8 +70,8 @@ void KMESPLIT(Workspace& ws);
 // One pass over the cases; done is read (set: the final pass) and written.
 void KMEITER(Workspace& ws, bool& done);
 // Largest coordinate change of any centre (maximum norm over valid pairs).
-double KMEMAXCH(Workspace& ws, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k,
-                std::int32_t n);
+double KMEMAXCH(Workspace& ws, quav::View<const double> old_centres, quav::View<const double> new_centres,
+                std::int32_t k, std::int32_t n);
 
 // ---------------------------------------------------------------------------
 // Listing layout and tables (print.cpp, print_tables.cpp)
