@@ -33,7 +33,7 @@ double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, co
     return valid == 0 ? sysmis : result;
 }
 
-double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n) {
+double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k, std::int32_t n) {
     if (k == 1) return 0.0;
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
@@ -41,8 +41,9 @@ double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32
     bool defined = false;
     for (std::int32_t i = 1; i < k; ++i)
         for (std::int32_t j = i + 1; j <= k; ++j) {
-            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
-                                     centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
+            const double d =
+                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
+                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
             if (d == KME.KMESYSMS) continue;
             const double r = std::sqrt(d);
             result = defined ? std::min(result, r) : r;
@@ -230,7 +231,7 @@ void KMESTART(Workspace& ws) {
         } else if (KME.KMEPRINI) {
             DPHEAD();
             KMETITLE();
-            KMECTAB(ws, n, k, centres.data(), kme::CentreSource::kData, kme::CentreTable::kInitial);
+            KMECTAB(ws, n, k, centres, kme::CentreSource::kData, kme::CentreTable::kInitial);
         }
         if (KME.KMESPCEN != 0 && g <= KME.KMENSPLT) LRMOVE(centres.data(), kme_group_centres(ws, g).data(), k * n);
     }

@@ -32,7 +32,6 @@ struct QuickClusterData {
     std::int32_t KMEHDLN[3] = {0, 0, 0};  // [1] heading 1, [2] heading 2
     std::int32_t KMENCLUS = 2;
     std::int32_t KMENVARS = 0;
-    std::int32_t KMELNPOS = 0;
     std::int32_t KMEPWDTH = 1;
     std::int32_t KMENNEW = 0;
     std::int32_t KMEIDTYP = 0;

@@ -68,8 +68,8 @@ void KMEINIT(Workspace& ws) {
             ERROR(14001, 1, 3);
         } else {
             SIMOVE(list.data(), kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), KME.KMENVARS);
-            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(), ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS),
-                   ws);
+            DIVNML(KME.KMENVARS, kme_i4(ws, KME.KMEVARIX, KME.KMENVARS).data(),
+                   ws.bytes(KME.KMEVARNM, 8 * KME.KMENVARS), ws);
         }
     } else {
         KME.KMENVARS = 0;

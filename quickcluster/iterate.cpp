@@ -87,8 +87,9 @@ void record_history(Workspace& ws, const double* old_c, const double* new_c, std
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
-        const double d = KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
-                                 new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
+        const double d =
+            KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
+                    new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
 }
@@ -118,7 +119,7 @@ struct CaseBlockBuffer {
 // compared with, B receives the new centres.
 class GroupClassifier {
 public:
-    GroupClassifier(Workspace& ws, const Pass& pass, std::int32_t g, double* A, double* B)
+    GroupClassifier(Workspace& ws, const Pass& pass, std::int32_t g, quav::View<double> A, quav::View<double> B)
         : ws_(ws), pass_(pass), g_(g), A_(A), B_(B), k_(KME.KMENCLUS), n_(KME.KMENVARS), pw_(KME.KMEPWDTH),
           kn_(kme_set_size()), update_(kme::method() == kme::Method::kUpdate && !pass.final && KME.KMEMXITR > 0),
           check_(static_cast<std::int32_t>(kme::missing() == kme::Missing::kPairwise ? kme::MissingCheck::kCase
@@ -126,7 +127,7 @@ public:
           sysmis_(KME.KMESYSMS), varix_(ws.view_i4(KME.KMEVARIX, n_)), marks_(ws.view_i4(KME.KMEMISSM, pw_)),
           x_(ws.view_r8c(KME.KMECASEV, n_)), count_(ws.view_r8c(KME.KMECLCNT, k_)),
           weight_(ws.view_r8c(KME.KMECLWGT, k_)), vw_(ws.view_r8c(KME.KMEVWGT, static_cast<std::int64_t>(k_) * pw_)),
-          compare_(update_ ? B : A), complete_(static_cast<std::size_t>(k_), 0) {
+          compare_(update_ ? B.data() : A.data()), complete_(static_cast<std::size_t>(k_), 0) {
         if (KME.KMEPRANO) {
             auto anova = ws.view_r8c(KME.KMEANOVB, 3 * static_cast<std::int64_t>(n_));
             q_ = anova.data();
@@ -150,8 +151,8 @@ private:
     Workspace& ws_;
     const Pass& pass_;
     const std::int32_t g_;
-    double* const A_;
-    double* const B_;
+    const quav::View<double> A_;  // the centres the cases are compared with
+    const quav::View<double> B_;  // the new centres
     const std::int32_t k_, n_, pw_;
     const std::int64_t kn_;
     const bool update_;
@@ -175,20 +176,20 @@ private:
 // (GLBSPKEY is the group's), then B starts.  False on an error.
 bool GroupClassifier::start_group() {
     const std::int32_t k = k_, n = n_;
-    double* A = A_;
+    double* A = A_.data();
     if (pass_.first && KME.KMEINIFL) {
         if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
         if (g_ == 1 && KME.KMEPRINI) {
             initial_heading(g_);
-            KMECTAB(ws_, n, k, A, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
+            KMECTAB(ws_, n, k, A_, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
         }
     }
     if (pass_.first && KME.KMEFILFL) {
-        KMEFRDC(ws_, A, n, false);
+        KMEFRDC(ws_, A_, n, false);
         if (CMNGLB.GLBERRFL) return false;
         if (KME.KMEPRINI) {
             initial_heading(g_);
-            KMECTAB(ws_, n, k, A, kme::CentreSource::kFile, kme::CentreTable::kInitial);
+            KMECTAB(ws_, n, k, A_, kme::CentreSource::kFile, kme::CentreTable::kInitial);
         }
     }
     if (pass_.first && kme_too_large(A, kn_)) {
@@ -196,13 +197,13 @@ bool GroupClassifier::start_group() {
         return false;
     }
     if (pass_.iterating && KME.KMEITNUM == 1) {
-        kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A, k, n);
+        kme_r8(ws_, KME.KMESPMIN, g_)[g_ - 1] = KMEMINDC(ws_, A_, k, n);
         if (KME.KMESPCEN != 0) LRMOVE(A, kme_group_centres(ws_, g_).data(), static_cast<std::int32_t>(kn_));
     }
     if (update_)
-        LRMOVE(A, B_, static_cast<std::int32_t>(kn_));
+        LRMOVE(A, B_.data(), static_cast<std::int32_t>(kn_));
     else
-        LRZERO(B_, static_cast<std::int32_t>(kn_));
+        LRZERO(B_.data(), static_cast<std::int32_t>(kn_));
     if (pass_.final) KMECLHDR(ws_);
     if (CMNGLB.GLBERRFL) return false;
     bool all_complete = true;
@@ -268,7 +269,7 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
     const double* x = x_.data();
     count_(nearest) += 1.0;
     weight_(nearest) += w;
-    double* b = B_ + static_cast<std::int64_t>(nearest - 1) * n;
+    double* b = B_.data() + static_cast<std::int64_t>(nearest - 1) * n;
     double* v = vw_.data() + static_cast<std::int64_t>(nearest - 1) * pw;
     if (plain_ && !q_ && !KME.KMEPAIRW) {
         // Means after the pass of a case without missing values.
@@ -350,7 +351,7 @@ bool GroupClassifier::flush_block() {
         }
         count[nearest - 1] += 1.0;
         weight[nearest - 1] += w;
-        double* b = B_ + static_cast<std::int64_t>(nearest - 1) * n;
+        double* b = B_.data() + static_cast<std::int64_t>(nearest - 1) * n;
         const double* x = blk.x.data() + i;
         for (std::int32_t j = 0; j < n; ++j) b[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
         vw[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
@@ -364,7 +365,7 @@ void GroupClassifier::finish_group() {
     const std::int32_t k = k_, n = n_, pw = pw_;
     if (!update_) {
         for (std::int32_t u = 0; u < k; ++u) {
-            double* b = B_ + static_cast<std::int64_t>(u) * n;
+            double* b = B_.data() + static_cast<std::int64_t>(u) * n;
             if (count_[u] == 0.0) {
                 LRINIV(b, n, sysmis_);
                 continue;
@@ -383,7 +384,7 @@ void GroupClassifier::finish_group() {
     } else {
         for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw_[i] -= 1.0;
     }
-    if (sums_overflowed(weight_.data(), vw_.data(), B_, q_, t_, k, n, pw)) ERROR(14054, 1, 3);
+    if (sums_overflowed(weight_.data(), vw_.data(), B_.data(), q_, t_, k, n, pw)) ERROR(14054, 1, 3);
 }
 
 bool GroupClassifier::run(std::int64_t& nmiss) {
@@ -460,7 +461,8 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             }
             if (blocked_) {
                 CaseBlockBuffer& blk = *block_;
-                for (std::int32_t j = 0; j < n; ++j) blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
+                for (std::int32_t j = 0; j < n; ++j)
+                    blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
                 blk.w[blk.rows++] = w;
                 if (blk.rows == kBlockCases && !flush_block()) return met;
                 continue;
@@ -478,7 +480,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
 
 // A group skipped for too few valid cases: read through (its FILE records
 // too, after its first case); B := system-missing.
-void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
+void skip_group(Workspace& ws, const Pass& pass, quav::View<double> A, quav::View<double> B) {
     const std::int64_t kn = kme_set_size();
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
@@ -492,7 +494,7 @@ void skip_group(Workspace& ws, const Pass& pass, double* A, double* B) {
         std::int64_t count = 0;
         if (!CMNGLB.GLBERRFL) KMECOUNT(ws, pass.final, count);
     }
-    LRINIV(B, static_cast<std::int32_t>(kn), KME.KMESYSMS);
+    LRINIV(B.data(), static_cast<std::int32_t>(kn), KME.KMESYSMS);
 }
 
 // Appends the new variables to the working dictionary, the membership
@@ -515,11 +517,12 @@ void append_new_variables(Workspace& ws) {
 
 }  // namespace
 
-double KMEMAXCH(Workspace&, const double* old_centres, const double* new_centres, std::int32_t k, std::int32_t n) {
+double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<const double> new_centres, std::int32_t k,
+                std::int32_t n) {
     double change = 0.0;
     for (std::int32_t u = 0; u < k; ++u) {
-        const double m = largest_difference(old_centres + static_cast<std::int64_t>(u) * n,
-                                            new_centres + static_cast<std::int64_t>(u) * n, n);
+        const double m = largest_difference(old_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(),
+                                            new_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(), n);
         if (m == KME.KMESYSMS) continue;
         change = std::max(change, m);
     }
@@ -561,7 +564,8 @@ void KMEITER(Workspace& ws, bool& done) {
                 // The group's own centres chosen from its cases.
                 LRMOVE(kme_group_centres(ws, g).data(), A.data(), static_cast<std::int32_t>(kn));
             } else if (pass.iterating && KME.KMEITNUM >= 2) {
-                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(), static_cast<std::int32_t>(kn));
+                LRMOVE((KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : B).data(), A.data(),
+                       static_cast<std::int32_t>(kn));
             } else if (pass.final && KME.KMEMXITR > 0) {
                 A = KME.KMESPCEN != 0 ? kme_group_centres(ws, g) : kme_set2(ws);
                 B = kme_set1(ws);
@@ -569,28 +573,28 @@ void KMEITER(Workspace& ws, bool& done) {
         }
         std::int64_t nmiss = 0;
         if (skipped) {
-            skip_group(ws, pass, A.data(), B.data());
-        } else if (!GroupClassifier(ws, pass, g, A.data(), B.data()).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
+            skip_group(ws, pass, A, B);
+        } else if (!GroupClassifier(ws, pass, g, A, B).run(nmiss) && g == 1 && !CMNGLB.GLBERRFL) {
             ERROR(14019, 1, 3);  // no case at all
         }
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B.data());
+        if (pass.final && KME.KMEOUTUN != 0) KMEWRCTR(ws, n, k, B);
         if (CMNGLB.GLBERRFL) break;
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
-            KMECTAB(ws, n, k, B.data(), kme::initial_source(), kme::CentreTable::kFinal);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B.data(), kme_r8(ws, KME.KMECDIST, quav::packed_size(k)).data());
+            KMECTAB(ws, n, k, B, kme::initial_source(), kme::CentreTable::kFinal);
+            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
             if (KME.KMEPRANO) {
                 const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
-                KMEANOVA(ws, n, k, KME.KMEPWDTH, B.data(),
-                         kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH).data(), q.data(),
-                         q.data() + n, q.data() + 2 * n);
+                KMEANOVA(ws, n, k, KME.KMEPWDTH, B,
+                         kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH), q.sub(1, n),
+                         q.sub(n + 1, n), q.sub(2 * n + 1, n));
             }
-            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k).data(), kme_r8(ws, KME.KMECLWGT, k).data());
+            KMENTAB(nmiss, k, kme_r8(ws, KME.KMECLCNT, k), kme_r8(ws, KME.KMECLWGT, k));
         }
         if (pass.iterating && !skipped) {
             const auto newc = kme_set2(ws);
-            const double change = KMEMAXCH(ws, A.data(), newc.data(), k, n);
+            const double change = KMEMAXCH(ws, A, newc, k, n);
             record_history(ws, A.data(), newc.data(), g);
             if (KME.KMESPCEN != 0) LRMOVE(newc.data(), kme_group_centres(ws, g).data(), static_cast<std::int32_t>(kn));
             const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];
@@ -604,7 +608,7 @@ void KMEITER(Workspace& ws, bool& done) {
                 }
                 KMEITMSG(converged, change);
                 const std::int64_t base = (static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR * k;
-                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k).data(), minimum);
+                KMEHIST(k, kme_r8(ws, KME.KMEHISTB + 2 * base, static_cast<std::int64_t>(KME.KMEITNUM) * k), minimum);
             }
         }
     }

@@ -107,7 +107,7 @@ void KMEFILE(Workspace& ws) {
     }
 }
 
-void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing) {
+void KMEFRDC(Workspace& ws, quav::View<double> centres, std::int32_t n, bool allow_missing) {
     std::int32_t code = 0;
     const std::int32_t k = KME.KMENCLUS;
     const auto rec = kme_r8(ws, KME.KMEFREC, KME.KMEFNVAR);
@@ -123,7 +123,7 @@ void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing)
         for (std::int32_t j = 0; j < CMNGLB.GLBNSPLT && code == 0; ++j)
             if (std::memcmp(&rec[j], &CMNGLB.GLBSPKEY[j], 8) != 0) code = 14031;
         if (code != 0) break;
-        double* c = centres + static_cast<std::int64_t>(u - 1) * n;
+        const auto c = centres.sub(static_cast<std::int64_t>(u - 1) * n + 1, n);
         for (std::int32_t j = 0; j < n; ++j) {
             c[j] = rec[fpos[j] - 1];
             if (c[j] == KME.KMESYSMS && !allow_missing) code = 14020;

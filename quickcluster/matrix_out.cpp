@@ -21,7 +21,7 @@ constexpr char kLabel[] = "CLUSTER CENTERS SAVED BY QUICK CLUSTER";
 
 }  // namespace
 
-void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres) {
+void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres) {
     if (KME.KMEOUTUN == 0) return;
     if (CMNOBV.OBVGRPNO <= 1) {
         const std::int32_t saved = CMNDIC.DICCURID;
@@ -70,6 +70,6 @@ void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centr
         if (CMNGLB.GLBNSPLT > 0) FBWRIT(KME.KMEOUTUN, CMNGLB.GLBSPKEY, CMNGLB.GLBNSPLT, 8, 0);
         const double number = u;
         FBWRIT(KME.KMEOUTUN, &number, 1, 8, 0);
-        FBWRIT(KME.KMEOUTUN, centres + static_cast<std::int64_t>(u - 1) * n, n, 8, 0);
+        FBWRIT(KME.KMEOUTUN, centres.sub(static_cast<std::int64_t>(u - 1) * n + 1, n).data(), n, 8, 0);
     }
 }

@@ -306,10 +306,11 @@ void kme_initial_values(Workspace& ws) {
     const std::int64_t want = kme_set_size();
     std::int64_t count = 0;
     std::int32_t status = 0;
-    KMEVLIST(ws, kme_set1(ws).data(), want, count, status);
+    KMEVLIST(ws, kme_set1(ws), want, count, status);
     if (status == 0 && count != want) status = 14007;
     if (status != 0) return fail(ws, status, 2, 3);
-    if (KME.KMEINITV != 0) LRMOVE(kme_set1(ws).data(), kme_r8(ws, KME.KMEINITV, want).data(), static_cast<std::int32_t>(want));
+    if (KME.KMEINITV != 0)
+        LRMOVE(kme_set1(ws).data(), kme_r8(ws, KME.KMEINITV, want).data(), static_cast<std::int32_t>(want));
 }
 
 }  // namespace
@@ -318,7 +319,8 @@ void KMESKIP(Workspace& ws, std::int32_t cursor) {
     while (!at_stop()) SSNXT1(ws, cursor);
 }
 
-void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t& count, std::int32_t& status) {
+void KMEVLIST(Workspace& ws, quav::View<double> values, std::int64_t maximum, std::int64_t& count,
+              std::int32_t& status) {
     count = 0;
     status = 0;
     // The list may stand in brackets; without them the values start at the

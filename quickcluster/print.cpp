@@ -12,22 +12,8 @@
 
 namespace kme {
 
-void ln_begin() { PSBSET(KME.KMELINE, KME.KMELNPOS); }
-void ln_text(std::string_view text) { PSBH(KME.KMELINE, KME.KMELNPOS, text); }
-void ln_blanks(std::int32_t n) { PSBX(KME.KMELINE, KME.KMELNPOS, n); }
-void ln_int(std::int64_t i, std::int32_t width) {
-    if (KME.KMELNPOS + width > 255) return;
-    ENCDIC(i, KME.KMELINE, KME.KMELNPOS + 1, width);
-    KME.KMELNPOS += width;
-}
-void ln_real(double x, std::int32_t width, std::int32_t decimals) {
-    if (KME.KMELNPOS + width > 255) return;
-    ENCDCC(x, KME.KMELINE, KME.KMELNPOS + 1, width, decimals, 0.0);
-    KME.KMELNPOS += width;
-}
-void ln_print(std::int32_t lines) {
-    PSBEND(KME.KMELINE, KME.KMELNPOS);
-    PRTSTR(KME.KMELINE, KME.KMELNPOS);
+void print_line(const quav::BuiltLine<kLineLength>& line, std::int32_t lines) {
+    PRTSTR(line.view().data(), line.length());
     KMELINES(lines);
 }
 
@@ -209,7 +195,7 @@ void KMEITMSG(bool converged, double change) {
     LINECT(1);
 }
 
-void KMEHIST(std::int32_t k, const double* history, double minimum) {
+void KMEHIST(std::int32_t k, quav::View<const double> history, double minimum) {
     const std::int32_t width = CMNGLB.GLBPGWID;
     char* line = KME.KMELINE;
     CHBLKC(line, 1, 255);

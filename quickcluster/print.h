@@ -1,24 +1,21 @@
-// The working print line KMELINE, assembled piece by piece (host print-string
-// builder) and numbers written at the current position.  One place, so that
-// the tables and messages share the same line discipline.
+// The listing conventions of QUICK CLUSTER shared by its printers: lines
+// built from the left and printed with the page check, the table starts and
+// ends, the rule, the column heading (heading 2) and the pager.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "support/linebuilder.h"
 #include "support/table.h"
 
 namespace kme {
 
-void ln_begin();
-void ln_text(std::string_view text);
-void ln_blanks(std::int32_t n);
-// An integer right-justified in width characters.
-void ln_int(std::int64_t i, std::int32_t width);
-// A real right-justified in width characters with the given decimals.
-void ln_real(double x, std::int32_t width, std::int32_t decimals);
-// Prints the line (PRTSTR) and makes the page check with lines.
-void ln_print(std::int32_t lines = 1);
+// The length of a listing line built from the left (255 characters).
+constexpr std::int32_t kLineLength = 256;
+// Prints a line (PRTSTR, its built length) and makes the page check with
+// lines.
+void print_line(const quav::BuiltLine<kLineLength>& line, std::int32_t lines = 1);
 
 // The start of a table: the title becomes heading 1 and is printed (or a new
 // page begins when fewer than need lines are left).

@@ -17,6 +17,7 @@
 using namespace kme;
 
 void KMECLHDR(Workspace& ws) {
+    quav::BuiltLine<kLineLength> line;
     if (CMNGLB.GLBNSPLT > 0) {
         DPHEAD();
         KMETITLE();
@@ -28,10 +29,10 @@ void KMECLHDR(Workspace& ws) {
     }
     if (!KME.KMEPRCLU) return;
     PRTBLK(1);
-    ln_begin();
-    ln_text("Case listing of ");
-    ln_text("Cluster membership.");
-    ln_print(2);
+    line.begin();
+    line.text("Case listing of ");
+    line.text("Cluster membership.");
+    print_line(line, 2);
     KMEBUFRS(nullptr, 0);
     head2_begin();
     KME.KMEIDWID = 8;
@@ -54,21 +55,21 @@ void KMECLHDR(Workspace& ws) {
 namespace {
 
 // The ID field of the current case, w columns.
-void id_field(const double* values) {
+void id_field(quav::BuiltLine<kLineLength>& line, const double* values) {
     const std::int32_t w = KME.KMEIDWID;
     const double* value = values + (KME.KMEIDVAR - 1);
     if (KME.KMEIDTYP > 0) {
         const std::int32_t wl = std::min(KME.KMEIDTYP, 27);
         const char* text = reinterpret_cast<const char*>(value);
         if (wl <= 7) {
-            ln_blanks(1);
-            ln_text(std::string_view(text, static_cast<std::size_t>(wl)));
-            ln_blanks(7 - wl);
+            line.blanks(1);
+            line.text(std::string_view(text, static_cast<std::size_t>(wl)));
+            line.blanks(7 - wl);
         } else {
             // A long string fills the column of its heading.
             const std::int32_t shown = std::min(wl, w);
-            ln_text(std::string_view(text, static_cast<std::size_t>(shown)));
-            ln_blanks(w - shown);
+            line.text(std::string_view(text, static_cast<std::size_t>(shown)));
+            line.blanks(w - shown);
         }
         return;
     }
@@ -85,29 +86,30 @@ void id_field(const double* values) {
     // number, so the value is written in 8 characters instead.
     const bool asterisks = !t.empty() && t.find_first_not_of('*') == std::string_view::npos;
     if (asterisks || static_cast<std::int32_t>(t.size()) > w) {
-        ln_blanks(w - 8);
-        ln_real(*value, 8, 0);
+        line.blanks(w - 8);
+        line.real(*value, 8, 0);
     } else {
-        ln_blanks(w - static_cast<std::int32_t>(t.size()));
-        ln_text(t);
+        line.blanks(w - static_cast<std::int32_t>(t.size()));
+        line.text(t);
     }
 }
 
 }  // namespace
 
 void KMECLCAS(Workspace& ws, double cluster, double distance) {
+    quav::BuiltLine<kLineLength> line;
     const auto values = kme_case_values(ws);
     if (KME.KMEPRCLU) {
-        ln_begin();
+        line.begin();
         if (KME.KMEIDVAR != 0)
-            id_field(values.data());
+            id_field(line, values.data());
         else
-            ln_int(CMNGLB.GLBCASNO, 8);
-        ln_blanks(3);
-        ln_real(cluster, 7, 0);
-        ln_blanks(1);
-        ln_real(distance, 14, 3);
-        ln_print(1);
+            line.integer(CMNGLB.GLBCASNO, 8);
+        line.blanks(3);
+        line.real(cluster, 7, 0);
+        line.blanks(1);
+        line.real(distance, 14, 3);
+        print_line(line, 1);
     }
     if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = cluster;
     if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = distance;

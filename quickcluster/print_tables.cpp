@@ -30,7 +30,7 @@ std::int32_t columns_per_block() { return std::max<std::int32_t>(1, (KME.KMEPGWI
 
 }  // namespace
 
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, kme::CentreSource source,
              kme::CentreTable kind) {
     const bool initial = kind == kme::CentreTable::kInitial;
     std::string title = initial ? "Initial" : "Final";
@@ -59,14 +59,16 @@ void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
     end_block_table();
 }
 
-void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist) {
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres,
+             quav::View<double> cdist) {
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d = KMEDIST(ws, varix.data(), marks.data(), centres + static_cast<std::int64_t>(i - 1) * n,
-                                     centres + static_cast<std::int64_t>(j - 1) * n, n, 1);
+            const double d =
+                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
+                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
     start_block_table("Distances between Final Cluster Centers.");
@@ -82,14 +84,16 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centre
     };
     t.row = [&](quav::PrintLine& r, std::int32_t i, std::int32_t first, std::int32_t last) {
         r.integer(1, i, 9);
-        for (std::int32_t j = first; j <= std::min(i, last); ++j) r.real(12 + 14 * (j - first), j == i ? 0.0 : at(i, j), 13, 4);
+        for (std::int32_t j = first; j <= std::min(i, last); ++j)
+            r.real(12 + 14 * (j - first), j == i ? 0.0 : at(i, j), 13, 4);
     };
     quav::print_column_blocks(t, kme_pager());
     end_block_table();
 }
 
-void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
-              double* q, double* t, double* between) {
+void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, quav::View<const double> centres,
+              quav::View<const double> vwgt, quav::View<double> q, quav::View<double> t, quav::View<double> between) {
+    quav::BuiltLine<kLineLength> line;
     const double sysmis = KME.KMESYSMS;
     // The weight of cluster u behind variable j's centre value.
     auto W = [&](std::int32_t u, std::int32_t j) {
@@ -142,22 +146,23 @@ void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth
             f = (between[j] / df1) / (within / df2);
             sig = SIGF(f, df1, df2);
         }
-        ln_begin();
-        ln_blanks(1);
-        ln_text(variable_name(ws, j + 1));
-        ln_real(between[j] / df1, 17, 4);
-        ln_int(df1, 5);
-        ln_real(df2 > 0.0 ? within / df2 : sysmis, 17, 4);
-        ln_real(df2, 10, 1);
-        ln_real(f, 13, 4);
-        ln_real(sig, 7, 3);
-        ln_print(1);
+        line.begin();
+        line.blanks(1);
+        line.text(variable_name(ws, j + 1));
+        line.real(between[j] / df1, 17, 4);
+        line.integer(df1, 5);
+        line.real(df2 > 0.0 ? within / df2 : sysmis, 17, 4);
+        line.real(df2, 10, 1);
+        line.real(f, 13, 4);
+        line.real(sig, 7, 3);
+        print_line(line, 1);
     }
     KMEBUFRS(nullptr, 0);
     KMERULE();
 }
 
-void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const double* weights) {
+void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> counts, quav::View<const double> weights) {
+    quav::BuiltLine<kLineLength> line;
     start_table("Number of Cases in each Cluster.");
     head2_begin();
     head2_text("  Cluster  ");
@@ -166,31 +171,30 @@ void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const d
     head2_print();
     double total_count = 0.0, total_weight = 0.0;
     for (std::int32_t u = 1; u <= k; ++u) {
-        ln_begin();
-        ln_int(u, 9);
-        ln_blanks(12);
-        ln_real(counts[u - 1], 10, 1);
-        ln_blanks(8);
-        ln_real(weights[u - 1], 10, 1);
-        ln_print(1);
+        line.begin();
+        line.integer(u, 9);
+        line.blanks(12);
+        line.real(counts[u - 1], 10, 1);
+        line.blanks(8);
+        line.real(weights[u - 1], 10, 1);
+        print_line(line, 1);
         total_count += counts[u - 1];
         total_weight += weights[u - 1];
     }
     PRTBLK(1);
     KMEPAGE(2);
-    ln_begin();
-    ln_text("  Missing  ");
-    ln_blanks(10);
-    ln_int(missing, 10);
-    PSBEND(KME.KMELINE, KME.KMELNPOS);
-    PRTSTR(KME.KMELINE, KME.KMELNPOS);
-    ln_begin();
-    ln_text("  Valid cases");
-    ln_blanks(8);
-    ln_real(total_count, 10, 1);
-    ln_blanks(8);
-    ln_real(total_weight, 10, 1);
-    ln_print(2);
+    line.begin();
+    line.text("  Missing  ");
+    line.blanks(10);
+    line.integer(missing, 10);
+    PRTSTR(line.view().data(), line.length());
+    line.begin();
+    line.text("  Valid cases");
+    line.blanks(8);
+    line.real(total_count, 10, 1);
+    line.blanks(8);
+    line.real(total_weight, 10, 1);
+    print_line(line, 2);
     KMEBUFRS(nullptr, 0);
     KMERULE();
 }

@@ -36,7 +36,8 @@ void KMEPARSE(Workspace& ws);
 void KMESKIP(Workspace& ws, std::int32_t cursor);
 // The value list of INITIAL: at most maximum values into values; count the
 // number read; status 0 or a message number.
-void KMEVLIST(Workspace& ws, double* values, std::int64_t maximum, std::int64_t& count, std::int32_t& status);
+void KMEVLIST(Workspace& ws, quav::View<double> values, std::int64_t maximum, std::int64_t& count,
+              std::int32_t& status);
 // FILE: attaches, opens and checks the centre file.
 void KMEFILE(Workspace& ws);
 
@@ -51,7 +52,7 @@ double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, co
                std::int32_t n, std::int32_t check);
 // Smallest Euclidean distance between two of the k centres (0 for k = 1;
 // system-missing when no pair has a common valid variable).
-double KMEMINDC(Workspace& ws, const double* centres, std::int32_t k, std::int32_t n);
+double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k, std::int32_t n);
 // Reads the rest of the split group; count := its valid cases.  With saving
 // every case read gets system-missing new variables.  Returns false when the
 // read met the end of the cases before any case.
@@ -69,8 +70,8 @@ void KMESPLIT(Workspace& ws);
 // One pass over the cases; done is read (set: the final pass) and written.
 void KMEITER(Workspace& ws, bool& done);
 // Largest coordinate change of any centre (maximum norm over valid pairs).
-double KMEMAXCH(Workspace& ws, const double* old_centres, const double* new_centres, std::int32_t k,
-                std::int32_t n);
+double KMEMAXCH(Workspace& ws, quav::View<const double> old_centres, quav::View<const double> new_centres,
+                std::int32_t k, std::int32_t n);
 
 // ---------------------------------------------------------------------------
 // Listing layout and tables (print.cpp, print_tables.cpp)
@@ -87,13 +88,13 @@ void KMELINES(std::int32_t n);
 void KMEFMTR(double x, char* text, std::int32_t width, std::int32_t decimals, std::int32_t& length);
 // Centre table: initial or final centres; the title of an initial table
 // says when they came from FILE or INITIAL.
-void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, kme::CentreSource source,
+void KMECTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, kme::CentreSource source,
              kme::CentreTable kind);
-void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres, double* cdist);
-void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, const double* centres, const double* vwgt,
-              double* q, double* t, double* between);
-void KMENTAB(std::int64_t missing, std::int32_t k, const double* counts, const double* weights);
-void KMEHIST(std::int32_t k, const double* history, double minimum);
+void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres, quav::View<double> cdist);
+void KMEANOVA(Workspace& ws, std::int32_t n, std::int32_t k, std::int32_t pwidth, quav::View<const double> centres,
+              quav::View<const double> vwgt, quav::View<double> q, quav::View<double> t, quav::View<double> between);
+void KMENTAB(std::int64_t missing, std::int32_t k, quav::View<const double> counts, quav::View<const double> weights);
+void KMEHIST(std::int32_t k, quav::View<const double> history, double minimum);
 // The iteration messages of a group that converged or stopped.
 void KMEITMSG(bool converged, double change);
 
@@ -112,7 +113,7 @@ void KMESAVNT();
 
 // Writes the current split group's k centres (and, in the first group, the
 // file's dictionary).
-void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, const double* centres);
+void KMEWRCTR(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const double> centres);
 // Reads the next k centres of the current split group; allow_missing for a
 // group that is skipped.  Reports 14030, 14031, 14032, 14020.
-void KMEFRDC(Workspace& ws, double* centres, std::int32_t n, bool allow_missing);
+void KMEFRDC(Workspace& ws, quav::View<double> centres, std::int32_t n, bool allow_missing);

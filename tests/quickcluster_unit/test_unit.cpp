@@ -146,10 +146,10 @@ TEST_F(Kme, DistanceOverValidPairsWithMarks) {
     EXPECT_EQ(KMEDIST(ws, varix, marks, x, z, 3, 1), s) << "no valid pair";
     // The smallest distance between centres: (0,0,0), (3,4,0), (0,0,12).
     const double centres[9] = {0, 0, 0, 3, 4, 0, 0, 0, 12};
-    EXPECT_EQ(KMEMINDC(ws, centres, 3, 3), 5.0);
-    EXPECT_EQ(KMEMINDC(ws, centres, 1, 3), 0.0);
+    EXPECT_EQ(KMEMINDC(ws, quav::View<const double>(centres, 9, true), 3, 3), 5.0);
+    EXPECT_EQ(KMEMINDC(ws, quav::View<const double>(centres, 3, true), 1, 3), 0.0);
     const double undefined[6] = {s, s, s, 1, 2, 3};
-    EXPECT_EQ(KMEMINDC(ws, undefined, 2, 3), s);
+    EXPECT_EQ(KMEMINDC(ws, quav::View<const double>(undefined, 6, true), 2, 3), s);
     release();
 }
 
