@@ -173,8 +173,11 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
 void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
              std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip);
-void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, double* w2, double* w3, std::int32_t m,
-              std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0);
+// The arrays are views: the means of the group (V), the scale's m x m
+// matrix and the three work vectors of m.
+void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double> cov, quav::View<double> w1,
+              quav::View<double> w2, quav::View<double> w3, std::int32_t m, std::int32_t mp, std::int32_t s, double N,
+              std::int32_t f, std::int32_t i0);
 
 // ---------------------------------------------------------------------------
 // Output helpers (print.cpp)

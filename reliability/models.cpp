@@ -86,7 +86,7 @@ void rel_hotelling(RelScale& c) {
         line.blanks(10).text("Not enough cases to compute ").text("Hotelling's T-Squared.").show(1, 2);
         return;
     }
-    double* d = c.w1;
+    const quav::View<double> d = c.w1;
     for (std::int32_t i = 1; i <= k - 1; ++i) {
         d[i - 1] = c.mean(i) - c.mean(k);
         const double t = c.C(i, k) - c.w3[k - 1];
@@ -97,7 +97,7 @@ void rel_hotelling(RelScale& c) {
         }
     }
     std::int32_t info = 0;
-    YPOFA(c.cov, m, k - 1, info);
+    YPOFA(c.cov.data(), m, k - 1, info);
     if (info > 0) {
         for (std::int32_t i = 1; i <= k - 1; ++i) {
             c.C(i, i) = 0.0;
@@ -108,7 +108,7 @@ void rel_hotelling(RelScale& c) {
         return;
     }
     double det[2] = {0, 0};
-    YPODI(c.cov, m, k - 1, det, 1);
+    YPODI(c.cov.data(), m, k - 1, det, 1);
     for (std::int32_t i = 1; i <= k - 1; ++i)
         for (std::int32_t j = i + 1; j <= k - 1; ++j) std::swap(c.C(i, j), c.C(j, i));
     double Q = 0.0;

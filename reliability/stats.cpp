@@ -141,10 +141,10 @@ std::int32_t rel_scale_inverse(RelScale& c) {
             for (std::int32_t j = 1; j < i; ++j) c.C(i, j) = c.C(j, i);
         }
     std::int32_t info = 0;
-    YPOFA(c.cov, c.m, k, info);
+    YPOFA(c.cov.data(), c.m, k, info);
     std::int32_t failure = info > 0 ? 1 : 0;
     if (!failure) {
-        YPODI(c.cov, c.m, k, c.det, 11);
+        YPODI(c.cov.data(), c.m, k, c.det, 11);
         if (c.det[1] < -12.0) failure = 2;
     }
     if (!failure) {
@@ -226,8 +226,9 @@ RelItemTotal rel_item_total(const RelScale& c, std::int32_t i) {
     return r;
 }
 
-void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, double* w2, double* w3, std::int32_t m,
-              std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0) {
+void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double> cov, quav::View<double> w1,
+              quav::View<double> w2, quav::View<double> w3, std::int32_t m, std::int32_t mp, std::int32_t s, double N,
+              std::int32_t f, std::int32_t i0) {
     RelScale c;
     c.ws = &ws;
     c.meansv = meansv;
@@ -256,7 +257,7 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
         ERROR(11991, 1, 2);
         return;
     }
-    if (c.corr_matrix_wanted) RELMATPR(ws, cov, m, c.k, s, rel::kCorrelationMatrix, f, i0);
+    if (c.corr_matrix_wanted) RELMATPR(ws, cov.data(), m, c.k, s, rel::kCorrelationMatrix, f, i0);
     if (c.inverse_wanted) {
         const std::int32_t failure = rel_scale_inverse(c);
         if (failure != 0) rel_print_inverse_warning(c, failure);

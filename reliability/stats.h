@@ -4,17 +4,18 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 #include "reliability/anova.h"
 #include "reliability/data.h"
 
 struct RelScale {
     Workspace* ws = nullptr;
-    const double* meansv = nullptr;
-    double* cov = nullptr;  // m x m, column after column
-    double* w1 = nullptr;
-    double* w2 = nullptr;
-    double* w3 = nullptr;
+    quav::View<const double> meansv;  // means by variable position
+    quav::View<double> cov;           // m x m, column after column
+    quav::View<double> w1;            // m: the item deviations
+    quav::View<double> w2;            // m: the item's covariances with the rest
+    quav::View<double> w3;            // m: the item variances
     std::int32_t m = 0, k = 0, s = 0, f = 0, i0 = 0;
     double N = 0;
     rel::Model model = rel::kAlpha;

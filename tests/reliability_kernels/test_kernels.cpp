@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kTol = 1e-9;
 
+// A checked view of a vector's elements.
+quav::View<double> view(std::vector<double>& v) { return quav::View<double>(v.data(), std::ssize(v), true); }
+
 struct Data {
     std::vector<std::vector<double>> cols;  // cols[item][case]
     int k = 0;
@@ -78,11 +81,11 @@ struct Covariances {
         for (int i = 0; i < k; ++i) sd[i] = std::sqrt(cov[static_cast<std::size_t>(i) * k + i]);
         w2.assign(k, 0.0);
         w3.assign(k, 0.0);
-        c.meansv = means.data();
-        c.cov = cov.data();
-        c.w1 = sd.data();
-        c.w2 = w2.data();
-        c.w3 = w3.data();
+        c.meansv = view(means);
+        c.cov = view(cov);
+        c.w1 = view(sd);
+        c.w2 = view(w2);
+        c.w3 = view(w3);
         c.m = c.k = k;
         c.s = 1;
         c.f = 1;
@@ -156,11 +159,11 @@ TEST(ReliabilityKernels, ASingularMatrixFailsTheInverse) {
     one_scale(3);
     std::vector<double> means = {1.0, 2.0, 3.0}, cov(9, 1.0), sd(3, 1.0), w2(3), w3(3);
     RelScale c;
-    c.meansv = means.data();
-    c.cov = cov.data();
-    c.w1 = sd.data();
-    c.w2 = w2.data();
-    c.w3 = w3.data();
+    c.meansv = view(means);
+    c.cov = view(cov);
+    c.w1 = view(sd);
+    c.w2 = view(w2);
+    c.w3 = view(w3);
     c.m = c.k = 3;
     c.s = c.f = c.i0 = 1;
     c.N = 10;
@@ -211,7 +214,6 @@ struct Sums {
             p1ssq[0] += t1 * t1;
             p2ssq[0] += t2 * t2;
         }
-        auto view = [](std::vector<double>& v) { return quav::View<double>(v.data(), std::ssize(v), true); };
         sums = RelSums{view(vsum), view(vssq),  view(itsum), view(itval),
                        view(work), view(scssq), view(p1ssq), view(p2ssq)};
         rel_saver_begin(c, sums, 1, k, 0, 0, d.n);
