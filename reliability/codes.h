@@ -79,6 +79,10 @@ inline void set_opt(Option k, bool on = true) { CMNGLB.GLBOPTNS[k] = on ? 1 : 0;
 // can carry (message 11991).
 enum class Status : int { kOk = 0, kOverflow = 1 };
 
+// What the inverse of a scale's matrix came to: the statistics of the
+// inverse are undefined unless kInverted.
+enum Inverse : std::int32_t { kInverted = 0, kSingular = 1, kNearlySingular = 2 };
+
 // The test of the item effect in the analysis of variance.
 enum Test : std::int32_t { kTestF = 1, kTestFriedman = 2, kTestCochran = 3 };
 

@@ -133,7 +133,7 @@ rel::Status rel_scale_sums(RelScale& c) {
     return rel::Status::kOk;
 }
 
-std::int32_t rel_scale_inverse(RelScale& c) {
+rel::Inverse rel_scale_inverse(RelScale& c) {
     const std::int32_t k = c.k;
     if (c.corr_wanted)
         for (std::int32_t i = 1; i <= k; ++i) {
@@ -142,12 +142,12 @@ std::int32_t rel_scale_inverse(RelScale& c) {
         }
     std::int32_t info = 0;
     YPOFA(c.cov.data(), c.m, k, info);
-    std::int32_t failure = info > 0 ? 1 : 0;
-    if (!failure) {
+    rel::Inverse failure = info > 0 ? rel::kSingular : rel::kInverted;
+    if (failure == rel::kInverted) {
         YPODI(c.cov.data(), c.m, k, c.det, 11);
-        if (c.det[1] < -12.0) failure = 2;
+        if (c.det[1] < -12.0) failure = rel::kNearlySingular;
     }
-    if (!failure) {
+    if (failure == rel::kInverted) {
         for (std::int32_t i = 1; i <= k; ++i)
             for (std::int32_t j = i + 1; j <= k; ++j) std::swap(c.C(i, j), c.C(j, i));
         c.logdet = c.det[1] * kLn10 + std::log(c.det[0]);
@@ -259,8 +259,8 @@ void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double>
     }
     if (c.corr_matrix_wanted) RELMATPR(ws, cov.data(), m, c.k, s, rel::kCorrelationMatrix, f, i0);
     if (c.inverse_wanted) {
-        const std::int32_t failure = rel_scale_inverse(c);
-        if (failure != 0) rel_print_inverse_warning(c, failure);
+        const rel::Inverse failure = rel_scale_inverse(c);
+        if (failure != rel::kInverted) rel_print_inverse_warning(c, failure);
     }
     rel_print_case_count(c);
     if (const std::int32_t p = rel_scale_totals(c); p != 0) {

@@ -3,7 +3,8 @@
 // tests/reliability_e2e/reference_values.inc (written by reference.R there):
 // alpha and the item-total statistics, the split-half coefficients and
 // Guttman's lambdas under method 2 (from the covariance matrix) and alpha and
-// the split-half coefficients under method 1 (from the sums of the pass).
+// the split-half coefficients under method 1 (from the sums of the pass),
+// and Hotelling's T-squared.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,7 +100,7 @@ struct Covariances {
     // stopped the scale.
     bool run() {
         if (rel_scale_sums(c) != rel::Status::kOk) return false;
-        if (c.inverse_wanted && rel_scale_inverse(c) != 0) return false;
+        if (c.inverse_wanted && rel_scale_inverse(c) != rel::kInverted) return false;
         if (rel_scale_totals(c) != 0) return false;
         rel_scale_alpha(c);
         return true;
@@ -121,6 +122,17 @@ TEST(ReliabilityKernels, AlphaAndItemTotalFromTheCovarianceMatrix) {
         EXPECT_NEAR(r.alpha_deleted, relref::kAlphaDrop[i - 1], kTol) << i;
         EXPECT_NEAR(r.smc, relref::kSmc[i - 1], kTol) << i;
     }
+}
+
+TEST(ReliabilityKernels, HotellingFromTheCovarianceMatrix) {
+    Covariances m2(rel::kAlpha, 0, true);
+    ASSERT_TRUE(m2.run());
+    const RelHotelling h = rel_hotelling_compute(m2.c);
+    ASSERT_EQ(h.outcome, RelHotelling::kDone);
+    EXPECT_NEAR(h.t2, relref::kHotelling[0], 1e-9 * relref::kHotelling[0]);
+    EXPECT_NEAR(h.f, relref::kHotelling[1], 1e-9 * relref::kHotelling[1]);
+    EXPECT_EQ(h.df2, relref::kHotelling[3]);
+    EXPECT_NEAR(h.prob, relref::kHotelling[4], 1e-6);
 }
 
 // kSplit and kSplit2: r, equal-length and Guttman split-half, unequal-length
@@ -170,7 +182,7 @@ TEST(ReliabilityKernels, ASingularMatrixFailsTheInverse) {
     rel_scale_begin(c, rel::kGuttman, 1);
     ASSERT_TRUE(c.inverse_wanted);
     ASSERT_EQ(rel_scale_sums(c), rel::Status::kOk);
-    EXPECT_EQ(rel_scale_inverse(c), 1);
+    EXPECT_EQ(rel_scale_inverse(c), rel::kSingular);
     EXPECT_TRUE(c.inverse_failed);
     ASSERT_EQ(rel_scale_totals(c), 0);
     rel_scale_alpha(c);
