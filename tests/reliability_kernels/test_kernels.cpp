@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reliability/saver.h"
+#include "reliability/screen.h"
 #include "reliability/stats.h"
 #include "tests/reliability_e2e/reference_values.inc"
 
@@ -272,6 +273,41 @@ TEST(ReliabilityKernels, AnOverflowingMeanStopsTheSums) {
     Covariances m2(rel::kAlpha, 0, true);
     m2.means[0] = 1e300;
     EXPECT_EQ(rel_scale_sums(m2.c), rel::Status::kOverflow);
+}
+
+}  // namespace
+
+namespace {
+
+// Four items, the second without variance: screening moves it behind the
+// others, part 1 of a SPLIT(2) scale loses it, and the gathered matrix and
+// deviations follow the new order.
+TEST(ReliabilityKernels, ScreeningMovesAZeroVarianceItemBehind) {
+    one_scale(4);
+    REL.RELSCMOD[1] = rel::kSplit;
+    REL.RELSCSPL[1] = 2;
+    // Packed lower triangle of variables 1..4: diagonal 2, 0, 3, 4; the
+    // covariance of a and b (a > b) is 10 a + b.
+    const double diagonal[] = {2, 0, 3, 4};
+    std::vector<double> tri(10), means = {1.0, 2.0, 3.0, 4.0};
+    for (int a = 1; a <= 4; ++a)
+        for (int b = 1; b <= a; ++b) tri[a * (a - 1) / 2 + b - 1] = a == b ? diagonal[a - 1] : 10 * a + b;
+    RelScreen sc;
+    sc.meansv = means.data();
+    sc.tri = tri.data();
+    sc.m = 4;
+    sc.f = sc.s = sc.i0 = 1;
+    ASSERT_EQ(rel_screen_overflow(sc, 10.0), rel::Status::kOk);
+    EXPECT_EQ(rel_screen_items(sc, false), 1);
+    EXPECT_EQ((std::vector<int>(REL.RELITMLS + 1, REL.RELITMLS + 5)), (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_EQ(REL.RELSCSPL[1], 2);
+    std::vector<double> cov(16), w1(4);
+    EXPECT_EQ(rel_gather_matrix(sc, cov.data(), w1.data(), false), (std::vector<std::int32_t>{4}));
+    const std::vector<double> want = {2, 31, 41, 21, 31, 3, 43, 32, 41, 43, 4, 42, 21, 32, 42, 0};
+    EXPECT_EQ(cov, want);
+    EXPECT_EQ(w1, (std::vector<double>{std::sqrt(2.0), std::sqrt(3.0), 2.0, 0.0}));
+    means[2] = 1e300;
+    EXPECT_EQ(rel_screen_overflow(sc, 10.0), rel::Status::kOverflow);
 }
 
 }  // namespace
