@@ -5,7 +5,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 void rel_tukey_balance(RelAnova& a) {
     a.ssbal = a.ssres - a.ssnon;

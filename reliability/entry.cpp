@@ -13,6 +13,7 @@
 #include "host/workspace.h"
 #include "reliability/matrix.h"
 #include "reliability/reliability.h"
+#include "reliability/routines.h"
 
 namespace {
 

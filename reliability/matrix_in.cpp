@@ -18,7 +18,7 @@
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/varlist.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 namespace rel {
 // The distinct variables of all lists in order of first appearance:

@@ -10,7 +10,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/primitives.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 #include "reliability/matrix.h"
 
 using rel::distinct_positions;

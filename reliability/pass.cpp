@@ -7,7 +7,7 @@
 
 #include "host/blocks.h"
 #include "host/cases.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "host/primitives.h"
 #include "support/printline.h"
 #include "support/table.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 #include "support/linebuilder.h"
 
 namespace rel {

@@ -6,7 +6,7 @@
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff) {
     const std::int32_t W = rel::width();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 // One scale's items over its list's triangle (packed lower, from 1).
 struct RelScreen {

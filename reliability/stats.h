@@ -7,7 +7,7 @@
 #include "host/view.h"
 #include "host/workspace.h"
 #include "reliability/anova.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 struct RelScale {
     Workspace* ws = nullptr;
