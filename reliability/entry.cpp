@@ -91,7 +91,7 @@ void run_covariance_method(Workspace& ws, bool share) {
     for (;;) {
         rel_restore_command_items();
         if (!REL.RELMATIN) {
-            RELCOVRD(ws, base + REL.RELNVARS, base);
+            RELCOVRD(ws, all.sub(REL.RELNVARS + 1, REL.RELNTRI), all.sub(1, REL.RELNVARS));
             REL.RELNSPLT = CMNGLB.GLBNSPLT;
             REL.RELNFACT = 0;
             rel_matrix_group_sds(ws, mx, base);

@@ -49,9 +49,12 @@ void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::in
 // ---------------------------------------------------------------------------
 // Case passes (pass.cpp)
 
-void RELCOVRD(Workspace& ws, double* tri, double* meansv);
-void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
-             double* p1ssq, double* p2ssq);
+// Method 2: the group's means (V) and the lists' covariance triangles
+// (RELNTRI).
+void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv);
+struct RelSums;
+// Method 1: the group's sums; vcase (V) holds a case's values of a list.
+void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase);
 
 // ---------------------------------------------------------------------------
 // Method 1 (saver.cpp, saver_stats.cpp)

@@ -49,8 +49,7 @@ void RELSAVER(Workspace& ws) {
     sums.p2ssq = all.sub(3 * V + 3 * I + 2 * S + 2, S);
 
     for (;;) {
-        RELSVRD(ws, sums.vsum.data(), sums.vssq.data(), vcase.data(), sums.itsum.data(), sums.itval.data(),
-                sums.scssq.data(), sums.p1ssq.data(), sums.p2ssq.data());
+        RELSVRD(ws, sums, vcase);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) return;
         std::int32_t i0off = 0, voff = 0, s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
