@@ -31,10 +31,7 @@ void two_items_message(std::int32_t s) {
 
 // Every scale of every list of the group in hand.
 void run_scales(Workspace& ws, quav::View<double> all, bool share) {
-    double* base = all.data();
     const std::int64_t V = REL.RELNVARS;
-    double* meansv = base;
-    double* tri_all = base + V;
     // The scale's matrix: over the list's triangle (share) or after all.
     const std::int64_t cov_at = (share ? V : V + REL.RELNTRI) + 1;
     std::int32_t s = 0, i0 = 1, f = 1;
@@ -59,7 +56,8 @@ void run_scales(Workspace& ws, quav::View<double> all, bool share) {
             const auto cov = all.sub(cov_at, mm);
             const auto w1 = all.sub(w1_at, m), w2 = all.sub(w1_at + m, m), w3 = all.sub(w1_at + 2 * m, m);
             bool skip = false;
-            RELDESC(ws, meansv, tri_all + toff, cov.data(), w1.data(), m, k, f, s, scale_first, share, skip);
+            RELDESC(ws, all.sub(1, V), all.sub(V + toff + 1, all.size() - V - toff), cov, w1, m, k, f, s, scale_first,
+                    share, skip);
             const std::int32_t mp = m - REL.RELNZERO;
             if (skip) continue;
             if (rel::stat(rel::kCovariances)) RELMATPR(ws, cov.data(), m, mp, s, rel::kCovarianceMatrix, f, scale_first);

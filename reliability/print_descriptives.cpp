@@ -47,7 +47,7 @@ void print_item_list(Workspace& ws, const RelScreen& sc) {
     }
 }
 
-void print_descriptives(Workspace& ws, const RelScreen& sc, const double* w1, double N) {
+void print_descriptives(Workspace& ws, const RelScreen& sc, const quav::View<double>& w1, double N) {
     const std::int32_t* items = sc.items();
     if (sc.m + 3 > CMNGLB.GLBLNLFT) RELTITLE(sc.s);
     PUTSKP(1);
@@ -101,8 +101,9 @@ void print_bypassed(std::int32_t s) {
 
 }  // namespace
 
-void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
-             std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip) {
+void RELDESC(Workspace& ws, quav::View<const double> meansv, quav::View<double> tri, quav::View<double> cov,
+             quav::View<double> w1, std::int32_t m, std::int32_t k, std::int32_t f, std::int32_t s, std::int32_t i0,
+             bool share, bool& skip) {
     RelScreen sc;
     sc.meansv = meansv;
     sc.tri = tri;

@@ -80,8 +80,11 @@ void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m,
 // Method 2 screening and statistics (print_descriptives.cpp, stats.cpp, models.cpp)
 
 void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
-void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
-             std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip);
+// tri: the list's triangle and the rest of the block (the share layout
+// gathers through its free end); cov m x m; w1 m.
+void RELDESC(Workspace& ws, quav::View<const double> meansv, quav::View<double> tri, quav::View<double> cov,
+             quav::View<double> w1, std::int32_t m, std::int32_t k, std::int32_t f, std::int32_t s, std::int32_t i0,
+             bool share, bool& skip);
 // The arrays are views: the means of the group (V), the scale's m x m
 // matrix and the three work vectors of m.
 void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double> cov, quav::View<double> w1,

@@ -54,7 +54,8 @@ std::int32_t rel_screen_items(const RelScreen& sc, bool whole) {
     return p;
 }
 
-std::vector<std::int32_t> rel_gather_matrix(const RelScreen& sc, double* cov, double* w1, bool share) {
+std::vector<std::int32_t> rel_gather_matrix(const RelScreen& sc, quav::View<double> cov, quav::View<double> w1,
+                                            bool share) {
     const std::int32_t m = sc.m;
     const std::int32_t* items = sc.items();
     auto C = [&](std::int32_t i, std::int32_t j) -> double& { return cov[static_cast<std::int64_t>(j - 1) * m + (i - 1)]; };

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/view.h"
 #include "reliability/routines.h"
 
 // One scale's items over its list's triangle (packed lower, from 1).
 struct RelScreen {
-    const double* meansv = nullptr;  // means by variable position
-    double* tri = nullptr;           // the list's triangle
+    quav::View<const double> meansv;  // means by variable position
+    quav::View<double> tri;           // the list's triangle and what follows it
     std::int32_t m = 0, f = 0, s = 0, i0 = 0;
     std::int32_t* items() const { return REL.RELITMLS + i0; }  // items()[0 .. m-1]
     double& T(std::int64_t pos) const { return tri[pos - 1]; }
@@ -26,4 +27,5 @@ std::int32_t rel_screen_items(const RelScreen& sc, bool whole);
 // The scale's matrix (m x m by column, into cov) and the item deviations
 // (w1) from the triangle; share gathers through the triangle's free end.
 // The positions (1..m) of the items without variance.
-std::vector<std::int32_t> rel_gather_matrix(const RelScreen& sc, double* cov, double* w1, bool share);
+std::vector<std::int32_t> rel_gather_matrix(const RelScreen& sc, quav::View<double> cov, quav::View<double> w1,
+                                            bool share);

@@ -293,8 +293,8 @@ TEST(ReliabilityKernels, ScreeningMovesAZeroVarianceItemBehind) {
     for (int a = 1; a <= 4; ++a)
         for (int b = 1; b <= a; ++b) tri[a * (a - 1) / 2 + b - 1] = a == b ? diagonal[a - 1] : 10 * a + b;
     RelScreen sc;
-    sc.meansv = means.data();
-    sc.tri = tri.data();
+    sc.meansv = view(means);
+    sc.tri = view(tri);
     sc.m = 4;
     sc.f = sc.s = sc.i0 = 1;
     ASSERT_EQ(rel_screen_overflow(sc, 10.0), rel::Status::kOk);
@@ -302,7 +302,7 @@ TEST(ReliabilityKernels, ScreeningMovesAZeroVarianceItemBehind) {
     EXPECT_EQ((std::vector<int>(REL.RELITMLS + 1, REL.RELITMLS + 5)), (std::vector<int>{1, 3, 4, 2}));
     EXPECT_EQ(REL.RELSCSPL[1], 2);
     std::vector<double> cov(16), w1(4);
-    EXPECT_EQ(rel_gather_matrix(sc, cov.data(), w1.data(), false), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(rel_gather_matrix(sc, view(cov), view(w1), false), (std::vector<std::int32_t>{4}));
     const std::vector<double> want = {2, 31, 41, 21, 31, 3, 43, 32, 41, 43, 4, 42, 21, 32, 42, 0};
     EXPECT_EQ(cov, want);
     EXPECT_EQ(w1, (std::vector<double>{std::sqrt(2.0), std::sqrt(3.0), 2.0, 0.0}));
