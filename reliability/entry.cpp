@@ -78,9 +78,8 @@ void run_scales(Workspace& ws, quav::View<double> all, bool share) {
 // Method 2: the split-group loop.
 void run_covariance_method(Workspace& ws, bool share) {
     const auto all = ws.view_r8(REL.RELWSIX, REL.RELWSLEN);
-    double* base = all.data();
     RelMatrixRun mx;
-    rel_matrix_begin(ws, mx, base);
+    rel_matrix_begin(ws, mx);
     if (CMNGLB.GLBERRFL) {
         rel_matrix_end(ws, mx);
         return;
@@ -92,10 +91,10 @@ void run_covariance_method(Workspace& ws, bool share) {
             RELCOVRD(ws, all.sub(REL.RELNVARS + 1, REL.RELNTRI), all.sub(1, REL.RELNVARS));
             REL.RELNSPLT = CMNGLB.GLBNSPLT;
             REL.RELNFACT = 0;
-            rel_matrix_group_sds(ws, mx, base);
+            rel_matrix_group_sds(ws, mx, all);
         } else {
             bool skip = false;
-            rel_matrix_read_group(ws, mx, base, ++g, skip);
+            rel_matrix_read_group(ws, mx, all, ++g, skip);
             if (CMNGLB.GLBERRFL || (skip && CMNGLB.GLBEOMAT)) break;
             if (skip) continue;
         }
@@ -103,7 +102,7 @@ void run_covariance_method(Workspace& ws, bool share) {
         if (CMNGLB.GLBEOCAS && !REL.RELMATIN) break;
         RELLHEAD(ws);
         if (!rel::opt(rel::kNoScale)) run_scales(ws, all, share);
-        if (REL.RELMATOU) rel_matrix_write_group(ws, mx, base);
+        if (REL.RELMATOU) rel_matrix_write_group(ws, mx, all);
         if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS || CMNGLB.GLBEOMAT) break;
     }
     rel_matrix_end(ws, mx);
