@@ -86,6 +86,17 @@ enum Inverse : std::int32_t { kInverted = 0, kSingular = 1, kNearlySingular = 2 
 // The test of the item effect in the analysis of variance.
 enum Test : std::int32_t { kTestF = 1, kTestFriedman = 2, kTestCochran = 3 };
 
+// The rows of the analysis-of-variance table (RELAVROW).
+enum AnovaRow : std::int32_t {
+    kBetweenPeople = 1,
+    kWithinPeople = 2,
+    kBetweenMeasures = 3,
+    kResidual = 4,
+    kNonadditivity = 5,
+    kBalance = 6,
+    kTotal = 7,
+};
+
 // The matrix RELMATPR shows.
 enum Matrix : std::int32_t { kCovarianceMatrix = 1, kCorrelationMatrix = 2 };
 

@@ -60,7 +60,7 @@ void run_scales(Workspace& ws, quav::View<double> all, bool share) {
                     share, skip);
             const std::int32_t mp = m - REL.RELNZERO;
             if (skip) continue;
-            if (rel::stat(rel::kCovariances)) RELMATPR(ws, cov.data(), m, mp, s, rel::kCovarianceMatrix, f, scale_first);
+            if (rel::stat(rel::kCovariances)) RELMATPR(ws, cov, m, mp, s, rel::kCovarianceMatrix, f, scale_first);
             if (mp < 2) {
                 two_items_message(s);
                 continue;

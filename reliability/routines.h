@@ -96,9 +96,10 @@ void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double>
 
 void RELPHEAD();
 void RELTITLE(std::int32_t s);
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
-              std::int32_t f, std::int32_t i0);
-void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P);
+// cov: the scale's m x m matrix; the first mp items are shown.
+void RELMATPR(Workspace& ws, quav::View<const double> cov, std::int32_t m, std::int32_t mp, std::int32_t s,
+              rel::Matrix code, std::int32_t f, std::int32_t i0);
+void RELAVROW(rel::AnovaRow row, double ss, double df, double ms, double F, float P);
 void RELLHEAD(Workspace& ws);
 void RELTAUN();
 void RELCONGN();

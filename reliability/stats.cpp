@@ -257,7 +257,7 @@ void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double>
         ERROR(11991, 1, 2);
         return;
     }
-    if (c.corr_matrix_wanted) RELMATPR(ws, cov.data(), m, c.k, s, rel::kCorrelationMatrix, f, i0);
+    if (c.corr_matrix_wanted) RELMATPR(ws, cov, m, c.k, s, rel::kCorrelationMatrix, f, i0);
     if (c.inverse_wanted) {
         const rel::Inverse failure = rel_scale_inverse(c);
         if (failure != rel::kInverted) rel_print_inverse_warning(c, failure);
