@@ -5,7 +5,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/stats.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 void rel_tukey_balance(RelAnova& a) {
     a.ssbal = a.ssres - a.ssnon;
@@ -41,16 +41,16 @@ void rel_print_anova(std::int32_t s, const RelAnova& a, rel::Test test, bool tuk
     else if (test == rel::kTestCochran) b.put(65, " Q        ");
     b.display(1, 2, rel::width());
     DSPLST(1, 1, b.text, 0);
-    RELAVROW(1, a.ssbp, a.dfbp, a.msbp, 0, 0);
-    RELAVROW(2, a.sswp, a.dfwp, a.mswp, 0, 0);
-    RELAVROW(3, a.ssbm, a.dfbm, a.msbm, a.stat, a.sig);
-    RELAVROW(4, a.ssres, a.dfres, a.msres, 0, 0);
+    RELAVROW(rel::kBetweenPeople, a.ssbp, a.dfbp, a.msbp, 0, 0);
+    RELAVROW(rel::kWithinPeople, a.sswp, a.dfwp, a.mswp, 0, 0);
+    RELAVROW(rel::kBetweenMeasures, a.ssbm, a.dfbm, a.msbm, a.stat, a.sig);
+    RELAVROW(rel::kResidual, a.ssres, a.dfres, a.msres, 0, 0);
     if (tukey) {
-        RELAVROW(5, a.ssnon, 1.0, a.ssnon, a.tstat, a.tsig);
+        RELAVROW(rel::kNonadditivity, a.ssnon, 1.0, a.ssnon, a.tstat, a.tsig);
         const double dfbal = a.dfres - 1.0;
-        RELAVROW(6, a.ssbal, dfbal > 0.0 ? dfbal : 0.0, a.msbal, 0, 0);
+        RELAVROW(rel::kBalance, a.ssbal, dfbal > 0.0 ? dfbal : 0.0, a.msbal, 0, 0);
     }
-    RELAVROW(7, a.sstot, a.dftot, a.mstot, 0, 0);
+    RELAVROW(rel::kTotal, a.sstot, a.dftot, a.mstot, 0, 0);
     line.begin().text("     Grand Mean  ").real(a.mbar, 12, 4).show(1, 1);
     if (concordance) {
         const double W = a.sstot != 0.0 ? a.ssbm / a.sstot : CMNGLB.GLBSYSMS;

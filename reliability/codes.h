@@ -79,8 +79,23 @@ inline void set_opt(Option k, bool on = true) { CMNGLB.GLBOPTNS[k] = on ? 1 : 0;
 // can carry (message 11991).
 enum class Status : int { kOk = 0, kOverflow = 1 };
 
+// What the inverse of a scale's matrix came to: the statistics of the
+// inverse are undefined unless kInverted.
+enum Inverse : std::int32_t { kInverted = 0, kSingular = 1, kNearlySingular = 2 };
+
 // The test of the item effect in the analysis of variance.
 enum Test : std::int32_t { kTestF = 1, kTestFriedman = 2, kTestCochran = 3 };
+
+// The rows of the analysis-of-variance table (RELAVROW).
+enum AnovaRow : std::int32_t {
+    kBetweenPeople = 1,
+    kWithinPeople = 2,
+    kBetweenMeasures = 3,
+    kResidual = 4,
+    kNonadditivity = 5,
+    kBalance = 6,
+    kTotal = 7,
+};
 
 // The matrix RELMATPR shows.
 enum Matrix : std::int32_t { kCovarianceMatrix = 1, kCorrelationMatrix = 2 };

@@ -1,5 +1,5 @@
-// The RELIABILITY data block and the routines the parts of the procedure
-// share.
+// The RELIABILITY data block (the routines its files share are declared in
+// routines.h).
 //
 // Numbering: lists, scales, items and variable positions are 1-based and the
 // tables keep element k at [k] ([0] unused, or 0 where a "previous end" is
@@ -27,12 +27,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "host/blocks.h"
 #include "host/workspace.h"
-#include "support/linebuilder.h"
-#include "support/printline.h"
 #include "reliability/codes.h"
 
 inline constexpr int REL_MAXLIST = 10;
@@ -95,31 +92,12 @@ void rel_save_command_items();
 void rel_restore_command_items();
 
 namespace rel {
+
 // The defaults of a new command (called first by the parse).
 void reset_data_block();
-}  // namespace rel
 
-// ---------------------------------------------------------------------------
-// Small helpers (print.cpp)
-
-namespace rel {
-
-// The line width of the listing: the smaller of GLBPGWID and 132.
-std::int32_t width();
 // The model of scale s.
 inline Model model(std::int32_t s) { return static_cast<Model>(REL.RELSCMOD[s]); }
-inline bool sysmis(double x) { return x == CMNGLB.GLBSYSMS; }
-
-// A real by ENCDCC in line b, or the given dot text when x is the
-// system-missing value.
-inline void real_or(quav::PrintLine& b, std::int32_t col, double x, std::int32_t w, std::int32_t d,
-                    std::string_view dots) {
-    if (sysmis(x)) b.put(col, dots);
-    else b.real(col, x, w, d);
-}
-
-// The 8-character name of dictionary variable v (DICGET).
-void var_name(Workspace& ws, std::int32_t v, char out[8]);
 
 // The variable of item i (1-based) of the scale whose first item is i0, in
 // the list whose first variable is f.
@@ -128,63 +106,3 @@ inline std::int32_t item_variable(std::int32_t f, std::int32_t i0, std::int32_t 
 }
 
 }  // namespace rel
-
-// ---------------------------------------------------------------------------
-// Parse (parse.cpp, parse_subcommands.cpp, memory.cpp)
-
-void RELPARSE(Workspace& ws, bool& share, bool& noscale, bool& deleted, std::int32_t& ndeleted);
-// The subcommands of one list (list = its variables, n their count).
-void RELSUBC(Workspace& ws, std::int32_t cursor, const std::int32_t* list, std::int32_t n, std::int32_t& items,
-             std::int32_t& first);
-// The workspace estimate, the deletion of lists that do not fit and the
-// reservation; share set for the share layout.
-void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::int32_t& ndeleted);
-
-// ---------------------------------------------------------------------------
-// Case passes (pass.cpp)
-
-void RELCOVRD(Workspace& ws, double* tri, double* meansv);
-void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
-             double* p1ssq, double* p2ssq);
-
-// ---------------------------------------------------------------------------
-// Method 1 (saver.cpp, saver_stats.cpp)
-
-void RELSAVER(Workspace& ws);
-void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff);
-// The sums of the case pass for the statistics of one scale, each array a
-// view of its own part of the method-1 workspace (read from 0: vsum[p - 1]).
-struct RelSums {
-    quav::View<double> vsum;   // V: sums of values by variable position
-    quav::View<double> vssq;   // V: sums of squares
-    quav::View<double> itsum;  // I: sums of item times scale total
-    quav::View<double> itval;  // I: item means of the scale in hand
-    quav::View<double> work;   // I: item variances of the scale in hand
-    quav::View<double> scssq;  // S: sums of squared scale totals
-    quav::View<double> p1ssq;  // S: of part 1 totals
-    quav::View<double> p2ssq;  // S: of part 2 totals
-};
-void RELSVST(Workspace& ws, const RelSums& sums, std::int32_t s, std::int32_t m, std::int32_t i0off,
-             std::int32_t voff, double N);
-
-// ---------------------------------------------------------------------------
-// Method 2 screening and statistics (print_descriptives.cpp, stats.cpp, models.cpp)
-
-void RELITMOV(std::int32_t* items, std::int32_t n, std::int32_t i, std::int32_t& p, bool whole);
-void RELDESC(Workspace& ws, const double* meansv, double* tri, double* cov, double* w1, std::int32_t m, std::int32_t k,
-             std::int32_t f, std::int32_t s, std::int32_t i0, bool share, bool& skip);
-void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, double* w2, double* w3, std::int32_t m,
-              std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0);
-
-// ---------------------------------------------------------------------------
-// Output helpers (print.cpp)
-
-void RELPHEAD();
-void RELTITLE(std::int32_t s);
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
-              std::int32_t f, std::int32_t i0);
-void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P);
-void RELLHEAD(Workspace& ws);
-void RELTAUN();
-void RELCONGN();
-void RELSTEPN();

@@ -13,6 +13,7 @@
 #include "host/workspace.h"
 #include "reliability/matrix.h"
 #include "reliability/reliability.h"
+#include "reliability/routines.h"
 
 namespace {
 
@@ -29,11 +30,10 @@ void two_items_message(std::int32_t s) {
 }
 
 // Every scale of every list of the group in hand.
-void run_scales(Workspace& ws, double* base, bool share) {
+void run_scales(Workspace& ws, quav::View<double> all, bool share) {
     const std::int64_t V = REL.RELNVARS;
-    double* meansv = base;
-    double* tri_all = base + V;
-    double* Z = share ? base + V : base + V + REL.RELNTRI;
+    // The scale's matrix: over the list's triangle (share) or after all.
+    const std::int64_t cov_at = (share ? V : V + REL.RELNTRI) + 1;
     std::int32_t s = 0, i0 = 1, f = 1;
     std::int64_t toff = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST && !CMNGLB.GLBERRFL; ++k) {
@@ -50,12 +50,14 @@ void run_scales(Workspace& ws, double* base, bool share) {
                 continue;
             }
             const std::int64_t mm = static_cast<std::int64_t>(m) * m;
-            double* cov = Z;
-            double* w1 = share ? base + V + REL.RELNTRI + mm - static_cast<std::int64_t>(m) * (m - 1) / 2 : Z + mm;
-            double* w2 = w1 + m;
-            double* w3 = w2 + m;
+            // Places from 1 in the whole block.
+            const std::int64_t w1_at =
+                share ? V + REL.RELNTRI + mm - static_cast<std::int64_t>(m) * (m - 1) / 2 + 1 : cov_at + mm;
+            const auto cov = all.sub(cov_at, mm);
+            const auto w1 = all.sub(w1_at, m), w2 = all.sub(w1_at + m, m), w3 = all.sub(w1_at + 2 * m, m);
             bool skip = false;
-            RELDESC(ws, meansv, tri_all + toff, cov, w1, m, k, f, s, scale_first, share, skip);
+            RELDESC(ws, all.sub(1, V), all.sub(V + toff + 1, all.size() - V - toff), cov, w1, m, k, f, s, scale_first,
+                    share, skip);
             const std::int32_t mp = m - REL.RELNZERO;
             if (skip) continue;
             if (rel::stat(rel::kCovariances)) RELMATPR(ws, cov, m, mp, s, rel::kCovarianceMatrix, f, scale_first);
@@ -63,7 +65,7 @@ void run_scales(Workspace& ws, double* base, bool share) {
                 two_items_message(s);
                 continue;
             }
-            RELSTATS(ws, meansv, cov, w1, w2, w3, m, mp, s, N, f, scale_first);
+            RELSTATS(ws, all.sub(1, V), cov, w1, w2, w3, m, mp, s, N, f, scale_first);
             if (rel::model(s) == rel::kTauEquivalent) RELTAUN();
             else if (rel::model(s) == rel::kCongeneric) RELCONGN();
             else if (rel::model(s) == rel::kStepwise) RELSTEPN();
@@ -75,9 +77,9 @@ void run_scales(Workspace& ws, double* base, bool share) {
 
 // Method 2: the split-group loop.
 void run_covariance_method(Workspace& ws, bool share) {
-    double* base = ws.view_r8(REL.RELWSIX, REL.RELWSLEN).data();
+    const auto all = ws.view_r8(REL.RELWSIX, REL.RELWSLEN);
     RelMatrixRun mx;
-    rel_matrix_begin(ws, mx, base);
+    rel_matrix_begin(ws, mx);
     if (CMNGLB.GLBERRFL) {
         rel_matrix_end(ws, mx);
         return;
@@ -86,21 +88,21 @@ void run_covariance_method(Workspace& ws, bool share) {
     for (;;) {
         rel_restore_command_items();
         if (!REL.RELMATIN) {
-            RELCOVRD(ws, base + REL.RELNVARS, base);
+            RELCOVRD(ws, all.sub(REL.RELNVARS + 1, REL.RELNTRI), all.sub(1, REL.RELNVARS));
             REL.RELNSPLT = CMNGLB.GLBNSPLT;
             REL.RELNFACT = 0;
-            rel_matrix_group_sds(ws, mx, base);
+            rel_matrix_group_sds(ws, mx, all);
         } else {
             bool skip = false;
-            rel_matrix_read_group(ws, mx, base, ++g, skip);
+            rel_matrix_read_group(ws, mx, all, ++g, skip);
             if (CMNGLB.GLBERRFL || (skip && CMNGLB.GLBEOMAT)) break;
             if (skip) continue;
         }
         if (CMNGLB.GLBERRFL) break;
         if (CMNGLB.GLBEOCAS && !REL.RELMATIN) break;
         RELLHEAD(ws);
-        if (!rel::opt(rel::kNoScale)) run_scales(ws, base, share);
-        if (REL.RELMATOU) rel_matrix_write_group(ws, mx, base);
+        if (!rel::opt(rel::kNoScale)) run_scales(ws, all, share);
+        if (REL.RELMATOU) rel_matrix_write_group(ws, mx, all);
         if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS || CMNGLB.GLBEOMAT) break;
     }
     rel_matrix_end(ws, mx);

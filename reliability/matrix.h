@@ -19,14 +19,14 @@ struct RelMatrixRun {
 
 // Set-up before the first group (blocks, the variable map, the output
 // dictionary); reports its own errors.
-void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx, double* base);
+void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx);
 // With MATRIX=OUT after a case pass: the group's standard deviations.
-void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, const double* base);
+void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, quav::View<const double> all);
 // Reads one group of the matrix input into the means, triangles and case
 // counts; skip set when the group cannot be used.
-void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::int32_t g, bool& skip);
+void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, quav::View<double> all, std::int32_t g, bool& skip);
 // Writes the group's N, MEAN, STDDEV and CORR rows.
-void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base);
+void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, quav::View<const double> all);
 // Frees the run's matrix blocks.
 void rel_matrix_end(Workspace& ws, RelMatrixRun& mx);
 // Closes the input and the output (release step).

@@ -18,7 +18,7 @@
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/varlist.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 namespace rel {
 // The distinct variables of all lists in order of first appearance:
@@ -134,7 +134,7 @@ std::int32_t input_setup(Workspace& ws, RelMatrixRun& mx) {
 
 }  // namespace
 
-void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx, double*) {
+void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx) {
     REL.RELNFACT = 0;
     mx = RelMatrixRun{};
     const std::int32_t V = REL.RELNVARS;
@@ -166,8 +166,8 @@ void rel_matrix_begin(Workspace& ws, RelMatrixRun& mx, double*) {
 // without correlations and is screened out later).  Without this check a
 // missing value reached the statistics as a huge number or as a variance of
 // zero, and the listing blamed the data for it.
-bool lacks_a_value(const quav::View<double>& R, std::int64_t K, const quav::View<std::int32_t>& map, const double* meansv,
-                   const double* sd) {
+bool lacks_a_value(const quav::View<double>& R, std::int64_t K, const quav::View<std::int32_t>& map,
+                   const quav::View<double>& meansv, const quav::View<double>& sd) {
     const double sysmis = quav::kSysmis;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
         const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
@@ -183,7 +183,7 @@ bool lacks_a_value(const quav::View<double>& R, std::int64_t K, const quav::View
     return false;
 }
 
-void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::int32_t g, bool& skip) {
+void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, quav::View<double> all, std::int32_t g, bool& skip) {
     const std::int32_t V = REL.RELNVARS, NV = CMNMTI.MTINVARS;
     const double sysmis = quav::kSysmis;
     skip = true;
@@ -214,10 +214,10 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
     auto R = ws.view_r8(rix, K * K);
     auto rec = ws.view_r8(mx.recb, NV);
     auto map = ws.view_i4(mx.mapb, V);
-    double* meansv = base;
-    double* sd = base + V + REL.RELNTRI;
-    std::fill(meansv, meansv + V, sysmis);
-    std::fill(sd, sd + V, sysmis);
+    const auto meansv = all.sub(1, V);
+    const auto sd = all.sub(V + REL.RELNTRI + 1, V);
+    std::fill(meansv.data(), meansv.data() + V, sysmis);
+    std::fill(sd.data(), sd.data() + V, sysmis);
     std::fill(R.data(), R.data() + K * K, sysmis);
     bool seen_mean = false, seen_n = false, seen_sd = false, seen_corr = false;
     bool warned_n = false, bad = false;
@@ -308,7 +308,7 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
         if (missing != 0) {
             ERROR(missing, 2, 2);
         } else {
-            double* tri = base + V;
+            const auto tri = all.sub(V + 1, REL.RELNTRI);
             std::int64_t t0 = 0;
             for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
                 const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
@@ -322,7 +322,7 @@ void rel_matrix_read_group(Workspace& ws, RelMatrixRun& mx, double* base, std::i
                 t0 += quav::packed_size(n);
             }
             skip = false;
-            if (REL.RELMATOU) std::copy(sd, sd + V, ws.view_r8(mx.sdb, V).data());
+            if (REL.RELMATOU) std::copy(sd.data(), sd.data() + V, ws.view_r8(mx.sdb, V).data());
         }
     }
     FREMEM(rix, 8, 8, K * K, ws);

@@ -10,7 +10,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/primitives.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 #include "reliability/matrix.h"
 
 using rel::distinct_positions;
@@ -41,12 +41,12 @@ void matrix_output_setup(Workspace& ws) {
 
 }  // namespace rel
 
-void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, const double* base) {
+void rel_matrix_group_sds(Workspace& ws, RelMatrixRun& mx, quav::View<const double> all) {
     if (!REL.RELMATOU || mx.sdb == 0) return;
     auto sdb = ws.view_r8(mx.sdb, REL.RELNVARS);
     // Called right after a case pass: the variance of position j is the
     // diagonal element of j in its own list's triangle.
-    const double* tri = base + REL.RELNVARS;
+    const auto tri = all.sub(REL.RELNVARS + 1, REL.RELNTRI);
     std::int64_t t0 = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
         const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
@@ -77,7 +77,7 @@ struct RowValues {
 
 }  // namespace
 
-void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base) {
+void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, quav::View<const double> all) {
     if (CMNGLB.GLBERRFL) return;
     const double sysmis = quav::kSysmis;
     const std::vector<std::int32_t> first = distinct_positions();
@@ -90,8 +90,8 @@ void rel_matrix_write_group(Workspace& ws, RelMatrixRun& mx, const double* base)
     }
     auto VV = ws.view_r8(vv, static_cast<std::int64_t>(n) * n);
     std::fill(VV.data(), VV.data() + static_cast<std::int64_t>(n) * n, sysmis);
-    const double* meansv = base;
-    const double* tri = base + REL.RELNVARS;
+    const auto meansv = all.sub(1, REL.RELNVARS);
+    const auto tri = all.sub(REL.RELNVARS + 1, REL.RELNTRI);
     auto usable = [&](std::int32_t p) { return REL.RELNCASE[list_of(p)] >= 2.0; };
     auto sdb = ws.view_r8(mx.sdb, REL.RELNVARS);
     auto sd_at = [&](std::int32_t p) { return sdb(p); };

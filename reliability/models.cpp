@@ -77,16 +77,15 @@ void rel_tukey_compute(RelScale& c) {
 // ---------------------------------------------------------------------------
 // Hotelling's T-squared on the differences of each item from the last.
 
-void rel_hotelling(RelScale& c) {
+RelHotelling rel_hotelling_compute(RelScale& c) {
     const std::int32_t k = c.k, m = c.m;
     const double N = c.N;
-    quav::BuiltLine<133> line;
+    RelHotelling h;
     if (std::trunc(N) < k) {
-        DSPLCK(1, 2);
-        line.blanks(10).text("Not enough cases to compute ").text("Hotelling's T-Squared.").show(1, 2);
-        return;
+        h.outcome = RelHotelling::kTooFewCases;
+        return h;
     }
-    double* d = c.w1;
+    const quav::View<double> d = c.w1;
     for (std::int32_t i = 1; i <= k - 1; ++i) {
         d[i - 1] = c.mean(i) - c.mean(k);
         const double t = c.C(i, k) - c.w3[k - 1];
@@ -97,45 +96,61 @@ void rel_hotelling(RelScale& c) {
         }
     }
     std::int32_t info = 0;
-    YPOFA(c.cov, m, k - 1, info);
+    YPOFA(c.cov.data(), m, k - 1, info);
     if (info > 0) {
         for (std::int32_t i = 1; i <= k - 1; ++i) {
             c.C(i, i) = 0.0;
             for (std::int32_t j = 1; j < i; ++j) c.C(j, i) = c.C(i, j);
         }
-        DSPLCK(1, 2);
-        line.blanks(10).text("Hotelling's T-Squared cannot be ").text("computed because of a singular matrix").show(1, 2);
-        return;
+        h.outcome = RelHotelling::kSingular;
+        return h;
     }
     double det[2] = {0, 0};
-    YPODI(c.cov, m, k - 1, det, 1);
+    YPODI(c.cov.data(), m, k - 1, det, 1);
     for (std::int32_t i = 1; i <= k - 1; ++i)
         for (std::int32_t j = i + 1; j <= k - 1; ++j) std::swap(c.C(i, j), c.C(j, i));
     double Q = 0.0;
     for (std::int32_t i = 1; i <= k - 1; ++i)
         for (std::int32_t j = 1; j <= k - 1; ++j)
             Q += d[i - 1] * c.C(i > j ? i : j, i > j ? j : i) * d[j - 1];
+    h.df2 = std::trunc(N) - (k - 1);
+    h.t2 = N * Q;
+    h.f = (N - (k - 1)) * h.t2 / ((k - 1.0) * (N - 1.0));
+    h.prob = SIGF(h.f, k - 1, h.df2);
+    return h;
+}
+
+void rel_hotelling_print(const RelScale& c, const RelHotelling& h) {
+    quav::BuiltLine<133> line;
+    if (h.outcome == RelHotelling::kTooFewCases) {
+        DSPLCK(1, 2);
+        line.blanks(10).text("Not enough cases to compute ").text("Hotelling's T-Squared.").show(1, 2);
+        return;
+    }
+    if (h.outcome == RelHotelling::kSingular) {
+        DSPLCK(1, 2);
+        line.blanks(10).text("Hotelling's T-Squared cannot be ").text("computed because of a singular matrix").show(1, 2);
+        return;
+    }
     if (DSPLRM(1) < 4) RELTITLE(c.s);
-    const double dd = std::trunc(N) - (k - 1);
-    const double T2 = N * Q;
-    const double F = (N - (k - 1)) * T2 / ((k - 1.0) * (N - 1.0));
-    const float prob = SIGF(F, k - 1, dd);
     quav::PrintLine b;
     b.put(1, "Hotelling's T-Squared =");
-    b.real(25, T2, 11, 4);
+    b.real(25, h.t2, 11, 4);
     b.put(44, "F =");
-    b.real(48, F, 11, 4);
+    b.real(48, h.f, 11, 4);
     b.put(66, "Prob. =");
-    b.real(74, static_cast<double>(prob), 7, 4);
+    b.real(74, static_cast<double>(h.prob), 7, 4);
     DSPLCK(1, 4);
     b.display(1, 3, rel::width());
     b.clear();
     b.put(3, "Degrees of Freedom:              Numerator =");
-    b.integer(48, k - 1, 6);
+    b.integer(48, c.k - 1, 6);
     b.put(60, "Denominator =");
-    b.integer(74, static_cast<std::int64_t>(dd), 7);
+    b.integer(74, static_cast<std::int64_t>(h.df2), 7);
     b.display(1, 1, rel::width());
 }
+
+void rel_hotelling(RelScale& c) { rel_hotelling_print(c, rel_hotelling_compute(c)); }
 
 // ---------------------------------------------------------------------------
 // Split-half and Guttman coefficients.

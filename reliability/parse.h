@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/workspace.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 namespace rel {
 

@@ -7,7 +7,7 @@
 
 #include "host/blocks.h"
 #include "host/cases.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 namespace {
 
@@ -32,12 +32,14 @@ bool list_values(Workspace& ws, const double* values, std::int32_t f, std::int32
     return true;
 }
 
+void zero(const quav::View<double>& v) { std::fill(v.data(), v.data() + v.size(), 0.0); }
+
 }  // namespace
 
-void RELCOVRD(Workspace& ws, double* tri, double* meansv) {
+void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) {
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) REL.RELNCASE[k] = 0.0;
-    std::fill(meansv, meansv + REL.RELNVARS, 0.0);
-    std::fill(tri, tri + REL.RELNTRI, 0.0);
+    zero(meansv);
+    zero(tri);
     std::vector<double> x(static_cast<std::size_t>(std::max(REL.RELNVARS, 1)));
     const double* values = nullptr;
     for (;;) {
@@ -51,13 +53,13 @@ void RELCOVRD(Workspace& ws, double* tri, double* meansv) {
             const std::int32_t f = REL.RELLSEND[k - 1] + 1;
             const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
             if (list_values(ws, values, f, n, x.data())) {
-                double* T = tri + t0;
-                double* sums = meansv + (f - 1);
+                const auto T = tri.sub(t0 + 1, static_cast<std::int64_t>(n) * (n + 1) / 2);
+                const auto sums = meansv.sub(f, n);
                 for (std::int32_t j = 0; j < n; ++j) {
                     const double wx = w * x[static_cast<std::size_t>(j)];
                     sums[j] += wx;
-                    double* row = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-                    for (std::int32_t i = 0; i <= j; ++i) row[i] += wx * x[static_cast<std::size_t>(i)];
+                    const std::int64_t row = static_cast<std::int64_t>(j) * (j + 1) / 2;
+                    for (std::int32_t i = 0; i <= j; ++i) T[row + i] += wx * x[static_cast<std::size_t>(i)];
                 }
                 REL.RELNCASE[k] += w;
             }
@@ -71,11 +73,11 @@ void RELCOVRD(Workspace& ws, double* tri, double* meansv) {
         const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
         const double N = REL.RELNCASE[k];
         if (N - 1.0 >= 1.0) {
-            double* T = tri + t0;
-            double* sums = meansv + (f - 1);
+            const auto T = tri.sub(t0 + 1, static_cast<std::int64_t>(n) * (n + 1) / 2);
+            const auto sums = meansv.sub(f, n);
             for (std::int32_t j = 0; j < n; ++j) {
-                double* row = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-                for (std::int32_t i = 0; i <= j; ++i) row[i] = (row[i] - sums[i] * sums[j] / N) / (N - 1.0);
+                const std::int64_t row = static_cast<std::int64_t>(j) * (j + 1) / 2;
+                for (std::int32_t i = 0; i <= j; ++i) T[row + i] = (T[row + i] - sums[i] * sums[j] / N) / (N - 1.0);
             }
             for (std::int32_t j = 0; j < n; ++j) sums[j] /= N;
         }
@@ -83,16 +85,12 @@ void RELCOVRD(Workspace& ws, double* tri, double* meansv) {
     }
 }
 
-void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* itsum, double* itval, double* scssq,
-             double* p1ssq, double* p2ssq) {
-    const std::int32_t V = REL.RELNVARS, I = REL.RELNITEM, S = REL.RELNSCAL;
+void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) REL.RELNCASE[k] = 0.0;
-    std::fill(vsum, vsum + V, 0.0);
-    std::fill(vssq, vssq + V, 0.0);
-    std::fill(itsum, itsum + I, 0.0);
-    std::fill(scssq, scssq + S, 0.0);
-    std::fill(p1ssq, p1ssq + S, 0.0);
-    std::fill(p2ssq, p2ssq + S, 0.0);
+    for (const quav::View<double>* v : {&sums.vsum, &sums.vssq, &sums.itsum, &sums.scssq, &sums.p1ssq, &sums.p2ssq})
+        zero(*v);
+    const quav::View<double>&vsum = sums.vsum, &vssq = sums.vssq, &itsum = sums.itsum, &itval = sums.itval;
+    const quav::View<double>&scssq = sums.scssq, &p1ssq = sums.p1ssq, &p2ssq = sums.p2ssq;
     const bool cross = rel::stat(rel::kItemTotal) || rel::stat(rel::kTukey);
     const double* values = nullptr;
     for (;;) {
@@ -104,7 +102,7 @@ void RELSVRD(Workspace& ws, double* vsum, double* vssq, double* vcase, double* i
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
             const std::int32_t f = REL.RELLSEND[k - 1] + 1;
             const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
-            if (!list_values(ws, values, f, n, vcase)) {
+            if (!list_values(ws, values, f, n, vcase.sub(1, n).data())) {
                 s += REL.RELLSNSC[k];
                 continue;
             }

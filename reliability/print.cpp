@@ -13,7 +13,7 @@
 #include "host/primitives.h"
 #include "support/printline.h"
 #include "support/table.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 #include "support/linebuilder.h"
 
 namespace rel {
@@ -59,8 +59,8 @@ void RELTITLE(std::int32_t s) {
     b.display(1, 2, W);
 }
 
-void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp, std::int32_t s, rel::Matrix code,
-              std::int32_t f, std::int32_t i0) {
+void RELMATPR(Workspace& ws, quav::View<const double> cov, std::int32_t m, std::int32_t mp, std::int32_t s,
+              rel::Matrix code, std::int32_t f, std::int32_t i0) {
     const std::int32_t W = rel::width();
     auto at = [&](std::int32_t i, std::int32_t j) { return cov[quav::colmajor(i, j, m)]; };
     // The item names, 8 characters each.
@@ -104,19 +104,19 @@ void RELMATPR(Workspace& ws, const double* cov, std::int32_t m, std::int32_t mp,
     quav::print_column_blocks(t, pager);
 }
 
-void RELAVROW(std::int32_t row, double ss, double df, double ms, double F, float P) {
+void RELAVROW(rel::AnovaRow row, double ss, double df, double ms, double F, float P) {
     static constexpr const char* kLabel[8] = {"",         "Between People", "Within People", "Between Measures",
                                               "Residual", "Nonadditivity",  "Balance",       "Total"};
     static constexpr std::int32_t kCol[8] = {0, 1, 1, 3, 3, 5, 5, 1};
     static constexpr std::int32_t kShift[8] = {0, 0, 0, 2, 2, 3, 3, 0};
-    if (row < 1 || row > 7) return;
+    if (row < rel::kBetweenPeople || row > rel::kTotal) return;
     quav::PrintLine b;
     b.put(kCol[row], kLabel[row]);
     const std::int32_t o = kShift[row];
     b.real(o + 21, ss, 14, 4, 0.0001);
     b.real(o + 36, df, 9, 0, 0.0001);
     b.real(49, ms, 13, 4, 0.0);
-    if (row == 3 || row == 5) {
+    if (row == rel::kBetweenMeasures || row == rel::kNonadditivity) {
         b.real(63, F, 11, 4, 0.0);
         ENCDRC(P, b.text, 75, 6, 4, 0.0f);
     }

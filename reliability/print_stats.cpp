@@ -38,11 +38,11 @@ void rel_bypass_part(std::int32_t p) {
     b.display(2, 1, rel::width());
 }
 
-void rel_print_inverse_warning(const RelScale& c, std::int32_t failure) {
+void rel_print_inverse_warning(const RelScale& c, rel::Inverse failure) {
     const std::int32_t W = rel::width();
     quav::PrintLine b;
     DSPLCK(1, 5);
-    if (failure == 1) {
+    if (failure == rel::kSingular) {
         b.put(1, " * * * Warning * * * Determinant of matrix is zero");
     } else {
         b.put(1, " * * * Warning * * * Determinant of matrix is close to zero:");

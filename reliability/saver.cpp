@@ -6,7 +6,7 @@
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/messages.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff) {
     const std::int32_t W = rel::width();
@@ -49,8 +49,7 @@ void RELSAVER(Workspace& ws) {
     sums.p2ssq = all.sub(3 * V + 3 * I + 2 * S + 2, S);
 
     for (;;) {
-        RELSVRD(ws, sums.vsum.data(), sums.vssq.data(), vcase.data(), sums.itsum.data(), sums.itval.data(),
-                sums.scssq.data(), sums.p1ssq.data(), sums.p2ssq.data());
+        RELSVRD(ws, sums, vcase);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) return;
         std::int32_t i0off = 0, voff = 0, s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "reliability/anova.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 // One scale's sums and results.  Part p: 1 and 2 the parts of SPLIT, 3 the
 // scale.

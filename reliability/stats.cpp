@@ -133,7 +133,7 @@ rel::Status rel_scale_sums(RelScale& c) {
     return rel::Status::kOk;
 }
 
-std::int32_t rel_scale_inverse(RelScale& c) {
+rel::Inverse rel_scale_inverse(RelScale& c) {
     const std::int32_t k = c.k;
     if (c.corr_wanted)
         for (std::int32_t i = 1; i <= k; ++i) {
@@ -141,13 +141,13 @@ std::int32_t rel_scale_inverse(RelScale& c) {
             for (std::int32_t j = 1; j < i; ++j) c.C(i, j) = c.C(j, i);
         }
     std::int32_t info = 0;
-    YPOFA(c.cov, c.m, k, info);
-    std::int32_t failure = info > 0 ? 1 : 0;
-    if (!failure) {
-        YPODI(c.cov, c.m, k, c.det, 11);
-        if (c.det[1] < -12.0) failure = 2;
+    YPOFA(c.cov.data(), c.m, k, info);
+    rel::Inverse failure = info > 0 ? rel::kSingular : rel::kInverted;
+    if (failure == rel::kInverted) {
+        YPODI(c.cov.data(), c.m, k, c.det, 11);
+        if (c.det[1] < -12.0) failure = rel::kNearlySingular;
     }
-    if (!failure) {
+    if (failure == rel::kInverted) {
         for (std::int32_t i = 1; i <= k; ++i)
             for (std::int32_t j = i + 1; j <= k; ++j) std::swap(c.C(i, j), c.C(j, i));
         c.logdet = c.det[1] * kLn10 + std::log(c.det[0]);
@@ -226,8 +226,9 @@ RelItemTotal rel_item_total(const RelScale& c, std::int32_t i) {
     return r;
 }
 
-void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, double* w2, double* w3, std::int32_t m,
-              std::int32_t mp, std::int32_t s, double N, std::int32_t f, std::int32_t i0) {
+void RELSTATS(Workspace& ws, quav::View<const double> meansv, quav::View<double> cov, quav::View<double> w1,
+              quav::View<double> w2, quav::View<double> w3, std::int32_t m, std::int32_t mp, std::int32_t s, double N,
+              std::int32_t f, std::int32_t i0) {
     RelScale c;
     c.ws = &ws;
     c.meansv = meansv;
@@ -258,8 +259,8 @@ void RELSTATS(Workspace& ws, const double* meansv, double* cov, double* w1, doub
     }
     if (c.corr_matrix_wanted) RELMATPR(ws, cov, m, c.k, s, rel::kCorrelationMatrix, f, i0);
     if (c.inverse_wanted) {
-        const std::int32_t failure = rel_scale_inverse(c);
-        if (failure != 0) rel_print_inverse_warning(c, failure);
+        const rel::Inverse failure = rel_scale_inverse(c);
+        if (failure != rel::kInverted) rel_print_inverse_warning(c, failure);
     }
     rel_print_case_count(c);
     if (const std::int32_t p = rel_scale_totals(c); p != 0) {

@@ -4,17 +4,18 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 #include "reliability/anova.h"
-#include "reliability/data.h"
+#include "reliability/routines.h"
 
 struct RelScale {
     Workspace* ws = nullptr;
-    const double* meansv = nullptr;
-    double* cov = nullptr;  // m x m, column after column
-    double* w1 = nullptr;
-    double* w2 = nullptr;
-    double* w3 = nullptr;
+    quav::View<const double> meansv;  // means by variable position
+    quav::View<double> cov;           // m x m, column after column
+    quav::View<double> w1;            // m: the item deviations
+    quav::View<double> w2;            // m: the item's covariances with the rest
+    quav::View<double> w3;            // m: the item variances
     std::int32_t m = 0, k = 0, s = 0, f = 0, i0 = 0;
     double N = 0;
     rel::Model model = rel::kAlpha;
@@ -52,9 +53,8 @@ void rel_scale_begin(RelScale& c, rel::Model model, std::int32_t split);
 // Sums, squares, extremes of items and pairs by part and kind; the
 // correlations into the lower triangle, the variances into W3.
 rel::Status rel_scale_sums(RelScale& c);
-// The inverse in place; 0, or 1 when the matrix is singular, 2 when its
-// determinant is close to zero (the statistics of the inverse then undefined).
-std::int32_t rel_scale_inverse(RelScale& c);
+// The inverse in place.
+rel::Inverse rel_scale_inverse(RelScale& c);
 // Part totals, variances and deviations; the part without variance (that
 // bypasses the scale), else 0.
 std::int32_t rel_scale_totals(RelScale& c);
@@ -72,7 +72,16 @@ RelItemTotal rel_item_total(const RelScale& c, std::int32_t i);
 // The people-by-items sums of squares and the test of the item effect.
 void rel_anova_compute(RelScale& c);
 void rel_tukey_compute(RelScale& c);
-// Hotelling's T-squared on the differences from the last item.
+// Hotelling's T-squared on the differences from the last item: the kernel
+// (which leaves the inverse of the differences' matrix in place), its
+// printer, and both in turn.
+struct RelHotelling {
+    enum Outcome { kDone, kTooFewCases, kSingular } outcome = kDone;
+    double t2 = 0, f = 0, df2 = 0;
+    float prob = 1.0f;
+};
+RelHotelling rel_hotelling_compute(RelScale& c);
+void rel_hotelling_print(const RelScale& c, const RelHotelling& h);
 void rel_hotelling(RelScale& c);
 // SPLIT and GUTTMAN: coefficients; false when the scale is bypassed.
 struct RelSplit {
@@ -92,7 +101,7 @@ void rel_parallel_print(const RelScale& c, const RelParallel& pm);
 // Printers of RELSTATS (print_stats.cpp).
 // The bypass message of a part without variance.
 void rel_bypass_part(std::int32_t p);
-void rel_print_inverse_warning(const RelScale& c, std::int32_t failure);
+void rel_print_inverse_warning(const RelScale& c, rel::Inverse failure);
 void rel_print_case_count(const RelScale& c);
 void rel_print_scale_statistics(const RelScale& c);
 // Stops at a value beyond what the sums carry (the caller reports it).

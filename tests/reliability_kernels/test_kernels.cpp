@@ -3,7 +3,8 @@
 // tests/reliability_e2e/reference_values.inc (written by reference.R there):
 // alpha and the item-total statistics, the split-half coefficients and
 // Guttman's lambdas under method 2 (from the covariance matrix) and alpha and
-// the split-half coefficients under method 1 (from the sums of the pass).
+// the split-half coefficients under method 1 (from the sums of the pass),
+// and Hotelling's T-squared.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +14,16 @@
 #include <vector>
 
 #include "reliability/saver.h"
+#include "reliability/screen.h"
 #include "reliability/stats.h"
 #include "tests/reliability_e2e/reference_values.inc"
 
 namespace {
 
 constexpr double kTol = 1e-9;
+
+// A checked view of a vector's elements.
+quav::View<double> view(std::vector<double>& v) { return quav::View<double>(v.data(), std::ssize(v), true); }
 
 struct Data {
     std::vector<std::vector<double>> cols;  // cols[item][case]
@@ -78,11 +83,11 @@ struct Covariances {
         for (int i = 0; i < k; ++i) sd[i] = std::sqrt(cov[static_cast<std::size_t>(i) * k + i]);
         w2.assign(k, 0.0);
         w3.assign(k, 0.0);
-        c.meansv = means.data();
-        c.cov = cov.data();
-        c.w1 = sd.data();
-        c.w2 = w2.data();
-        c.w3 = w3.data();
+        c.meansv = view(means);
+        c.cov = view(cov);
+        c.w1 = view(sd);
+        c.w2 = view(w2);
+        c.w3 = view(w3);
         c.m = c.k = k;
         c.s = 1;
         c.f = 1;
@@ -96,7 +101,7 @@ struct Covariances {
     // stopped the scale.
     bool run() {
         if (rel_scale_sums(c) != rel::Status::kOk) return false;
-        if (c.inverse_wanted && rel_scale_inverse(c) != 0) return false;
+        if (c.inverse_wanted && rel_scale_inverse(c) != rel::kInverted) return false;
         if (rel_scale_totals(c) != 0) return false;
         rel_scale_alpha(c);
         return true;
@@ -118,6 +123,17 @@ TEST(ReliabilityKernels, AlphaAndItemTotalFromTheCovarianceMatrix) {
         EXPECT_NEAR(r.alpha_deleted, relref::kAlphaDrop[i - 1], kTol) << i;
         EXPECT_NEAR(r.smc, relref::kSmc[i - 1], kTol) << i;
     }
+}
+
+TEST(ReliabilityKernels, HotellingFromTheCovarianceMatrix) {
+    Covariances m2(rel::kAlpha, 0, true);
+    ASSERT_TRUE(m2.run());
+    const RelHotelling h = rel_hotelling_compute(m2.c);
+    ASSERT_EQ(h.outcome, RelHotelling::kDone);
+    EXPECT_NEAR(h.t2, relref::kHotelling[0], 1e-9 * relref::kHotelling[0]);
+    EXPECT_NEAR(h.f, relref::kHotelling[1], 1e-9 * relref::kHotelling[1]);
+    EXPECT_EQ(h.df2, relref::kHotelling[3]);
+    EXPECT_NEAR(h.prob, relref::kHotelling[4], 1e-6);
 }
 
 // kSplit and kSplit2: r, equal-length and Guttman split-half, unequal-length
@@ -156,18 +172,18 @@ TEST(ReliabilityKernels, ASingularMatrixFailsTheInverse) {
     one_scale(3);
     std::vector<double> means = {1.0, 2.0, 3.0}, cov(9, 1.0), sd(3, 1.0), w2(3), w3(3);
     RelScale c;
-    c.meansv = means.data();
-    c.cov = cov.data();
-    c.w1 = sd.data();
-    c.w2 = w2.data();
-    c.w3 = w3.data();
+    c.meansv = view(means);
+    c.cov = view(cov);
+    c.w1 = view(sd);
+    c.w2 = view(w2);
+    c.w3 = view(w3);
     c.m = c.k = 3;
     c.s = c.f = c.i0 = 1;
     c.N = 10;
     rel_scale_begin(c, rel::kGuttman, 1);
     ASSERT_TRUE(c.inverse_wanted);
     ASSERT_EQ(rel_scale_sums(c), rel::Status::kOk);
-    EXPECT_EQ(rel_scale_inverse(c), 1);
+    EXPECT_EQ(rel_scale_inverse(c), rel::kSingular);
     EXPECT_TRUE(c.inverse_failed);
     ASSERT_EQ(rel_scale_totals(c), 0);
     rel_scale_alpha(c);
@@ -211,7 +227,6 @@ struct Sums {
             p1ssq[0] += t1 * t1;
             p2ssq[0] += t2 * t2;
         }
-        auto view = [](std::vector<double>& v) { return quav::View<double>(v.data(), std::ssize(v), true); };
         sums = RelSums{view(vsum), view(vssq),  view(itsum), view(itval),
                        view(work), view(scssq), view(p1ssq), view(p2ssq)};
         rel_saver_begin(c, sums, 1, k, 0, 0, d.n);
@@ -258,6 +273,41 @@ TEST(ReliabilityKernels, AnOverflowingMeanStopsTheSums) {
     Covariances m2(rel::kAlpha, 0, true);
     m2.means[0] = 1e300;
     EXPECT_EQ(rel_scale_sums(m2.c), rel::Status::kOverflow);
+}
+
+}  // namespace
+
+namespace {
+
+// Four items, the second without variance: screening moves it behind the
+// others, part 1 of a SPLIT(2) scale loses it, and the gathered matrix and
+// deviations follow the new order.
+TEST(ReliabilityKernels, ScreeningMovesAZeroVarianceItemBehind) {
+    one_scale(4);
+    REL.RELSCMOD[1] = rel::kSplit;
+    REL.RELSCSPL[1] = 2;
+    // Packed lower triangle of variables 1..4: diagonal 2, 0, 3, 4; the
+    // covariance of a and b (a > b) is 10 a + b.
+    const double diagonal[] = {2, 0, 3, 4};
+    std::vector<double> tri(10), means = {1.0, 2.0, 3.0, 4.0};
+    for (int a = 1; a <= 4; ++a)
+        for (int b = 1; b <= a; ++b) tri[a * (a - 1) / 2 + b - 1] = a == b ? diagonal[a - 1] : 10 * a + b;
+    RelScreen sc;
+    sc.meansv = view(means);
+    sc.tri = view(tri);
+    sc.m = 4;
+    sc.f = sc.s = sc.i0 = 1;
+    ASSERT_EQ(rel_screen_overflow(sc, 10.0), rel::Status::kOk);
+    EXPECT_EQ(rel_screen_items(sc, false), 1);
+    EXPECT_EQ((std::vector<int>(REL.RELITMLS + 1, REL.RELITMLS + 5)), (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_EQ(REL.RELSCSPL[1], 2);
+    std::vector<double> cov(16), w1(4);
+    EXPECT_EQ(rel_gather_matrix(sc, view(cov), view(w1), false), (std::vector<std::int32_t>{4}));
+    const std::vector<double> want = {2, 31, 41, 21, 31, 3, 43, 32, 41, 43, 4, 42, 21, 32, 42, 0};
+    EXPECT_EQ(cov, want);
+    EXPECT_EQ(w1, (std::vector<double>{std::sqrt(2.0), std::sqrt(3.0), 2.0, 0.0}));
+    means[2] = 1e300;
+    EXPECT_EQ(rel_screen_overflow(sc, 10.0), rel::Status::kOverflow);
 }
 
 }  // namespace

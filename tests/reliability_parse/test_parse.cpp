@@ -88,4 +88,22 @@ TEST_F(RelParse, StatisticsAllIsAKeyword) {
     EXPECT_FALSE(CMNGLB.GLBSTATS[2]);
 }
 
+// Everything a command keeps is in the data block, which the next parse
+// resets: names, item order and split counts of an earlier command are gone.
+TEST_F(RelParse, TheNextCommandStartsFromTheDefaults) {
+    run("RELIABILITY /VARIABLES=V1 TO V4 /SCALE(FIRST)=V4 V3 V2 /MODEL=SPLIT /SCALE(SECOND)=V1 V2");
+    ASSERT_EQ(REL.RELNSCAL, 2);
+    EXPECT_EQ(name(2), "SECOND  ");
+    EXPECT_EQ(REL.command_items.items[1], 4);
+    run("RELIABILITY /VARIABLES=V1 V2 V3");
+    EXPECT_EQ(REL.RELNSCAL, 1);
+    EXPECT_EQ(name(1), "ALL     ");
+    EXPECT_EQ(name(2), "        ");
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(REL.command_items.items[i], i) << i;
+    EXPECT_EQ(REL.command_items.items[4], 0);
+    EXPECT_EQ(REL.command_items.split[2], 0);
+    EXPECT_FALSE(REL.matrix_files.in_named || REL.matrix_files.out_named || REL.matrix_files.in_dictionary_read);
+}
+
+
 }  // namespace
