@@ -13,28 +13,24 @@
 #include "host/modelstore.h"
 #include "host/regression.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "tsls/tsls.h"
 
 namespace {
 
-const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
-
-void put(const void* v, std::int32_t n, std::int32_t w) {
-    std::int32_t pos = 0;
-    FVLODN(unit(), v, n, w, pos);
-}
-void put1(std::int32_t v) { put(&v, 1, 4); }
+using quav::store_put;
+using quav::store_put_cell;
 
 // The part of an equation that was not estimated: its status, m0 twice and zeros.
 void empty_part(std::int32_t status, std::int32_t m0) {
-    put1(status);
-    put1(m0);
-    put1(m0);
+    store_put_cell(status);
+    store_put_cell(m0);
+    store_put_cell(m0);
     const std::vector<std::int32_t> zc(static_cast<std::size_t>(m0), 0);
     const std::vector<double> zr(static_cast<std::size_t>(m0) * (m0 + 1), 0.0);
-    put(zc.data(), m0, 4);
-    put(zr.data(), m0 * (m0 + 1), 8);
+    store_put(zc.data(), m0, 4);
+    store_put(zr.data(), m0 * (m0 + 1), 8);
 }
 
 std::int32_t split_length(Workspace& ws) {
@@ -185,12 +181,12 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     for (std::int32_t c = 1; c <= mp; ++c)
         for (std::int32_t a = 1; a <= mp; ++a)
             omat[static_cast<std::size_t>(kept_pos[c - 1] - 1) * m0 + kept_pos[a - 1] - 1] = M[(c - 1) * mp + a - 1];
-    put1(0);
-    put1(m0);
-    put1(mp);
-    put(oflags.data(), m0, 4);
-    put(ocoef.data(), m0, 8);
-    put(omat.data(), m0 * m0, 8);
+    store_put_cell(0);
+    store_put_cell(m0);
+    store_put_cell(mp);
+    store_put(oflags.data(), m0, 4);
+    store_put(ocoef.data(), m0, 8);
+    store_put(omat.data(), m0 * m0, 8);
 
     TSL.estimated_any[static_cast<std::size_t>(i - 1)] = true;
     tsl_print_results(ws, i, N, rss);
@@ -235,17 +231,12 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
     else if (flagged == TSL.ninst) TSL.splitst = 2;
     else if (!moments_finite(ws, n)) TSL.splitst = 4;
 
-    TGWBEG(4, L, CMNTIM.TIMSPLPS);
-    ++CMNMDF.MDFNREC;
-    FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
-    put(&CMNTGT.TGTNCASE, 1, 8);
-    put(&CMNTGT.TGTNUNWT, 1, 8);
-    put(&TSL.mincases, 1, 8);
-    put(cflag, n, 4);
+    quav::begin_split_record(L, TSL.mincases);
+    store_put(cflag, n, 4);
 
     auto group_failed = [&](std::int32_t status) {
         TSL.splitst = status;
-        put1(status);
+        store_put_cell(status);
         tsl_print_split_failure(ws, status);
         for (std::int32_t i = 1; i <= TSL.neq; ++i) {
             ws.cell(TSL.failix + i - 1) = -status;
@@ -269,7 +260,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         group_failed(3);
         return;
     }
-    put1(0);
+    store_put_cell(0);
     for (std::int32_t i = 1; i <= TSL.neq; ++i) estimate_equation(ws, i, N);
 }
 
@@ -299,13 +290,7 @@ void TSLESTIM(Workspace& ws) {
         double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
         double* work = ws.view_r8(TSL.workix, n).data();
         double W = 0.0;
-        for (;;) {
-            TGOBSD(ws);
-            if (CMNGLB.GLBEOCAS) break;
-            if (CMNGLB.GLBEOGRP) {
-                TGUNDO();
-                break;
-            }
+        while (quav::next_group_case(ws)) {
             if (!CMNTGT.TGT01D8) continue;
             const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
             if (QLMISS(cv, n, list, CMNTIM.TIMMISS != 0, ws)) continue;

@@ -18,6 +18,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "tsls/tsls.h"
 
@@ -91,13 +92,7 @@ void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
     const std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
     const std::int32_t kinds = CMNTGT.TGTNKIND;
     const std::int32_t nslots = static_cast<std::int32_t>(map.size()) * kinds;
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         for (std::int32_t j = 0; j < n; ++j)
             missing[j] = QAMISS(cv[list[j] - 1], list[j], CMNTIM.TIMMISS != 0, ws) ? 1 : 0;

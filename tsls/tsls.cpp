@@ -7,6 +7,7 @@
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 
 TSLBLOCK TSL;
@@ -14,16 +15,12 @@ TSLBLOCK TSL;
 namespace {
 
 void initialise() {
-    CMNTGT.TGTPRCID = 17;
-    CMNTGT.TGTTTLEN = 4;
-    quav::set_text(CMATGT.ATGTTEXT, "2SLS");
+    quav::start_regression_procedure(17, "2SLS");
     if (CMNTIM.TIMNEWVR > 1) {
         CMNTGT.TGTNKIND = 2;
         CMNTGT.TGTPRED = 1;
         CMNTGT.TGTRESID = 1;
     }
-    const std::int32_t tap[7] = {0, -1, 1, -1, -1, -1, -1};
-    std::memcpy(CMNTAP.TAPCELLS, tap, sizeof tap);
     TSL = TSLBLOCK{};
     TSL.print = CMNTIM.TIMPRINT;
     TSL.constant = CMNTIM.TIMCONST ? 1 : 0;

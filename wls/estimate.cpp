@@ -13,19 +13,15 @@
 #include "host/modelstore.h"
 #include "host/regression.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "wls/wls.h"
 
 namespace {
 
-const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
-std::int32_t put(const void* v, std::int32_t n, std::int32_t w) {
-    std::int32_t pos = 0;
-    FVLODN(unit(), v, n, w, pos);
-    return pos;
-}
-void put1(std::int32_t v) { put(&v, 1, 4); }
-void get(void* v, std::int32_t n, std::int32_t w) { FVRDXN(unit(), v, n, w); }
+using quav::store_get;
+using quav::store_put;
+using quav::store_put_cell;
 
 std::int32_t v_() { return WLS.NLSTVAR; }
 std::int64_t m_() { return static_cast<std::int64_t>(WLS.NLSTVAR) * (WLS.NLSTVAR - 1) / 2; }
@@ -92,13 +88,7 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t
     double* W = ws.view_r8(WLS.WSUM, np).data();
     bool first = true;
     double first_source = 0.0;
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         if (!CMNTGT.TGT01D8) continue;
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
@@ -182,17 +172,17 @@ bool moments_finite(std::int32_t n, const double* means, const double* sds, cons
 // Writes the block of POWER value h from the current work vectors.
 void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t h) {
     const std::int32_t v = v_();
-    put(&power, 1, 8);
-    put1(status);
-    put1(WLS.NUSABLE);
-    put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
-    put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
-    put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
-    put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
-    put(ws.view_r8(WLS.COEF, v).data(), v, 8);
-    put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
-    put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
-    put(ws.view_r8(WLS.SDS, v).data(), v, 8);
+    store_put(&power, 1, 8);
+    store_put_cell(status);
+    store_put_cell(WLS.NUSABLE);
+    store_put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
+    store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
+    store_put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
+    store_put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
+    store_put(ws.view_r8(WLS.COEF, v).data(), v, 8);
+    store_put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
+    store_put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
+    store_put(ws.view_r8(WLS.SDS, v).data(), v, 8);
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
@@ -239,12 +229,7 @@ void WLSESTIM(Workspace& ws) {
         std::int32_t gstatus = 0;
         if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = 1;
         else if (all_zero) gstatus = 4;
-        TGWBEG(4, size, CMNTIM.TIMSPLPS);
-        ++CMNMDF.MDFNREC;
-        FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
-        put(&CMNTGT.TGTNCASE, 1, 8);
-        put(&CMNTGT.TGTNUNWT, 1, 8);
-        put(&WLS.MINCASES, 1, 8);
+        quav::begin_split_record(size, WLS.MINCASES);
         double* LL = ws.view_r8(WLS.LLF, np).data();
         std::int32_t* nin = ws.view_i4(WLS.PWRNIN, np).data();
         if (gstatus != 0) {
@@ -270,11 +255,11 @@ void WLSESTIM(Workspace& ws) {
                 LL[h - 1] = CMNMCH.MCHNEGBG;
                 continue;
             }
-            const std::int32_t here = put(&WLS.CURPOWER, 1, 8);
-            put1(0);
-            put1(WLS.NUSABLE);
-            put(usable, v, 4);
-            put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
+            const std::int32_t here = store_put(&WLS.CURPOWER, 1, 8);
+            store_put_cell(0);
+            store_put_cell(WLS.NUSABLE);
+            store_put(usable, v, 4);
+            store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
             bool ok = false;
             std::int32_t k = 0, status = 0;
             const double Wh = ws.r8(WLS.WSUM + h - 1);
@@ -308,12 +293,12 @@ void WLSESTIM(Workspace& ws) {
             WLS.NOFIT = WLS.NOFIT && !ok;
             flags[0] = k;
             nin[h - 1] = k;
-            put(flags, v, 4);
-            put(pos, v, 4);
-            put(coef, v, 8);
-            put(matrix, v * v, 8);
-            put(means, v, 8);
-            put(sds, v, 8);
+            store_put(flags, v, 4);
+            store_put(pos, v, 4);
+            store_put(coef, v, 8);
+            store_put(matrix, v * v, 8);
+            store_put(means, v, 8);
+            store_put(sds, v, 8);
             double ll = CMNMCH.MCHNEGBG;
             if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
             if (!std::isfinite(ll)) ll = CMNMCH.MCHNEGBG;  // an overflowed fit cannot be the best one
@@ -333,20 +318,20 @@ void WLSESTIM(Workspace& ws) {
             if (WLS.PRNTOPT >= 2) WLSLLTAB(ws);
             WLSBEST(best, source_constant);
             if (best_pos > 0) {
-                FVPNT(unit(), best_pos);
+                quav::store_point(best_pos);
                 std::int32_t status = 0;
                 double Wb = 0.0;
-                get(&WLS.CURPOWER, 1, 8);
-                get(&status, 1, 4);
-                get(&WLS.NUSABLE, 1, 4);
-                get(usable, v, 4);
-                get(&Wb, 1, 8);
-                get(flags, v, 4);
-                get(pos, v, 4);
-                get(coef, v, 8);
-                get(matrix, v * v, 8);
-                get(means, v, 8);
-                get(sds, v, 8);
+                store_get(&WLS.CURPOWER, 1, 8);
+                store_get(&status, 1, 4);
+                store_get(&WLS.NUSABLE, 1, 4);
+                store_get(usable, v, 4);
+                store_get(&Wb, 1, 8);
+                store_get(flags, v, 4);
+                store_get(pos, v, 4);
+                store_get(coef, v, 8);
+                store_get(matrix, v * v, 8);
+                store_get(means, v, 8);
+                store_get(sds, v, 8);
                 WLSRESLT(ws, best > 0 ? LL[best - 1] : best_ll, Wb);
             }
         }

@@ -11,6 +11,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "wls/wls.h"
 
@@ -64,13 +65,7 @@ void WLSNEWV(Workspace& ws, std::int32_t best) {
 void WLSSVWGT(Workspace& ws, std::int32_t best) {
     if (best > 0) WLS.CURPOWER = WLS.POWERS[best];
     const std::int32_t maxpos = std::max(WLS.SRCVAR, 1);
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false, nullptr)) continue;
         ws.r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104) = std::pow(cv[WLS.SRCVAR - 1], -WLS.CURPOWER);

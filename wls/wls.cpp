@@ -8,6 +8,7 @@
 #include "host/chars.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 
 WLSBLOCK WLS;
@@ -15,11 +16,7 @@ WLSBLOCK WLS;
 namespace {
 
 void WLSINIT() {
-    CMNTGT.TGTPRCID = 23;
-    CMNTGT.TGTTTLEN = 3;
-    quav::set_text(CMATGT.ATGTTEXT, "WLS");
-    const std::int32_t tap[7] = {0, -1, 1, -1, -1, -1, -1};
-    std::memcpy(CMNTAP.TAPCELLS, tap, sizeof tap);
+    quav::start_regression_procedure(23, "WLS");
     WLS = WLSBLOCK{};
     std::memset(WLS.SRCNAME, ' ', 8);
     std::memset(WLS.WGTNAME, ' ', 8);
