@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "host/workspace.h"
@@ -21,6 +22,60 @@ void start_regression_procedure(std::int32_t id, std::string_view title);
 // data (GLBEOCAS) and at the end of the group, whose closing case, the first
 // of the next group, is given back (TGUNDO) to be delivered again.
 bool next_group_case(Workspace& ws);
+
+// --- parse steps ------------------------------------------------------------
+
+// The start of the parse: the working dictionary's count of variables
+// (DICGNV), returned, and the first token after the command name.
+std::int32_t begin_parse(Workspace& ws);
+// Passes over the tokens up to the subcommand's slash or the command's end.
+void skip_to_slash(Workspace& ws);
+// After a subcommand, which is marked seen: a token before its slash is
+// 15009 (class 3, severity 3), and the rest of the subcommand is passed over.
+void end_of_subcommand(Workspace& ws, bool& seen);
+// After the last subcommand: the tokens left up to the command's end
+// passed over; the end of the statistics table (STATOP with no options and
+// no statistics).
+void skip_to_end(Workspace& ws);
+void end_of_statistics(Workspace& ws);
+// A subcommand of one keyword (8 characters, blank-padded): true past it;
+// otherwise the warning (class 3, severity 2) and the rest of the
+// subcommand passed over, so that the warning does not also end in 15009.
+bool one_keyword(Workspace& ws, const char* keyword, std::int32_t warning);
+// APPLY: once more is the procedure's message repeated (class 3, severity
+// 2); then the model's name (TGPARS).  Returns APPLY's place among the
+// subcommands, 1.
+std::int32_t apply_subcommand(Workspace& ws, bool seen, std::int32_t repeated);
+// CONSTANT (constant set) or NOCONSTANT, after the ones seen before: once
+// more is the procedure's message for it (repeated[0] CONSTANT, [1]
+// NOCONSTANT), after the other one 15845 (both class 3, severity 2);
+// flag := 1 or 0, given := 1.
+void constant_subcommand(bool constant, bool seen_constant, bool seen_noconstant, const std::int32_t (&repeated)[2],
+                         std::int32_t& flag, std::int32_t& given);
+// The keywords of a subcommand, up to its end, from table (count keywords
+// of 8 characters): keyword(k) for each, k its 1-based place, and advance(ws, 0) past
+// it.  A token that is not a name is not_name, a name not in the table
+// unknown (ERROR, class 3, severity 3): the rest of the subcommand is then
+// passed over.  False when the subcommand had no token at all.
+bool subcommand_keywords(Workspace& ws, const char* table, std::int32_t count, std::int32_t not_name, std::int32_t unknown,
+                         const std::function<void(std::int32_t)>& keyword, void (*advance)(Workspace&, std::int32_t));
+
+// --- passes and new variables ----------------------------------------------
+
+// Opens a case pass (TGOBPI; repass the GLBREPAS switch, no new values) with
+// the split count and the scratch file at their start: false when it failed.
+bool begin_case_pass(Workspace& ws, std::int32_t repass);
+// The first name suffix of the new variables (TGTSFXCT): one past the
+// session's highest, or 1 in current mode (newvmode 2), whose earlier
+// variables are then marked to be dropped (TGOBDV).
+void first_new_variable_suffix(Workspace& ws, std::int32_t newvmode);
+// "The following new variables are being created:" and the heads Name,
+// Label.
+void print_new_variables_heading();
+// "Split file:" with the split group's number, when the file is split.
+void print_split_line(char* line);
+
+// --- coefficient tables -----------------------------------------------------
 
 // T and Sig T of coefficient b with standard error se on df degrees of
 // freedom: both system-missing when se is not above 1e-8.

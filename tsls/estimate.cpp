@@ -269,12 +269,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
 void TSLESTIM(Workspace& ws) {
     const std::int32_t n = TSL.nunion;
     TSL.mincases = TSL.constant ? 2.0 : 1.0;
-    CMNGLB.GLBREPAS = 1;
-    CMNGLB.GLBNEWVL = 0;
-    TGOBPI(ws);
-    if (CMNGLB.GLBERRFL) return;
-    CMNTGT.TGTSPLCT = 0;
-    FRWIND(CMNGLB.GLBSCRFL);
+    if (!quav::begin_case_pass(ws, 1)) return;
     const std::int32_t L = split_length(ws);
     const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
     const std::int32_t maxpos = *std::max_element(list, list + n);

@@ -35,8 +35,6 @@ std::string_view union_name(Workspace& ws, std::int32_t j) {
     return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (j - 1), 8), 8);
 }
 
-bool split_files() { return CMNGLB.GLBNSPLT >= 1; }
-
 void equation_line(std::int32_t eq, std::int32_t spacing) {
     PrintLineView l(line());
     l.put(1, "Equation number:");
@@ -54,14 +52,7 @@ void heads(Workspace& ws, std::int32_t eq, std::int32_t y) {
 
 }  // namespace
 
-void tsl_split_line() {
-    if (!split_files()) return;
-    PrintLineView l(line());
-    l.put(1, "Split file:");
-    l.integer(12, CMNTGT.TGTSPLCT, 4);
-    l.print(1);
-    LINECT(1);
-}
+void tsl_split_line() { quav::print_split_line(line()); }
 
 void tsl_print_constants(Workspace& ws) {
     const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();

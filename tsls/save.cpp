@@ -30,20 +30,9 @@ struct SlotMap {
 };
 
 bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std::int32_t>& defined) {
-    std::int32_t suffix = 0;
-    if (TSL.newvmode != 2) {
-        TGSUFX(suffix, ws);
-        CMNTGT.TGTSFXCT = suffix + 1;
-    } else {
-        TGOBDV(ws, 1, 0);
-        CMNTGT.TGTSFXCT = 1;
-    }
+    quav::first_new_variable_suffix(ws, TSL.newvmode);
     if (CMNGLB.GLBLNLFT <= 6) DPHEAD();
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "The following new variables are being created:", 47);
-    std::string head(19, ' ');
-    head.replace(2, 4, "Name");
-    head.replace(14, 5, "Label");
-    PRTLCC(CMNGLB.GLBLSTUN, 2, head.data(), static_cast<std::int32_t>(head.size()));
+    quav::print_new_variables_heading();
     PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 1);
     LINECT(4);
     std::int32_t slot = 1;
@@ -70,7 +59,7 @@ bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std:
             std::memcpy(labels + 60 * k, l.data(), std::min<std::size_t>(l.size(), 60));
             ++k;
         }
-        suffix = CMNTGT.TGTSFXCT;
+        std::int32_t suffix = CMNTGT.TGTSFXCT;
         const std::int32_t before = quav::working_dictionary().npositions();
         TGDICP(suffix, labels, ws, 1);
         if (CMNGLB.GLBERRFL) return false;

@@ -198,12 +198,7 @@ void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
 
 void WLSESTIM(Workspace& ws) {
     WLS.MINCASES = WLS.CONSTFLG ? 2.0 : 1.0;
-    CMNGLB.GLBREPAS = WLS.SRCVAR != 0 ? 1 : 0;
-    CMNGLB.GLBNEWVL = 0;
-    TGOBPI(ws);
-    if (CMNGLB.GLBERRFL) return;
-    CMNTGT.TGTSPLCT = 0;
-    FRWIND(CMNGLB.GLBSCRFL);
+    if (!quav::begin_case_pass(ws, WLS.SRCVAR != 0 ? 1 : 0)) return;
     const std::int32_t v = v_(), np = WLS.NPOWERS;
     const std::int32_t size = TGSPUN((v * v + 3 * v + 2) * np + 3, 8) + TGSPUN((3 * v + 2) * np, 4);
     for (;;) {

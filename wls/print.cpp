@@ -37,14 +37,7 @@ std::string_view list_name(Workspace& ws, std::int32_t i) {  // variable i of th
     return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (i - 1), 8), 8);
 }
 
-void split_line() {
-    if (CMNGLB.GLBNSPLT < 1) return;
-    PrintLineView l = blank(2);
-    l.put(1, "Split file:");
-    l.integer(12, CMNTGT.TGTSPLCT, 4);
-    l.print(1);
-    LINECT(1);
-}
+void split_line() { quav::print_split_line(line(2)); }
 
 // Heading lines 1 and 2 (the POWER value at column 51 in the short table, 57 in the full results).
 void heads(Workspace& ws, bool full) {

@@ -29,18 +29,10 @@ void read_pair(std::int32_t& best) {
 }
 
 void WLSNEWV(Workspace& ws, std::int32_t best) {
-    if (WLS.NEWVMODE != 2) {
-        std::int32_t s = 0;
-        TGSUFX(s, ws);
-        CMNTGT.TGTSFXCT = s + 1;
-    } else {
-        TGOBDV(ws, 1, 0);
-        CMNTGT.TGTSFXCT = 1;
-    }
+    quav::first_new_variable_suffix(ws, WLS.NEWVMODE);
     if (CMNTGT.TGTNNEWV + 5 >= CMNGLB.GLBLNLFT) DPHEAD();
     LINECK(6);
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "The following new variables are being created:", 47);
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "  Name        Label", 19);
+    quav::print_new_variables_heading();
     PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 0);
     char label[60];
     std::int32_t length = 0;
