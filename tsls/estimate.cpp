@@ -36,7 +36,7 @@ void empty_part(std::int32_t status, std::int32_t m0) {
 std::int32_t split_length(Workspace& ws) {
     std::int64_t reals = 3, cells = TSL.nunion + 1;
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
-        const std::int64_t m0 = tsl_desc(ws, i, TD_M0);
+        const std::int64_t m0 = tsl_desc(ws, i, tsl::kM0);
         reals += m0 * m0 + m0;
         cells += m0 + 3;
     }
@@ -44,26 +44,26 @@ std::int32_t split_length(Workspace& ws) {
 }
 
 void fail_equation(Workspace& ws, std::int32_t i, std::int32_t status) {
-    tsl_desc(ws, i, TD_STATUS) = status;
+    tsl_desc(ws, i, tsl::kStatus) = status;
     ws.cell(TSL.failix + i - 1) = status;
     tsl_print_equation_failure(i, status);
     tsl_free_arrays(ws, i, false);
-    empty_part(status, tsl_desc(ws, i, TD_M0));
+    empty_part(status, tsl_desc(ws, i, tsl::kM0));
 }
 
 // One equation of a usable split group.
 void estimate_equation(Workspace& ws, std::int32_t i, double N) {
-    const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
-    std::int32_t& status = tsl_desc(ws, i, TD_STATUS);
-    if (status == 2) {
-        fail_equation(ws, i, 2);
+    const std::int32_t m0 = tsl_desc(ws, i, tsl::kM0);
+    std::int32_t& status = tsl_desc(ws, i, tsl::kStatus);
+    if (status == tsl::kMorePredictorsThanInstruments) {
+        fail_equation(ws, i, tsl::kMorePredictorsThanInstruments);
         return;
     }
     status = 0;
-    tsl_desc(ws, i, TD_MP) = m0;
+    tsl_desc(ws, i, tsl::kMp) = m0;
     const std::int32_t NI = TSL.nusable;
-    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
-    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, TD_KEPT), m0).data();
+    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
+    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, tsl::kKept), m0).data();
     const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
     // Ordered positions of the kept variables.
     std::vector<std::int32_t> kept_pos;
@@ -71,26 +71,26 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
         if (!cflag[order[a] - 1]) kept_pos.push_back(a + 1);
     const std::int32_t mp = static_cast<std::int32_t>(kept_pos.size());
     if (mp == 0 || kept_pos[0] != 1) {
-        fail_equation(ws, i, 3);
+        fail_equation(ws, i, tsl::kNoUsableVariable);
         return;
     }
     if (mp == 1) {
-        fail_equation(ws, i, 4);
+        fail_equation(ws, i, tsl::kNoPredictorLeft);
         return;
     }
     if (mp - 1 > NI) {
-        fail_equation(ws, i, 5);
+        fail_equation(ws, i, tsl::kMorePredictorsThanUsableInstruments);
         return;
     }
     for (std::int32_t a = 0; a < mp; ++a) kept[a] = order[kept_pos[a] - 1];
-    tsl_desc(ws, i, TD_MP) = mp;
+    tsl_desc(ws, i, tsl::kMp) = mp;
     if (!tsl_reserve_arrays(ws, i, 1)) {
-        fail_equation(ws, i, 1);
+        fail_equation(ws, i, tsl::kNoStorage);
         return;
     }
     const std::int32_t k = mp - 1;
-    double* means = ws.view_r8(tsl_desc(ws, i, TD_MEANS), m0).data();
-    double* sds = ws.view_r8(tsl_desc(ws, i, TD_SDS), m0).data();
+    double* means = ws.view_r8(tsl_desc(ws, i, tsl::kMeans), m0).data();
+    double* sds = ws.view_r8(tsl_desc(ws, i, tsl::kSds), m0).data();
     const double* accm = ws.view_r8(TSL.acc[0], TSL.nunion).data();
     const double* accs = ws.view_r8(TSL.acc[2], TSL.nunion).data();
     for (std::int32_t a = 0; a < mp; ++a) {
@@ -101,14 +101,14 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     const std::int32_t* Z = ws.view_i4(TSL.usableix, std::max(NI, 1)).data();
     const double* Wm = ws.view_r8(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI)).data();
     double* work = ws.view_r8(TSL.workix, TSL.nunion).data();
-    double* A = ws.view_r8(tsl_desc(ws, i, TD_AZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* B = ws.view_r8(tsl_desc(ws, i, TD_BZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* XX = ws.view_r8(tsl_desc(ws, i, TD_XX), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
-    double* q = ws.view_r8(tsl_desc(ws, i, TD_IVEC), std::max(NI, 1)).data();
-    double* v = ws.view_r8(tsl_desc(ws, i, TD_PVEC), std::max(m0 - 1, 1)).data();
-    double* M = ws.view_r8(tsl_desc(ws, i, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
-    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
-    double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
+    double* A = ws.view_r8(tsl_desc(ws, i, tsl::kAz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* B = ws.view_r8(tsl_desc(ws, i, tsl::kBz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* XX = ws.view_r8(tsl_desc(ws, i, tsl::kXx), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
+    double* q = ws.view_r8(tsl_desc(ws, i, tsl::kIvec), std::max(NI, 1)).data();
+    double* v = ws.view_r8(tsl_desc(ws, i, tsl::kPvec), std::max(m0 - 1, 1)).data();
+    double* M = ws.view_r8(tsl_desc(ws, i, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
+    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
+    double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
     const std::int32_t* X = kept + 1;
     const std::int32_t y = kept[0];
 
@@ -128,7 +128,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     std::int32_t entered = 0, st = 0;
     YNRREG(M, flags, mp, entered, TSL.constant, CMNTIM.TIM0010, N, st);
     if (entered == 0) {
-        fail_equation(ws, i, 6);
+        fail_equation(ws, i, tsl::kNoPredictorEntered);
         return;
     }
     TSL.nothing = 0;
@@ -137,7 +137,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     YNRBTB(M + 1, coef + 1, sds + 1, flags + 1, k, sds, 1, work);
     if (TSL.constant) coef[0] = YNRCON(coef + 1, means + 1, k, means);
     // The entered predictors: union positions and positions among 2..m'.
-    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, TD_ENTERED), std::max(m0 - 1, 1)).data();
+    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, tsl::kEntered), std::max(m0 - 1, 1)).data();
     std::int32_t* epos = ws.view_i4(TSL.iststix, TSL.nunion).data();
     std::int32_t p = 0;
     for (std::int32_t a = 2; a <= mp; ++a)
@@ -155,7 +155,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     EXTMAT(M, mp, XX, p, p, epos, p, epos);                 // P
     double* g = ws.view_r8(TSL.instwkix, std::max(NI, 1)).data();
     YMMUL(Wm, NI, NI, NI, q, NI, 1, g, NI);
-    double* h = ws.view_r8(tsl_desc(ws, i, TD_SE), m0).data();
+    double* h = ws.view_r8(tsl_desc(ws, i, tsl::kSe), m0).data();
     YMMUL(A, p, p, NI, g, NI, 1, h, p);
     double* b = work;
     YMMUL(XX, p, p, p, h, p, 1, b, p);
@@ -226,10 +226,10 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         else usable[TSL.nusable++] = j;
     }
     tsl_print_constants(ws);
-    TSL.splitst = 0;
-    if (N + 0.5 < TSL.mincases) TSL.splitst = 1;
-    else if (flagged == TSL.ninst) TSL.splitst = 2;
-    else if (!moments_finite(ws, n)) TSL.splitst = 4;
+    TSL.splitst = tsl::kSplitUsable;
+    if (N + 0.5 < TSL.mincases) TSL.splitst = tsl::kTooFewCases;
+    else if (flagged == TSL.ninst) TSL.splitst = tsl::kInstrumentsConstant;
+    else if (!moments_finite(ws, n)) TSL.splitst = tsl::kMomentsOverflow;
 
     quav::begin_split_record(L, TSL.mincases);
     store_put(cflag, n, 4);
@@ -240,10 +240,10 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         tsl_print_split_failure(ws, status);
         for (std::int32_t i = 1; i <= TSL.neq; ++i) {
             ws.cell(TSL.failix + i - 1) = -status;
-            empty_part(tsl_desc(ws, i, TD_STATUS) == 2 ? 2 : 0, tsl_desc(ws, i, TD_M0));
+            empty_part(tsl_desc(ws, i, tsl::kStatus) == 2 ? 2 : 0, tsl_desc(ws, i, tsl::kM0));
         }
     };
-    if (TSL.splitst != 0) {
+    if (TSL.splitst != tsl::kSplitUsable) {
         group_failed(TSL.splitst);
         return;
     }
@@ -257,7 +257,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
     std::int32_t independent = 0, ierr = 0;
     YNRREI(Wm, ws.view_i4(TSL.iststix, n).data(), NI, independent, CMNTIM.TIM0010, ierr);
     if (independent != NI) {
-        group_failed(3);
+        group_failed(tsl::kInstrumentsDependent);
         return;
     }
     store_put_cell(0);

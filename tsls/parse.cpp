@@ -66,7 +66,7 @@ void save_keywords(Workspace& ws) {
     CMNTGT.TGTPRED = seen[1] ? 1 : 0;
     CMNTGT.TGTRESID = seen[2] ? 1 : 0;
     CMNTGT.TGTNKIND = (seen[1] ? 1 : 0) + (seen[2] ? 1 : 0);
-    TSL.newvmode = 3;
+    TSL.newvmode = tsl::kNewVariables;
 }
 
 void cinpct(Workspace& ws) {
@@ -174,7 +174,7 @@ void TSLPARSE(Workspace& ws) {
             if (TSL.neq == 0) TERROR(15856, 1, 3);
             if (TSL.ninst == 0) TERROR(15857, 1, 3);
             if (!CMNGLB.GLBERRFL) {
-                const std::int32_t n = TSL.newvmode >= 2 ? TSL.neq * CMNTGT.TGTNKIND : 0;
+                const std::int32_t n = TSL.newvmode >= tsl::kCurrentVariables ? TSL.neq * CMNTGT.TGTNKIND : 0;
                 TGSVAR(n, 2, CMNTGT.TGTNNEWV, 1);
             }
             break;
@@ -231,7 +231,7 @@ void TSLPARSE(Workspace& ws) {
             break;
         case 7:  // PRINT
             if (seen[7]) TERROR(15892, 3, 2);
-            TSL.print = 3;
+            TSL.print = tsl::kPrintCovariances;
             quav::one_keyword(ws, "COVARIAN", 15889);  // the print level stays 3 either way
             break;
         case 8:

@@ -76,19 +76,21 @@ void tsl_print_constants(Workspace& ws) {
 
 void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
     tsl_split_line();
-    if (status == 1) {
+    if (status == tsl::kTooFewCases) {
         PrintLineView l(line());
         l.put(1, "Number of valid cases:");
         l.real(25, CMNTGT.TGTNCASE, 6, 4);
         l.print(1);
     }
-    if (status == 4) {
+    if (status == tsl::kMomentsOverflow) {
         TERROR(15860, 1, 2);
         return;
     }
-    const std::int32_t base = status == 1 ? 15030 : status == 2 ? 15862 : 15865;
+    const std::int32_t base = status == tsl::kTooFewCases ? 15030
+                               : status == tsl::kInstrumentsConstant ? 15862
+                                                                      : 15865;
     TERROR(tsl_variant(base), 1, 2);
-    if (status != 3) return;
+    if (status != tsl::kInstrumentsDependent) return;
     const std::int32_t* ind = ws.view_i4(TSL.iststix, TSL.nunion).data();
     const std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
     text_line(2, "The following variables are linearly independent:");
@@ -108,7 +110,7 @@ void tsl_print_equation_failure(std::int32_t eq, std::int32_t status) {
     tsl_split_line();
     equation_line(eq, 1);
     static const std::int32_t base[7] = {0, 15870, 15871, 15872, 15875, 15878, 15881};
-    const std::int32_t m = status >= 3 ? tsl_variant(base[status]) : base[status];
+    const std::int32_t m = status >= tsl::kNoUsableVariable ? tsl_variant(base[status]) : base[status];
     TERROR(m, 1, 2);
 }
 
@@ -148,7 +150,7 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
             V[b * p + a] = a == b ? 1.0 : (d > 0.0 ? Mij(a, b) / d : 0.0);
         }
     PUTTAB("Correlation Matrix of Parameter Estimates", 41, V, p, p, names);
-    if (TSL.print == 3 && df > 0.0 && N > 1.0) {
+    if (TSL.print == tsl::kPrintCovariances && df > 0.0 && N > 1.0) {
         const double s2 = rss / df;
         for (std::int32_t b = 0; b < p; ++b)
             for (std::int32_t a = 0; a < p; ++a)
@@ -162,15 +164,15 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
 }  // namespace
 
 void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
-    const std::int32_t m0 = tsl_desc(ws, eq, TD_M0);
-    const std::int32_t mp = tsl_desc(ws, eq, TD_MP);
-    double* M = ws.view_r8(tsl_desc(ws, eq, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
-    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, TD_FLAGS), m0).data();
-    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, TD_KEPT), m0).data();
-    const double* coef = ws.view_r8(tsl_desc(ws, eq, TD_COEF), m0).data();
-    double* se = ws.view_r8(tsl_desc(ws, eq, TD_SE), m0).data();
-    const double* sds = ws.view_r8(tsl_desc(ws, eq, TD_SDS), m0).data();
-    const double* means = ws.view_r8(tsl_desc(ws, eq, TD_MEANS), m0).data();
+    const std::int32_t m0 = tsl_desc(ws, eq, tsl::kM0);
+    const std::int32_t mp = tsl_desc(ws, eq, tsl::kMp);
+    double* M = ws.view_r8(tsl_desc(ws, eq, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
+    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, tsl::kFlags), m0).data();
+    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, tsl::kKept), m0).data();
+    const double* coef = ws.view_r8(tsl_desc(ws, eq, tsl::kCoef), m0).data();
+    double* se = ws.view_r8(tsl_desc(ws, eq, tsl::kSe), m0).data();
+    const double* sds = ws.view_r8(tsl_desc(ws, eq, tsl::kSds), m0).data();
+    const double* means = ws.view_r8(tsl_desc(ws, eq, tsl::kMeans), m0).data();
     const std::int32_t p = flags[0];
     if (p <= 0) return;
     if (M[0] <= 1e-14) M[0] = 0.0;

@@ -88,12 +88,12 @@ void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
         double* slots = ws.view_r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1)).data();
         for (const SlotMap& s : map) {
             const std::int32_t i = s.eq;
-            const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
-            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
-            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
-            const double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
+            const std::int32_t m0 = tsl_desc(ws, i, tsl::kM0);
+            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
+            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
+            const double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
             double pred = CMNGLB.GLBSYSMS, resid = CMNGLB.GLBSYSMS;
-            if (TSL.splitst == 0 && tsl_desc(ws, i, TD_STATUS) == 0) {
+            if (TSL.splitst == tsl::kSplitUsable && tsl_desc(ws, i, tsl::kStatus) == tsl::kUsable) {
                 std::int32_t code = 0;
                 if (m0 < 2) code = 2;
                 for (std::int32_t a = 2; a <= m0 && code != 2; ++a)
@@ -123,7 +123,7 @@ void TSLSAVE(Workspace& ws) {
         std::int32_t v;
         ~Restore() { CMNTIM.TIMNEWVR = v; }
     } restore{saved_mode};
-    if (CMNGLB.GLBERRFL || TSL.newvmode <= 1 || CMNTGT.TGTNNEWV < 1) return;
+    if (CMNGLB.GLBERRFL || TSL.newvmode <= tsl::kNoNewVariables || CMNTGT.TGTNNEWV < 1) return;
     if (TSL.nothing) {
         TERROR(15868, 1, 2);
         return;

@@ -150,11 +150,11 @@ void TSLRDSPL(Workspace& ws) {
     store_get(ws.view_i4(TSL.constix, TSL.nunion).data(), TSL.nunion, 4);
     TSL.splitst = store_get_cell();
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
-        tsl_desc(ws, i, TD_STATUS) = store_get_cell();
+        tsl_desc(ws, i, tsl::kStatus) = store_get_cell();
         const std::int32_t m0 = store_get_cell();
-        tsl_desc(ws, i, TD_MP) = store_get_cell();
-        store_get(ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data(), m0, 4);
-        store_get(ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data(), m0, 8);
+        tsl_desc(ws, i, tsl::kMp) = store_get_cell();
+        store_get(ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data(), m0, 4);
+        store_get(ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data(), m0, 8);
         store_skip(m0 * m0, 8);
     }
 }

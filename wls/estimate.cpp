@@ -46,11 +46,12 @@ bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_o
         if (report && left_out) ++*left_out;
         return false;
     };
-    if (WLS.SRCVAR != 0) {
+    const wls::Weighting weighting = wls_weighting();
+    if (weighting == wls::kSourcePowers) {
         const double x = cv[WLS.SRCVAR - 1];
         if (QAMISS(x, WLS.SRCVAR, CMNTIM.TIMMISS != 0, ws)) return false;
         if (x <= 0.0) return reject(15821);
-    } else if (WLS.WGTVAR != 0) {
+    } else if (weighting == wls::kWeightVariable) {
         const double x = cv[WLS.WGTVAR - 1];
         if (QAMISS(x, WLS.WGTVAR, CMNTIM.TIMMISS != 0, ws)) return false;
         if (x < 0.0) return reject(15820);
@@ -186,7 +187,7 @@ void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t 
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
-    if (status == 1 || status == 4) {
+    if (status == wls::kTooFewCases || status == wls::kWeightsZero) {
         for (std::int32_t g = 1; g <= WLS.NPOWERS; ++g) write_block(ws, WLS.POWERS[g], status, g);
     } else {
         write_block(ws, WLS.POWERS[h], status, h);
@@ -221,13 +222,13 @@ void WLSESTIM(Workspace& ws) {
             quav::report(15834, 1, 1,
                          std::to_string(left_out) +
                              (CMNGLB.GLBNSPLT > 0 ? " (split group " + std::to_string(CMNTGT.TGTSPLCT) + ")" : ""));
-        std::int32_t gstatus = 0;
-        if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = 1;
-        else if (all_zero) gstatus = 4;
+        std::int32_t gstatus = wls::kFitted;
+        if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = wls::kTooFewCases;
+        else if (all_zero) gstatus = wls::kWeightsZero;
         quav::begin_split_record(size, WLS.MINCASES);
         double* LL = ws.view_r8(WLS.LLF, np).data();
         std::int32_t* nin = ws.view_i4(WLS.PWRNIN, np).data();
-        if (gstatus != 0) {
+        if (gstatus != wls::kFitted) {
             WLSVALID(ws, gstatus, 1);
             FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
             continue;
@@ -244,8 +245,10 @@ void WLSESTIM(Workspace& ws) {
             WLSCONST(v, acc(ws, h, 2), WLS.CONSTFLG, flags, WLS.NUSABLE, usable, depconst);
             WLS.CURPOWER = WLS.POWERS[h];
             if (WLS.NUSABLE != v) WLSCNLST(ws);
-            const std::int32_t st = depconst ? 2 : WLS.NUSABLE < 2 ? 3 : 0;
-            if (st != 0) {
+            const std::int32_t st = depconst            ? wls::kDependentConstant
+                                    : WLS.NUSABLE < 2 ? wls::kTooFewUsable
+                                                      : wls::kFitted;
+            if (st != wls::kFitted) {
                 WLSVALID(ws, st, h);
                 LL[h - 1] = CMNMCH.MCHNEGBG;
                 continue;
@@ -303,14 +306,14 @@ void WLSESTIM(Workspace& ws) {
             if (best == -1) best_pos = 0;
             if (ll > best_ll) best_ll = ll;
             LL[h - 1] = ll;
-            if (np >= 2 && WLS.PRNTOPT == 3) WLSCOEFT(ws, ll);
+            if (np >= 2 && WLS.PRNTOPT == wls::kPrintAll) WLSCOEFT(ws, ll);
             else if (np < 2) {
                 if (k > 0) WLSRESLT(ws, ll, Wh);
                 else WLSCOEFT(ws, ll);
             }
         }
         if (np >= 2) {
-            if (WLS.PRNTOPT >= 2) WLSLLTAB(ws);
+            if (WLS.PRNTOPT >= wls::kPrintBest) WLSLLTAB(ws);
             WLSBEST(best, source_constant);
             if (best_pos > 0) {
                 quav::store_point(best_pos);

@@ -42,7 +42,7 @@ void split_line() { quav::print_split_line(line(2)); }
 // Heading lines 1 and 2 (the POWER value at column 51 in the short table, 57 in the full results).
 void heads(Workspace& ws, bool full) {
     PrintLineView a = blank(0);
-    if (WLS.SRCVAR != 0) {
+    if (wls_weighting() == wls::kSourcePowers) {
         a.put(1, "Source variable..   ");
         a.put(22, std::string_view(WLS.SRCNAME, 8));
         a.put(full ? 44 : 38, "POWER value =");
@@ -98,14 +98,17 @@ double b_threshold() { return rounds_to_zero_below(6); }
 
 void wls_status_message(std::int32_t status) {
     split_line();
-    if (status == 1) {
+    if (status == wls::kTooFewCases) {
         PrintLineView l = blank(2);
         l.put(1, "Number of valid cases:");
         l.real(25, CMNTGT.TGTNCASE, 6, 4);
         l.print(1);
         LINECT(1);
     }
-    std::int32_t m = status == 1 ? 15030 : status == 2 ? 15825 : status == 3 ? 15828 : 15831;
+    std::int32_t m = status == wls::kTooFewCases         ? 15030
+                     : status == wls::kDependentConstant ? 15825
+                     : status == wls::kTooFewUsable      ? 15828
+                                                         : 15831;
     if (CMNTIM.TIM0280 || CMNTIM.TIM0284) m += 2;
     else if (CMNGLB.GLBNSPLT >= 1) m += 1;
     TERROR(m, 1, 2);

@@ -2,7 +2,6 @@
 // the work blocks and the release step.
 #include "wls/wls.h"
 
-#include <cstring>
 
 #include "host/blocks.h"
 #include "host/chars.h"
@@ -11,19 +10,7 @@
 #include "host/regression_shared.h"
 #include "host/workfile.h"
 
-WLSBLOCK WLS;
-
 namespace {
-
-void WLSINIT() {
-    quav::start_regression_procedure(23, "WLS");
-    WLS = WLSBLOCK{};
-    std::memset(WLS.SRCNAME, ' ', 8);
-    std::memset(WLS.WGTNAME, ' ', 8);
-    WLS.PRNTOPT = CMNTIM.TIMPRINT;
-    WLS.CONSTFLG = CMNTIM.TIMCONST ? 1 : 0;
-    WLS.NEWVMODE = CMNTIM.TIMNEWVR;
-}
 
 bool reserve(Workspace& ws, std::int32_t& ix, std::int64_t n, std::int32_t w, std::int64_t& size) {
     if (QNOMEM(ix, w, n, w, ws)) {
