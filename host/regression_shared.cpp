@@ -119,7 +119,7 @@ bool begin_case_pass(Workspace& ws, std::int32_t repass) {
 }
 
 void first_new_variable_suffix(Workspace& ws, std::int32_t newvmode) {
-    if (newvmode != 2) {
+    if (newvmode != kCurrentVariables) {
         std::int32_t s = 0;
         TGSUFX(s, ws);
         CMNTGT.TGTSFXCT = s + 1;

@@ -14,6 +14,11 @@
 
 namespace quav {
 
+// How new variables are made (the session's setting TIMNEWVR, or the
+// command's SAVE): none, current (dropped when a later command makes its
+// own), new.
+enum NewVariables : std::int32_t { kNoNewVariables = 1, kCurrentVariables = 2, kNewVariables = 3 };
+
 // The engine identity of the command: its procedure id (TGTPRCID), its
 // title (ATGTTEXT, TGTTTLEN) and the TAP cells both procedures start with.
 void start_regression_procedure(std::int32_t id, std::string_view title);
@@ -66,7 +71,7 @@ bool subcommand_keywords(Workspace& ws, const char* table, std::int32_t count, s
 // the split count and the scratch file at their start: false when it failed.
 bool begin_case_pass(Workspace& ws, std::int32_t repass);
 // The first name suffix of the new variables (TGTSFXCT): one past the
-// session's highest, or 1 in current mode (newvmode 2), whose earlier
+// session's highest, or 1 in current mode (kCurrentVariables), whose earlier
 // variables are then marked to be dropped (TGOBDV).
 void first_new_variable_suffix(Workspace& ws, std::int32_t newvmode);
 // "The following new variables are being created:" and the heads Name,

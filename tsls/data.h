@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/regression_shared.h"
 #include "tsls/codes.h"
 
 // The 2SLS data block: reset at the start of every command.
@@ -27,7 +28,7 @@ struct TslsData {
     std::int32_t nothing = 1;
     std::int32_t print = tsl::kPrintDefault;
     std::int32_t constant = 1;
-    std::int32_t newvmode = tsl::kNoNewVariables;
+    std::int32_t newvmode = quav::kNoNewVariables;
     std::int32_t cinpct = 95;
     std::int32_t apconst = 1;
     std::int32_t constgiven = 0;

@@ -66,7 +66,7 @@ void save_keywords(Workspace& ws) {
     CMNTGT.TGTPRED = seen[1] ? 1 : 0;
     CMNTGT.TGTRESID = seen[2] ? 1 : 0;
     CMNTGT.TGTNKIND = (seen[1] ? 1 : 0) + (seen[2] ? 1 : 0);
-    TSL.newvmode = tsl::kNewVariables;
+    TSL.newvmode = quav::kNewVariables;
 }
 
 void cinpct(Workspace& ws) {
@@ -174,7 +174,7 @@ void TSLPARSE(Workspace& ws) {
             if (TSL.neq == 0) TERROR(15856, 1, 3);
             if (TSL.ninst == 0) TERROR(15857, 1, 3);
             if (!CMNGLB.GLBERRFL) {
-                const std::int32_t n = TSL.newvmode >= tsl::kCurrentVariables ? TSL.neq * CMNTGT.TGTNKIND : 0;
+                const std::int32_t n = TSL.newvmode >= quav::kCurrentVariables ? TSL.neq * CMNTGT.TGTNKIND : 0;
                 TGSVAR(n, 2, CMNTGT.TGTNNEWV, 1);
             }
             break;

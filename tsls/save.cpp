@@ -123,7 +123,7 @@ void TSLSAVE(Workspace& ws) {
         std::int32_t v;
         ~Restore() { CMNTIM.TIMNEWVR = v; }
     } restore{saved_mode};
-    if (CMNGLB.GLBERRFL || TSL.newvmode <= tsl::kNoNewVariables || CMNTGT.TGTNNEWV < 1) return;
+    if (CMNGLB.GLBERRFL || TSL.newvmode <= quav::kNoNewVariables || CMNTGT.TGTNNEWV < 1) return;
     if (TSL.nothing) {
         TERROR(15868, 1, 2);
         return;

@@ -195,7 +195,7 @@ void WLSPARSE(Workspace& ws) {
             if (!CMNGLB.GLBERRFL && CMNTGT.TGTAPPLY == 1) WLSAPPLY(ws);
             if (!CMNGLB.GLBERRFL) WLSPEND(ws);
             WLS.NNEWVAR = 0;
-            if (WLS.NEWVMODE >= wls::kCurrentVariables) {
+            if (WLS.NEWVMODE >= quav::kCurrentVariables) {
                 CMNTGT.TGTNKIND = 1;
                 WLS.NNEWVAR = 1;
                 CMNTGT.TGTSVWGT = 1;
@@ -294,7 +294,7 @@ void WLSPARSE(Workspace& ws) {
             break;
         case 6:  // SAVE
             if (seen[6]) TERROR(15841, 3, 2);
-            WLS.NEWVMODE = wls::kNewVariables;
+            WLS.NEWVMODE = quav::kNewVariables;
             quav::one_keyword(ws, "WEIGHT  ", 15840);
             break;
         case 7:  // PRINT

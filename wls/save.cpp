@@ -72,7 +72,7 @@ void WLSSAVE(Workspace& ws) {
         ~Restore() { CMNTIM.TIMNEWVR = v; }
     } restore{CMNTIM.TIMNEWVR};
     CMNTIM.TIMNEWVR = WLS.NEWVMODE;
-    if (CMNGLB.GLBERRFL || WLS.NEWVMODE <= wls::kNoNewVariables || WLS.WGTVAR != 0 || CMNTGT.TGTNNEWV < 1) return;
+    if (CMNGLB.GLBERRFL || WLS.NEWVMODE <= quav::kNoNewVariables || WLS.WGTVAR != 0 || CMNTGT.TGTNNEWV < 1) return;
     std::int32_t msg = 0;
     if (WLS.NOFIT) msg = 15819;
     if (CMNOBV.OBV0454 || CMNOBV.OBV0420) msg = 15034;
