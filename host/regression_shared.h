@@ -1,9 +1,11 @@
 // What 2SLS and WLS share beside the engine (regression.h) and the model
-// store (modelstore.h): the engine identity a command starts with, the case
-// step of a split group, and the rows of the coefficient tables of a fitted
-// equation.  The rows go to the listing unit (PRTLCC at the page width)
-// from a line of the print-line block CMNPRL that the caller names; none of
-// them asks for room on the page.
+// store (modelstore.h): the new-variable modes, the engine identity a
+// command starts with, the case step of a split group, the steps of their
+// parses (with each one's message numbers passed in), the start of a case
+// pass, the new variables' heading, and the rows of the coefficient tables
+// of a fitted equation.  The rows go to the listing unit (PRTLCC at the page
+// width) from a line of the print-line block CMNPRL that the caller names;
+// none of them asks for room on the page.
 #pragma once
 
 #include <cstdint>
