@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "host/regression_shared.h"
 #include "wls/codes.h"
 
 struct WlsData {
@@ -23,7 +24,7 @@ struct WlsData {
     std::int32_t PWRSUMS = 0, LLF = 0, WSUM = 0;
     std::int32_t PWRNIN = 0;
     std::int32_t MODNVAR = 0, MODWGT = 0, MODSRC = 0, MODNPWR = 0, NNEWVAR = 0;
-    std::int32_t NOFIT = 1, PRNTOPT = wls::kPrintBest, CONSTFLG = 1, NEWVMODE = 1, MODCONST = 0, CONSTGVN = 0;
+    std::int32_t NOFIT = 1, PRNTOPT = wls::kPrintBest, CONSTFLG = 1, NEWVMODE = quav::kNoNewVariables, MODCONST = 0, CONSTGVN = 0;
     // Reservation sizes of the work blocks (for the release step).
     std::int64_t size_wrk = 0, size_flags = 0, size_stats = 0, size_acc = 0, size_sums = 0, size_nin = 0;
     // The number of variables the command's own VARIABLES list gave.
