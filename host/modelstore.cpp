@@ -14,6 +14,7 @@
 #include "host/atomicfile.h"
 #include "host/blocks.h"
 #include "host/diag.h"
+#include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/tokenizer.h"
@@ -426,6 +427,102 @@ bool save_model_file(const std::string& path, std::string& error) {
     if (write_whole_file(path, model_file_text(), &why)) return true;
     error = "cannot write the models file " + path + (why.empty() ? std::string() : ": " + why);
     return false;
+}
+
+}  // namespace quav
+
+// --- the records of 2SLS and WLS ------------------------------------------
+
+namespace quav {
+
+std::int32_t store_put(const void* values, std::int32_t n, std::int32_t w) {
+    std::int32_t pos = 0;
+    FVLODN(CMNTIM.TIMWKFIL, values, n, w, pos);
+    return pos;
+}
+
+void store_put_cell(std::int32_t v) { store_put(&v, 1, 4); }
+
+void store_get(void* dest, std::int32_t n, std::int32_t w) { FVRDXN(CMNTIM.TIMWKFIL, dest, n, w); }
+
+std::int32_t store_get_cell() {
+    std::int32_t v = 0;
+    store_get(&v, 1, 4);
+    return v;
+}
+
+void store_skip(std::int32_t n, std::int32_t w) {
+    // 20 cells at a time.
+    std::int32_t cells = TGSPUN(n, w);
+    std::int32_t buf[20];
+    while (cells > 0) {
+        const std::int32_t k = cells < 20 ? cells : 20;
+        store_get(buf, k, 4);
+        cells -= k;
+    }
+}
+
+void store_point(std::int32_t pos) { FVPNT(CMNTIM.TIMWKFIL, pos); }
+
+bool open_applied_model(std::int32_t* h, std::int32_t message) {
+    store_point(CMNTGT.TGTAPPOS);
+    TGRBEG(h);
+    const std::int32_t count = store_get_cell();
+    TGFPTR(CMNMDF.MDFAPPPS, 2, 0, count);
+    if (CMNMDF.MDFAPPPS == 0) {
+        TERROR(message, 1, 3);
+        return false;
+    }
+    store_point(CMNMDF.MDFAPPPS);
+    TGRBEG(h);
+    return true;
+}
+
+void begin_split_record(std::int32_t length, double mincases) {
+    TGWBEG(4, length, CMNTIM.TIMSPLPS);
+    ++CMNMDF.MDFNREC;
+    FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
+    store_put(&CMNTGT.TGTNCASE, 1, 8);
+    store_put(&CMNTGT.TGTNUNWT, 1, 8);
+    store_put(&mincases, 1, 8);
+}
+
+void write_names_record(Workspace& ws, std::int32_t e, std::int32_t kinds,
+                        const std::function<void(std::int32_t, char*)>& dependent_name) {
+    const std::int32_t per = kinds + 1;
+    TGWBEG(3, TGSPUN(2 + 2 * e * per, 4), CMNMDF.MDFNAMPS);
+    store_put_cell(e);
+    store_put_cell(per);
+    std::int32_t next = CMNTGT.TGT0104 + 1;
+    const std::int32_t saved = CMNDIC.DICCURID;
+    CMNDIC.DICCURID = 1;
+    for (std::int32_t i = 1; i <= e; ++i) {
+        char name[8];
+        dependent_name(i, name);
+        store_put(name, 2, 4);
+        for (std::int32_t k = 0; k < kinds; ++k) {
+            DICGET(next++, ws);
+            store_put(CMADIC.ADICNAME, 2, 4);
+        }
+    }
+    CMNDIC.DICCURID = saved;
+}
+
+void write_directory_record(const std::function<std::int32_t()>& next_split) {
+    const std::int32_t C = 1 + (CMNMDF.MDFNAMPS != 0 ? 1 : 0) + CMNMDF.MDFNREC;
+    TGWBEG(1, 2 * TGSPUN(C, 4) + 1, CMNTIM.TIMDIRPS);
+    store_put_cell(C);
+    const std::int32_t model[2] = {2, CMNMDF.MDFMODPS};
+    store_put(model, 2, 4);
+    if (CMNMDF.MDFNAMPS != 0) {
+        const std::int32_t names[2] = {3, CMNMDF.MDFNAMPS};
+        store_put(names, 2, 4);
+    }
+    FRWIND(CMNGLB.GLBSCRFL);
+    for (std::int32_t r = 0; r < CMNMDF.MDFNREC; ++r) {
+        const std::int32_t pair[2] = {4, next_split()};
+        store_put(pair, 2, 4);
+    }
 }
 
 }  // namespace quav

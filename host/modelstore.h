@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,40 @@ bool save_model_file(const std::string& path, std::string& error);
 // when it read (the store and registry replaced), false leaving them empty.
 std::string model_file_text();
 bool read_model_file_text(const std::string& text);
+
+// --- the records of 2SLS and WLS ----------------------------------------
+// Both procedures write and read their records through these (the store is
+// the cell file TIMWKFIL).
+
+// Writes n elements of w bytes at the end of the store; returns the
+// position of the first cell written.
+std::int32_t store_put(const void* values, std::int32_t n, std::int32_t w);
+void store_put_cell(std::int32_t v);
+// Reads n elements of w bytes at the read position and moves on.
+void store_get(void* dest, std::int32_t n, std::int32_t w);
+std::int32_t store_get_cell();
+// Passes over n elements of w bytes.
+void store_skip(std::int32_t n, std::int32_t w);
+// Moves the read position to pos.
+void store_point(std::int32_t pos);
+// Reads the header of the applied model's model record into h (the
+// directory named by TGTAPPOS, then its model record); false, with message
+// (class 1, severity 3) reported, when the directory names none.
+bool open_applied_model(std::int32_t* h, std::int32_t message);
+// Begins a split results record of length cells (its position to the
+// scratch file, counted in MDFNREC) with the group's case counts and the
+// fewest cases a fit asks for.
+void begin_split_record(std::int32_t length, double mincases);
+// The names record of e dependents, each followed by the names of its kinds
+// new variables (the working dictionary's variables from TGT0104 + 1 on, in
+// order); dependent_name(i, name) gives the 8-character name of dependent
+// i (1-based) while the working dictionary is current.
+void write_names_record(Workspace& ws, std::int32_t e, std::int32_t kinds,
+                        const std::function<void(std::int32_t, char*)>& dependent_name);
+// The directory record: the model record, the names record when one was
+// written and the MDFNREC split results records, whose positions
+// next_split() gives in order (after the scratch file was rewound).
+void write_directory_record(const std::function<std::int32_t()>& next_split);
 
 }  // namespace quav
 

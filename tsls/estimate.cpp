@@ -13,34 +13,30 @@
 #include "host/modelstore.h"
 #include "host/regression.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "tsls/tsls.h"
 
 namespace {
 
-const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
-
-void put(const void* v, std::int32_t n, std::int32_t w) {
-    std::int32_t pos = 0;
-    FVLODN(unit(), v, n, w, pos);
-}
-void put1(std::int32_t v) { put(&v, 1, 4); }
+using quav::store_put;
+using quav::store_put_cell;
 
 // The part of an equation that was not estimated: its status, m0 twice and zeros.
 void empty_part(std::int32_t status, std::int32_t m0) {
-    put1(status);
-    put1(m0);
-    put1(m0);
+    store_put_cell(status);
+    store_put_cell(m0);
+    store_put_cell(m0);
     const std::vector<std::int32_t> zc(static_cast<std::size_t>(m0), 0);
     const std::vector<double> zr(static_cast<std::size_t>(m0) * (m0 + 1), 0.0);
-    put(zc.data(), m0, 4);
-    put(zr.data(), m0 * (m0 + 1), 8);
+    store_put(zc.data(), m0, 4);
+    store_put(zr.data(), m0 * (m0 + 1), 8);
 }
 
 std::int32_t split_length(Workspace& ws) {
     std::int64_t reals = 3, cells = TSL.nunion + 1;
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
-        const std::int64_t m0 = tsl_desc(ws, i, TD_M0);
+        const std::int64_t m0 = tsl_desc(ws, i, tsl::kM0);
         reals += m0 * m0 + m0;
         cells += m0 + 3;
     }
@@ -48,26 +44,26 @@ std::int32_t split_length(Workspace& ws) {
 }
 
 void fail_equation(Workspace& ws, std::int32_t i, std::int32_t status) {
-    tsl_desc(ws, i, TD_STATUS) = status;
+    tsl_desc(ws, i, tsl::kStatus) = status;
     ws.cell(TSL.failix + i - 1) = status;
     tsl_print_equation_failure(i, status);
     tsl_free_arrays(ws, i, false);
-    empty_part(status, tsl_desc(ws, i, TD_M0));
+    empty_part(status, tsl_desc(ws, i, tsl::kM0));
 }
 
 // One equation of a usable split group.
 void estimate_equation(Workspace& ws, std::int32_t i, double N) {
-    const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
-    std::int32_t& status = tsl_desc(ws, i, TD_STATUS);
-    if (status == 2) {
-        fail_equation(ws, i, 2);
+    const std::int32_t m0 = tsl_desc(ws, i, tsl::kM0);
+    std::int32_t& status = tsl_desc(ws, i, tsl::kStatus);
+    if (status == tsl::kMorePredictorsThanInstruments) {
+        fail_equation(ws, i, tsl::kMorePredictorsThanInstruments);
         return;
     }
     status = 0;
-    tsl_desc(ws, i, TD_MP) = m0;
+    tsl_desc(ws, i, tsl::kMp) = m0;
     const std::int32_t NI = TSL.nusable;
-    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
-    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, TD_KEPT), m0).data();
+    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
+    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, tsl::kKept), m0).data();
     const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
     // Ordered positions of the kept variables.
     std::vector<std::int32_t> kept_pos;
@@ -75,26 +71,26 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
         if (!cflag[order[a] - 1]) kept_pos.push_back(a + 1);
     const std::int32_t mp = static_cast<std::int32_t>(kept_pos.size());
     if (mp == 0 || kept_pos[0] != 1) {
-        fail_equation(ws, i, 3);
+        fail_equation(ws, i, tsl::kNoUsableVariable);
         return;
     }
     if (mp == 1) {
-        fail_equation(ws, i, 4);
+        fail_equation(ws, i, tsl::kNoPredictorLeft);
         return;
     }
     if (mp - 1 > NI) {
-        fail_equation(ws, i, 5);
+        fail_equation(ws, i, tsl::kMorePredictorsThanUsableInstruments);
         return;
     }
     for (std::int32_t a = 0; a < mp; ++a) kept[a] = order[kept_pos[a] - 1];
-    tsl_desc(ws, i, TD_MP) = mp;
+    tsl_desc(ws, i, tsl::kMp) = mp;
     if (!tsl_reserve_arrays(ws, i, 1)) {
-        fail_equation(ws, i, 1);
+        fail_equation(ws, i, tsl::kNoStorage);
         return;
     }
     const std::int32_t k = mp - 1;
-    double* means = ws.view_r8(tsl_desc(ws, i, TD_MEANS), m0).data();
-    double* sds = ws.view_r8(tsl_desc(ws, i, TD_SDS), m0).data();
+    double* means = ws.view_r8(tsl_desc(ws, i, tsl::kMeans), m0).data();
+    double* sds = ws.view_r8(tsl_desc(ws, i, tsl::kSds), m0).data();
     const double* accm = ws.view_r8(TSL.acc[0], TSL.nunion).data();
     const double* accs = ws.view_r8(TSL.acc[2], TSL.nunion).data();
     for (std::int32_t a = 0; a < mp; ++a) {
@@ -105,14 +101,14 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     const std::int32_t* Z = ws.view_i4(TSL.usableix, std::max(NI, 1)).data();
     const double* Wm = ws.view_r8(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI)).data();
     double* work = ws.view_r8(TSL.workix, TSL.nunion).data();
-    double* A = ws.view_r8(tsl_desc(ws, i, TD_AZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* B = ws.view_r8(tsl_desc(ws, i, TD_BZ), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* XX = ws.view_r8(tsl_desc(ws, i, TD_XX), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
-    double* q = ws.view_r8(tsl_desc(ws, i, TD_IVEC), std::max(NI, 1)).data();
-    double* v = ws.view_r8(tsl_desc(ws, i, TD_PVEC), std::max(m0 - 1, 1)).data();
-    double* M = ws.view_r8(tsl_desc(ws, i, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
-    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
-    double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
+    double* A = ws.view_r8(tsl_desc(ws, i, tsl::kAz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* B = ws.view_r8(tsl_desc(ws, i, tsl::kBz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
+    double* XX = ws.view_r8(tsl_desc(ws, i, tsl::kXx), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
+    double* q = ws.view_r8(tsl_desc(ws, i, tsl::kIvec), std::max(NI, 1)).data();
+    double* v = ws.view_r8(tsl_desc(ws, i, tsl::kPvec), std::max(m0 - 1, 1)).data();
+    double* M = ws.view_r8(tsl_desc(ws, i, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
+    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
+    double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
     const std::int32_t* X = kept + 1;
     const std::int32_t y = kept[0];
 
@@ -132,7 +128,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     std::int32_t entered = 0, st = 0;
     YNRREG(M, flags, mp, entered, TSL.constant, CMNTIM.TIM0010, N, st);
     if (entered == 0) {
-        fail_equation(ws, i, 6);
+        fail_equation(ws, i, tsl::kNoPredictorEntered);
         return;
     }
     TSL.nothing = 0;
@@ -141,7 +137,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     YNRBTB(M + 1, coef + 1, sds + 1, flags + 1, k, sds, 1, work);
     if (TSL.constant) coef[0] = YNRCON(coef + 1, means + 1, k, means);
     // The entered predictors: union positions and positions among 2..m'.
-    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, TD_ENTERED), std::max(m0 - 1, 1)).data();
+    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, tsl::kEntered), std::max(m0 - 1, 1)).data();
     std::int32_t* epos = ws.view_i4(TSL.iststix, TSL.nunion).data();
     std::int32_t p = 0;
     for (std::int32_t a = 2; a <= mp; ++a)
@@ -159,7 +155,7 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     EXTMAT(M, mp, XX, p, p, epos, p, epos);                 // P
     double* g = ws.view_r8(TSL.instwkix, std::max(NI, 1)).data();
     YMMUL(Wm, NI, NI, NI, q, NI, 1, g, NI);
-    double* h = ws.view_r8(tsl_desc(ws, i, TD_SE), m0).data();
+    double* h = ws.view_r8(tsl_desc(ws, i, tsl::kSe), m0).data();
     YMMUL(A, p, p, NI, g, NI, 1, h, p);
     double* b = work;
     YMMUL(XX, p, p, p, h, p, 1, b, p);
@@ -185,12 +181,12 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     for (std::int32_t c = 1; c <= mp; ++c)
         for (std::int32_t a = 1; a <= mp; ++a)
             omat[static_cast<std::size_t>(kept_pos[c - 1] - 1) * m0 + kept_pos[a - 1] - 1] = M[(c - 1) * mp + a - 1];
-    put1(0);
-    put1(m0);
-    put1(mp);
-    put(oflags.data(), m0, 4);
-    put(ocoef.data(), m0, 8);
-    put(omat.data(), m0 * m0, 8);
+    store_put_cell(0);
+    store_put_cell(m0);
+    store_put_cell(mp);
+    store_put(oflags.data(), m0, 4);
+    store_put(ocoef.data(), m0, 8);
+    store_put(omat.data(), m0 * m0, 8);
 
     TSL.estimated_any[static_cast<std::size_t>(i - 1)] = true;
     tsl_print_results(ws, i, N, rss);
@@ -230,29 +226,24 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         else usable[TSL.nusable++] = j;
     }
     tsl_print_constants(ws);
-    TSL.splitst = 0;
-    if (N + 0.5 < TSL.mincases) TSL.splitst = 1;
-    else if (flagged == TSL.ninst) TSL.splitst = 2;
-    else if (!moments_finite(ws, n)) TSL.splitst = 4;
+    TSL.splitst = tsl::kSplitUsable;
+    if (N + 0.5 < TSL.mincases) TSL.splitst = tsl::kTooFewCases;
+    else if (flagged == TSL.ninst) TSL.splitst = tsl::kInstrumentsConstant;
+    else if (!moments_finite(ws, n)) TSL.splitst = tsl::kMomentsOverflow;
 
-    TGWBEG(4, L, CMNTIM.TIMSPLPS);
-    ++CMNMDF.MDFNREC;
-    FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
-    put(&CMNTGT.TGTNCASE, 1, 8);
-    put(&CMNTGT.TGTNUNWT, 1, 8);
-    put(&TSL.mincases, 1, 8);
-    put(cflag, n, 4);
+    quav::begin_split_record(L, TSL.mincases);
+    store_put(cflag, n, 4);
 
     auto group_failed = [&](std::int32_t status) {
         TSL.splitst = status;
-        put1(status);
+        store_put_cell(status);
         tsl_print_split_failure(ws, status);
         for (std::int32_t i = 1; i <= TSL.neq; ++i) {
             ws.cell(TSL.failix + i - 1) = -status;
-            empty_part(tsl_desc(ws, i, TD_STATUS) == 2 ? 2 : 0, tsl_desc(ws, i, TD_M0));
+            empty_part(tsl_desc(ws, i, tsl::kStatus) == 2 ? 2 : 0, tsl_desc(ws, i, tsl::kM0));
         }
     };
-    if (TSL.splitst != 0) {
+    if (TSL.splitst != tsl::kSplitUsable) {
         group_failed(TSL.splitst);
         return;
     }
@@ -266,10 +257,10 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
     std::int32_t independent = 0, ierr = 0;
     YNRREI(Wm, ws.view_i4(TSL.iststix, n).data(), NI, independent, CMNTIM.TIM0010, ierr);
     if (independent != NI) {
-        group_failed(3);
+        group_failed(tsl::kInstrumentsDependent);
         return;
     }
-    put1(0);
+    store_put_cell(0);
     for (std::int32_t i = 1; i <= TSL.neq; ++i) estimate_equation(ws, i, N);
 }
 
@@ -278,12 +269,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
 void TSLESTIM(Workspace& ws) {
     const std::int32_t n = TSL.nunion;
     TSL.mincases = TSL.constant ? 2.0 : 1.0;
-    CMNGLB.GLBREPAS = 1;
-    CMNGLB.GLBNEWVL = 0;
-    TGOBPI(ws);
-    if (CMNGLB.GLBERRFL) return;
-    CMNTGT.TGTSPLCT = 0;
-    FRWIND(CMNGLB.GLBSCRFL);
+    if (!quav::begin_case_pass(ws, 1)) return;
     const std::int32_t L = split_length(ws);
     const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
     const std::int32_t maxpos = *std::max_element(list, list + n);
@@ -299,13 +285,7 @@ void TSLESTIM(Workspace& ws) {
         double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
         double* work = ws.view_r8(TSL.workix, n).data();
         double W = 0.0;
-        for (;;) {
-            TGOBSD(ws);
-            if (CMNGLB.GLBEOCAS) break;
-            if (CMNGLB.GLBEOGRP) {
-                TGUNDO();
-                break;
-            }
+        while (quav::next_group_case(ws)) {
             if (!CMNTGT.TGT01D8) continue;
             const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
             if (QLMISS(cv, n, list, CMNTIM.TIMMISS != 0, ws)) continue;

@@ -10,6 +10,7 @@
 #include "host/messages.h"
 #include "host/modelstore.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
 #include "tsls/tsls.h"
@@ -21,9 +22,7 @@ constexpr char kSubcommands[] =
 constexpr char kSaveKeywords[] = "PRED    RESID   ";
 
 
-void skip_to_slash(Workspace& ws) {
-    while (!quav::at_end_or_slash()) SSNXT3(ws, 0);
-}
+using quav::skip_to_slash;
 
 void next(Workspace& ws) { SSNXT3(ws, 0); }
 
@@ -55,25 +54,11 @@ void append_equation(Workspace& ws, std::int32_t count) {
 }
 
 void save_keywords(Workspace& ws) {
-    bool any = false;
     bool seen[3] = {false, false, false};
-    while (!quav::at_end_or_slash()) {
-        any = true;
-        if (!quav::at_name()) {
-            ERROR(15897, 3, 3);
-            skip_to_slash(ws);
-            break;
-        }
-        const std::int32_t k = IABNDX(CMASYM.ASYMTEXT, kSaveKeywords, 2);
-        if (k == 0) {
-            ERROR(15898, 3, 3);
-            skip_to_slash(ws);
-            break;
-        }
+    const bool any = quav::subcommand_keywords(ws, kSaveKeywords, 2, 15897, 15898, [&](std::int32_t k) {
         if (seen[k]) ERROR(15898, 3, 2);
         seen[k] = true;
-        next(ws);
-    }
+    }, SSNXT3);
     if (!any) {
         ERROR(15899, 2, 3);
         return;
@@ -81,7 +66,7 @@ void save_keywords(Workspace& ws) {
     CMNTGT.TGTPRED = seen[1] ? 1 : 0;
     CMNTGT.TGTRESID = seen[2] ? 1 : 0;
     CMNTGT.TGTNKIND = (seen[1] ? 1 : 0) + (seen[2] ? 1 : 0);
-    TSL.newvmode = 3;
+    TSL.newvmode = quav::kNewVariables;
 }
 
 void cinpct(Workspace& ws) {
@@ -161,9 +146,7 @@ void complete_from_model(Workspace& ws) {
 }  // namespace
 
 void TSLPARSE(Workspace& ws) {
-    DICGNV(ws);
-    const std::int32_t nv = CMNDIC.DICNVARS;
-    next(ws);
+    const std::int32_t nv = quav::begin_parse(ws);
     std::int32_t storage_error = 15851;
     std::int32_t granted = 0;
     bool reserved = QTGMEM(CMNTGT.TGTLSTIX, 4, nv, 4, granted, ws, nv);
@@ -191,7 +174,7 @@ void TSLPARSE(Workspace& ws) {
             if (TSL.neq == 0) TERROR(15856, 1, 3);
             if (TSL.ninst == 0) TERROR(15857, 1, 3);
             if (!CMNGLB.GLBERRFL) {
-                const std::int32_t n = TSL.newvmode >= 2 ? TSL.neq * CMNTGT.TGTNKIND : 0;
+                const std::int32_t n = TSL.newvmode >= quav::kCurrentVariables ? TSL.neq * CMNTGT.TGTNKIND : 0;
                 TGSVAR(n, 2, CMNTGT.TGTNNEWV, 1);
             }
             break;
@@ -248,46 +231,25 @@ void TSLPARSE(Workspace& ws) {
             break;
         case 7:  // PRINT
             if (seen[7]) TERROR(15892, 3, 2);
-            TSL.print = 3;
-            if (quav::at_name() && QABEQL(CMASYM.ASYMTEXT, "COVARIAN")) next(ws);
-            else {
-                // The print level stays 3; the word is passed over so that the
-                // warning does not turn into an error of the subcommand's end.
-                TERROR(15889, 3, 2);
-                skip_to_slash(ws);
-            }
+            TSL.print = tsl::kPrintCovariances;
+            quav::one_keyword(ws, "COVARIAN", 15889);  // the print level stays 3 either way
             break;
-        case 8:  // CONSTANT
-            if (seen[8]) TERROR(15893, 3, 2);
-            if (seen[9]) TERROR(15845, 3, 2);
-            TSL.constant = 1;
-            TSL.constgiven = 1;
-            break;
-        case 9:  // NOCONSTANT
-            if (seen[9]) TERROR(15894, 3, 2);
-            if (seen[8]) TERROR(15845, 3, 2);
-            TSL.constant = 0;
-            TSL.constgiven = 1;
+        case 8:
+        case 9:  // CONSTANT, NOCONSTANT
+            quav::constant_subcommand(k == 8, seen[8], seen[9], {15893, 15894}, TSL.constant, TSL.constgiven);
             break;
         case 10:  // CINPCT
             if (seen[10]) TERROR(15895, 3, 2);
             cinpct(ws);
             break;
         default:  // APPLY
-            if (seen[1]) TERROR(15859, 3, 2);
-            k = 1;
-            TGPARS(ws);
+            k = quav::apply_subcommand(ws, seen[1], 15859);
             break;
         }
         if (ended) break;
-        seen[k] = true;
-        if (!quav::at_end_or_slash()) {
-            TERROR(15009, 3, 3);
-            skip_to_slash(ws);
-        }
+        quav::end_of_subcommand(ws, seen[k]);
     }
     if (storage_error != 0) TERROR(storage_error, 1, 3);
-    while (!quav::at_end()) next(ws);
-    const char table[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    STATOP(table, 1, table, 1, ws);
+    quav::skip_to_end(ws);
+    quav::end_of_statistics(ws);
 }

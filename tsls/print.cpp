@@ -12,61 +12,47 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/printline.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/stats.h"
 #include "tsls/tsls.h"
 
 namespace {
 
-// One print line of CMNPRL, blanked.
-struct Line {
-    char* text;
-    explicit Line(int k = 0) : text(CMNPRL.PRLLINE[k]) { std::memset(text, ' ', 255); }
-    void put(std::int32_t col, std::string_view s) {
-        const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(255 - (col - 1)));
-        std::memcpy(text + col - 1, s.data(), n);
-    }
-    void put_end(std::int32_t col, std::string_view s) { put(col - static_cast<std::int32_t>(s.size()) + 1, s); }
-    void show(std::int32_t spacing) { PRTLCC(CMNGLB.GLBLSTUN, spacing, text, std::min(CMNGLB.GLBPGWID, 255)); }
-};
+using quav::PrintLineView;
+
+// The print line of CMNPRL that 2SLS fills and shows.
+char* line() { return CMNPRL.PRLLINE[0]; }
 
 void text_line(std::int32_t spacing, std::string_view s, std::int32_t col = 1) {
-    Line l;
+    PrintLineView l(line());
     l.put(col, s);
-    l.show(spacing);
+    l.print(spacing);
 }
 
 std::string_view union_name(Workspace& ws, std::int32_t j) {
     return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (j - 1), 8), 8);
 }
 
-bool split_files() { return CMNGLB.GLBNSPLT >= 1; }
-
 void equation_line(std::int32_t eq, std::int32_t spacing) {
-    Line l;
+    PrintLineView l(line());
     l.put(1, "Equation number:");
-    ENCDIC(eq, l.text, 17, 5);
-    l.show(spacing);
+    l.integer(17, eq, 5);
+    l.print(spacing);
 }
 
 void heads(Workspace& ws, std::int32_t eq, std::int32_t y) {
     equation_line(eq, 2);
-    Line l;
+    PrintLineView l(line());
     l.put(1, "Dependent variable..");
     l.put(22, union_name(ws, y));
-    l.show(2);
+    l.print(2);
 }
 
 }  // namespace
 
-void tsl_split_line() {
-    if (!split_files()) return;
-    Line l;
-    l.put(1, "Split file:");
-    ENCDIC(CMNTGT.TGTSPLCT, l.text, 12, 4);
-    l.show(1);
-    LINECT(1);
-}
+void tsl_split_line() { quav::print_split_line(line()); }
 
 void tsl_print_constants(Workspace& ws) {
     const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
@@ -90,29 +76,31 @@ void tsl_print_constants(Workspace& ws) {
 
 void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
     tsl_split_line();
-    if (status == 1) {
-        Line l;
+    if (status == tsl::kTooFewCases) {
+        PrintLineView l(line());
         l.put(1, "Number of valid cases:");
-        ENCDCC(CMNTGT.TGTNCASE, l.text, 25, 6, 4, 0.0);
-        l.show(1);
+        l.real(25, CMNTGT.TGTNCASE, 6, 4);
+        l.print(1);
     }
-    if (status == 4) {
+    if (status == tsl::kMomentsOverflow) {
         TERROR(15860, 1, 2);
         return;
     }
-    const std::int32_t base = status == 1 ? 15030 : status == 2 ? 15862 : 15865;
+    const std::int32_t base = status == tsl::kTooFewCases ? 15030
+                               : status == tsl::kInstrumentsConstant ? 15862
+                                                                      : 15865;
     TERROR(tsl_variant(base), 1, 2);
-    if (status != 3) return;
+    if (status != tsl::kInstrumentsDependent) return;
     const std::int32_t* ind = ws.view_i4(TSL.iststix, TSL.nunion).data();
     const std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
     text_line(2, "The following variables are linearly independent:");
     text_line(1, "");
     for (std::int32_t a = 0; a < TSL.nusable; ++a)
         if (ind[a] == 1) text_line(1, union_name(ws, usable[a]), 3);
-    Line l;
+    PrintLineView l(line());
     l.put(1, "The following variables are linearly dependent");
     l.put(47, " on the reported above:");
-    l.show(2);
+    l.print(2);
     text_line(1, "");
     for (std::int32_t a = 0; a < TSL.nusable; ++a)
         if (ind[a] != 1) text_line(1, union_name(ws, usable[a]), 3);
@@ -122,52 +110,21 @@ void tsl_print_equation_failure(std::int32_t eq, std::int32_t status) {
     tsl_split_line();
     equation_line(eq, 1);
     static const std::int32_t base[7] = {0, 15870, 15871, 15872, 15875, 15878, 15881};
-    const std::int32_t m = status >= 3 ? tsl_variant(base[status]) : base[status];
+    const std::int32_t m = status >= tsl::kNoUsableVariable ? tsl_variant(base[status]) : base[status];
     TERROR(m, 1, 2);
 }
 
 namespace {
 
-// T and Sig T of a coefficient: system-missing for a standard error of at most 1e-8.
-void t_and_sig(double b, double se, double df, double& t, double& sig) {
-    if (se <= 1e-8) {
-        t = sig = CMNGLB.GLBSYSMS;
-        return;
-    }
-    t = b / se;
-    sig = static_cast<double>(SIGT(t, df));
-}
+// The heads of an equation on a new page, with the table's heading again.
+// 2SLS encodes B, SE B and Beta with threshold 0.0001.
+constexpr double kBThreshold = 0.0001;
 
-void in_title(bool cont) {
-    Line l;
-    l.put(1, std::string(63, '-'));
-    l.put(19, " Variables in the Equation ");
-    if (cont) l.put(56, " (Cont.)");
-    l.show(2);
-    Line c;
-    c.put(1, "Variable");
-    c.put_end(23, "B");
-    c.put_end(35, "SE B");
-    c.put_end(46, "Beta");
-    c.put(56, "T");
-    c.put_end(63, "Sig T");
-    c.show(1);
-}
-
-void out_title(bool cont) {
-    Line l;
-    l.put(1, std::string(57, '-'));
-    l.put(14, " Variables not in the Equation ");
-    if (cont) l.put(50, " (Cont.)");
-    l.show(2);
-    Line c;
-    c.put(1, "Variable");
-    c.put_end(20, "Beta In");
-    c.put_end(29, "Partial");
-    c.put_end(40, "Min Toler");
-    c.put(50, "T");
-    c.put_end(57, "Sig T");
-    c.show(1);
+void new_page(Workspace& ws, std::int32_t eq, std::int32_t y, void (*heading)(char*, char*, bool)) {
+    DPHEAD();
+    heads(ws, eq, y);
+    heading(line(), line(), true);
+    LINECT(8);
 }
 
 void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_t* flags, const std::int32_t* kept,
@@ -193,7 +150,7 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
             V[b * p + a] = a == b ? 1.0 : (d > 0.0 ? Mij(a, b) / d : 0.0);
         }
     PUTTAB("Correlation Matrix of Parameter Estimates", 41, V, p, p, names);
-    if (TSL.print == 3 && df > 0.0 && N > 1.0) {
+    if (TSL.print == tsl::kPrintCovariances && df > 0.0 && N > 1.0) {
         const double s2 = rss / df;
         for (std::int32_t b = 0; b < p; ++b)
             for (std::int32_t a = 0; a < p; ++a)
@@ -207,15 +164,15 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
 }  // namespace
 
 void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
-    const std::int32_t m0 = tsl_desc(ws, eq, TD_M0);
-    const std::int32_t mp = tsl_desc(ws, eq, TD_MP);
-    double* M = ws.view_r8(tsl_desc(ws, eq, TD_MAT), static_cast<std::int64_t>(m0) * m0).data();
-    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, TD_FLAGS), m0).data();
-    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, TD_KEPT), m0).data();
-    const double* coef = ws.view_r8(tsl_desc(ws, eq, TD_COEF), m0).data();
-    double* se = ws.view_r8(tsl_desc(ws, eq, TD_SE), m0).data();
-    const double* sds = ws.view_r8(tsl_desc(ws, eq, TD_SDS), m0).data();
-    const double* means = ws.view_r8(tsl_desc(ws, eq, TD_MEANS), m0).data();
+    const std::int32_t m0 = tsl_desc(ws, eq, tsl::kM0);
+    const std::int32_t mp = tsl_desc(ws, eq, tsl::kMp);
+    double* M = ws.view_r8(tsl_desc(ws, eq, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
+    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, tsl::kFlags), m0).data();
+    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, tsl::kKept), m0).data();
+    const double* coef = ws.view_r8(tsl_desc(ws, eq, tsl::kCoef), m0).data();
+    double* se = ws.view_r8(tsl_desc(ws, eq, tsl::kSe), m0).data();
+    const double* sds = ws.view_r8(tsl_desc(ws, eq, tsl::kSds), m0).data();
+    const double* means = ws.view_r8(tsl_desc(ws, eq, tsl::kMeans), m0).data();
     const std::int32_t p = flags[0];
     if (p <= 0) return;
     if (M[0] <= 1e-14) M[0] = 0.0;
@@ -259,69 +216,27 @@ void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
         DPHEAD();
         heads(ws, eq, kept[0]);
     }
-    in_title(false);
+    quav::print_in_equation_heads(line(), line(), false);
     for (std::int32_t j = 2; j <= mp; ++j) {
         if (!flags[j - 1]) continue;
-        if (CMNGLB.GLBLNLFT <= 1) {
-            DPHEAD();
-            heads(ws, eq, kept[0]);
-            in_title(true);
-            LINECT(8);
-        }
-        double t, sig;
-        t_and_sig(coef[j - 1], se[j - 1], df, t, sig);
-        Line l;
-        l.put(1, union_name(ws, kept[j - 1]));
-        ENCDCC(coef[j - 1], l.text, 9, 15, 6, 0.0001);
-        ENCDCC(se[j - 1], l.text, 25, 11, 6, 0.0001);
-        ENCDCC(M[j - 1], l.text, 37, 10, 6, 0.0001);
-        ENCDCC(t, l.text, 48, 9, 3, 0.0);
-        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
-        l.show(1);
+        if (CMNGLB.GLBLNLFT <= 1) new_page(ws, eq, kept[0], quav::print_in_equation_heads);
+        quav::print_coefficient_row(line(), union_name(ws, kept[j - 1]), coef[j - 1], se[j - 1], M[j - 1], df,
+                                    kBThreshold);
     }
     if (TSL.constant) {
-        if (CMNGLB.GLBLNLFT <= 1) {
-            DPHEAD();
-            heads(ws, eq, kept[0]);
-            in_title(true);
-            LINECT(8);
-        }
-        double t, sig;
-        t_and_sig(coef[0], se_const, df, t, sig);
-        Line l;
-        const bool big = coef[0] > 1000000.0;
-        l.put(1, big ? "(Const)" : "(Constant)");
-        const std::int32_t from = big ? 8 : 11;
-        ENCDCC(coef[0], l.text, from, 24 - from, 6, rounds_to_zero_below(6));
-        ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
-        ENCDCC(t, l.text, 48, 9, 3, 0.0);
-        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
-        l.show(1);
+        if (CMNGLB.GLBLNLFT <= 1) new_page(ws, eq, kept[0], quav::print_in_equation_heads);
+        quav::print_constant_row(line(), coef[0], se_const, df);
     }
     if (p < mp - 1) {
         if (CMNGLB.GLBLNLFT <= 5) {
             DPHEAD();
             heads(ws, eq, kept[0]);
         }
-        out_title(false);
+        quav::print_not_in_equation_heads(line(), line(), false);
         for (std::int32_t j = 2; j <= mp; ++j) {
             if (flags[j - 1]) continue;
-            if (CMNGLB.GLBLNLFT <= 1) {
-                DPHEAD();
-                heads(ws, eq, kept[0]);
-                out_title(true);
-                LINECT(8);
-            }
-            double bin, partial, mintol, t, sig;
-            YNRVNE(mp, M, p, flags, N, TSL.constant, j, bin, partial, mintol, t, sig);
-            Line l;
-            l.put(1, union_name(ws, kept[j - 1]));
-            ENCDCC(bin, l.text, 9, 12, 6, 0.0);
-            ENCDCC(partial, l.text, 22, 8, 6, 0.0);
-            ENCDCC(mintol, l.text, 31, 10, 6, 0.0);
-            ENCDCC(t, l.text, 42, 9, 3, 0.0);
-            ENCDCC(sig, l.text, 52, 6, 4, 0.0);
-            l.show(1);
+            if (CMNGLB.GLBLNLFT <= 1) new_page(ws, eq, kept[0], quav::print_not_in_equation_heads);
+            quav::print_not_in_equation_row(line(), union_name(ws, kept[j - 1]), mp, M, p, flags, N, TSL.constant, j);
         }
     }
     matrices(ws, mp, M, flags, kept, sds, N, rss, df, e);

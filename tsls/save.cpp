@@ -18,6 +18,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "tsls/tsls.h"
 
@@ -29,20 +30,9 @@ struct SlotMap {
 };
 
 bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std::int32_t>& defined) {
-    std::int32_t suffix = 0;
-    if (TSL.newvmode != 2) {
-        TGSUFX(suffix, ws);
-        CMNTGT.TGTSFXCT = suffix + 1;
-    } else {
-        TGOBDV(ws, 1, 0);
-        CMNTGT.TGTSFXCT = 1;
-    }
+    quav::first_new_variable_suffix(ws, TSL.newvmode);
     if (CMNGLB.GLBLNLFT <= 6) DPHEAD();
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "The following new variables are being created:", 47);
-    std::string head(19, ' ');
-    head.replace(2, 4, "Name");
-    head.replace(14, 5, "Label");
-    PRTLCC(CMNGLB.GLBLSTUN, 2, head.data(), static_cast<std::int32_t>(head.size()));
+    quav::print_new_variables_heading();
     PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 1);
     LINECT(4);
     std::int32_t slot = 1;
@@ -69,7 +59,7 @@ bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std:
             std::memcpy(labels + 60 * k, l.data(), std::min<std::size_t>(l.size(), 60));
             ++k;
         }
-        suffix = CMNTGT.TGTSFXCT;
+        std::int32_t suffix = CMNTGT.TGTSFXCT;
         const std::int32_t before = quav::working_dictionary().npositions();
         TGDICP(suffix, labels, ws, 1);
         if (CMNGLB.GLBERRFL) return false;
@@ -91,25 +81,19 @@ void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
     const std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
     const std::int32_t kinds = CMNTGT.TGTNKIND;
     const std::int32_t nslots = static_cast<std::int32_t>(map.size()) * kinds;
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         for (std::int32_t j = 0; j < n; ++j)
             missing[j] = QAMISS(cv[list[j] - 1], list[j], CMNTIM.TIMMISS != 0, ws) ? 1 : 0;
         double* slots = ws.view_r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1)).data();
         for (const SlotMap& s : map) {
             const std::int32_t i = s.eq;
-            const std::int32_t m0 = tsl_desc(ws, i, TD_M0);
-            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m0).data();
-            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data();
-            const double* coef = ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data();
+            const std::int32_t m0 = tsl_desc(ws, i, tsl::kM0);
+            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
+            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
+            const double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
             double pred = CMNGLB.GLBSYSMS, resid = CMNGLB.GLBSYSMS;
-            if (TSL.splitst == 0 && tsl_desc(ws, i, TD_STATUS) == 0) {
+            if (TSL.splitst == tsl::kSplitUsable && tsl_desc(ws, i, tsl::kStatus) == tsl::kUsable) {
                 std::int32_t code = 0;
                 if (m0 < 2) code = 2;
                 for (std::int32_t a = 2; a <= m0 && code != 2; ++a)
@@ -139,7 +123,7 @@ void TSLSAVE(Workspace& ws) {
         std::int32_t v;
         ~Restore() { CMNTIM.TIMNEWVR = v; }
     } restore{saved_mode};
-    if (CMNGLB.GLBERRFL || TSL.newvmode <= 1 || CMNTGT.TGTNNEWV < 1) return;
+    if (CMNGLB.GLBERRFL || TSL.newvmode <= quav::kNoNewVariables || CMNTGT.TGTNNEWV < 1) return;
     if (TSL.nothing) {
         TERROR(15868, 1, 2);
         return;

@@ -62,9 +62,9 @@ void TSLSETUP(Workspace& ws) {
     bool all_two = true;
     for (std::int32_t i = 1; i <= neq; ++i) {
         const std::int32_t m = ws.cell(tsl_record(ws, i) + 1);
-        tsl_desc(ws, i, TD_M0) = m;
-        tsl_desc(ws, i, TD_MP) = m;
-        if (m - 1 > TSL.ninst) tsl_desc(ws, i, TD_STATUS) = 2;
+        tsl_desc(ws, i, tsl::kM0) = m;
+        tsl_desc(ws, i, tsl::kMp) = m;
+        if (m - 1 > TSL.ninst) tsl_desc(ws, i, tsl::kStatus) = 2;
         else all_two = false;
     }
     if (all_two) {
@@ -75,7 +75,7 @@ void TSLSETUP(Workspace& ws) {
     // 3. Ordering: the dependent, the predictors among the instruments, the others.
     const std::int32_t* inst = ws.view_i4(TSL.instix, nv).data();
     for (std::int32_t i = 1; i <= neq; ++i) {
-        if (tsl_desc(ws, i, TD_STATUS) != 0) continue;
+        if (tsl_desc(ws, i, tsl::kStatus) != 0) continue;
         const std::int32_t rec = tsl_record(ws, i);
         const std::int32_t m = ws.cell(rec + 1);
         std::int32_t order = 0, kept = 0;
@@ -83,12 +83,12 @@ void TSLSETUP(Workspace& ws) {
             TERROR(15851, 1, 3);
             return;
         }
-        tsl_desc(ws, i, TD_ORDER) = order;
+        tsl_desc(ws, i, tsl::kOrder) = order;
         if (QNOMEM(kept, 4, m, 4, ws)) {
             TERROR(15851, 1, 3);
             return;
         }
-        tsl_desc(ws, i, TD_KEPT) = kept;
+        tsl_desc(ws, i, tsl::kKept) = kept;
         const std::int32_t* vars = ws.view_i4(rec + 2, m).data();
         std::int32_t* o = ws.view_i4(order, m).data();
         std::int32_t n = 0;
@@ -98,7 +98,7 @@ void TSLSETUP(Workspace& ws) {
         const std::int32_t exo = n;
         for (std::int32_t j = 1; j < m; ++j)
             if (!QTGDIS(inst, TSL.ninst, vars[j], 1)) o[n++] = vars[j];
-        tsl_desc(ws, i, TD_NENDO) = m - exo;
+        tsl_desc(ws, i, tsl::kNendo) = m - exo;
     }
 
     // 4. The union list: the instruments, then the equations' variables.
@@ -106,9 +106,9 @@ void TSLSETUP(Workspace& ws) {
     MVSINT(uni, const_cast<std::int32_t*>(inst), TSL.ninst, 0);
     TSL.nunion = TSL.ninst;
     for (std::int32_t i = 1; i <= neq; ++i) {
-        if (tsl_desc(ws, i, TD_STATUS) != 0) continue;
-        const std::int32_t m = tsl_desc(ws, i, TD_M0);
-        std::int32_t* o = ws.view_i4(tsl_desc(ws, i, TD_ORDER), m).data();
+        if (tsl_desc(ws, i, tsl::kStatus) != 0) continue;
+        const std::int32_t m = tsl_desc(ws, i, tsl::kM0);
+        std::int32_t* o = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m).data();
         MVSINT(pack, o, m, 0);
         ADDINR(uni, TSL.nunion, nv, pack, m);
         MVSINT(o, pack, m, 0);

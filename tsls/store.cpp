@@ -14,30 +14,11 @@
 
 namespace {
 
-const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
-
-void put4(const void* v, std::int32_t n) {
-    std::int32_t pos = 0;
-    FVLODN(unit(), v, n, 4, pos);
-}
-void put1(std::int32_t v) { put4(&v, 1); }
-
-std::int32_t get1() {
-    std::int32_t v = 0;
-    FVRDXN(unit(), &v, 1, 4);
-    return v;
-}
-
-// Skips n elements of w bytes, 20 cells at a time.
-void skip(std::int32_t n, std::int32_t w) {
-    std::int32_t cells = TGSPUN(n, w);
-    std::int32_t buf[20];
-    while (cells > 0) {
-        const std::int32_t k = cells < 20 ? cells : 20;
-        FVRDXN(unit(), buf, k, 4);
-        cells -= k;
-    }
-}
+using quav::store_get;
+using quav::store_get_cell;
+using quav::store_put;
+using quav::store_put_cell;
+using quav::store_skip;
 
 // Reads n names into a new block of 2n cells; false (15851) when it cannot be reserved.
 bool read_names(Workspace& ws, std::int32_t n, std::int32_t& ix) {
@@ -46,7 +27,7 @@ bool read_names(Workspace& ws, std::int32_t n, std::int32_t& ix) {
         TERROR(15851, 1, 3);
         return false;
     }
-    FVRDXN(unit(), ws.view_i4(ix, 2 * static_cast<std::int64_t>(n)).data(), 2 * n, 4);
+    store_get(ws.view_i4(ix, 2 * static_cast<std::int64_t>(n)).data(), 2 * n, 4);
     return true;
 }
 
@@ -69,39 +50,30 @@ void TSLMODEL(Workspace& ws) {
     const std::int32_t length = TGSPUN(1, 4) + TGSPUN(E + 2 * (TSL.nendo + TSL.ninst) + 4, 4);
     TGWBEG(2, length, CMNMDF.MDFMODPS);
     TGPMDI();
-    put1(TSL.constant);
-    put1(E);
-    put1(TSL.neq);
+    store_put_cell(TSL.constant);
+    store_put_cell(E);
+    store_put_cell(TSL.neq);
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
         const std::int32_t rec = tsl_record(ws, i);
         const std::int32_t m = ws.cell(rec + 1);
-        put1(m);
+        store_put_cell(m);
         DIVNML(m, ws.view_i4(rec + 2, m).data(), names, ws);
-        put4(names, 2 * m);
+        store_put(names, 2 * m, 4);
     }
     for (auto [count, ix] : {std::pair{TSL.nendo, TSL.endoix}, std::pair{TSL.ninst, TSL.instix}}) {
-        put1(count);
+        store_put_cell(count);
         if (count > 0) {
             DIVNML(count, ws.view_i4(ix, count).data(), names, ws);
-            put4(names, 2 * count);
+            store_put(names, 2 * count, 4);
         }
     }
-    put1(TSL.identify);
+    store_put_cell(TSL.identify);
     FREMEM(buf, 4, 4, 2 * nv, ws);
 }
 
 void TSLAPRD(Workspace& ws) {
     std::int32_t h[7];
-    FVPNT(unit(), CMNTGT.TGTAPPOS);
-    TGRBEG(h);
-    const std::int32_t count = get1();
-    TGFPTR(CMNMDF.MDFAPPPS, 2, 0, count);
-    if (CMNMDF.MDFAPPPS == 0) {
-        TERROR(15861, 1, 3);
-        return;
-    }
-    FVPNT(unit(), CMNMDF.MDFAPPPS);
-    TGRBEG(h);
+    if (!quav::open_applied_model(h, 15861)) return;
     if (h[1] != 2 || h[3] != 17) {
         TERROR(15861, 1, 3);
         return;
@@ -109,16 +81,16 @@ void TSLAPRD(Workspace& ws) {
     // Stored counts are bounded by the record's own length; whether a list the
     // command takes fits the file in hand is the completion's to say (904).
     const std::int32_t reclen = h[2];
-    TSL.apconst = get1() ? 1 : 0;
-    const std::int32_t E = get1();
+    TSL.apconst = store_get_cell() ? 1 : 0;
+    const std::int32_t E = store_get_cell();
     if (E < 1 || E > reclen) {
         TERROR(15861, 1, 3);
         return;
     }
     if (TSL.seen_equation) {
-        skip(E, 4);
+        store_skip(E, 4);
     } else {
-        const std::int32_t neq = get1();
+        const std::int32_t neq = store_get_cell();
         if (neq <= 0 || neq > E) {
             TERROR(15861, 1, 3);
             return;
@@ -130,7 +102,7 @@ void TSLAPRD(Workspace& ws) {
         for (std::int32_t i = 1; i <= neq; ++i) ws.cell(TSL.apnamesix + i - 1) = 0;
         TSL.apneq = neq;
         for (std::int32_t i = 1; i <= neq; ++i) {
-            const std::int32_t m = get1();
+            const std::int32_t m = store_get_cell();
             if (m <= 0 || 2 * static_cast<std::int64_t>(m) > reclen) {
                 TERROR(15861, 1, 3);
                 return;
@@ -141,25 +113,25 @@ void TSLAPRD(Workspace& ws) {
             ws.cell(TSL.apnamesix + i - 1) = ix;
         }
     }
-    const std::int32_t nendo = get1();
+    const std::int32_t nendo = store_get_cell();
     if (nendo < 0 || 2 * static_cast<std::int64_t>(nendo) > reclen) {
         TERROR(15861, 1, 3);
         return;
     }
     TSL.apnendo = nendo;
     if (nendo > 0) {
-        if (TSL.seen_endo) skip(2 * nendo, 4);
+        if (TSL.seen_endo) store_skip(2 * nendo, 4);
         else if (!read_names(ws, nendo, TSL.apendoix)) return;
     }
-    const std::int32_t ninst = get1();
+    const std::int32_t ninst = store_get_cell();
     if (ninst <= 0 || 2 * static_cast<std::int64_t>(ninst) > reclen) {
         TERROR(15861, 1, 3);
         return;
     }
     TSL.apninst = ninst;
-    if (TSL.seen_inst) skip(2 * ninst, 4);
+    if (TSL.seen_inst) store_skip(2 * ninst, 4);
     else if (!read_names(ws, ninst, TSL.apinstix)) return;
-    TSL.apident = get1();
+    TSL.apident = store_get_cell();
 }
 
 void TSLRDSPL(Workspace& ws) {
@@ -170,58 +142,35 @@ void TSLRDSPL(Workspace& ws) {
         return;
     }
     std::int32_t h[7];
-    FVPNT(unit(), CMNMDF.MDFCURPS);
+    quav::store_point(CMNMDF.MDFCURPS);
     TGRBEG(h);
-    FVRDXN(unit(), &CMNTGT.TGTNCASE, 1, 8);
-    FVRDXN(unit(), &CMNTGT.TGTNUNWT, 1, 8);
-    FVRDXN(unit(), &TSL.mincases, 1, 8);
-    FVRDXN(unit(), ws.view_i4(TSL.constix, TSL.nunion).data(), TSL.nunion, 4);
-    TSL.splitst = get1();
+    store_get(&CMNTGT.TGTNCASE, 1, 8);
+    store_get(&CMNTGT.TGTNUNWT, 1, 8);
+    store_get(&TSL.mincases, 1, 8);
+    store_get(ws.view_i4(TSL.constix, TSL.nunion).data(), TSL.nunion, 4);
+    TSL.splitst = store_get_cell();
     for (std::int32_t i = 1; i <= TSL.neq; ++i) {
-        tsl_desc(ws, i, TD_STATUS) = get1();
-        const std::int32_t m0 = get1();
-        tsl_desc(ws, i, TD_MP) = get1();
-        FVRDXN(unit(), ws.view_i4(tsl_desc(ws, i, TD_FLAGS), m0).data(), m0, 4);
-        FVRDXN(unit(), ws.view_r8(tsl_desc(ws, i, TD_COEF), m0).data(), m0, 8);
-        skip(m0 * m0, 8);
+        tsl_desc(ws, i, tsl::kStatus) = store_get_cell();
+        const std::int32_t m0 = store_get_cell();
+        tsl_desc(ws, i, tsl::kMp) = store_get_cell();
+        store_get(ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data(), m0, 4);
+        store_get(ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data(), m0, 8);
+        store_skip(m0 * m0, 8);
     }
 }
 
 void TSLNAMES(Workspace& ws, const std::vector<std::int32_t>& defined) {
-    const std::int32_t e = static_cast<std::int32_t>(defined.size());
-    const std::int32_t per = CMNTGT.TGTNKIND + 1;
-    TGWBEG(3, TGSPUN(2 + 2 * e * per, 4), CMNMDF.MDFNAMPS);
-    put1(e);
-    put1(per);
-    std::int32_t next = CMNTGT.TGT0104 + 1;
-    const std::int32_t saved = CMNDIC.DICCURID;
-    CMNDIC.DICCURID = 1;
-    for (std::int32_t i : defined) {
-        DICGET(ws.cell(tsl_record(ws, i) + 2), ws);
-        put4(CMADIC.ADICNAME, 2);
-        for (std::int32_t k = 0; k < CMNTGT.TGTNKIND; ++k) {
-            DICGET(next++, ws);
-            put4(CMADIC.ADICNAME, 2);
-        }
-    }
-    CMNDIC.DICCURID = saved;
+    quav::write_names_record(ws, static_cast<std::int32_t>(defined.size()), CMNTGT.TGTNKIND,
+                             [&](std::int32_t k, char* name) {
+                                 DICGET(ws.cell(tsl_record(ws, defined[static_cast<std::size_t>(k - 1)]) + 2), ws);
+                                 std::memcpy(name, CMADIC.ADICNAME, 8);
+                             });
 }
 
 void TSLDIREC(Workspace&) {
-    const std::int32_t C = 1 + (CMNMDF.MDFNAMPS != 0 ? 1 : 0) + CMNMDF.MDFNREC;
-    TGWBEG(1, TGSPUN(C, 4) + TGSPUN(C, 4) + 1, CMNTIM.TIMDIRPS);
-    put1(C);
-    const std::int32_t model[2] = {2, CMNMDF.MDFMODPS};
-    put4(model, 2);
-    if (CMNMDF.MDFNAMPS != 0) {
-        const std::int32_t names[2] = {3, CMNMDF.MDFNAMPS};
-        put4(names, 2);
-    }
-    FRWIND(CMNGLB.GLBSCRFL);
-    for (std::int32_t r = 0; r < CMNMDF.MDFNREC; ++r) {
+    quav::write_directory_record([] {
         std::int32_t status = 0;
         FBREAD(CMNGLB.GLBSCRFL, &CMNMDF.MDFCURPS, 1, 4, status);
-        const std::int32_t pair[2] = {4, status == 0 ? CMNMDF.MDFCURPS : 0};
-        put4(pair, 2);
-    }
+        return status == 0 ? CMNMDF.MDFCURPS : 0;
+    });
 }

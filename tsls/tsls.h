@@ -37,45 +37,10 @@
 #include <vector>
 
 #include "host/workspace.h"
+#include "tsls/codes.h"
+#include "tsls/data.h"
 
-// The 2SLS data block: reset at the start of every command.
-struct TSLBLOCK {
-    double mincases = 0.0;
-    std::int32_t nendo = 0, ninst = 0, nusable = 0;
-    std::int32_t endoix = 0, instix = 0, usableix = 0;  // cells
-    std::int32_t neq = 0, nunion = 0, splitst = 0, first = 0;
-    std::int32_t unionix = 0, constix = 0, descix = 0;  // cells
-    std::int32_t caseix = 0, workix = 0, instwkix = 0;  // 8-byte elements
-    std::int32_t packix = 0, iststix = 0, failix = 0;   // cells
-    std::int32_t accix = 0;                             // 8-byte elements (4n)
-    std::int32_t acc[4] = {0, 0, 0, 0};                 // the four vectors
-    std::int32_t crossix = 0, corrix = 0;               // 8-byte elements
-    std::int32_t imatix = 0;                            // 8-byte elements
-    std::int32_t descblk = 0;                           // cells: the descriptors
-    // The applied model.
-    std::int32_t apneq = 0, apcountsix = 0, apnamesix = 0, apnendo = 0, apendoix = 0, apninst = 0, apinstix = 0;
-    std::int32_t apident = 0;
-    std::int32_t identify = 0;
-    std::int32_t nothing = 1;
-    std::int32_t print = 2;
-    std::int32_t constant = 1;
-    std::int32_t newvmode = 1;
-    std::int32_t cinpct = 95;
-    std::int32_t apconst = 1;
-    std::int32_t constgiven = 0;
-    // Parse flags that the completion needs.
-    bool seen_equation = false, seen_endo = false, seen_inst = false;
-    // Reached the model record (the directory is then written).
-    bool model_written = false;
-    // Per equation: estimated in some split group (gets new variables).
-    std::vector<bool> estimated_any;
-};
-extern TSLBLOCK TSL;
 
-// Descriptor cells.
-enum : int { TD_KEPT = 1, TD_STATUS = 2, TD_M0 = 3, TD_MP = 4, TD_NENDO = 5, TD_ORDER = 6, TD_MEANS = 7,
-             TD_SDS = 8, TD_AZ = 9, TD_BZ = 10, TD_XX = 11, TD_IVEC = 12, TD_PVEC = 13, TD_MAT = 14,
-             TD_FLAGS = 15, TD_ENTERED = 16, TD_COEF = 17, TD_SE = 18 };
 
 // Carries out one 2SLS command.
 void TSLS(Workspace& ws);

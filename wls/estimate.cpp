@@ -13,19 +13,15 @@
 #include "host/modelstore.h"
 #include "host/regression.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "wls/wls.h"
 
 namespace {
 
-const std::int32_t& unit() { return CMNTIM.TIMWKFIL; }
-std::int32_t put(const void* v, std::int32_t n, std::int32_t w) {
-    std::int32_t pos = 0;
-    FVLODN(unit(), v, n, w, pos);
-    return pos;
-}
-void put1(std::int32_t v) { put(&v, 1, 4); }
-void get(void* v, std::int32_t n, std::int32_t w) { FVRDXN(unit(), v, n, w); }
+using quav::store_get;
+using quav::store_put;
+using quav::store_put_cell;
 
 std::int32_t v_() { return WLS.NLSTVAR; }
 std::int64_t m_() { return static_cast<std::int64_t>(WLS.NLSTVAR) * (WLS.NLSTVAR - 1) / 2; }
@@ -50,11 +46,12 @@ bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_o
         if (report && left_out) ++*left_out;
         return false;
     };
-    if (WLS.SRCVAR != 0) {
+    const wls::Weighting weighting = wls_weighting();
+    if (weighting == wls::kSourcePowers) {
         const double x = cv[WLS.SRCVAR - 1];
         if (QAMISS(x, WLS.SRCVAR, CMNTIM.TIMMISS != 0, ws)) return false;
         if (x <= 0.0) return reject(15821);
-    } else if (WLS.WGTVAR != 0) {
+    } else if (weighting == wls::kWeightVariable) {
         const double x = cv[WLS.WGTVAR - 1];
         if (QAMISS(x, WLS.WGTVAR, CMNTIM.TIMMISS != 0, ws)) return false;
         if (x < 0.0) return reject(15820);
@@ -92,13 +89,7 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t
     double* W = ws.view_r8(WLS.WSUM, np).data();
     bool first = true;
     double first_source = 0.0;
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         if (!CMNTGT.TGT01D8) continue;
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
@@ -182,21 +173,21 @@ bool moments_finite(std::int32_t n, const double* means, const double* sds, cons
 // Writes the block of POWER value h from the current work vectors.
 void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t h) {
     const std::int32_t v = v_();
-    put(&power, 1, 8);
-    put1(status);
-    put1(WLS.NUSABLE);
-    put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
-    put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
-    put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
-    put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
-    put(ws.view_r8(WLS.COEF, v).data(), v, 8);
-    put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
-    put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
-    put(ws.view_r8(WLS.SDS, v).data(), v, 8);
+    store_put(&power, 1, 8);
+    store_put_cell(status);
+    store_put_cell(WLS.NUSABLE);
+    store_put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
+    store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
+    store_put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
+    store_put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
+    store_put(ws.view_r8(WLS.COEF, v).data(), v, 8);
+    store_put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
+    store_put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
+    store_put(ws.view_r8(WLS.SDS, v).data(), v, 8);
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
-    if (status == 1 || status == 4) {
+    if (status == wls::kTooFewCases || status == wls::kWeightsZero) {
         for (std::int32_t g = 1; g <= WLS.NPOWERS; ++g) write_block(ws, WLS.POWERS[g], status, g);
     } else {
         write_block(ws, WLS.POWERS[h], status, h);
@@ -208,12 +199,7 @@ void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
 
 void WLSESTIM(Workspace& ws) {
     WLS.MINCASES = WLS.CONSTFLG ? 2.0 : 1.0;
-    CMNGLB.GLBREPAS = WLS.SRCVAR != 0 ? 1 : 0;
-    CMNGLB.GLBNEWVL = 0;
-    TGOBPI(ws);
-    if (CMNGLB.GLBERRFL) return;
-    CMNTGT.TGTSPLCT = 0;
-    FRWIND(CMNGLB.GLBSCRFL);
+    if (!quav::begin_case_pass(ws, WLS.SRCVAR != 0 ? 1 : 0)) return;
     const std::int32_t v = v_(), np = WLS.NPOWERS;
     const std::int32_t size = TGSPUN((v * v + 3 * v + 2) * np + 3, 8) + TGSPUN((3 * v + 2) * np, 4);
     for (;;) {
@@ -236,18 +222,13 @@ void WLSESTIM(Workspace& ws) {
             quav::report(15834, 1, 1,
                          std::to_string(left_out) +
                              (CMNGLB.GLBNSPLT > 0 ? " (split group " + std::to_string(CMNTGT.TGTSPLCT) + ")" : ""));
-        std::int32_t gstatus = 0;
-        if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = 1;
-        else if (all_zero) gstatus = 4;
-        TGWBEG(4, size, CMNTIM.TIMSPLPS);
-        ++CMNMDF.MDFNREC;
-        FBWRIT(CMNGLB.GLBSCRFL, &CMNTIM.TIMSPLPS, 1, 4, 0);
-        put(&CMNTGT.TGTNCASE, 1, 8);
-        put(&CMNTGT.TGTNUNWT, 1, 8);
-        put(&WLS.MINCASES, 1, 8);
+        std::int32_t gstatus = wls::kFitted;
+        if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = wls::kTooFewCases;
+        else if (all_zero) gstatus = wls::kWeightsZero;
+        quav::begin_split_record(size, WLS.MINCASES);
         double* LL = ws.view_r8(WLS.LLF, np).data();
         std::int32_t* nin = ws.view_i4(WLS.PWRNIN, np).data();
-        if (gstatus != 0) {
+        if (gstatus != wls::kFitted) {
             WLSVALID(ws, gstatus, 1);
             FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
             continue;
@@ -264,17 +245,19 @@ void WLSESTIM(Workspace& ws) {
             WLSCONST(v, acc(ws, h, 2), WLS.CONSTFLG, flags, WLS.NUSABLE, usable, depconst);
             WLS.CURPOWER = WLS.POWERS[h];
             if (WLS.NUSABLE != v) WLSCNLST(ws);
-            const std::int32_t st = depconst ? 2 : WLS.NUSABLE < 2 ? 3 : 0;
-            if (st != 0) {
+            const std::int32_t st = depconst            ? wls::kDependentConstant
+                                    : WLS.NUSABLE < 2 ? wls::kTooFewUsable
+                                                      : wls::kFitted;
+            if (st != wls::kFitted) {
                 WLSVALID(ws, st, h);
                 LL[h - 1] = CMNMCH.MCHNEGBG;
                 continue;
             }
-            const std::int32_t here = put(&WLS.CURPOWER, 1, 8);
-            put1(0);
-            put1(WLS.NUSABLE);
-            put(usable, v, 4);
-            put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
+            const std::int32_t here = store_put(&WLS.CURPOWER, 1, 8);
+            store_put_cell(0);
+            store_put_cell(WLS.NUSABLE);
+            store_put(usable, v, 4);
+            store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
             bool ok = false;
             std::int32_t k = 0, status = 0;
             const double Wh = ws.r8(WLS.WSUM + h - 1);
@@ -308,12 +291,12 @@ void WLSESTIM(Workspace& ws) {
             WLS.NOFIT = WLS.NOFIT && !ok;
             flags[0] = k;
             nin[h - 1] = k;
-            put(flags, v, 4);
-            put(pos, v, 4);
-            put(coef, v, 8);
-            put(matrix, v * v, 8);
-            put(means, v, 8);
-            put(sds, v, 8);
+            store_put(flags, v, 4);
+            store_put(pos, v, 4);
+            store_put(coef, v, 8);
+            store_put(matrix, v * v, 8);
+            store_put(means, v, 8);
+            store_put(sds, v, 8);
             double ll = CMNMCH.MCHNEGBG;
             if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
             if (!std::isfinite(ll)) ll = CMNMCH.MCHNEGBG;  // an overflowed fit cannot be the best one
@@ -323,30 +306,30 @@ void WLSESTIM(Workspace& ws) {
             if (best == -1) best_pos = 0;
             if (ll > best_ll) best_ll = ll;
             LL[h - 1] = ll;
-            if (np >= 2 && WLS.PRNTOPT == 3) WLSCOEFT(ws, ll);
+            if (np >= 2 && WLS.PRNTOPT == wls::kPrintAll) WLSCOEFT(ws, ll);
             else if (np < 2) {
                 if (k > 0) WLSRESLT(ws, ll, Wh);
                 else WLSCOEFT(ws, ll);
             }
         }
         if (np >= 2) {
-            if (WLS.PRNTOPT >= 2) WLSLLTAB(ws);
+            if (WLS.PRNTOPT >= wls::kPrintBest) WLSLLTAB(ws);
             WLSBEST(best, source_constant);
             if (best_pos > 0) {
-                FVPNT(unit(), best_pos);
+                quav::store_point(best_pos);
                 std::int32_t status = 0;
                 double Wb = 0.0;
-                get(&WLS.CURPOWER, 1, 8);
-                get(&status, 1, 4);
-                get(&WLS.NUSABLE, 1, 4);
-                get(usable, v, 4);
-                get(&Wb, 1, 8);
-                get(flags, v, 4);
-                get(pos, v, 4);
-                get(coef, v, 8);
-                get(matrix, v * v, 8);
-                get(means, v, 8);
-                get(sds, v, 8);
+                store_get(&WLS.CURPOWER, 1, 8);
+                store_get(&status, 1, 4);
+                store_get(&WLS.NUSABLE, 1, 4);
+                store_get(usable, v, 4);
+                store_get(&Wb, 1, 8);
+                store_get(flags, v, 4);
+                store_get(pos, v, 4);
+                store_get(coef, v, 8);
+                store_get(matrix, v * v, 8);
+                store_get(means, v, 8);
+                store_get(sds, v, 8);
                 WLSRESLT(ws, best > 0 ? LL[best - 1] : best_ll, Wb);
             }
         }

@@ -10,6 +10,7 @@
 #include "host/messages.h"
 #include "host/modelstore.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/tokenizer.h"
 #include "host/varlist.h"
 #include "wls/wls.h"
@@ -21,9 +22,7 @@ constexpr char kPrint[] = "BEST    ALL     ";
 const std::int32_t kCodes[4] = {11, 31, 3, 2};
 
 void next(Workspace& ws) { SSNXT3(ws, 0); }
-void skip_to_slash(Workspace& ws) {
-    while (!quav::at_end_or_slash()) next(ws);
-}
+using quav::skip_to_slash;
 std::int32_t* list(Workspace& ws) { return ws.view_i4(CMNTGT.TGTLSTIX, CMNTGT.TGTLST2X).data(); }
 
 void WLSPOWER(Workspace& ws) {
@@ -106,28 +105,13 @@ void WLSPOWER(Workspace& ws) {
 }
 
 void WLSPRINT(Workspace& ws) {
-    if (quav::at_end_or_slash()) {
-        ERROR(15839, 2, 2);
-        return;
-    }
     bool taken = false;
-    while (!quav::at_end_or_slash()) {
-        if (!quav::at_name()) {
-            ERROR(15837, 3, 3);
-            skip_to_slash(ws);
-            return;
-        }
-        const std::int32_t k = IABNDX(CMASYM.ASYMTEXT, kPrint, 2);
-        if (k == 0) {
-            ERROR(15838, 3, 3);
-            skip_to_slash(ws);
-            return;
-        }
+    const bool any = quav::subcommand_keywords(ws, kPrint, 2, 15837, 15838, [&](std::int32_t k) {
         if (taken) ERROR(15836, 3, 2);
         taken = true;
         WLS.PRNTOPT = k + 1;
-        SSNXT2(ws, 0);
-    }
+    }, SSNXT2);
+    if (!any) ERROR(15839, 2, 2);
 }
 
 // Looks up the variable named by the current token for WEIGHT or SOURCE:
@@ -195,9 +179,7 @@ void WLSPEND(Workspace& ws) {
 }  // namespace
 
 void WLSPARSE(Workspace& ws) {
-    DICGNV(ws);
-    const std::int32_t nv = CMNDIC.DICNVARS;
-    next(ws);
+    const std::int32_t nv = quav::begin_parse(ws);
     std::int32_t pending = 0;
     bool seen[11] = {};
     if (!QTGMEM(CMNTGT.TGTLSTIX, 4, nv, 4, CMNTGT.TGTLST2X, ws, nv)) {
@@ -213,7 +195,7 @@ void WLSPARSE(Workspace& ws) {
             if (!CMNGLB.GLBERRFL && CMNTGT.TGTAPPLY == 1) WLSAPPLY(ws);
             if (!CMNGLB.GLBERRFL) WLSPEND(ws);
             WLS.NNEWVAR = 0;
-            if (WLS.NEWVMODE >= 2) {
+            if (WLS.NEWVMODE >= quav::kCurrentVariables) {
                 CMNTGT.TGTNKIND = 1;
                 WLS.NNEWVAR = 1;
                 CMNTGT.TGTSVWGT = 1;
@@ -312,49 +294,28 @@ void WLSPARSE(Workspace& ws) {
             break;
         case 6:  // SAVE
             if (seen[6]) TERROR(15841, 3, 2);
-            WLS.NEWVMODE = 3;
-            if (quav::at_name() && QABEQL(CMASYM.ASYMTEXT, "WEIGHT  ")) {
-                next(ws);
-            } else {
-                // A warning: the word is passed over so the subcommand still ends cleanly.
-                TERROR(15840, 3, 2);
-                skip_to_slash(ws);
-            }
+            WLS.NEWVMODE = quav::kNewVariables;
+            quav::one_keyword(ws, "WEIGHT  ", 15840);
             break;
         case 7:  // PRINT
             if (seen[7]) TERROR(15842, 3, 2);
             WLSPRINT(ws);
             break;
         case 8:
-            if (seen[8]) TERROR(15843, 3, 2);
-            if (seen[9]) TERROR(15845, 3, 2);
-            WLS.CONSTFLG = 1;
-            WLS.CONSTGVN = 1;
-            break;
-        case 9:
-            if (seen[9]) TERROR(15844, 3, 2);
-            if (seen[8]) TERROR(15845, 3, 2);
-            WLS.CONSTFLG = 0;
-            WLS.CONSTGVN = 1;
+        case 9:  // CONSTANT, NOCONSTANT
+            quav::constant_subcommand(k == 8, seen[8], seen[9], {15843, 15844}, WLS.CONSTFLG, WLS.CONSTGVN);
             break;
         default:  // APPLY
-            if (seen[1]) TERROR(15809, 3, 2);
-            k = 1;
-            TGPARS(ws);
+            k = quav::apply_subcommand(ws, seen[1], 15809);
             break;
         }
         if (error) break;
         if (pending != 0) break;
-        seen[k] = true;
-        if (!quav::at_end_or_slash()) {
-            TERROR(15009, 3, 3);
-            skip_to_slash(ws);
-        }
+        quav::end_of_subcommand(ws, seen[k]);
     }
     if (pending != 0) TERROR(pending, 2, 3);
-    while (!quav::at_end()) next(ws);
+    quav::skip_to_end(ws);
     if (pending == 0 && !CMNGLB.GLBERRFL && CMNTGT.TGTLSTIX != 0) list(ws)[0] = WLS.DEPVAR;
     WLS.NLSTVAR = CMNTGT.TGTNLIST;
-    const char table[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    STATOP(table, 1, table, 1, ws);
+    quav::end_of_statistics(ws);
 }

@@ -11,26 +11,25 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/printline.h"
 #include "host/regression_kernels.h"
+#include "host/regression_shared.h"
 #include "host/stats.h"
 #include "wls/wls.h"
 
 namespace {
 
-struct Line {
-    char* text;
-    explicit Line(int k) : text(CMNPRL.PRLLINE[k]) { std::memset(text, ' ', 255); }
-    void put(std::int32_t col, std::string_view s) {
-        const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(255 - (col - 1)));
-        std::memcpy(text + col - 1, s.data(), n);
-    }
-    void show(std::int32_t spacing) { PRTLCC(CMNGLB.GLBLSTUN, spacing, text, std::min(CMNGLB.GLBPGWID, 255)); }
-};
+using quav::PrintLineView;
+
+// Line k of the print-line block: 0 and 1 hold the heads (shown again after
+// a page break), 3 and 4 a table's heading, 2 every other line.
+char* line(int k) { return CMNPRL.PRLLINE[k]; }
+PrintLineView blank(int k) { return PrintLineView(line(k)); }
 
 void text(std::int32_t spacing, std::string_view s, std::int32_t col = 1) {
-    Line l(2);
+    PrintLineView l = blank(2);
     l.put(col, s);
-    l.show(spacing);
+    l.print(spacing);
 }
 void blank_line() { PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 0); }
 
@@ -38,34 +37,27 @@ std::string_view list_name(Workspace& ws, std::int32_t i) {  // variable i of th
     return std::string_view(ws.bytes(CMNTGT.TGT01A0 + 2 * (i - 1), 8), 8);
 }
 
-void split_line() {
-    if (CMNGLB.GLBNSPLT < 1) return;
-    Line l(2);
-    l.put(1, "Split file:");
-    ENCDIC(CMNTGT.TGTSPLCT, l.text, 12, 4);
-    l.show(1);
-    LINECT(1);
-}
+void split_line() { quav::print_split_line(line(2)); }
 
 // Heading lines 1 and 2 (the POWER value at column 51 in the short table, 57 in the full results).
 void heads(Workspace& ws, bool full) {
-    Line a(0);
-    if (WLS.SRCVAR != 0) {
+    PrintLineView a = blank(0);
+    if (wls_weighting() == wls::kSourcePowers) {
         a.put(1, "Source variable..   ");
         a.put(22, std::string_view(WLS.SRCNAME, 8));
         a.put(full ? 44 : 38, "POWER value =");
-        ENCDCC(WLS.CURPOWER, a.text, full ? 57 : 51, 7, 3, 0.0);
+        a.real(full ? 57 : 51, WLS.CURPOWER, 7, 3);
     } else {
         a.put(1, "Weight variable..   ");
         a.put(22, std::string_view(WLS.WGTNAME, 8));
     }
-    Line b(1);
+    PrintLineView b = blank(1);
     b.put(1, "Dependent variable..");
     b.put(22, list_name(ws, 1));
 }
 void show_heads() {
-    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[0], std::min(CMNGLB.GLBPGWID, 255));
-    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[1], std::min(CMNGLB.GLBPGWID, 255));
+    PrintLineView(line(0), true).print(2);
+    PrintLineView(line(1), true).print(2);
 }
 
 void ll_line(Workspace& ws, double ll, bool full) {
@@ -76,10 +68,10 @@ void ll_line(Workspace& ws, double ll, bool full) {
         blank_line();
         LINECT(5);
     }
-    Line l(2);
+    PrintLineView l = blank(2);
     if (ll != CMNMCH.MCHBIG) {
         l.put(1, "Log-likelihood Function =");
-        ENCDCC(ll, l.text, 26, 12, 6, 0.0);
+        l.real(26, ll, 12, 6);
     } else {
         l.put(1, "Log-likelihood Function is infinity or a very");
         if (CMNGLB.GLBPGWID > 108) {
@@ -89,27 +81,34 @@ void ll_line(Workspace& ws, double ll, bool full) {
             l.put(46, " large positive number.");
         }
     }
-    l.show(2);
+    l.print(2);
 }
 
-void rule(std::int32_t width, std::int32_t col, std::string_view title) {
-    Line l(3);
-    l.put(1, std::string(static_cast<std::size_t>(width), '-'));
-    l.put(col, title);
+// A table's rule with its title, shown from line 3.
+void print_rule(std::int32_t width, std::int32_t col, std::string_view title) {
+    quav::fill_rule(line(3), width, col, title);
+    PrintLineView(line(3), true).print(2);
 }
+
+// WLS encodes B, SE B and Beta with the exponent threshold, so that a nonzero
+// coefficient never shows as zero.
+double b_threshold() { return rounds_to_zero_below(6); }
 
 }  // namespace
 
 void wls_status_message(std::int32_t status) {
     split_line();
-    if (status == 1) {
-        Line l(2);
+    if (status == wls::kTooFewCases) {
+        PrintLineView l = blank(2);
         l.put(1, "Number of valid cases:");
-        ENCDCC(CMNTGT.TGTNCASE, l.text, 25, 6, 4, 0.0);
-        l.show(1);
+        l.real(25, CMNTGT.TGTNCASE, 6, 4);
+        l.print(1);
         LINECT(1);
     }
-    std::int32_t m = status == 1 ? 15030 : status == 2 ? 15825 : status == 3 ? 15828 : 15831;
+    std::int32_t m = status == wls::kTooFewCases         ? 15030
+                     : status == wls::kDependentConstant ? 15825
+                     : status == wls::kTooFewUsable      ? 15828
+                                                         : 15831;
     if (CMNTIM.TIM0280 || CMNTIM.TIM0284) m += 2;
     else if (CMNGLB.GLBNSPLT >= 1) m += 1;
     TERROR(m, 1, 2);
@@ -118,24 +117,24 @@ void wls_status_message(std::int32_t status) {
 void WLSCNLST(Workspace& ws) {
     split_line();
     if (WLS.SRCVAR != 0) {
-        Line l(2);
+        PrintLineView l = blank(2);
         l.put(1, "POWER value =");
-        ENCDCC(WLS.CURPOWER, l.text, 14, 7, 3, 0.0);
-        l.show(2);
+        l.real(14, WLS.CURPOWER, 7, 3);
+        l.print(2);
         LINECT(2);
     }
     text(2, "The following variables are constants after weighting:");
     LINECT(2);
     const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR).data();
-    Line l(2);
+    PrintLineView l = blank(2);
     std::int32_t col = 3;
     bool any = false;
     for (std::int32_t i = 1; i <= WLS.NLSTVAR; ++i) {
         if (flags[i - 1] != 1) continue;
         if (col + 7 > CMNGLB.GLBPGWID) {
-            l.show(1);
+            l.print(1);
             LINECT(1);
-            l = Line(2);
+            l.clear();
             col = 3;
         }
         l.put(col, list_name(ws, i));
@@ -143,7 +142,7 @@ void WLSCNLST(Workspace& ws) {
         any = true;
     }
     if (any) {
-        l.show(1);
+        l.print(1);
         LINECT(1);
     }
     text(2, "They will be deleted from the analysis.");
@@ -164,33 +163,31 @@ void WLSCOEFT(Workspace& ws, double ll) {
         LINECT(2);
         return;
     }
-    rule(57, 16, " Variables in the Equation ");
-    Line h(4);
+    PrintLineView h = blank(4);
     h.put(1, "Variable");
     h.put(16, " Regression Coefficient    ");
-    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
-    h.show(1);
+    print_rule(57, 16, " Variables in the Equation ");
+    h.print(1);
     blank_line();
     LINECT(5);
     for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i) {
         if (flags[i - 1] != 1) continue;
-        Line r(2);
+        PrintLineView r = blank(2);
         r.put(1, list_name(ws, usable[i - 1]));
-        ENCDCC(coef[i - 1], r.text, 13, 12, 6, rounds_to_zero_below(6));
-        r.show(1);
+        r.real(13, coef[i - 1], 12, 6, b_threshold());
+        r.print(1);
         LINECT(1);
     }
     if (WLS.CONSTFLG) {
-        Line r(2);
+        PrintLineView r = blank(2);
         r.put(1, "(Constant)");
-        ENCDCC(coef[0], r.text, 13, 12, 6, rounds_to_zero_below(6));
-        r.show(1);
+        r.real(13, coef[0], 12, 6, b_threshold());
+        r.print(1);
     }
     bool out = false;
     for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i) out = out || flags[i - 1] != 1;
     if (out) {
-        rule(57, 14, " Variables not in the Equation ");
-        PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
+        print_rule(57, 14, " Variables not in the Equation ");
         text(1, "Variable");
         LINECT(5);
         for (std::int32_t i = 2; i <= WLS.NUSABLE; ++i)
@@ -202,30 +199,30 @@ void WLSCOEFT(Workspace& ws, double ll) {
 }
 
 void WLSLLTAB(Workspace& ws) {
-    Line a(0);
+    PrintLineView a = blank(0);
     a.put(1, "Source variable..");
     a.put(19, std::string_view(WLS.SRCNAME, 8));
     a.put(38, "Dependent variable..");
     a.put(59, list_name(ws, 1));
     DPHEAD();
-    a.show(2);
+    a.print(2);
     blank_line();
     LINECT(3);
     const std::int32_t* nin = ws.view_i4(WLS.PWRNIN, WLS.NPOWERS).data();
     const double* LL = ws.view_r8(WLS.LLF, WLS.NPOWERS).data();
     for (std::int32_t h = 1; h <= WLS.NPOWERS; ++h) {
         WLS.CURPOWER = WLS.POWERS[h];
-        Line l(2);
+        PrintLineView l = blank(2);
         if (nin[h - 1] >= 1) {
             l.put(1, "Log-likelihood Function =");
             if (LL[h - 1] == CMNMCH.MCHBIG) l.put(26, " (exact fit)");
-            else ENCDCC(LL[h - 1], l.text, 26, 12, 6, 0.0);
+            else l.real(26, LL[h - 1], 12, 6);
         } else {
             l.put(1, "Equation was not fit.");
         }
         l.put(43, "POWER value =");
-        ENCDCC(WLS.POWERS[h], l.text, 56, 7, 3, 0.0);
-        l.show(1);
+        l.real(56, WLS.POWERS[h], 7, 3);
+        l.print(1);
         LINECT(1);
     }
 }
@@ -233,10 +230,10 @@ void WLSLLTAB(Workspace& ws) {
 void WLSBEST(std::int32_t best, bool source_constant) {
     if (best >= 1) {
         LINECK(4);
-        Line l(2);
+        PrintLineView l = blank(2);
         l.put(1, "The Value of POWER Maximizing Log-likelihood Function =");
-        ENCDCC(WLS.POWERS[best], l.text, 56, 7, 3, 0.0);
-        l.show(2);
+        l.real(56, WLS.POWERS[best], 7, 3);
+        l.print(2);
         blank_line();
         if (source_constant) {
             LINECK(3);
@@ -246,10 +243,10 @@ void WLSBEST(std::int32_t best, bool source_constant) {
         }
     } else if (best == -1) {
         LINECK(4);
-        Line l(2);
+        PrintLineView l = blank(2);
         l.put(1, "The value of POWER maximizing log-likelihood function ");
         l.put(55, "cannot be determined,");
-        l.show(2);
+        l.print(2);
         text(1, "because more than one POWER provides exact fit.");
         text(1, CMNGLB.GLBNSPLT >= 1 ? "No weight variable will be saved for this split file."
                                      : "No weight variable will be saved.");
@@ -302,84 +299,29 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
             YNRSEC(matrix, counts, means, flags, sds, N, W, coef, k, nullptr, se_const, status);
         }
     }
-    auto t_sig = [&](double b, double s, double& t, double& sig) {
-        if (s > 1e-8) {
-            t = b / s;
-            sig = SIGT(t, df);
-        } else {
-            t = sig = CMNGLB.GLBSYSMS;
-        }
-    };
     if (CMNGLB.GLBLNLFT < 6) {
         DPHEAD();
         show_heads();
     }
-    rule(63, 19, " Variables in the Equation ");
-    Line h(4);
-    h.put(1, "Variable");
-    h.put(23, "B");
-    h.put(32, "SE B");
-    h.put(43, "Beta");
-    h.put(56, "T");
-    h.put(59, "Sig T");
-    PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
-    h.show(1);
+    quav::print_in_equation_heads(line(3), line(4), false);
     blank_line();
     LINECT(5);
     for (std::int32_t i = 2; i <= n; ++i) {
         if (flags[i - 1] != 1) continue;
-        double t, sig;
-        t_sig(coef[i - 1], se[i - 1], t, sig);
-        Line l(2);
-        l.put(1, list_name(ws, usable[i - 1]));
-        ENCDCC(coef[i - 1], l.text, 9, 15, 6, rounds_to_zero_below(6));
-        ENCDCC(se[i - 1], l.text, 25, 11, 6, rounds_to_zero_below(6));
-        ENCDCC(matrix[i - 1], l.text, 37, 10, 6, rounds_to_zero_below(6));
-        ENCDCC(t, l.text, 48, 9, 3, 0.0);
-        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
-        l.show(1);
+        quav::print_coefficient_row(line(2), list_name(ws, usable[i - 1]), coef[i - 1], se[i - 1], matrix[i - 1], df,
+                                    b_threshold());
         LINECT(1);
     }
-    if (c) {
-        double t, sig;
-        t_sig(coef[0], se_const, t, sig);
-        Line l(2);
-        const bool big = coef[0] > 1000000.0;
-        l.put(1, big ? "(Const)" : "(Constant)");
-        ENCDCC(coef[0], l.text, big ? 8 : 11, big ? 16 : 13, 6, rounds_to_zero_below(6));
-        ENCDCC(se_const, l.text, 25, 11, 6, 0.0);
-        ENCDCC(t, l.text, 48, 9, 3, 0.0);
-        ENCDCC(sig, l.text, 58, 6, 4, 0.0);
-        l.show(1);
-    }
+    if (c) quav::print_constant_row(line(2), coef[0], se_const, df);
     bool out = false;
     for (std::int32_t i = 2; i <= n; ++i) out = out || flags[i - 1] != 1;
     if (out) {
-        rule(57, 14, " Variables not in the Equation ");
-        Line o(4);
-        o.put(1, "Variable");
-        o.put(14, "Beta In");
-        o.put(23, "Partial");
-        o.put(32, "Min Toler");
-        o.put(50, "T");
-        o.put(53, "Sig T");
-        PRTLCC(CMNGLB.GLBLSTUN, 2, CMNPRL.PRLLINE[3], std::min(CMNGLB.GLBPGWID, 255));
-        o.show(1);
+        quav::print_not_in_equation_heads(line(3), line(4), false);
         blank_line();
         LINECT(5);
-        for (std::int32_t i = 2; i <= n; ++i) {
-            if (flags[i - 1] == 1) continue;
-            double bin, partial, mintol, t, sig;
-            YNRVNE(n, matrix, k, flags, N, c, i, bin, partial, mintol, t, sig);
-            Line l(2);
-            l.put(1, list_name(ws, usable[i - 1]));
-            ENCDCC(bin, l.text, 9, 12, 6, 0.0);
-            ENCDCC(partial, l.text, 22, 8, 6, 0.0);
-            ENCDCC(mintol, l.text, 31, 10, 6, 0.0);
-            ENCDCC(t, l.text, 42, 9, 3, 0.0);
-            ENCDCC(sig, l.text, 52, 6, 4, 0.0);
-            l.show(1);
-        }
+        for (std::int32_t i = 2; i <= n; ++i)
+            if (flags[i - 1] != 1)
+                quav::print_not_in_equation_row(line(2), list_name(ws, usable[i - 1]), n, matrix, k, flags, N, c, i);
     }
     ll_line(ws, ll, true);
     LINECT(3);

@@ -11,6 +11,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 #include "wls/wls.h"
 
@@ -28,18 +29,10 @@ void read_pair(std::int32_t& best) {
 }
 
 void WLSNEWV(Workspace& ws, std::int32_t best) {
-    if (WLS.NEWVMODE != 2) {
-        std::int32_t s = 0;
-        TGSUFX(s, ws);
-        CMNTGT.TGTSFXCT = s + 1;
-    } else {
-        TGOBDV(ws, 1, 0);
-        CMNTGT.TGTSFXCT = 1;
-    }
+    quav::first_new_variable_suffix(ws, WLS.NEWVMODE);
     if (CMNTGT.TGTNNEWV + 5 >= CMNGLB.GLBLNLFT) DPHEAD();
     LINECK(6);
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "The following new variables are being created:", 47);
-    PRTLCC(CMNGLB.GLBLSTUN, 2, "  Name        Label", 19);
+    quav::print_new_variables_heading();
     PRTLCC(CMNGLB.GLBLSTUN, 1, " ", 0);
     char label[60];
     std::int32_t length = 0;
@@ -64,13 +57,7 @@ void WLSNEWV(Workspace& ws, std::int32_t best) {
 void WLSSVWGT(Workspace& ws, std::int32_t best) {
     if (best > 0) WLS.CURPOWER = WLS.POWERS[best];
     const std::int32_t maxpos = std::max(WLS.SRCVAR, 1);
-    for (;;) {
-        TGOBSD(ws);
-        if (CMNGLB.GLBEOCAS) return;
-        if (CMNGLB.GLBEOGRP) {
-            TGUNDO();
-            return;
-        }
+    while (quav::next_group_case(ws)) {
         const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
         if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false, nullptr)) continue;
         ws.r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104) = std::pow(cv[WLS.SRCVAR - 1], -WLS.CURPOWER);
@@ -85,7 +72,7 @@ void WLSSAVE(Workspace& ws) {
         ~Restore() { CMNTIM.TIMNEWVR = v; }
     } restore{CMNTIM.TIMNEWVR};
     CMNTIM.TIMNEWVR = WLS.NEWVMODE;
-    if (CMNGLB.GLBERRFL || WLS.NEWVMODE <= 1 || WLS.WGTVAR != 0 || CMNTGT.TGTNNEWV < 1) return;
+    if (CMNGLB.GLBERRFL || WLS.NEWVMODE <= quav::kNoNewVariables || WLS.WGTVAR != 0 || CMNTGT.TGTNNEWV < 1) return;
     std::int32_t msg = 0;
     if (WLS.NOFIT) msg = 15819;
     if (CMNOBV.OBV0454 || CMNOBV.OBV0420) msg = 15034;

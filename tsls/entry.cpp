@@ -2,34 +2,23 @@
 // the per-equation storage and the release step.
 #include "tsls/tsls.h"
 
-#include <cstring>
 
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
-
-TSLBLOCK TSL;
 
 namespace {
 
 void initialise() {
-    CMNTGT.TGTPRCID = 17;
-    CMNTGT.TGTTTLEN = 4;
-    quav::set_text(CMATGT.ATGTTEXT, "2SLS");
+    quav::start_regression_procedure(17, "2SLS");
     if (CMNTIM.TIMNEWVR > 1) {
         CMNTGT.TGTNKIND = 2;
         CMNTGT.TGTPRED = 1;
         CMNTGT.TGTRESID = 1;
     }
-    const std::int32_t tap[7] = {0, -1, 1, -1, -1, -1, -1};
-    std::memcpy(CMNTAP.TAPCELLS, tap, sizeof tap);
-    TSL = TSLBLOCK{};
-    TSL.print = CMNTIM.TIMPRINT;
-    TSL.constant = CMNTIM.TIMCONST ? 1 : 0;
-    TSL.newvmode = CMNTIM.TIMNEWVR;
-    const double c = CMNTIM.TIMCINPC;
-    TSL.cinpct = (c > -2147483648.0 && c < 2147483648.0) ? static_cast<std::int32_t>(c) : 0;
+    tsl_reset_data();
 }
 
 void free_cells(Workspace& ws, std::int32_t& ix) {
@@ -97,7 +86,7 @@ std::int32_t tsl_variant(std::int32_t base) {
 }
 
 bool tsl_reserve_arrays(Workspace& ws, std::int32_t i, int phase) {
-    const std::int64_t m = tsl_desc(ws, i, TD_M0);
+    const std::int64_t m = tsl_desc(ws, i, tsl::kM0);
     const std::int64_t k = m - 1;
     const std::int64_t ni = TSL.nusable;
     struct Want {
@@ -105,16 +94,16 @@ bool tsl_reserve_arrays(Workspace& ws, std::int32_t i, int phase) {
         std::int64_t count;
         bool real;
     };
-    const Want all[] = {{TD_MEANS, m, true},    {TD_SDS, m, true},       {TD_AZ, ni * k, true}, {TD_BZ, ni * k, true},
-                        {TD_XX, k * k, true},   {TD_IVEC, ni, true},     {TD_PVEC, k, true},    {TD_MAT, m * m, true},
-                        {TD_FLAGS, m, false},   {TD_ENTERED, k, false},  {TD_COEF, m, true},    {TD_SE, m, true}};
+    const Want all[] = {{tsl::kMeans, m, true},    {tsl::kSds, m, true},       {tsl::kAz, ni * k, true}, {tsl::kBz, ni * k, true},
+                        {tsl::kXx, k * k, true},   {tsl::kIvec, ni, true},     {tsl::kPvec, k, true},    {tsl::kMat, m * m, true},
+                        {tsl::kFlags, m, false},   {tsl::kEntered, k, false},  {tsl::kCoef, m, true},    {tsl::kSe, m, true}};
     for (const Want& w : all) {
-        if (phase == 2 && w.cell != TD_FLAGS && w.cell != TD_COEF) continue;
+        if (phase == 2 && w.cell != tsl::kFlags && w.cell != tsl::kCoef) continue;
         std::int32_t ix = 0;
         const bool failed = w.real ? QNOMEM(ix, 8, w.count, 8, ws) : QNOMEM(ix, 4, w.count, 4, ws);
         if (failed) {
             tsl_free_arrays(ws, i, false);
-            tsl_desc(ws, i, TD_STATUS) = 1;
+            tsl_desc(ws, i, tsl::kStatus) = 1;
             return false;
         }
         tsl_desc(ws, i, w.cell) = ix;
@@ -128,17 +117,17 @@ bool tsl_reserve_arrays(Workspace& ws, std::int32_t i, int phase) {
 
 void tsl_free_arrays(Workspace& ws, std::int32_t i, bool with_lists) {
     if (TSL.descix == 0 || ws.cell(TSL.descix + i - 1) == 0) return;
-    for (int c = TD_MEANS; c <= TD_SE; ++c) {
+    for (int c = tsl::kMeans; c <= tsl::kSe; ++c) {
         std::int32_t& ix = tsl_desc(ws, i, c);
         if (ix == 0) continue;
-        const bool real = c != TD_FLAGS && c != TD_ENTERED;
+        const bool real = c != tsl::kFlags && c != tsl::kEntered;
         std::int32_t v = ix;
         if (real) FREMEM(v, 8, 8, 0, ws);
         else FREMEM(v, 4, 4, 0, ws);
         ix = 0;
     }
     if (with_lists) {
-        for (int c : {TD_ORDER, TD_KEPT}) {
+        for (int c : {tsl::kOrder, tsl::kKept}) {
             std::int32_t& ix = tsl_desc(ws, i, c);
             if (ix == 0) continue;
             std::int32_t v = ix;

@@ -2,31 +2,15 @@
 // the work blocks and the release step.
 #include "wls/wls.h"
 
-#include <cstring>
 
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/messages.h"
 #include "host/regression.h"
+#include "host/regression_shared.h"
 #include "host/workfile.h"
 
-WLSBLOCK WLS;
-
 namespace {
-
-void WLSINIT() {
-    CMNTGT.TGTPRCID = 23;
-    CMNTGT.TGTTTLEN = 3;
-    quav::set_text(CMATGT.ATGTTEXT, "WLS");
-    const std::int32_t tap[7] = {0, -1, 1, -1, -1, -1, -1};
-    std::memcpy(CMNTAP.TAPCELLS, tap, sizeof tap);
-    WLS = WLSBLOCK{};
-    std::memset(WLS.SRCNAME, ' ', 8);
-    std::memset(WLS.WGTNAME, ' ', 8);
-    WLS.PRNTOPT = CMNTIM.TIMPRINT;
-    WLS.CONSTFLG = CMNTIM.TIMCONST ? 1 : 0;
-    WLS.NEWVMODE = CMNTIM.TIMNEWVR;
-}
 
 bool reserve(Workspace& ws, std::int32_t& ix, std::int64_t n, std::int32_t w, std::int64_t& size) {
     if (QNOMEM(ix, w, n, w, ws)) {
