@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 
 // Carries out one CLUSTER command.
@@ -22,9 +23,13 @@ void CLUDRIVE(Workspace& ws);
 void CLUFREE(Workspace& ws);
 // Computes the proximities of the group into CLUPROXB and CLUDIAGB.
 void CLUPAIR(Workspace& ws);
-void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n, std::int32_t k, Workspace& ws);
-void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k, std::int32_t n, std::int64_t maxn,
-              Workspace& ws);
+// The correlation and the chi-square (code 8) or phi-square (9) measures of
+// the n items of the data matrix (maxn x k values, column after column) into
+// the packed cells.
+void CLUCORR(quav::View<const double> data, quav::View<float> prox, std::int64_t maxn, std::int32_t n, std::int32_t k,
+             Workspace& ws);
+void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_t code, std::int32_t k, std::int32_t n,
+              std::int64_t maxn, Workspace& ws);
 
 // Listing helpers (print.cpp).
 void CLUTITLE();

@@ -125,7 +125,7 @@ struct GroupCases {
     quav::View<const std::int32_t> vlist;  // k dictionary indices
     quav::View<double> values;             // k values of the current case
     quav::View<double> data;               // the data matrix, k x m values
-    std::int32_t* cno = nullptr;           // m case numbers of the accepted cases, or none
+    quav::View<std::int32_t> cno;          // m case numbers of the accepted cases, or none (empty)
     std::int32_t k = 0;
     std::int64_t m = 0;                    // the most cases a group has
     bool include = false;                  // user-missing values count as valid
@@ -161,12 +161,12 @@ struct MatrixRows {
     std::int32_t vnamx = 0;        // VARNAME_'s index
     std::int32_t idvar = 0;        // the label variable, 0 none
     std::int32_t idwidth = 0, labb = 0;
-    std::int32_t* given = nullptr;  // n x n given-cell flags, cleared here
-    double* rec = nullptr;          // one record
-    const std::int32_t* map = nullptr;
-    const std::int32_t* vlist = nullptr;
-    float* packed = nullptr;
-    float* diag = nullptr;
+    quav::View<std::int32_t> given;        // n x n given-cell flags, cleared here
+    quav::View<double> rec;                // one record
+    quav::View<const std::int32_t> map;    // n record places of the items
+    quav::View<const std::int32_t> vlist;  // n dictionary indices
+    quav::View<float> packed;              // n(n - 1)/2 cells (none when n < 2)
+    quav::View<float> diag;                // n cells
     std::uint8_t* packed_unset = nullptr;
     std::uint8_t* diag_unset = nullptr;
     bool mark_missing = true;      // a missing cell counts as given
