@@ -249,18 +249,7 @@ void CLUPRMAT(const float* prox, Workspace& ws) {
     const std::int32_t lv = std::min(CLU.CLUIDWID, 8);
     auto digits = [](std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; };
     const std::int32_t pc = n >= 2 ? std::max(1, 5 - digits(clu::case_number(ws, n - 1))) : 1;
-    quav::ColumnBlocks table;
-    table.rows = n;
-    table.columns = n - 1;
-    table.per_block = K + 1;
-    table.width = 255;
-    table.shape = quav::Shape::kLowerStrict;
-    table.layout.block_need = 0;
-    table.layout.header_spacing = 1;
-    table.layout.header_reserve = 2;
-    table.layout.header_by_pager = true;
-    table.layout.row_room = 2;
-    table.layout.end = quav::BlockEnd::kBetween;
+    quav::ColumnBlocks table = prx::proximity_matrix_table(n, K + 1, 2);
     // The column header is heading 3, which the page title shows again.
     table.header = [&](quav::PrintLine& line, std::int32_t first, std::int32_t last) {
         std::string h(10, ' ');

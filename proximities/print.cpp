@@ -217,18 +217,7 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
     // the matrix file writes it as missing (14786).
     bool too_large = false;
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    quav::ColumnBlocks table;
-    table.rows = n;
-    table.columns = n - 1;
-    table.per_block = w;
-    table.width = 255;
-    table.shape = quav::Shape::kLowerStrict;
-    table.layout.block_need = 0;
-    table.layout.header_spacing = 1;
-    table.layout.header_reserve = 2;
-    table.layout.header_by_pager = true;
-    table.layout.row_room = 3;
-    table.layout.end = quav::BlockEnd::kBetween;
+    quav::ColumnBlocks table = prx::proximity_matrix_table(n, w, 3);
     // The column header is heading 3, which the page title shows again on a
     // page the block runs onto.
     table.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {

@@ -25,6 +25,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 #include "proximities/codes.h"
+#include "support/table.h"
 
 namespace prx {
 
@@ -251,6 +252,13 @@ void close_matrix_output(Workspace& ws);
 void print_text(const std::string& s);
 std::string int_text(std::int64_t v, std::int32_t width);
 std::string banner(const std::string& title);
+
+// The layout of the proximity matrix print of n items in blocks of
+// per_block columns: the lower triangle without the diagonal, the column
+// header shown by the page title on a page the block runs onto (heading 3),
+// a new page when fewer than row_room lines are left before a row, and an
+// empty line between blocks.  The caller gives the header and the rows.
+quav::ColumnBlocks proximity_matrix_table(std::int32_t n, std::int32_t per_block, std::int32_t row_room);
 
 }  // namespace prx
 

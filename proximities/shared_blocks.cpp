@@ -155,6 +155,22 @@ std::string int_text(std::int64_t v, std::int32_t width) {
     return s;
 }
 
+quav::ColumnBlocks proximity_matrix_table(std::int32_t n, std::int32_t per_block, std::int32_t row_room) {
+    quav::ColumnBlocks table;
+    table.rows = n;
+    table.columns = n - 1;
+    table.per_block = per_block;
+    table.width = 255;
+    table.shape = quav::Shape::kLowerStrict;
+    table.layout.block_need = 0;
+    table.layout.header_spacing = 1;
+    table.layout.header_reserve = 2;
+    table.layout.header_by_pager = true;
+    table.layout.row_room = row_room;
+    table.layout.end = quav::BlockEnd::kBetween;
+    return table;
+}
+
 std::string banner(const std::string& title) {
     const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - static_cast<std::int32_t>(title.size())) / 4);
     std::string s;
