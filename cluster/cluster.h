@@ -43,7 +43,7 @@ void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coe
               const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws);
 void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
              std::int32_t pmax, std::int32_t method, Workspace& ws);
-void CLUPRMAT(const float* prox, Workspace& ws);
+void CLUPRMAT(quav::View<const float> prox, Workspace& ws);
 
 // Saved memberships (save.cpp).
 void CLUSAVEV(Workspace& ws);
@@ -80,6 +80,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
 // Matrix output (matrix_out.cpp).
 void CLUMXDIC(Workspace& ws, std::int32_t& status);
 void CLUMODIC(std::int32_t n, Workspace& ws);
-void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws);
+void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> acc,
+              Workspace& ws);
 // Matrix input (matrix_in.cpp).
 void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

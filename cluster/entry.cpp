@@ -232,11 +232,15 @@ void CLUDRIVE(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
-    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data() : nullptr;
-    if (CLU.CLUPRDIS) CLUPRMAT(prox, ws);
-    if (CLU.CLUMXOUT) CLUMOWRT(prox, diag, CLU.CLUMAXN, acc, ws);
+    const quav::View<float> cells_view =
+        CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    const quav::View<std::int32_t> acc =
+        CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();
+    if (CLU.CLUPRDIS) CLUPRMAT(cells_view, ws);
+    if (CLU.CLUMXOUT) CLUMOWRT(cells_view, diag, CLU.CLUMAXN, acc, ws);
+    // The agglomeration works on the cells in place.
+    float* prox = cells_view.data();
     if (CMNGLB.GLBERRFL || n < 3) return;
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.

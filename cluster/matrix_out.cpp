@@ -59,16 +59,17 @@ void CLUMODIC(std::int32_t n, Workspace& ws) {
              ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), kept);
 }
 
-void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {
+void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> acc,
+              Workspace& ws) {
     const std::int32_t c = CLU.CLUIDVAR != 0 ? (CLU.CLUIDWID + 7) / 8 : (CLU.CLUMOLAB ? 1 : 0);
-    const bool rejected = CLU.CLUNREJ > 0 && acc != nullptr;
+    const bool rejected = CLU.CLUNREJ > 0 && acc.size() > 0;
     if (rejected)
         for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] -= CLU.CLUCASOF;
     auto item = [&](std::int32_t i) -> std::int32_t {
         if (!CLU.CLUMXIN && i > CLU.CLUNCASE + CLU.CLUNREJ) return 0;
         if (!rejected) return i <= CLU.CLUNCASE ? i : 0;
         std::int32_t place = 0;
-        return QIMTC(i, acc, CLU.CLUNCASE, place) ? place : 0;
+        return QIMTC(i, acc.data(), CLU.CLUNCASE, place) ? place : 0;
     };
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;

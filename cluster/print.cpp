@@ -231,7 +231,7 @@ void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::in
     CLULABEL(title, 0);
 }
 
-void CLUPRMAT(const float* prox, Workspace& ws) {
+void CLUPRMAT(quav::View<const float> prox, Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
     char title[256];
     std::memset(title, ' ', sizeof title);

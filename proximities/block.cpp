@@ -66,9 +66,14 @@ void PRXBLOCK(Workspace& ws, bool& first_output) {
     if (!packed) packed = &dummy;
     float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
     const double* data = PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data() : nullptr;
-    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data() : nullptr;
+    const quav::View<std::int32_t> cno =
+        PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)) : quav::View<std::int32_t>();
     PRXPAIR(ws, packed, diag, data);
-    if (PRX.PRXPRON) PRXPRMAT(packed, ws, cno);
+    // The cells as views for the printer and the writer (none without cells).
+    const quav::View<float> cells =
+        PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells) : quav::View<float>();
+    const quav::View<float> diagonal = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+    if (PRX.PRXPRON) PRXPRMAT(cells, ws, cno);
     if (!PRX.PRXMXOUT) return;
     const std::int32_t n = PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS;
     if (first_output) {
@@ -76,5 +81,5 @@ void PRXBLOCK(Workspace& ws, bool& first_output) {
         if (CMNGLB.GLBERRFL) return;
         first_output = false;
     }
-    PRXMOWRT(packed, diag, n, cno, ws);
+    PRXMOWRT(cells, diagonal, n, cno, ws);
 }

@@ -91,8 +91,9 @@ void PRXMODIC(std::int32_t n, Workspace& ws) {
              !PRX.PRXVCASE || PRX.PRXMXIN, ws.view_i4(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1)).data(), kept);
 }
 
-void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* cno, Workspace& ws) {
-    const bool rejected = PRX.PRXVCASE && PRX.PRXNREJ > 0 && cno != nullptr;
+void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> cno,
+              Workspace& ws) {
+    const bool rejected = PRX.PRXVCASE && PRX.PRXNREJ > 0 && cno.size() > 0;
     if (rejected)
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] -= PRX.PRXCASOF;
     bool too_large = false;
@@ -120,7 +121,7 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
         if (r > PRX.PRXNCASE + PRX.PRXNREJ) return 0;
         if (!rejected) return r;
         std::int32_t place = 0;
-        return QIMTC(r, cno, PRX.PRXNCASE, place) ? place : 0;
+        return QIMTC(r, cno.data(), PRX.PRXNCASE, place) ? place : 0;
     };
     const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
     const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;

@@ -27,12 +27,12 @@ std::string number_text(std::int64_t v, std::int32_t width) { return prx::int_te
 std::int32_t digits(std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; }
 
 // The case number and the label slot of item a (1-based).
-std::int64_t case_number(std::int32_t a, const std::int32_t* cno) {
-    if ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) || cno == nullptr) return a;
-    return cno[a - 1];
+std::int64_t case_number(std::int32_t a, quav::View<const std::int32_t> cno) {
+    if ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) || cno.size() == 0) return a;
+    return cno(a);
 }
 
-std::string id_label(Workspace& ws, std::int32_t a, const std::int32_t* cno) {
+std::string id_label(Workspace& ws, std::int32_t a, quav::View<const std::int32_t> cno) {
     const std::int64_t slot = case_number(a, cno) - ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) ? 0 : PRX.PRXCASOF);
     const std::int32_t cells = (PRX.PRXIDWID - 1) / 4 + 1;
     std::string s(8, ' ');
@@ -189,7 +189,7 @@ void PRXDASH() {
     PRXLINES(2);
 }
 
-void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
+void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> cno) {
     const std::int32_t n = (PRX.PRXVCASE || PRX.PRXMXIN) ? PRX.PRXNCASE : PRX.PRXNVARS;
     // 1. The matrix title.
     char title[256];
