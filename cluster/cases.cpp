@@ -175,11 +175,11 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
 void CLUPAIR(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
     const std::int64_t maxn = CLU.CLUMAXN;
-    const quav::View<float> prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells) : quav::View<float>();
+    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
     const auto diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
     const auto data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2);
     std::fill(diag.data(), diag.data() + n, 0.0f);
-    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.begin() + n, 0);
+    std::fill(CLU.cells.diag_unset.begin(), CLU.cells.diag_unset.begin() + n, 0);
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
     if (n >= 2) {
@@ -193,6 +193,6 @@ void CLUPAIR(Workspace& ws) {
             prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data.data(), maxn, n, k, prox.data(),
                                  diag.data(), ws);
         }
-        CLU.packed_all_unset = false;
+        CLU.cells.packed_all_unset = false;
     }
 }

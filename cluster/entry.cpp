@@ -233,7 +233,7 @@ void CLUDRIVE(Workspace& ws) {
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
     const quav::View<float> cells_view =
-        CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells) : quav::View<float>();
+        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
     const quav::View<float> diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
     const quav::View<std::int32_t> acc =
         CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();

@@ -47,10 +47,10 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     in.rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1));
     in.map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1));
     in.vlist = vlist;
-    if (CLU.proxcells > 0) in.packed = ws.view_r4(CLU.CLUPROXB, CLU.proxcells);
+    if (CLU.cells.proxcells > 0) in.packed = ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells);
     in.diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
-    in.packed_unset = CLU.packed_unset.data();
-    in.diag_unset = CLU.diag_unset.data();
+    in.packed_unset = CLU.cells.packed_unset.data();
+    in.diag_unset = CLU.cells.diag_unset.data();
     in.mark_missing = true;
     // SAVE needs the rows in the order of the items VAR1, VAR2, ...
     in.on_row = [](const blk::cell8& text) {

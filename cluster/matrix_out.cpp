@@ -103,11 +103,11 @@ void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::i
                 bool unset;
                 if (a == b) {
                     x = diag[a - 1];
-                    unset = CLU.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+                    unset = CLU.cells.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
                 } else {
                     const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
                     x = prox[k];
-                    unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
+                    unset = CLU.CLUMXIN ? CLU.cells.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.cells.packed_all_unset;
                 }
                 if (!unset) v = x;
                 // A value the file cannot hold (an overflowed distance) is

@@ -24,7 +24,7 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
             L = PRX.PRXMAXN;
         }
         std::fill(diag, diag + PRX.PRXNITEM, 0.0f);
-        std::fill(PRX.diag_unset.begin(), PRX.diag_unset.end(), 0);
+        std::fill(PRX.cells.diag_unset.begin(), PRX.cells.diag_unset.end(), 0);
     }
     const std::int64_t cells = prx::packed_cells(n);
     const std::int32_t code = PRX.PRXMEASC;
@@ -33,7 +33,7 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
         if (!PRX.PRXMXIN) {
             const bool computed = prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data, L, n, v,
                                                        packed, diag, ws);
-            if (computed) PRX.packed_all_unset = false;
+            if (computed) PRX.cells.packed_all_unset = false;
         }
     }
     const float undefined = CMNMCH.MCHR4NEG;
@@ -61,7 +61,7 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
 }
 
 void PRXBLOCK(Workspace& ws, bool& first_output) {
-    float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
+    float* packed = PRX.cells.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells).data() : nullptr;
     float dummy = 0.0f;
     if (!packed) packed = &dummy;
     float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
@@ -71,7 +71,7 @@ void PRXBLOCK(Workspace& ws, bool& first_output) {
     PRXPAIR(ws, packed, diag, data);
     // The cells as views for the printer and the writer (none without cells).
     const quav::View<float> cells =
-        PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells) : quav::View<float>();
+        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells) : quav::View<float>();
     const quav::View<float> diagonal = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
     if (PRX.PRXPRON) PRXPRMAT(cells, ws, cno);
     if (!PRX.PRXMXOUT) return;

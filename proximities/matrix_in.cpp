@@ -84,10 +84,10 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     rows.rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1));
     rows.map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1));
     rows.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1));
-    if (PRX.proxcells > 0) rows.packed = ws.view_r4(PRX.PRXPROXB, PRX.proxcells);
+    if (PRX.cells.proxcells > 0) rows.packed = ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells);
     rows.diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
-    rows.packed_unset = PRX.packed_unset.data();
-    rows.diag_unset = PRX.diag_unset.data();
+    rows.packed_unset = PRX.cells.packed_unset.data();
+    rows.diag_unset = PRX.cells.diag_unset.data();
     rows.mark_missing = PRX.PRXVCASE;
     prx::MatrixRowCounts counts;
     const bool read = prx::read_matrix_rows(ws, rows, kRowMessages, warned, PRX.PRXNCASE, counts);

@@ -103,11 +103,11 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         bool unset;
         if (a == b) {
             x = diag[a - 1];
-            unset = PRX.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+            unset = PRX.cells.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
         } else {
             const std::int64_t k = a > b ? prx::packed_index(a, b) : prx::packed_index(b, a);
             x = packed[k - 1];
-            unset = PRX.PRXMXIN ? PRX.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.packed_all_unset;
+            unset = PRX.PRXMXIN ? PRX.cells.packed_unset[static_cast<std::size_t>(k - 1)] != 0 : PRX.cells.packed_all_unset;
         }
         if (unset || x == CMNMCH.MCHR4NEG) return CMNGLB.GLBSYSMS;
         if (!(std::fabs(static_cast<double>(x)) < big)) {  // also not a number

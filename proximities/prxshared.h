@@ -25,6 +25,7 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 #include "proximities/codes.h"
+#include "proximities/data.h"
 #include "support/table.h"
 
 namespace prx {
@@ -189,9 +190,7 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
 // record and given-cell flags, and the cells' "no value" marks.
 struct ProximityBlocks {
     std::int32_t& labb;
-    std::int32_t& labcells;
     std::int32_t& proxb;
-    std::int64_t& proxcells;
     std::int32_t& diagb;
     std::int32_t& diagn;
     std::int32_t& mapb;
@@ -200,9 +199,7 @@ struct ProximityBlocks {
     std::int32_t& recn;
     std::int32_t& msqb;
     std::int32_t& msqn;
-    std::vector<std::uint8_t>& packed_unset;
-    std::vector<std::uint8_t>& diag_unset;
-    bool& packed_all_unset;
+    CellStore& cells;  // the sizes of the labels and packed cells, the marks
 };
 // Reserves the labels of m cases (when idvar is given), the cells of n
 // items and their marks: a block that cannot be reserved sets fatal and is
