@@ -33,7 +33,7 @@ bool PRXBINCK(const double* case_vector, std::int32_t k, const std::int32_t* vli
 
 // One block: the measure, the transformations, print and output (block.cpp).
 void PRXBLOCK(Workspace& ws, bool& first_output);
-void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data);
+void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, quav::View<const double> data);
 
 // Standardization of the data matrix (standardize.cpp).
 void PRXSTDZ(Workspace& ws);
