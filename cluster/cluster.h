@@ -39,9 +39,12 @@ void CLUDASH();
 void CLULABEL(const char* title, std::int32_t n);
 void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r);
 void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m);
-void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, const std::int32_t* fst1,
-              const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws);
-void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
+// The schedule of the n - 1 stages (views of the stage vectors) and the
+// memberships (n items, a column of each number of clusters up to max).
+void CLUSCHED(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+              quav::View<const std::int32_t> fst1, quav::View<const std::int32_t> fst2,
+              quav::View<const std::int32_t> next, std::int32_t method, Workspace& ws);
+void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
              std::int32_t pmax, std::int32_t method, Workspace& ws);
 void CLUPRMAT(quav::View<const float> prox, Workspace& ws);
 

@@ -148,8 +148,9 @@ void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {
         if (pos < 255) line[pos++] = c;
 }
 
-void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, const std::int32_t* fst1,
-              const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws) {
+void CLUSCHED(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+              quav::View<const std::int32_t> fst1, quav::View<const std::int32_t> fst2,
+              quav::View<const std::int32_t> next, std::int32_t method, Workspace& ws) {
     if (!CLU.CLUNEWPG) CLULINES(0);
     char title[256];
     std::memset(title, ' ', sizeof title);
@@ -184,7 +185,7 @@ void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coe
     CLULABEL(title, 0);
 }
 
-void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
+void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
              std::int32_t pmax, std::int32_t method, Workspace& ws) {
     (void)t;
     const std::int32_t lw = clu::label_width();
