@@ -1,8 +1,12 @@
 // The proximity code that hierarchical cluster analysis carries too: the
-// interval, count and binary measures, the MISSING and ID subcommand
-// parsers, the subcommand skip and the compaction of an input matrix.  The
-// parsers and the compaction take their message numbers as arguments, so
-// that each command reports its own.
+// interval, count and binary measures; the parse's token steps, keyword
+// tables, the MISSING and ID subcommand parsers and the subcommand skip; the
+// variables of a matrix input, the reading of a group's cases and the head
+// of its Data Information; the PROX rows of an input matrix, their
+// completeness check and compaction; the reservation, preset and release of
+// the proximity blocks; the matrix output's unit and close; the title banner
+// and the layout of the proximity matrix print.  What reports a message
+// takes its numbers as arguments, so that each command reports its own.
 //
 // Layout of the measures' arguments: the data matrix x holds item a's value
 // t at x[(t - 1) L + a - 1]; n items of v values each; packed receives the
