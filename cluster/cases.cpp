@@ -166,7 +166,7 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
                 }
             }
             cell = std::sqrt(cell);
-            if (code == 9 && t > 0.0) cell /= std::sqrt(t);
+            if (code == prx::code(prx::Measure::kPhiSquare) && t > 0.0) cell /= std::sqrt(t);
             prox[c++] = prx::to_r4(cell);
         }
     }

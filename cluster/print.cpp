@@ -127,7 +127,7 @@ void CLUDASH() {
 
 void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r) {
     std::string s;
-    if (code == 3) {
+    if (code == prx::code(prx::Measure::kPower)) {
         s = "Power(" + std::to_string(p) + CMNLOC.LOCLSTSP[0] + std::to_string(r) + ")";
         if (p == r) s += " (Minkowski(" + std::to_string(p) + "))";
     } else if (code >= 1 && code <= 36) {

@@ -129,7 +129,7 @@ void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, 
     if (smooth) s += "Smoothed ";
     if (reverse) s += "Reversed ";
     if (absolute) s += "Absolute ";
-    if (code == 3) {
+    if (code == prx::code(prx::Measure::kPower)) {
         s += "Power(" + std::to_string(p) + CMNLOC.LOCLSTSP[0] + std::to_string(r) + ")";
         if (p == r) s += " (Minkowski(" + std::to_string(p) + "))";
     } else {
