@@ -126,16 +126,12 @@ void CLUDASH() {
 }
 
 void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r) {
-    std::string s;
-    if (code == prx::code(prx::Measure::kPower)) {
-        s = "Power(" + std::to_string(p) + CMNLOC.LOCLSTSP[0] + std::to_string(r) + ")";
-        if (p == r) s += " (Minkowski(" + std::to_string(p) + "))";
-    } else if (code >= 1 && code <= 36) {
-        s = prx::measure_name(code);
+    // A code of no measure has no name: the label is the blank alone.
+    if (code < prx::code(prx::Measure::kEuclid) || code > prx::code(prx::Measure::kLanceWilliams)) {
+        if (pos < 255) line[pos++] = ' ';
+        return;
     }
-    s += ' ';
-    for (char c : s)
-        if (pos < 255) line[pos++] = c;
+    PRXMLABL(line, pos, code, p, r, false, false, false, false);
 }
 
 void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {

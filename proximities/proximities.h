@@ -48,9 +48,6 @@ void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
 
 // Listing (print.cpp).
 void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> case_numbers);
-// Appends the measure label (prefixes, name, one blank) to line at pos.
-void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r, bool rescale,
-              bool smooth, bool reverse, bool absolute);
 void PRXTITLE();
 void PRXLINES(std::int32_t n);
 void PRXSETHD(const char* text, std::int32_t n);

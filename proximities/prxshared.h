@@ -344,3 +344,9 @@ bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len);
 // VAR1 .. VARn labelled "Case j" without split files.  Then PRXMXEND.
 void PRXMOVAR(Workspace& ws, std::int32_t n, std::int32_t sign, const char* mtext, std::int32_t idvar,
               std::int32_t idwid, bool molab, bool dict_items, const std::int32_t* vlist, std::int32_t kept);
+
+// The measure's label at pos of line (pos advanced): the transformations,
+// the measure's name (the power with its two parameters, and the Minkowski
+// name when they are equal) and a blank.
+void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r, bool rescale,
+              bool smooth, bool reverse, bool absolute);
