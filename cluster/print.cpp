@@ -118,9 +118,7 @@ void CLULINES(std::int32_t n) {
 void CLUDASH() {
     if (CLU.CLUNEWPG || DSPLRM(1) <= 2) return;
     PRTBLK(1);
-    std::string s;
-    for (int i = 0; i < 65; ++i) s += "- ";
-    s += "-";
+    const std::string s = prx::rule_line();
     PRTSTR(s.data(), std::min<std::int32_t>(131, CMNGLB.GLBPGWID));
     CLULINES(2);
 }

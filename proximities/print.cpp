@@ -52,14 +52,6 @@ std::string item_name(Workspace& ws, std::int32_t a) {
 bool by_id() { return PRX.PRXIDFLG && PRX.PRXIDVAR != 0; }
 bool by_name() { return !by_id() && (!PRX.PRXVCASE || PRX.PRXMXIN); }
 
-// The rule line's text: "- " repeated, ending in "-", 131 characters.
-std::string rule_line() {
-    std::string s;
-    for (int i = 0; i < 65; ++i) s += "- ";
-    s += "-";
-    return s;
-}
-
 void footnote() {
     const std::int32_t lead = std::max(0, (CMNGLB.GLBPGWID - 61) / 2);
     print(std::string(static_cast<std::size_t>(lead), ' ') + "PROXIMITIES prints \" . \" if a coefficient" +
@@ -184,7 +176,7 @@ void PRXLINES(std::int32_t n) {
 void PRXDASH() {
     if (PRX.PRXNEWPG || CMNGLB.GLBLNLFT <= 2) return;
     PRTBLK(1);
-    const std::string s = rule_line();
+    const std::string s = prx::rule_line();
     PRTSTR(s.data(), std::min<std::int32_t>(131, CMNGLB.GLBPGWID));
     PRXLINES(2);
 }

@@ -253,6 +253,9 @@ void close_matrix_output(Workspace& ws);
 void print_text(const std::string& s);
 std::string int_text(std::int64_t v, std::int32_t width);
 std::string banner(const std::string& title);
+// The rule line that ends a table: "- " repeated, ending in "-", 131
+// characters.
+std::string rule_line();
 
 // The layout of the proximity matrix print of n items in blocks of
 // per_block columns: the lower triangle without the diagonal, the column

@@ -1,5 +1,6 @@
-// The blocks of a group's proximities, reserved, preset and freed alike by
-// PROXIMITIES and CLUSTER.
+// The blocks of a group's proximities, reserved, preset, compacted and
+// freed alike by PROXIMITIES and CLUSTER, and the matrix dictionary and
+// units they enter and leave alike.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -145,39 +146,6 @@ void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_d
 void close_matrix_output(Workspace& ws) {
     if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
     MTXCLS(ws);
-}
-
-void print_text(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string int_text(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
-
-quav::ColumnBlocks proximity_matrix_table(std::int32_t n, std::int32_t per_block, std::int32_t row_room) {
-    quav::ColumnBlocks table;
-    table.rows = n;
-    table.columns = n - 1;
-    table.per_block = per_block;
-    table.width = 255;
-    table.shape = quav::Shape::kLowerStrict;
-    table.layout.block_need = 0;
-    table.layout.header_spacing = 1;
-    table.layout.header_reserve = 2;
-    table.layout.header_by_pager = true;
-    table.layout.row_room = row_room;
-    table.layout.end = quav::BlockEnd::kBetween;
-    return table;
-}
-
-std::string banner(const std::string& title) {
-    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - static_cast<std::int32_t>(title.size())) / 4);
-    std::string s;
-    for (int i = 0; i < t; ++i) s += "* ";
-    s += title;
-    for (int i = 0; i < t; ++i) s += " *";
-    return s;
 }
 
 }  // namespace prx
