@@ -74,7 +74,7 @@ void CLUDINFO(Workspace& ws) {
     g.vlist = ws.view_i4(CLU.CLUVLSTB, std::max<std::int64_t>(k, 1));
     g.values = ws.view_r8c(CLU.CLUVARB, std::max<std::int64_t>(k, 1));
     g.data = ws.view_r8c(CLU.CLUDATB, std::max<std::int64_t>(k * m, 1));
-    g.cno = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max<std::int64_t>(m, 1)).data() : nullptr;
+    if (CLU.CLUACCB != 0) g.cno = ws.view_i4(CLU.CLUACCB, std::max<std::int64_t>(m, 1));
     g.k = static_cast<std::int32_t>(k);
     g.m = m;
     g.include = CLU.CLUINCL;
@@ -112,7 +112,8 @@ void CLUDINFO(Workspace& ws) {
     CLUDASH();
 }
 
-void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n, std::int32_t k, Workspace& ws) {
+void CLUCORR(quav::View<const double> data, quav::View<float> prox, std::int64_t maxn, std::int32_t n, std::int32_t k,
+             Workspace& ws) {
     std::int64_t c = 0;
     for (std::int32_t i = 2; i <= n; ++i) {
         ATNJMP(ws);
@@ -137,8 +138,8 @@ void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n,
     }
 }
 
-void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k, std::int32_t n, std::int64_t maxn,
-              Workspace& ws) {
+void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_t code, std::int32_t k, std::int32_t n,
+              std::int64_t maxn, Workspace& ws) {
     std::int64_t c = 0;
     for (std::int32_t i = 2; i <= n; ++i) {
         ATNJMP(ws);
@@ -165,7 +166,7 @@ void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k
                 }
             }
             cell = std::sqrt(cell);
-            if (code == 9 && t > 0.0) cell /= std::sqrt(t);
+            if (code == prx::code(prx::Measure::kPhiSquare) && t > 0.0) cell /= std::sqrt(t);
             prox[c++] = prx::to_r4(cell);
         }
     }
@@ -174,23 +175,24 @@ void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k
 void CLUPAIR(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
     const std::int64_t maxn = CLU.CLUMAXN;
-    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-    const double* data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2).data();
-    std::fill(diag, diag + n, 0.0f);
-    std::fill(CLU.diag_unset.begin(), CLU.diag_unset.begin() + n, 0);
+    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
+    const auto diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    const auto data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2);
+    std::fill(diag.data(), diag.data() + n, 0.0f);
+    std::fill(CLU.cells.diag_unset.begin(), CLU.cells.diag_unset.begin() + n, 0);
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
     if (n >= 2) {
         const prx::Measure measure = static_cast<prx::Measure>(code);
         if (measure == prx::Measure::kCorrelation) {
             CLUCORR(data, prox, maxn, n, k, ws);
-            PRXDIAG1(diag, n);
+            PRXDIAG1(diag.data(), n);
         } else if (measure == prx::Measure::kChiSquare || measure == prx::Measure::kPhiSquare) {
             CLUCHISQ(data, prox, code, k, n, maxn, ws);
         } else {
-            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);
+            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data.data(), maxn, n, k, prox.data(),
+                                 diag.data(), ws);
         }
-        CLU.packed_all_unset = false;
+        CLU.cells.packed_all_unset = false;
     }
 }

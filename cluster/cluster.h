@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 
 // Carries out one CLUSTER command.
@@ -22,9 +23,13 @@ void CLUDRIVE(Workspace& ws);
 void CLUFREE(Workspace& ws);
 // Computes the proximities of the group into CLUPROXB and CLUDIAGB.
 void CLUPAIR(Workspace& ws);
-void CLUCORR(const double* data, float* prox, std::int64_t maxn, std::int32_t n, std::int32_t k, Workspace& ws);
-void CLUCHISQ(const double* data, float* prox, std::int32_t code, std::int32_t k, std::int32_t n, std::int64_t maxn,
-              Workspace& ws);
+// The correlation and the chi-square (code 8) or phi-square (9) measures of
+// the n items of the data matrix (maxn x k values, column after column) into
+// the packed cells.
+void CLUCORR(quav::View<const double> data, quav::View<float> prox, std::int64_t maxn, std::int32_t n, std::int32_t k,
+             Workspace& ws);
+void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_t code, std::int32_t k, std::int32_t n,
+              std::int64_t maxn, Workspace& ws);
 
 // Listing helpers (print.cpp).
 void CLUTITLE();
@@ -34,11 +39,14 @@ void CLUDASH();
 void CLULABEL(const char* title, std::int32_t n);
 void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r);
 void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m);
-void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, const std::int32_t* fst1,
-              const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws);
-void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
+// The schedule of the n - 1 stages (views of the stage vectors) and the
+// memberships (n items, a column of each number of clusters up to max).
+void CLUSCHED(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+              quav::View<const std::int32_t> fst1, quav::View<const std::int32_t> fst2,
+              quav::View<const std::int32_t> next, std::int32_t method, Workspace& ws);
+void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
              std::int32_t pmax, std::int32_t method, Workspace& ws);
-void CLUPRMAT(const float* prox, Workspace& ws);
+void CLUPRMAT(quav::View<const float> prox, Workspace& ws);
 
 // Saved memberships (save.cpp).
 void CLUSAVEV(Workspace& ws);
@@ -75,6 +83,7 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
 // Matrix output (matrix_out.cpp).
 void CLUMXDIC(Workspace& ws, std::int32_t& status);
 void CLUMODIC(std::int32_t n, Workspace& ws);
-void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws);
+void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> acc,
+              Workspace& ws);
 // Matrix input (matrix_in.cpp).
 void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

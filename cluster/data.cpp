@@ -15,9 +15,8 @@
 clu::ClusterData clu::CLU;
 
 prx::ProximityBlocks clu::proximity_blocks() {
-    return {CLU.CLULABB,  CLU.labcells, CLU.CLUPROXB,     CLU.proxcells,  CLU.CLUDIAGB,
-            CLU.CLUDIAGN, CLU.CLUMAPB,  CLU.CLUMAPN,      CLU.CLURECB,    CLU.CLURECN,
-            CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.packed_unset, CLU.diag_unset, CLU.packed_all_unset};
+    return {CLU.CLULABB, CLU.CLUPROXB, CLU.CLUDIAGB, CLU.CLUDIAGN, CLU.CLUMAPB, CLU.CLUMAPN,
+            CLU.CLURECB, CLU.CLURECN,  CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.cells};
 }
 
 using clu::CLU;

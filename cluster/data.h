@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "proximities/data.h"
+
 namespace prx {
 struct ProximityBlocks;
 }
@@ -87,14 +89,12 @@ struct ClusterData {
     std::int32_t CLUHEADN[4];
     bool CLUHCONT[4];
 
-    // Sizes of the blocks, for FREMEM.
-    std::int64_t proxcells;
-    std::int32_t datcells, labcells, acccells;
-    // "No value" marks of the cells (a missing input value or a cell never
-    // written), kept beside them for the compaction and the output.
-    // The packed marks are kept cell by cell only for an input matrix.
-    std::vector<std::uint8_t> packed_unset, diag_unset;
-    bool packed_all_unset;
+    // Sizes of the data and accepted-case blocks, for FREMEM.
+    std::int32_t datcells, acccells;
+    // The sizes and "no value" marks of the proximity cells (a missing
+    // input value or a cell never written), kept beside them for the
+    // compaction and the output.
+    prx::CellStore cells;
     // The memberships SAVE keeps while the groups are clustered.
     SavedMemberships saved;
 };

@@ -232,11 +232,15 @@ void CLUDRIVE(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
-    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
-    std::int32_t* acc = CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data() : nullptr;
-    if (CLU.CLUPRDIS) CLUPRMAT(prox, ws);
-    if (CLU.CLUMXOUT) CLUMOWRT(prox, diag, CLU.CLUMAXN, acc, ws);
+    const quav::View<float> cells_view =
+        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    const quav::View<std::int32_t> acc =
+        CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();
+    if (CLU.CLUPRDIS) CLUPRMAT(cells_view, ws);
+    if (CLU.CLUMXOUT) CLUMOWRT(cells_view, diag, CLU.CLUMAXN, acc, ws);
+    // The agglomeration works on the cells in place.
+    float* prox = cells_view.data();
     if (CMNGLB.GLBERRFL || n < 3) return;
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.
@@ -282,7 +286,9 @@ void CLUDRIVE(Workspace& ws) {
     }
     const bool keep = members.index != 0;
     std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
-    std::int32_t* memtab = keep ? ws.view_i4(members.index + n8, memcells).data() : nullptr;
+    const quav::View<std::int32_t> members_view =
+        keep ? ws.view_i4(members.index + n8, memcells) : quav::View<std::int32_t>();
+    std::int32_t* memtab = members_view.data();
     bool first = true;
     for (int m = 1; m <= clu::kMethods && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
@@ -296,8 +302,8 @@ void CLUDRIVE(Workspace& ws) {
                           ws.view_i4(work.index + 3 * n8, n8).data(), ws.view_r4(work.index + 5 * n8, n8).data(),
                           curcl,                                      memtab};
         CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
-        if (CLU.CLUPRSCH) CLUSCHED(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), m, ws);
-        if (keep && CLU.CLUPRCLU) CLUMEMB(memtab, n, t, hi, pmin, pmax, m, ws);
+        if (CLU.CLUPRSCH) CLUSCHED(cl1, cl2, coef, fst1, fst2, next, m, ws);
+        if (keep && CLU.CLUPRCLU) CLUMEMB(members_view, n, t, hi, pmin, pmax, m, ws);
         if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(memtab, n, hi, m, ws);
         work.free();
         if (CLU.CLUPLVIC || CLU.CLUPLHIC) {

@@ -35,10 +35,8 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     CLU.CLUNREJ = 0;
     skip = false;
     QMXSSF(ws);
-    std::int32_t* given = ws.view_i4(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1)).data();
-    const std::int32_t* vlist = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1)).data();
-    float* prox = CLU.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN).data();
+    const auto given = ws.view_i4(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1));
+    const auto vlist = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1));
     prx::MatrixRows in;
     in.n = n;
     in.vnamx = CLU.CLUVNAMX;
@@ -46,13 +44,13 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     in.idwidth = CLU.CLUIDWID;
     in.labb = CLU.CLULABB;
     in.given = given;
-    in.rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1)).data();
-    in.map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1)).data();
+    in.rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1));
+    in.map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1));
     in.vlist = vlist;
-    in.packed = prox;
-    in.diag = diag;
-    in.packed_unset = CLU.packed_unset.data();
-    in.diag_unset = CLU.diag_unset.data();
+    if (CLU.cells.proxcells > 0) in.packed = ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells);
+    in.diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    in.packed_unset = CLU.cells.packed_unset.data();
+    in.diag_unset = CLU.cells.diag_unset.data();
     in.mark_missing = true;
     // SAVE needs the rows in the order of the items VAR1, VAR2, ...
     in.on_row = [](const blk::cell8& text) {
@@ -79,7 +77,7 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    if (!prx::all_given(given, rows, n)) return ERROR(14256, 2, 3);
+    if (!prx::all_given(given.data(), rows, n)) return ERROR(14256, 2, 3);
     if (CLU.CLUACCB == 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0) &&
         !prx::reserve_cells(ws, CLU.CLUACCB, CLU.acccells, CLU.CLUMAXN))
         return ERROR(14201, 2, 3);

@@ -59,16 +59,17 @@ void CLUMODIC(std::int32_t n, Workspace& ws) {
              ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), kept);
 }
 
-void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t* acc, Workspace& ws) {
+void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> acc,
+              Workspace& ws) {
     const std::int32_t c = CLU.CLUIDVAR != 0 ? (CLU.CLUIDWID + 7) / 8 : (CLU.CLUMOLAB ? 1 : 0);
-    const bool rejected = CLU.CLUNREJ > 0 && acc != nullptr;
+    const bool rejected = CLU.CLUNREJ > 0 && acc.size() > 0;
     if (rejected)
         for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] -= CLU.CLUCASOF;
     auto item = [&](std::int32_t i) -> std::int32_t {
         if (!CLU.CLUMXIN && i > CLU.CLUNCASE + CLU.CLUNREJ) return 0;
         if (!rejected) return i <= CLU.CLUNCASE ? i : 0;
         std::int32_t place = 0;
-        return QIMTC(i, acc, CLU.CLUNCASE, place) ? place : 0;
+        return QIMTC(i, acc.data(), CLU.CLUNCASE, place) ? place : 0;
     };
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
@@ -102,11 +103,11 @@ void CLUMOWRT(const float* prox, const float* diag, std::int32_t n, std::int32_t
                 bool unset;
                 if (a == b) {
                     x = diag[a - 1];
-                    unset = CLU.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
+                    unset = CLU.cells.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
                 } else {
                     const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
                     x = prox[k];
-                    unset = CLU.CLUMXIN ? CLU.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.packed_all_unset;
+                    unset = CLU.CLUMXIN ? CLU.cells.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.cells.packed_all_unset;
                 }
                 if (!unset) v = x;
                 // A value the file cannot hold (an overflowed distance) is

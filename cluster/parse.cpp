@@ -82,22 +82,23 @@ void CLUMEAS(Workspace& ws) {
     if (!QABMCH(CMASYM.ASYMTEXT, clu::measure_table().t, 38, k)) return fail(ws, 14208);
     const std::int32_t code = k <= 3 ? k : (k == 4 ? 3 : (k <= 6 ? 4 : k - 2));
     CLU.CLUMEASC = code;
+    const bool power = code == prx::code(prx::Measure::kPower);
     next(ws);
-    if (code == 3 || prx::is_binary(code)) {
+    if (power || prx::is_binary(code)) {
         if (quav::at_end_or_slash()) {
-            CLU.CLUMEASP = code == 3 ? 2 : 1;
-            CLU.CLUMEASR = code == 3 ? 2 : 0;
+            CLU.CLUMEASP = power ? 2 : 1;
+            CLU.CLUMEASR = power ? 2 : 0;
             return;
         }
         std::int32_t p = 0, r = 0;
         if (!quav::at_open()) return fail(ws, 14209);
         next(ws);
-        if (!int_value(p, code == 3) || (code == 3 && p == 0)) return fail(ws, 14209);
+        if (!int_value(p, power) || (power && p == 0)) return fail(ws, 14209);
         next(ws);
         if (quav::at_close()) {
-            r = code == 3 ? p : CMNMCH.MCH0084;
+            r = power ? p : CMNMCH.MCH0084;
         } else {
-            if (!int_value(r, code == 3) || (code == 3 && r == 0)) return fail(ws, 14209);
+            if (!int_value(r, power) || (power && r == 0)) return fail(ws, 14209);
             next(ws);
             if (!quav::at_close()) return fail(ws, 14209);
         }

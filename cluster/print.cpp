@@ -118,24 +118,18 @@ void CLULINES(std::int32_t n) {
 void CLUDASH() {
     if (CLU.CLUNEWPG || DSPLRM(1) <= 2) return;
     PRTBLK(1);
-    std::string s;
-    for (int i = 0; i < 65; ++i) s += "- ";
-    s += "-";
+    const std::string s = prx::rule_line();
     PRTSTR(s.data(), std::min<std::int32_t>(131, CMNGLB.GLBPGWID));
     CLULINES(2);
 }
 
 void CLUMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r) {
-    std::string s;
-    if (code == 3) {
-        s = "Power(" + std::to_string(p) + CMNLOC.LOCLSTSP[0] + std::to_string(r) + ")";
-        if (p == r) s += " (Minkowski(" + std::to_string(p) + "))";
-    } else if (code >= 1 && code <= 36) {
-        s = prx::measure_name(code);
+    // A code of no measure has no name: the label is the blank alone.
+    if (code < prx::code(prx::Measure::kEuclid) || code > prx::code(prx::Measure::kLanceWilliams)) {
+        if (pos < 255) line[pos++] = ' ';
+        return;
     }
-    s += ' ';
-    for (char c : s)
-        if (pos < 255) line[pos++] = c;
+    PRXMLABL(line, pos, code, p, r, false, false, false, false);
 }
 
 void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {
@@ -148,8 +142,9 @@ void CLUMETHL(char* line, std::int32_t& pos, std::int32_t m) {
         if (pos < 255) line[pos++] = c;
 }
 
-void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, const std::int32_t* fst1,
-              const std::int32_t* fst2, const std::int32_t* next, std::int32_t method, Workspace& ws) {
+void CLUSCHED(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+              quav::View<const std::int32_t> fst1, quav::View<const std::int32_t> fst2,
+              quav::View<const std::int32_t> next, std::int32_t method, Workspace& ws) {
     if (!CLU.CLUNEWPG) CLULINES(0);
     char title[256];
     std::memset(title, ' ', sizeof title);
@@ -184,7 +179,7 @@ void CLUSCHED(const std::int32_t* cl1, const std::int32_t* cl2, const float* coe
     CLULABEL(title, 0);
 }
 
-void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
+void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t t, std::int32_t max, std::int32_t pmin,
              std::int32_t pmax, std::int32_t method, Workspace& ws) {
     (void)t;
     const std::int32_t lw = clu::label_width();
@@ -231,7 +226,7 @@ void CLUMEMB(const std::int32_t* memtab, std::int32_t n, std::int32_t t, std::in
     CLULABEL(title, 0);
 }
 
-void CLUPRMAT(const float* prox, Workspace& ws) {
+void CLUPRMAT(quav::View<const float> prox, Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE;
     char title[256];
     std::memset(title, ' ', sizeof title);
@@ -249,18 +244,7 @@ void CLUPRMAT(const float* prox, Workspace& ws) {
     const std::int32_t lv = std::min(CLU.CLUIDWID, 8);
     auto digits = [](std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; };
     const std::int32_t pc = n >= 2 ? std::max(1, 5 - digits(clu::case_number(ws, n - 1))) : 1;
-    quav::ColumnBlocks table;
-    table.rows = n;
-    table.columns = n - 1;
-    table.per_block = K + 1;
-    table.width = 255;
-    table.shape = quav::Shape::kLowerStrict;
-    table.layout.block_need = 0;
-    table.layout.header_spacing = 1;
-    table.layout.header_reserve = 2;
-    table.layout.header_by_pager = true;
-    table.layout.row_room = 2;
-    table.layout.end = quav::BlockEnd::kBetween;
+    quav::ColumnBlocks table = prx::proximity_matrix_table(n, K + 1, 2);
     // The column header is heading 3, which the page title shows again.
     table.header = [&](quav::PrintLine& line, std::int32_t first, std::int32_t last) {
         std::string h(10, ' ');

@@ -6,8 +6,11 @@
 
 #include "host/blocks.h"
 #include "host/runtime.h"
+#include "proximities/codes.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
+
+using prx::Measure;
 
 namespace {
 
@@ -45,51 +48,52 @@ float PRXBINMS(std::int32_t code, std::int32_t ia, std::int32_t ib, std::int32_t
     };
     const double t1 = std::max(a, b) + std::max(c, d) + std::max(a, c) + std::max(b, d);
     const double t2 = std::max(a + c, b + d) + std::max(a + b, c + d);
-    switch (code) {
-        case 10: return static_cast<float>(a / n);
-        case 11: return static_cast<float>((a + d) / n);
-        case 12: return q(a, a + b + c);
-        case 13: return q(2 * (a + d), 2 * (a + d) + b + c);
-        case 14: return q(2 * a, 2 * a + b + c);
-        case 15: return q(a + d, a + d + 2 * (b + c));
-        case 16: return q(a, a + 2 * (b + c));
-        case 17:
-        case 18: {
+    const Measure m = static_cast<Measure>(code);
+    switch (m) {
+        case Measure::kRussellRao: return static_cast<float>(a / n);
+        case Measure::kSimpleMatching: return static_cast<float>((a + d) / n);
+        case Measure::kJaccard: return q(a, a + b + c);
+        case Measure::kSokalSneath1: return q(2 * (a + d), 2 * (a + d) + b + c);
+        case Measure::kDice: return q(2 * a, 2 * a + b + c);
+        case Measure::kRogersTanimoto: return q(a + d, a + d + 2 * (b + c));
+        case Measure::kSokalSneath2: return q(a, a + 2 * (b + c));
+        case Measure::kKulczynski1:
+        case Measure::kSokalSneath3: {
             if (b + c == 0.0) return prx::kPreset;
-            const float cell = static_cast<float>((code == 17 ? a : a + d) / (b + c));
+            const float cell = static_cast<float>((m == Measure::kKulczynski1 ? a : a + d) / (b + c));
             return cell > prx::kPreset ? prx::kPreset : cell;
         }
-        case 19:
+        case Measure::kKulczynski2:
             if (a + b == 0.0 || a + c == 0.0) return undefined;
             return static_cast<float>((a / (a + b) + a / (a + c)) / 2.0);
-        case 20:
+        case Measure::kSokalSneath4:
             if (a + b == 0.0 || a + c == 0.0 || b + d == 0.0 || c + d == 0.0) return undefined;
             return static_cast<float>((a / (a + b) + a / (a + c) + d / (b + d) + d / (c + d)) / 4.0);
-        case 21: return static_cast<float>(((a + d) - (b + c)) / n);
-        case 22:
+        case Measure::kHamann: return static_cast<float>(((a + d) - (b + c)) / n);
+        case Measure::kOchiai:
             if (a + b == 0.0 || a + c == 0.0) return undefined;
             return static_cast<float>(std::sqrt(a / (a + b) * (a / (a + c))));
-        case 23:
-        case 24: {
+        case Measure::kSokalSneath5:
+        case Measure::kPhi: {
             const double den = (a + b) * (a + c) * (b + d) * (c + d);
             if (a + b == 0.0 || a + c == 0.0 || b + d == 0.0 || c + d == 0.0) return undefined;
-            return static_cast<float>((code == 23 ? a * d : a * d - b * c) / std::sqrt(den));
+            return static_cast<float>((m == Measure::kSokalSneath5 ? a * d : a * d - b * c) / std::sqrt(den));
         }
-        case 25: return q(t1 - t2, 2 * n - t2);
-        case 26: return static_cast<float>((t1 - t2) / (2 * n));
-        case 27: {
+        case Measure::kLambda: return q(t1 - t2, 2 * n - t2);
+        case Measure::kAndersonD: return static_cast<float>((t1 - t2) / (2 * n));
+        case Measure::kYuleY: {
             const double sad = std::sqrt(a * d), sbc = std::sqrt(b * c);
             return q(sad - sbc, sad + sbc);
         }
-        case 28: return q(a * d - b * c, a * d + b * c);
-        case 29: return static_cast<float>(std::sqrt(b + c));
-        case 30: return static_cast<float>((b - c) * (b - c) / (n * n));
-        case 31: return static_cast<float>(b * c / (n * n));
-        case 32: return static_cast<float>(b + c);
-        case 33: return static_cast<float>(((b + c) * n - (b - c) * (b - c)) / (n * n));
-        case 34: return static_cast<float>((a * d - b * c) / (n * n));
-        case 35: return static_cast<float>((b + c) / (4 * n));
-        case 36: return q(b + c, 2 * a + b + c);
+        case Measure::kYuleQ: return q(a * d - b * c, a * d + b * c);
+        case Measure::kBinaryEuclid: return static_cast<float>(std::sqrt(b + c));
+        case Measure::kSize: return static_cast<float>((b - c) * (b - c) / (n * n));
+        case Measure::kPattern: return static_cast<float>(b * c / (n * n));
+        case Measure::kBinarySEuclid: return static_cast<float>(b + c);
+        case Measure::kShape: return static_cast<float>(((b + c) * n - (b - c) * (b - c)) / (n * n));
+        case Measure::kDispersion: return static_cast<float>((a * d - b * c) / (n * n));
+        case Measure::kVariance: return static_cast<float>((b + c) / (4 * n));
+        case Measure::kLanceWilliams: return q(b + c, 2 * a + b + c);
         default: return 0.0f;
     }
 }
@@ -98,10 +102,11 @@ float PRXBINHL(std::int32_t code, std::int32_t ia, std::int32_t ib, std::int32_t
     const double a = ia, b = ib, c = ic, d = id;
     const double n = a + b + c + d;
     if (n == 0.0) return prx::kPreset;
-    if (code == 10) return static_cast<float>(a / n);
-    if (code == 17 || code == 18) return prx::kPreset;
-    if (code == 26 || code == 34) return PRXBINMS(code, ia, ib, ic, id);
-    if ((code >= 11 && code <= 25) || code == 27 || code == 28) return 1.0f;
+    const Measure m = static_cast<Measure>(code);
+    if (m == Measure::kRussellRao) return static_cast<float>(a / n);
+    if (m == Measure::kKulczynski1 || m == Measure::kSokalSneath3) return prx::kPreset;
+    if (m == Measure::kAndersonD || m == Measure::kDispersion) return PRXBINMS(code, ia, ib, ic, id);
+    if ((m >= Measure::kSimpleMatching && m <= Measure::kLambda) || m == Measure::kYuleY || m == Measure::kYuleQ) return 1.0f;
     return 0.0f;
 }
 

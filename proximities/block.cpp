@@ -11,7 +11,7 @@
 
 using prx::PRX;
 
-void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
+void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, quav::View<const double> data) {
     std::int32_t n = PRX.PRXNCASE, v = 0;
     std::int64_t L = 0;
     if (!PRX.PRXMXIN) {
@@ -23,17 +23,21 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
             v = PRX.PRXNVARS;
             L = PRX.PRXMAXN;
         }
-        std::fill(diag, diag + PRX.PRXNITEM, 0.0f);
-        std::fill(PRX.diag_unset.begin(), PRX.diag_unset.end(), 0);
+        std::fill(diag.data(), diag.data() + PRX.PRXNITEM, 0.0f);
+        std::fill(PRX.cells.diag_unset.begin(), PRX.cells.diag_unset.end(), 0);
     }
     const std::int64_t cells = prx::packed_cells(n);
     const std::int32_t code = PRX.PRXMEASC;
     if (code != 0) {
         PRX.PRXSIGN = prx::measure_sign(code);
         if (!PRX.PRXMXIN) {
-            const bool computed = prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data, L, n, v,
-                                                       packed, diag, ws);
-            if (computed) PRX.packed_all_unset = false;
+            // The measures take the cells as arrays (a cell of its own
+            // when there are none).
+            float none = 0.0f;
+            const bool computed =
+                prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data.data(), L, n, v,
+                                     packed.size() > 0 ? packed.data() : &none, diag.data(), ws);
+            if (computed) PRX.cells.packed_all_unset = false;
         }
     }
     const float undefined = CMNMCH.MCHR4NEG;
@@ -61,14 +65,16 @@ void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data) {
 }
 
 void PRXBLOCK(Workspace& ws, bool& first_output) {
-    float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
-    float dummy = 0.0f;
-    if (!packed) packed = &dummy;
-    float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
-    const double* data = PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data() : nullptr;
-    std::int32_t* cno = PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data() : nullptr;
-    PRXPAIR(ws, packed, diag, data);
-    if (PRX.PRXPRON) PRXPRMAT(packed, ws, cno);
+    // The cells (none without any), the data matrix and the case numbers.
+    const quav::View<float> cells =
+        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diagonal = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+    const quav::View<double> data =
+        PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2) : quav::View<double>();
+    const quav::View<std::int32_t> cno =
+        PRX.PRXCNOB != 0 ? ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)) : quav::View<std::int32_t>();
+    PRXPAIR(ws, cells, diagonal, data);
+    if (PRX.PRXPRON) PRXPRMAT(cells, ws, cno);
     if (!PRX.PRXMXOUT) return;
     const std::int32_t n = PRX.PRXVCASE ? PRX.PRXMAXN : PRX.PRXNVARS;
     if (first_output) {
@@ -76,5 +82,5 @@ void PRXBLOCK(Workspace& ws, bool& first_output) {
         if (CMNGLB.GLBERRFL) return;
         first_output = false;
     }
-    PRXMOWRT(packed, diag, n, cno, ws);
+    PRXMOWRT(cells, diagonal, n, cno, ws);
 }

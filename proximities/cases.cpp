@@ -153,7 +153,7 @@ std::int32_t PRXCASES(Workspace& ws, std::int32_t) {
     g.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1));
     g.values = ws.view_r8c(PRX.PRXVARB, std::max(k, 1));
     g.data = ws.view_r8c(PRX.PRXDATB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * m, 1));
-    g.cno = PRX.PRXCNOB != 0 && PRX.PRXVCASE ? ws.view_i4(PRX.PRXCNOB, std::max<std::int64_t>(m, 1)).data() : nullptr;
+    if (PRX.PRXCNOB != 0 && PRX.PRXVCASE) g.cno = ws.view_i4(PRX.PRXCNOB, std::max<std::int64_t>(m, 1));
     g.k = k;
     g.m = m;
     g.include = PRX.PRXINCL;

@@ -14,9 +14,8 @@
 prx::ProximitiesData prx::PRX;
 
 prx::ProximityBlocks prx::proximity_blocks() {
-    return {PRX.PRXLABB,  PRX.labcells, PRX.PRXPROXB,     PRX.proxcells,  PRX.PRXDIAGB,
-            PRX.PRXDIAGN, PRX.PRXMAPB,  PRX.PRXMAPN,      PRX.PRXRECB,    PRX.PRXRECN,
-            PRX.PRXMSQB,  PRX.PRXMSQN,  PRX.packed_unset, PRX.diag_unset, PRX.packed_all_unset};
+    return {PRX.PRXLABB, PRX.PRXPROXB, PRX.PRXDIAGB, PRX.PRXDIAGN, PRX.PRXMAPB, PRX.PRXMAPN,
+            PRX.PRXRECB, PRX.PRXRECN,  PRX.PRXMSQB,  PRX.PRXMSQN,  PRX.cells};
 }
 
 using prx::PRX;

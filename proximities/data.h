@@ -34,6 +34,18 @@ namespace prx {
 // The value every proximity cell is preset to (its nearest 32-bit value).
 constexpr float kPreset = 9999.999f;
 
+// What a data block keeps beside its proximity blocks: the sizes the
+// packed cells and the labels were reserved with (cells, for FREMEM) and the
+// "no value" marks of the packed and diagonal cells.  The packed marks are
+// kept cell by cell only for an input matrix; a block computed from cases
+// is either all without value or all with (packed_all_unset).
+struct CellStore {
+    std::int64_t proxcells = 0;
+    std::int32_t labcells = 0;
+    std::vector<std::uint8_t> packed_unset, diag_unset;
+    bool packed_all_unset = false;
+};
+
 struct ProximitiesData {
     char PRXLINE[256];
     char PRXHEADS[4][256];
@@ -87,14 +99,11 @@ struct ProximitiesData {
     std::int32_t PRXPROXB;
     std::int32_t PRXCNOB;
 
-    // Sizes the blocks were reserved with (cells), for FREMEM.
-    std::int64_t proxcells;
-    std::int32_t datcells, labcells, cnocells;
-    // "No value" marks of the packed and diagonal cells (see above).
-    // The packed marks are kept cell by cell only for an input matrix; a
-    // block computed from cases is either all without value or all with.
-    std::vector<std::uint8_t> packed_unset, diag_unset;
-    bool packed_all_unset;
+    // Sizes the data and case-number blocks were reserved with (cells),
+    // for FREMEM.
+    std::int32_t datcells, cnocells;
+    // The sizes and "no value" marks of the proximity cells (see above).
+    CellStore cells;
     // The matrix input's label variable (a matrix of cases) was taken as ID.
     bool id_from_matrix;
 };

@@ -73,9 +73,7 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     QMXSSF(ws);
     if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
     DPHEAD();
-    std::int32_t* given = ws.view_i4(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1)).data();
-    float* packed = PRX.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN).data();
+    const auto given = ws.view_i4(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1));
     prx::MatrixRows rows;
     rows.n = k;
     rows.vnamx = PRX.PRXVNAMX;
@@ -83,13 +81,13 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     rows.idwidth = PRX.PRXIDWID;
     rows.labb = PRX.PRXLABB;
     rows.given = given;
-    rows.rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1)).data();
-    rows.map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1)).data();
-    rows.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1)).data();
-    rows.packed = packed;
-    rows.diag = diag;
-    rows.packed_unset = PRX.packed_unset.data();
-    rows.diag_unset = PRX.diag_unset.data();
+    rows.rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1));
+    rows.map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1));
+    rows.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1));
+    if (PRX.cells.proxcells > 0) rows.packed = ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells);
+    rows.diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+    rows.packed_unset = PRX.cells.packed_unset.data();
+    rows.diag_unset = PRX.cells.diag_unset.data();
     rows.mark_missing = PRX.PRXVCASE;
     prx::MatrixRowCounts counts;
     const bool read = prx::read_matrix_rows(ws, rows, kRowMessages, warned, PRX.PRXNCASE, counts);
@@ -101,7 +99,7 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    if (!prx::all_given(given, distinct, k)) return ERROR(14756, 2, 3);
+    if (!prx::all_given(given.data(), distinct, k)) return ERROR(14756, 2, 3);
     if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
         !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, PRX.PRXMAXN))
         return ERROR(14701, 2, 3);

@@ -91,8 +91,9 @@ void PRXMODIC(std::int32_t n, Workspace& ws) {
              !PRX.PRXVCASE || PRX.PRXMXIN, ws.view_i4(PRX.PRXVLSTB, std::max(PRX.PRXNVARS, 1)).data(), kept);
 }
 
-void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* cno, Workspace& ws) {
-    const bool rejected = PRX.PRXVCASE && PRX.PRXNREJ > 0 && cno != nullptr;
+void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std::int32_t n, quav::View<std::int32_t> cno,
+              Workspace& ws) {
+    const bool rejected = PRX.PRXVCASE && PRX.PRXNREJ > 0 && cno.size() > 0;
     if (rejected)
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] -= PRX.PRXCASOF;
     bool too_large = false;
@@ -101,9 +102,9 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
     // otherwise read them again after every value stored.
     const double sysmis = CMNGLB.GLBSYSMS;
     const float unset_mark = CMNMCH.MCHR4NEG;
-    const bool matrix_in = PRX.PRXMXIN, all_unset = PRX.packed_all_unset, view_case = PRX.PRXVCASE;
-    const std::uint8_t* const packed_unset = PRX.packed_unset.data();
-    const std::uint8_t* const diag_unset = PRX.diag_unset.data();
+    const bool matrix_in = PRX.PRXMXIN, all_unset = PRX.cells.packed_all_unset, view_case = PRX.PRXVCASE;
+    const std::uint8_t* const packed_unset = PRX.cells.packed_unset.data();
+    const std::uint8_t* const diag_unset = PRX.cells.diag_unset.data();
     // The value of items a and b; large := it overflowed (written as missing).
     auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double {
         float x;
@@ -128,7 +129,7 @@ void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32
     for (std::int32_t r = 1; r <= n; ++r) {
         if (r > PRX.PRXNCASE + PRX.PRXNREJ) continue;
         std::int32_t place = 0;
-        accepted[static_cast<std::size_t>(r)] = !rejected ? r : QIMTC(r, cno, PRX.PRXNCASE, place) ? place : 0;
+        accepted[static_cast<std::size_t>(r)] = !rejected ? r : QIMTC(r, cno.data(), PRX.PRXNCASE, place) ? place : 0;
     }
     const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
     const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;

@@ -180,7 +180,7 @@ void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, st
                 }
             }
             cell = std::sqrt(cell);
-            if (code == 9 && nn > 0.0) cell /= std::sqrt(nn);
+            if (code == prx::code(prx::Measure::kPhiSquare) && nn > 0.0) cell /= std::sqrt(nn);
             packed[k++] = prx::to_r4(cell);
         }
     }

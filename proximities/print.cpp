@@ -27,12 +27,12 @@ std::string number_text(std::int64_t v, std::int32_t width) { return prx::int_te
 std::int32_t digits(std::int64_t v) { return ILOG10(static_cast<double>(v)) + 1; }
 
 // The case number and the label slot of item a (1-based).
-std::int64_t case_number(std::int32_t a, const std::int32_t* cno) {
-    if ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) || cno == nullptr) return a;
-    return cno[a - 1];
+std::int64_t case_number(std::int32_t a, quav::View<const std::int32_t> cno) {
+    if ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) || cno.size() == 0) return a;
+    return cno(a);
 }
 
-std::string id_label(Workspace& ws, std::int32_t a, const std::int32_t* cno) {
+std::string id_label(Workspace& ws, std::int32_t a, quav::View<const std::int32_t> cno) {
     const std::int64_t slot = case_number(a, cno) - ((PRX.PRXNREJ == 0 && CMNGLB.GLBNSPLT == 0) ? 0 : PRX.PRXCASOF);
     const std::int32_t cells = (PRX.PRXIDWID - 1) / 4 + 1;
     std::string s(8, ' ');
@@ -51,14 +51,6 @@ std::string item_name(Workspace& ws, std::int32_t a) {
 
 bool by_id() { return PRX.PRXIDFLG && PRX.PRXIDVAR != 0; }
 bool by_name() { return !by_id() && (!PRX.PRXVCASE || PRX.PRXMXIN); }
-
-// The rule line's text: "- " repeated, ending in "-", 131 characters.
-std::string rule_line() {
-    std::string s;
-    for (int i = 0; i < 65; ++i) s += "- ";
-    s += "-";
-    return s;
-}
 
 void footnote() {
     const std::int32_t lead = std::max(0, (CMNGLB.GLBPGWID - 61) / 2);
@@ -129,7 +121,7 @@ void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, 
     if (smooth) s += "Smoothed ";
     if (reverse) s += "Reversed ";
     if (absolute) s += "Absolute ";
-    if (code == 3) {
+    if (code == prx::code(prx::Measure::kPower)) {
         s += "Power(" + std::to_string(p) + CMNLOC.LOCLSTSP[0] + std::to_string(r) + ")";
         if (p == r) s += " (Minkowski(" + std::to_string(p) + "))";
     } else {
@@ -184,12 +176,12 @@ void PRXLINES(std::int32_t n) {
 void PRXDASH() {
     if (PRX.PRXNEWPG || CMNGLB.GLBLNLFT <= 2) return;
     PRTBLK(1);
-    const std::string s = rule_line();
+    const std::string s = prx::rule_line();
     PRTSTR(s.data(), std::min<std::int32_t>(131, CMNGLB.GLBPGWID));
     PRXLINES(2);
 }
 
-void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
+void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> cno) {
     const std::int32_t n = (PRX.PRXVCASE || PRX.PRXMXIN) ? PRX.PRXNCASE : PRX.PRXNVARS;
     // 1. The matrix title.
     char title[256];
@@ -217,18 +209,7 @@ void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* cno) {
     // the matrix file writes it as missing (14786).
     bool too_large = false;
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    quav::ColumnBlocks table;
-    table.rows = n;
-    table.columns = n - 1;
-    table.per_block = w;
-    table.width = 255;
-    table.shape = quav::Shape::kLowerStrict;
-    table.layout.block_need = 0;
-    table.layout.header_spacing = 1;
-    table.layout.header_reserve = 2;
-    table.layout.header_by_pager = true;
-    table.layout.row_room = 3;
-    table.layout.end = quav::BlockEnd::kBetween;
+    quav::ColumnBlocks table = prx::proximity_matrix_table(n, w, 3);
     // The column header is heading 3, which the page title shows again on a
     // page the block runs onto.
     table.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {

@@ -33,7 +33,7 @@ bool PRXBINCK(const double* case_vector, std::int32_t k, const std::int32_t* vli
 
 // One block: the measure, the transformations, print and output (block.cpp).
 void PRXBLOCK(Workspace& ws, bool& first_output);
-void PRXPAIR(Workspace& ws, float* packed, float* diag, const double* data);
+void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, quav::View<const double> data);
 
 // Standardization of the data matrix (standardize.cpp).
 void PRXSTDZ(Workspace& ws);
@@ -47,10 +47,7 @@ void PRXMEAN(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t
 void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
 
 // Listing (print.cpp).
-void PRXPRMAT(const float* packed, Workspace& ws, const std::int32_t* case_numbers);
-// Appends the measure label (prefixes, name, one blank) to line at pos.
-void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r, bool rescale,
-              bool smooth, bool reverse, bool absolute);
+void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> case_numbers);
 void PRXTITLE();
 void PRXLINES(std::int32_t n);
 void PRXSETHD(const char* text, std::int32_t n);
@@ -60,7 +57,8 @@ void PRXDASH();
 // Matrix output (matrix_out.cpp).
 void PRXMXDIC(Workspace& ws, std::int32_t n, const std::int32_t* vlist, std::int32_t& status);
 void PRXMODIC(std::int32_t n, Workspace& ws);
-void PRXMOWRT(const float* packed, const float* diag, std::int32_t n, std::int32_t* case_numbers, Workspace& ws);
+void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std::int32_t n,
+              quav::View<std::int32_t> case_numbers, Workspace& ws);
 
 // Matrix input (matrix_in.cpp).
 void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool& warned, bool& skip);

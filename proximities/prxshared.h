@@ -1,8 +1,12 @@
 // The proximity code that hierarchical cluster analysis carries too: the
-// interval, count and binary measures, the MISSING and ID subcommand
-// parsers, the subcommand skip and the compaction of an input matrix.  The
-// parsers and the compaction take their message numbers as arguments, so
-// that each command reports its own.
+// interval, count and binary measures; the parse's token steps, keyword
+// tables, the MISSING and ID subcommand parsers and the subcommand skip; the
+// variables of a matrix input, the reading of a group's cases and the head
+// of its Data Information; the PROX rows of an input matrix, their
+// completeness check and compaction; the reservation, preset and release of
+// the proximity blocks; the matrix output's unit and close; the title banner
+// and the layout of the proximity matrix print.  What reports a message
+// takes its numbers as arguments, so that each command reports its own.
 //
 // Layout of the measures' arguments: the data matrix x holds item a's value
 // t at x[(t - 1) L + a - 1]; n items of v values each; packed receives the
@@ -25,6 +29,8 @@
 #include "host/blocks.h"
 #include "host/workspace.h"
 #include "proximities/codes.h"
+#include "proximities/data.h"
+#include "support/table.h"
 
 namespace prx {
 
@@ -125,7 +131,7 @@ struct GroupCases {
     quav::View<const std::int32_t> vlist;  // k dictionary indices
     quav::View<double> values;             // k values of the current case
     quav::View<double> data;               // the data matrix, k x m values
-    std::int32_t* cno = nullptr;           // m case numbers of the accepted cases, or none
+    quav::View<std::int32_t> cno;          // m case numbers of the accepted cases, or none (empty)
     std::int32_t k = 0;
     std::int64_t m = 0;                    // the most cases a group has
     bool include = false;                  // user-missing values count as valid
@@ -161,12 +167,12 @@ struct MatrixRows {
     std::int32_t vnamx = 0;        // VARNAME_'s index
     std::int32_t idvar = 0;        // the label variable, 0 none
     std::int32_t idwidth = 0, labb = 0;
-    std::int32_t* given = nullptr;  // n x n given-cell flags, cleared here
-    double* rec = nullptr;          // one record
-    const std::int32_t* map = nullptr;
-    const std::int32_t* vlist = nullptr;
-    float* packed = nullptr;
-    float* diag = nullptr;
+    quav::View<std::int32_t> given;        // n x n given-cell flags, cleared here
+    quav::View<double> rec;                // one record
+    quav::View<const std::int32_t> map;    // n record places of the items
+    quav::View<const std::int32_t> vlist;  // n dictionary indices
+    quav::View<float> packed;              // n(n - 1)/2 cells (none when n < 2)
+    quav::View<float> diag;                // n cells
     std::uint8_t* packed_unset = nullptr;
     std::uint8_t* diag_unset = nullptr;
     bool mark_missing = true;      // a missing cell counts as given
@@ -188,9 +194,7 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
 // record and given-cell flags, and the cells' "no value" marks.
 struct ProximityBlocks {
     std::int32_t& labb;
-    std::int32_t& labcells;
     std::int32_t& proxb;
-    std::int64_t& proxcells;
     std::int32_t& diagb;
     std::int32_t& diagn;
     std::int32_t& mapb;
@@ -199,9 +203,7 @@ struct ProximityBlocks {
     std::int32_t& recn;
     std::int32_t& msqb;
     std::int32_t& msqn;
-    std::vector<std::uint8_t>& packed_unset;
-    std::vector<std::uint8_t>& diag_unset;
-    bool& packed_all_unset;
+    CellStore& cells;  // the sizes of the labels and packed cells, the marks
 };
 // Reserves the labels of m cases (when idvar is given), the cells of n
 // items and their marks: a block that cannot be reserved sets fatal and is
@@ -251,6 +253,16 @@ void close_matrix_output(Workspace& ws);
 void print_text(const std::string& s);
 std::string int_text(std::int64_t v, std::int32_t width);
 std::string banner(const std::string& title);
+// The rule line that ends a table: "- " repeated, ending in "-", 131
+// characters.
+std::string rule_line();
+
+// The layout of the proximity matrix print of n items in blocks of
+// per_block columns: the lower triangle without the diagonal, the column
+// header shown by the page title on a page the block runs onto (heading 3),
+// a new page when fewer than row_room lines are left before a row, and an
+// empty line between blocks.  The caller gives the header and the rows.
+quav::ColumnBlocks proximity_matrix_table(std::int32_t n, std::int32_t per_block, std::int32_t row_room);
 
 }  // namespace prx
 
@@ -335,3 +347,9 @@ bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len);
 // VAR1 .. VARn labelled "Case j" without split files.  Then PRXMXEND.
 void PRXMOVAR(Workspace& ws, std::int32_t n, std::int32_t sign, const char* mtext, std::int32_t idvar,
               std::int32_t idwid, bool molab, bool dict_items, const std::int32_t* vlist, std::int32_t kept);
+
+// The measure's label at pos of line (pos advanced): the transformations,
+// the measure's name (the power with its two parameters, and the Minkowski
+// name when they are equal) and a blank.
+void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, std::int32_t r, bool rescale,
+              bool smooth, bool reverse, bool absolute);

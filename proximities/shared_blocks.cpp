@@ -1,5 +1,6 @@
-// The blocks of a group's proximities, reserved, preset and freed alike by
-// PROXIMITIES and CLUSTER.
+// The blocks of a group's proximities, reserved, preset, compacted and
+// freed alike by PROXIMITIES and CLUSTER, and the matrix dictionary and
+// units they enter and leave alike.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -24,12 +25,12 @@ bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t i
                          std::int32_t matrix_storage, bool limit_squared, bool& fatal) {
     bool failed = false;
     if (idvar != 0) {
-        b.labcells = static_cast<std::int32_t>(((idwidth - 1) / 4 + 1) * m);
-        failed = QNOMEM(b.labb, 4, b.labcells, 4, ws);
+        b.cells.labcells = static_cast<std::int32_t>(((idwidth - 1) / 4 + 1) * m);
+        failed = QNOMEM(b.labb, 4, b.cells.labcells, 4, ws);
     }
     if (!failed) {
-        b.proxcells = packed_cells(n);
-        failed = b.proxcells > INT32_MAX || QNOMEM(b.proxb, 4, b.proxcells, 4, ws);
+        b.cells.proxcells = packed_cells(n);
+        failed = b.cells.proxcells > INT32_MAX || QNOMEM(b.proxb, 4, b.cells.proxcells, 4, ws);
         if (failed) b.proxb = 0;
     }
     if (failed) {
@@ -40,8 +41,8 @@ bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t i
     GETMEM(b.diagb, 4, std::max<std::int64_t>(n, 1), 4, b.diagn, ws);
     if (b.diagn < std::max<std::int64_t>(n, 1)) ERROR(storage, 2, 3);
     if (CMNGLB.GLBERRFL) return false;
-    if (matrix_in) b.packed_unset.assign(static_cast<std::size_t>(b.proxcells), 1);
-    b.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
+    if (matrix_in) b.cells.packed_unset.assign(static_cast<std::size_t>(b.cells.proxcells), 1);
+    b.cells.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
     if (!matrix_in) return true;
     GETMEM(b.recb, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, b.recn, ws);
     if (b.recn < 2 * CMNMTI.MTINVARS) ERROR(matrix_storage, 2, 3);
@@ -55,17 +56,17 @@ bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t i
 }
 
 void preset_proximities(Workspace& ws, const ProximityBlocks& b) {
-    if (b.proxb != 0 && b.proxcells > 0) {
-        auto p = ws.view_r4(b.proxb, b.proxcells);
-        std::fill(p.data(), p.data() + b.proxcells, kPreset);
+    if (b.proxb != 0 && b.cells.proxcells > 0) {
+        auto p = ws.view_r4(b.proxb, b.cells.proxcells);
+        std::fill(p.data(), p.data() + b.cells.proxcells, kPreset);
     }
     if (b.diagb != 0) {
         auto d = ws.view_r4(b.diagb, b.diagn);
         std::fill(d.data(), d.data() + b.diagn, kPreset);
     }
-    std::fill(b.packed_unset.begin(), b.packed_unset.end(), 1);
-    b.packed_all_unset = true;
-    std::fill(b.diag_unset.begin(), b.diag_unset.end(), 1);
+    std::fill(b.cells.packed_unset.begin(), b.cells.packed_unset.end(), 1);
+    b.cells.packed_all_unset = true;
+    std::fill(b.cells.diag_unset.begin(), b.cells.diag_unset.end(), 1);
 }
 
 void free_block(Workspace& ws, std::int32_t& index, std::int64_t count) {
@@ -74,14 +75,14 @@ void free_block(Workspace& ws, std::int32_t& index, std::int64_t count) {
 }
 
 void free_proximities(Workspace& ws, const ProximityBlocks& b) {
-    free_block(ws, b.proxb, b.proxcells);
+    free_block(ws, b.proxb, b.cells.proxcells);
     free_block(ws, b.diagb, b.diagn);
-    free_block(ws, b.labb, b.labcells);
+    free_block(ws, b.labb, b.cells.labcells);
     free_block(ws, b.mapb, b.mapn);
     free_block(ws, b.recb, b.recn);
     free_block(ws, b.msqb, b.msqn);
-    b.packed_unset = {};
-    b.diag_unset = {};
+    b.cells.packed_unset = {};
+    b.cells.diag_unset = {};
 }
 
 bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count) {
@@ -113,9 +114,9 @@ bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, s
         ERROR(storage, 2, 3);
         return false;
     }
-    float* packed = b.proxcells > 0 ? ws.view_r4(b.proxb, b.proxcells).data() : nullptr;
+    float* packed = b.cells.proxcells > 0 ? ws.view_r4(b.proxb, b.cells.proxcells).data() : nullptr;
     float* diag = ws.view_r4(b.diagb, b.diagn).data();
-    PRXMICMP(packed, diag, b.packed_unset.data(), b.diag_unset.data(), cno,
+    PRXMICMP(packed, diag, b.cells.packed_unset.data(), b.cells.diag_unset.data(), cno,
              cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
     FREMEM(scratch, 4, 4, cells, ws);
     return true;
@@ -145,23 +146,6 @@ void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_d
 void close_matrix_output(Workspace& ws) {
     if (!CMNGLB.GLBERRFL && CMNMTX.MTXACTIV) MTXNDI(ws);
     MTXCLS(ws);
-}
-
-void print_text(const std::string& s) { PRTSTR(s.data(), static_cast<std::int32_t>(s.size())); }
-
-std::string int_text(std::int64_t v, std::int32_t width) {
-    std::string s(static_cast<std::size_t>(width), ' ');
-    ENCDIC(v, s.data(), 1, width);
-    return s;
-}
-
-std::string banner(const std::string& title) {
-    const std::int32_t t = std::max(0, (CMNGLB.GLBPGWID - static_cast<std::int32_t>(title.size())) / 4);
-    std::string s;
-    for (int i = 0; i < t; ++i) s += "* ";
-    s += title;
-    for (int i = 0; i < t; ++i) s += " *";
-    return s;
 }
 
 }  // namespace prx

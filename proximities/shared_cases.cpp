@@ -125,7 +125,7 @@ GroupCounts read_group_cases(Workspace& ws, const GroupCases& g) {
             const std::int64_t c = ++out.accepted;
             if (g.by_case) {
                 for (std::int32_t i = 0; i < k; ++i) g.data[i * g.m + c - 1] = g.values[i];
-                if (g.cno) g.cno[c - 1] = CMNGLB.GLBCASNO;
+                if (g.cno.size() > 0) g.cno(c) = CMNGLB.GLBCASNO;
             } else {
                 for (std::int32_t i = 0; i < k; ++i) g.data[(c - 1) * k + i] = g.values[i];
             }

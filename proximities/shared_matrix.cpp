@@ -29,7 +29,7 @@ void store_row(const MatrixRows& r, std::int32_t k, MatrixRowCounts& out) {
     const std::int32_t n = r.n;
     const double big = CMNMCH.MCHR4BIG / 2.0;
     for (std::int32_t j = 1; j <= n; ++j) {
-        const double x = r.rec[r.map[j - 1] - 1];
+        const double x = r.rec(r.map(j));
         bool missing = x == CMNGLB.GLBSYSMS;
         if (!missing && !(std::fabs(x) < big)) {
             missing = true;
@@ -37,9 +37,9 @@ void store_row(const MatrixRows& r, std::int32_t k, MatrixRowCounts& out) {
         }
         out.any_missing = out.any_missing || missing;
         const float d = missing ? kPreset : static_cast<float>(x);
-        if (j == k || !missing || r.mark_missing) r.given[static_cast<std::int64_t>(k - 1) * n + j - 1] = 1;
+        if (j == k || !missing || r.mark_missing) r.given(static_cast<std::int64_t>(k - 1) * n + j) = 1;
         if (j == k) {
-            r.diag[k - 1] = d;
+            r.diag(k) = d;
             r.diag_unset[k - 1] = missing ? 1 : 0;
         } else if (j < k) {
             const std::int64_t at = packed_index(k, j) - 1;
@@ -54,7 +54,7 @@ void store_row(const MatrixRows& r, std::int32_t k, MatrixRowCounts& out) {
 bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessages& m, bool& warned,
                       std::int32_t& ncase, MatrixRowCounts& out) {
     const std::int32_t n = r.n;
-    std::fill(r.given, r.given + static_cast<std::int64_t>(n) * n, 0);
+    std::fill(r.given.data(), r.given.data() + static_cast<std::int64_t>(n) * n, 0);
     const std::int32_t slot = (r.idwidth - 1) / 4 + 1;
     for (;;) {
         ATNJMP(ws);
@@ -68,7 +68,7 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
             MTXOBV(ws, r.vnamx, 1, &text, 0, error);
             if (error) return failed(m.varname);
             if (r.on_row) r.on_row(text);
-            const std::int32_t k = MTXMCH(&text, n, r.vlist, ws);
+            const std::int32_t k = MTXMCH(&text, n, r.vlist.data(), ws);
             if (k != 0) {
                 if (r.idvar != 0) {
                     std::vector<blk::cell8> buf(static_cast<std::size_t>((r.idwidth + 7) / 8));
@@ -77,9 +77,9 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
                     std::memcpy(ws.bytes(r.labb + (k - 1) * slot, r.idwidth), buf.data(),
                                 static_cast<std::size_t>(r.idwidth));
                 }
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, r.rec, 0, error);
+                MTXOBV(ws, 1, CMNMTI.MTINVARS, r.rec.data(), 0, error);
                 if (error) return failed(m.record);
-                if (r.given[static_cast<std::int64_t>(k - 1) * n + k - 1]) {
+                if (r.given(static_cast<std::int64_t>(k - 1) * n + k)) {
                     if (!warned) {
                         ERROR(m.again, 2, 2);
                         warned = true;

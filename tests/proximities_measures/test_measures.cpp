@@ -265,3 +265,46 @@ TEST(Compaction, DropsItemsWithoutADiagonal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shared helpers the two commands' readers call: the binary value
+// check of a case and the completeness check of the given-cell flags.
+TEST(SharedHelpers, BinaryValuesOfACase) {
+    // The case vector holds the analysis values at the list's places.
+    const std::vector<double> cv = {1.0, 0.0, 7.0, 1.0, 0.5};
+    const struct {
+        std::vector<std::int32_t> vlist;
+        std::int32_t p, r;
+        bool ok;
+    } cases[] = {
+        {{1, 2, 4}, 1, 0, true},    // every value the present or absent one
+        {{1, 2, 3}, 1, 0, false},   // 7 is neither
+        {{3}, 7, 0, true},          // present value 7
+        {{5}, 1, 0, false},         // not a whole number
+        {{2, 2}, 0, 1, true},       // the values may swap their roles
+        {{}, 1, 0, true},           // no values: nothing to refuse
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prx::binary_values_ok(cv.data(), static_cast<std::int32_t>(c.vlist.size()), c.vlist.data(), c.p, c.r),
+                  c.ok)
+            << c.vlist.size() << " values, p " << c.p << ", r " << c.r;
+}
+
+TEST(SharedHelpers, EveryCellOfTheRowsGiven) {
+    // n = 3 items; the flags row by row.
+    const struct {
+        std::vector<std::int32_t> given;
+        std::int32_t rows;
+        bool all;
+    } cases[] = {
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, true},
+        {{1, 1, 0, 1, 1, 0, 0, 0, 0}, 2, true},   // only the first two rows count
+        {{1, 0, 0, 1, 1, 0, 0, 0, 0}, 2, false},  // cell (1, 2) missing
+        {{1, 1, 1, 1, 1, 1, 1, 1, 0}, 3, false},  // the last diagonal cell
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, true},   // no rows
+    };
+    for (const auto& c : cases) EXPECT_EQ(prx::all_given(c.given.data(), c.rows, 3), c.all) << c.rows << " rows";
+}
+
+}  // namespace
