@@ -161,18 +161,18 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         const std::int32_t r1 = r0 + rows - 1;
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t c = r0 + i;
-            const float* row = packed + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
+            const float* row = packed.data() + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
             double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
             for (std::int32_t j = 1; j < c; ++j) out[j - 1] = cell(row[j - 1], large[i]);
             out[c - 1] = value(c, c, large[i]);
             for (std::int32_t j = c + 1; j <= r1; ++j) out[j - 1] = cell(packed[prx::packed_index(j, c) - 1], large[i]);
         }
         for (std::int32_t j = r1 + 1; j <= n; ++j) {
-            const float* col = packed + prx::packed_index(j, r0) - 1;  // the pairs (j, r0) ... (j, r1)
+            const float* col = packed.data() + prx::packed_index(j, r0) - 1;  // the pairs (j, r0) ... (j, r1)
             // These pairs lie a triangle row apart: the memory of those a few
             // rows on is asked for now, to arrive while these are read.
             if (j + kAhead <= n) {
-                const float* next = packed + prx::packed_index(j + kAhead, r0) - 1;
+                const float* next = packed.data() + prx::packed_index(j + kAhead, r0) - 1;
                 __builtin_prefetch(next);
                 __builtin_prefetch(next + rows - 1);
             }
