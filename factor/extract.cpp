@@ -44,19 +44,23 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
     const double* Rinv = proc_array(ws, kWsInverse);
     auto A = [&](int k) { return an_array(ws, k); };
     std::int32_t* ind = an_cells(ws, 12, m);
+    // The iterative and image extractions take the arrays as views.
+    const quav::View<const double> RV = proc_view(ws, kWsR);
+    auto AV = [&](int k) { return analysis_array(ws, k); };
+    const quav::View<std::int32_t> indv = analysis_cells(ws, 12, m);
 
     switch (method) {
         case kPAF:
-            FACPAF(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8), A(9),
-                   A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            FACPAF(ws, m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(14), AV(4), AV(5), AV(6), AV(7), AV(8),
+                   AV(9), AV(10), AV(11), indv, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kALPHA:
-            FACALPHA(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
-                     A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            FACALPHA(ws, m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(14), AV(4), AV(5), AV(6), AV(7), AV(8),
+                     AV(9), AV(10), AV(11), indv, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kIMAGE:
-            FACIMAGE(m, F, nv, R, A(2), A(3), A(13), A(1), A(15), A(16), A(4), A(5), A(6), A(7), A(8),
-                     A(9), A(10), A(11), ind, Rinv, FAC.FAMINEIG, status);
+            FACIMAGE(m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(15), AV(16), AV(4), AV(5), AV(6), AV(7),
+                     AV(8), AV(9), AV(10), AV(11), indv, proc_view(ws, kWsInverse), FAC.FAMINEIG, status);
             break;
         case kULS:
         case kGLS:
@@ -197,9 +201,9 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     if (failed) return;
 
     if (FAC.FAPRINT[FAPR_EXTRACTION - 1]) {
-        std::int32_t* order = an_cells(ws, 11, m);
-        std::int32_t* groups = an_cells(ws, 12, m);
-        if (FAC.FASORT) FACSORTV(loadings, an_cells(ws, 10, m), order, groups, m, FAC.FANFACT);
+        if (FAC.FASORT)
+            FACSORTV(analysis_array(ws, kAnLoadings), analysis_cells(ws, 10, m), analysis_cells(ws, 11, m),
+                     analysis_cells(ws, 12, m), m, FAC.FANFACT);
         FACPRLOD(names, m, analysis_array(ws, kAnLoadings), FAC.FANFACT, analysis_cells(ws, 11, m),
                  analysis_cells(ws, 12, m), 1);
         FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities),
