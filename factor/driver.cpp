@@ -13,7 +13,7 @@
 #include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/plots.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/numerics.h"

@@ -9,7 +9,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/mlext.h"

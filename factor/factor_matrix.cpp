@@ -18,7 +18,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/print.h"
 #include "host/blocks.h"

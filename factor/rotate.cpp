@@ -8,7 +8,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/iterative.h"
 #include "factor/numerics.h"
 #include "factor/plots.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/scores.h"
 #include "host/blocks.h"
 #include "host/cases.h"

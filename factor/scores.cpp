@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "factor/print.h"
 #include "host/primitives.h"

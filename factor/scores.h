@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/blocks.h"
 #include "host/workspace.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "factor/scores.h"
 #include "host/blocks.h"
