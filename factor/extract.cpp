@@ -67,13 +67,15 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
         case kML: {
             // The fit is computed from the correlations (ULS) or their inverse.
             const double* X = method == kULS ? R : Rinv;
+            const quav::View<const double> XV =
+                method == kULS ? RV : quav::View<const double>(proc_view(ws, kWsInverse));
             double fmin = 0.0;
             FACMLITR(ws, method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(5), A(6), A(7),
                      A(8), A(9), ind, A(10), A(11), A(14), A(17), A(18), iterate, FAC.FAEXITER,
                      FAC.FAECONV, FAC.FAEXCRIT, status);
             if (status <= 1)
-                FACMLFIN(method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(6), A(8), A(9),
-                         A(10), A(11), A(14), A(17), A(18), FAC.FANCASES, chisq, status);
+                FACMLFIN(method - 4, m, F, XV, AV(3), AV(1), AV(13), AV(2), fmin, AV(4), AV(6), AV(8), AV(9),
+                         AV(10), AV(11), AV(14), AV(17), AV(18), FAC.FANCASES, chisq, status);
             break;
         }
         default:

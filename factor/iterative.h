@@ -39,10 +39,10 @@ void FACPAF(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, quav
 // loadings of factor j, H the communalities.
 void FACALPHA(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, quav::View<const double> R,
               quav::View<double> EV, quav::View<double> V, quav::View<double> H, quav::View<double> WORK,
-              quav::View<double> HPREV, quav::View<double> RV1, quav::View<double> RV2, quav::View<double> RV3,
-              quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D, quav::View<double> E,
-              quav::View<double> E2, quav::View<std::int32_t> IND, double ECONV, double& CONV,
-              std::int32_t ITERATE, std::int32_t& ITER, std::int32_t& STATUS);
+              quav::View<double> HPREV, quav::View<double> RV1, quav::View<double> RV2,
+              quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D,
+              quav::View<double> E, quav::View<double> E2, quav::View<std::int32_t> IND, double ECONV,
+              double& CONV, std::int32_t ITERATE, std::int32_t& ITER, std::int32_t& STATUS);
 
 // Image factoring of F factors in one step.  H holds 1/r^ii on entry (r^ii
 // the diagonal of the inverse RINV of R) and the communalities on return;
@@ -71,10 +71,11 @@ void fac_image_smc(quav::View<const double> H, quav::View<double> SMC, std::int3
 // change of the criterion relative to its starting value.  status becomes 1
 // (ITERATE sweeps without convergence) or 2 (a pattern element or a factor's
 // sum of squares reached its limit) and is left alone otherwise.
-void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v, quav::View<double> h, quav::View<double> d,
-              quav::View<double> g, std::int32_t p, std::int32_t m, quav::View<const double> L0, quav::View<double> S, std::int32_t ITERATE,
-              std::int32_t& ROITER, double RCONV, double& ROCRIT, double DELTA,
-              std::int32_t KAISER, std::int32_t& status);
+void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v,
+              quav::View<double> h, quav::View<double> d, quav::View<double> g, std::int32_t p,
+              std::int32_t m, quav::View<const double> L0, quav::View<double> S, std::int32_t ITERATE,
+              std::int32_t& ROITER, double RCONV, double& ROCRIT, double DELTA, std::int32_t KAISER,
+              std::int32_t& status);
 
 // t := a real root of t^3 + a t^2 + b t + e, by Newton's method.
 void FACOBROO(double a, double b, double e, double& t);

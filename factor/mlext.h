@@ -81,10 +81,12 @@ void FACMLEV2(std::int32_t p, std::int32_t m, const double* A, double* OMEGA, do
 // smallest eigenvalues of Psi^1/2 A Psi^1/2, a tiny one (a uniqueness at 0)
 // included.  status becomes 5 when the eigen decomposition fails (d is then
 // not usable).  g, xacc, a8 .. a18 are work.
-void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, const double* A, double* OMEGA,
-              double* W, double* d, double* gamma, double Fmin, double* g, double* xacc,
-              double* a8, double* a9, double* a10, double* a11, double* a14, double* a17,
-              double* a18, double ncases, double& chisq, std::int32_t& status);
+void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, quav::View<const double> A,
+              quav::View<double> OMEGA, quav::View<double> W, quav::View<double> d, quav::View<double> gamma,
+              double Fmin, quav::View<double> g, quav::View<double> xacc, quav::View<double> a8,
+              quav::View<double> a9, quav::View<double> a10, quav::View<double> a11, quav::View<double> a14,
+              quav::View<double> a17, quav::View<double> a18, double ncases, double& chisq,
+              std::int32_t& status);
 
 // Newton step of ULS (FACMLF3), GLS (FACMLF1) and ML (FACMLF2) from the
 // eigenvalues gamma and eigenvectors OMEGA of the last evaluation.

@@ -133,8 +133,9 @@ void FACOBROO(double a, double b, double e, double& t) {
     }
 }
 
-void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v, quav::View<double> h, quav::View<double> d, quav::View<double> g,
-              i32 p, i32 m, quav::View<const double> L0, quav::View<double> S, i32 ITERATE, i32& ROITER, double RCONV,
+void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v,
+              quav::View<double> h, quav::View<double> d, quav::View<double> g, i32 p, i32 m,
+              quav::View<const double> L0, quav::View<double> S, i32 ITERATE, i32& ROITER, double RCONV,
               double& ROCRIT, double DELTA, i32 KAISER, i32& status) {
     Oblimin ob{P, PHI, v, h, d, p, m, DELTA / p};
     ROITER = 0;

@@ -129,9 +129,9 @@ void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, double** S) {
     for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.r8_at(idx[k], counts[k]) : nullptr;
 }
 
-void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T, quav::View<const double> H, quav::View<double> X,
-              quav::View<const double> R, double* const* S, i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/,
-              const i32* method, blk::flag& failed) {
+void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
+              i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
     failed = 0;
     if (m < 1 || f < 1) {
         failed = 1;

@@ -49,10 +49,10 @@ void fac_score_arrays(Workspace& ws, std::int32_t m, std::int32_t f, const std::
 // variance is not positive, an eigenvalue of L'U^-2 R U^-2 L is not
 // positive, or the coefficients are not finite; W is then not to be used.
 // rotrec is not read.
-void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T, quav::View<const double> H,
-              quav::View<double> X, quav::View<const double> R, double* const* S, std::int32_t m, std::int32_t f,
-              const std::int32_t* exrec, const std::int32_t* rotrec, const std::int32_t* method,
-              blk::flag& failed);
+void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
+              std::int32_t m, std::int32_t f, const std::int32_t* exrec, const std::int32_t* rotrec,
+              const std::int32_t* method, blk::flag& failed);
 // Q (packed, order f) := L'W, the covariance matrix of regression scores.
 void FACSCCOV(quav::View<const double> W, quav::View<const double> L, std::int32_t m, std::int32_t f, quav::View<double> Q);
 // The line announcing s saved scores of a SAVE record (saverec[0] the score
