@@ -40,46 +40,40 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
     chisq = 0.0;
     const std::int32_t F = FAC.FANFACT;
     const std::int32_t nv = m * (m + 1) / 2;
-    const double* R = proc_array(ws, kWsR);
-    const double* Rinv = proc_array(ws, kWsInverse);
-    auto A = [&](int k) { return an_array(ws, k); };
-    std::int32_t* ind = an_cells(ws, 12, m);
-    // The iterative and image extractions take the arrays as views.
-    const quav::View<const double> RV = proc_view(ws, kWsR);
-    auto AV = [&](int k) { return analysis_array(ws, k); };
-    const quav::View<std::int32_t> indv = analysis_cells(ws, 12, m);
+    const quav::View<const double> R = proc_view(ws, kWsR);
+    auto A = [&](int k) { return analysis_array(ws, k); };
+    const quav::View<std::int32_t> ind = analysis_cells(ws, 12, m);
 
     switch (method) {
         case kPAF:
-            FACPAF(ws, m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(14), AV(4), AV(5), AV(6), AV(7), AV(8),
-                   AV(9), AV(10), AV(11), indv, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            FACPAF(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
+                   A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kALPHA:
-            FACALPHA(ws, m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(14), AV(4), AV(5), AV(6), AV(7), AV(8),
-                     AV(9), AV(10), AV(11), indv, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            FACALPHA(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
+                     A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kIMAGE:
-            FACIMAGE(m, F, nv, RV, AV(2), AV(3), AV(13), AV(1), AV(15), AV(16), AV(4), AV(5), AV(6), AV(7),
-                     AV(8), AV(9), AV(10), AV(11), indv, proc_view(ws, kWsInverse), FAC.FAMINEIG, status);
+            FACIMAGE(m, F, nv, R, A(2), A(3), A(13), A(1), A(15), A(16), A(4), A(5), A(6), A(7),
+                     A(8), A(9), A(10), A(11), ind, proc_view(ws, kWsInverse), FAC.FAMINEIG, status);
             break;
         case kULS:
         case kGLS:
         case kML: {
             // The fit is computed from the correlations (ULS) or their inverse.
-            const double* X = method == kULS ? R : Rinv;
-            const quav::View<const double> XV =
-                method == kULS ? RV : quav::View<const double>(proc_view(ws, kWsInverse));
+            const quav::View<const double> X =
+                method == kULS ? R : quav::View<const double>(proc_view(ws, kWsInverse));
             double fmin = 0.0;
             FACMLITR(ws, method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(5), A(6), A(7),
                      A(8), A(9), ind, A(10), A(11), A(14), A(17), A(18), iterate, FAC.FAEXITER,
                      FAC.FAECONV, FAC.FAEXCRIT, status);
             if (status <= 1)
-                FACMLFIN(method - 4, m, F, XV, AV(3), AV(1), AV(13), AV(2), fmin, AV(4), AV(6), AV(8), AV(9),
-                         AV(10), AV(11), AV(14), AV(17), AV(18), FAC.FANCASES, chisq, status);
+                FACMLFIN(method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(6), A(8), A(9),
+                         A(10), A(11), A(14), A(17), A(18), FAC.FANCASES, chisq, status);
             break;
         }
         default:
-            FACLOAD(A(3), A(2), A(13), m, F);
+            FACLOAD(A(3).data(), A(2).data(), A(13).data(), m, F);
             break;
     }
     return status;

@@ -55,10 +55,9 @@ TEST_F(Iteration, StartValues) {
         Arrays a(3);
         double F = 0.0, crit = 0.0;
         i32 iter = 0, status = -1;
-        FACMLITR(workspace(), method, 3, 1, A.data(), a.omega.data(), a.W.data(), a.d.data(),
-                 a.gamma.data(), F, a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(),
-                 a.a8.data(), a.a9.data(), a.a12.data(), a.a10.data(), a.a11.data(),
-                 a.a14.data(), a.a17.data(), a.a18.data(), 1, iter, 0.001, crit, status);
+        FACMLITR(workspace(), method, 3, 1, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F,
+                 view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8), view(a.a9), view(a.a12), view(a.a10),
+                 view(a.a11), view(a.a14), view(a.a17), view(a.a18), 1, iter, 0.001, crit, status);
         EXPECT_EQ(a.xacc[0], 0.6) << method;
         const double psi2 = (1.0 - 1.0 / 6.0) / 1.5;
         EXPECT_DOUBLE_EQ(a.xacc[1], method == ULS ? std::sqrt(psi2) : std::log(psi2));
