@@ -15,7 +15,7 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-double largest_change(const double* HPREV, const double* H, i32 m) {
+double largest_change(quav::View<const double> HPREV, quav::View<const double> H, i32 m) {
     double conv = -1.0;
     for (i32 i = 0; i < m; ++i) conv = std::fmax(conv, std::fabs(HPREV[i] - H[i]));
     return conv;
@@ -23,10 +23,11 @@ double largest_change(const double* HPREV, const double* H, i32 m) {
 
 }  // namespace
 
-void FACALPHA(Workspace& ws, i32 m, i32 F, i32 NV, const double* R, double* EV, double* V,
-              double* H, double* WORK, double* HPREV, double* RV1, double* RV2, double* RV3,
-              double* RV4, double* RV6, double* D, double* E, double* E2, i32* IND, double ECONV,
-              double& CONV, i32 ITERATE, i32& ITER, i32& STATUS) {
+void FACALPHA(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, quav::View<double> EV,
+              quav::View<double> V, quav::View<double> H, quav::View<double> WORK, quav::View<double> HPREV,
+              quav::View<double> RV1, quav::View<double> RV2, quav::View<double> RV3, quav::View<double> RV4,
+              quav::View<double> RV6, quav::View<double> D, quav::View<double> E, quav::View<double> E2,
+              quav::View<i32> IND, double ECONV, double& CONV, i32 ITERATE, i32& ITER, i32& STATUS) {
     ITER = 0;
     for (i32 i = 0; i < m; ++i) HPREV[i] = H[i];
     bool rescale = false;
@@ -62,12 +63,13 @@ void FACALPHA(Workspace& ws, i32 m, i32 F, i32 NV, const double* R, double* EV, 
 
         i32 ierr = 0;
         i32 nsmall = 0;
-        FACEIGEN(m, NV, 1, m, WORK, EV, V, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, ierr, nsmall);
+        FACEIGEN(m, NV, 1, m, WORK.data(), EV.data(), V.data(), RV1.data(), RV2.data(), RV3.data(), RV4.data(),
+                 RV6.data(), D.data(), E.data(), E2.data(), IND.data(), ierr, nsmall);
         if (ierr != 0) {
             STATUS = 5;
             break;
         }
-        FACLOAD(V, EV, H, m, F);
+        FACLOAD(V.data(), EV.data(), H.data(), m, F);
 
         ++ITER;
         ODOMTR("Alpha iter", 10, ITER);

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/workspace.h"
 
 namespace fac {

@@ -13,7 +13,7 @@
 #include "factor/codes.h"
 #include "factor/driver.h"
 #include "factor/plots.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/numerics.h"
@@ -252,7 +252,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             // correlations, shown from array 14 (free until the extraction).
             quav::View<double> initial = analysis_array(ws, kAnCommunalities);
             if (method == kIMAGE) {
-                fac_image_smc(an_array(ws, kAnCommunalities), an_array(ws, 14), m);
+                fac_image_smc(analysis_array(ws, kAnCommunalities), analysis_array(ws, 14), m);
                 initial = analysis_array(ws, 14);
             }
             FACPRSTA(ws, a.names, m, analysis_array(ws, kAnEigenvalues), initial, FAC.FANFACT, 1);

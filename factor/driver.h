@@ -105,5 +105,5 @@ void FACPRTRN(quav::View<const double> T, std::int32_t m);
 // FORMAT SORT order of the p x m loadings: largest[i-1] the factor of
 // variable i's largest absolute loading, order (p) the variables factor by
 // factor in decreasing absolute loading, groups (m) the group sizes.
-void FACSORTV(const double* loadings, std::int32_t* largest, std::int32_t* order,
-              std::int32_t* groups, std::int32_t p, std::int32_t m);
+void FACSORTV(quav::View<const double> loadings, quav::View<std::int32_t> largest,
+              quav::View<std::int32_t> order, quav::View<std::int32_t> groups, std::int32_t p, std::int32_t m);

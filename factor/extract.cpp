@@ -9,7 +9,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/iterative.h"
 #include "factor/mlext.h"
@@ -40,29 +40,29 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
     chisq = 0.0;
     const std::int32_t F = FAC.FANFACT;
     const std::int32_t nv = m * (m + 1) / 2;
-    const double* R = proc_array(ws, kWsR);
-    const double* Rinv = proc_array(ws, kWsInverse);
-    auto A = [&](int k) { return an_array(ws, k); };
-    std::int32_t* ind = an_cells(ws, 12, m);
+    const quav::View<const double> R = proc_view(ws, kWsR);
+    auto A = [&](int k) { return analysis_array(ws, k); };
+    const quav::View<std::int32_t> ind = analysis_cells(ws, 12, m);
 
     switch (method) {
         case kPAF:
-            FACPAF(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8), A(9),
-                   A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
+            FACPAF(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
+                   A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kALPHA:
             FACALPHA(ws, m, F, nv, R, A(2), A(3), A(13), A(1), A(14), A(4), A(5), A(6), A(7), A(8),
                      A(9), A(10), A(11), ind, FAC.FAECONV, FAC.FAEXCRIT, iterate, FAC.FAEXITER, status);
             break;
         case kIMAGE:
-            FACIMAGE(m, F, nv, R, A(2), A(3), A(13), A(1), A(15), A(16), A(4), A(5), A(6), A(7), A(8),
-                     A(9), A(10), A(11), ind, Rinv, FAC.FAMINEIG, status);
+            FACIMAGE(m, F, nv, R, A(2), A(3), A(13), A(1), A(15), A(16), A(4), A(5), A(6), A(7),
+                     A(8), A(9), A(10), A(11), ind, proc_view(ws, kWsInverse), FAC.FAMINEIG, status);
             break;
         case kULS:
         case kGLS:
         case kML: {
             // The fit is computed from the correlations (ULS) or their inverse.
-            const double* X = method == kULS ? R : Rinv;
+            const quav::View<const double> X =
+                method == kULS ? R : quav::View<const double>(proc_view(ws, kWsInverse));
             double fmin = 0.0;
             FACMLITR(ws, method - 4, m, F, X, A(3), A(1), A(13), A(2), fmin, A(4), A(5), A(6), A(7),
                      A(8), A(9), ind, A(10), A(11), A(14), A(17), A(18), iterate, FAC.FAEXITER,
@@ -73,7 +73,7 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
             break;
         }
         default:
-            FACLOAD(A(3), A(2), A(13), m, F);
+            FACLOAD(A(3).data(), A(2).data(), A(13).data(), m, F);
             break;
     }
     return status;
@@ -197,9 +197,9 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     if (failed) return;
 
     if (FAC.FAPRINT[FAPR_EXTRACTION - 1]) {
-        std::int32_t* order = an_cells(ws, 11, m);
-        std::int32_t* groups = an_cells(ws, 12, m);
-        if (FAC.FASORT) FACSORTV(loadings, an_cells(ws, 10, m), order, groups, m, FAC.FANFACT);
+        if (FAC.FASORT)
+            FACSORTV(analysis_array(ws, kAnLoadings), analysis_cells(ws, 10, m), analysis_cells(ws, 11, m),
+                     analysis_cells(ws, 12, m), m, FAC.FANFACT);
         FACPRLOD(names, m, analysis_array(ws, kAnLoadings), FAC.FANFACT, analysis_cells(ws, 11, m),
                  analysis_cells(ws, 12, m), 1);
         FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities),

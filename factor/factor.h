@@ -33,7 +33,7 @@
 // analysis variable) and the PLOT pairs (FAC.FAPAIRIX, two 32-bit factor
 // numbers per pair) are likewise cell-indexed.
 //
-// Each analysis block's 24-cell option block (facdata.h) is appended to the
+// Each analysis block's 24-cell option block (data.h) is appended to the
 // work file at the end of its parse and the position written to the scratch
 // file; after the parse the pointer vector (FANANAL cells) holds the
 // position of block k in element k (pointer_vector[k - 1]).
@@ -42,11 +42,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/workspace.h"
 
 // ---------------------------------------------------------------------------
-// Entry and procedure-wide arrays (factor.cpp)
+// Entry and procedure-wide arrays (entry.cpp)
 
 // Carries out one FACTOR command.
 void FACTOR(Workspace& ws);

@@ -18,7 +18,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/print.h"
 #include "host/blocks.h"
@@ -491,9 +491,9 @@ struct FactorInput {
             FAC.FANFACT = f;  // the FACTORS keyword of the extraction has no effect
             FACEXHDR(number, extraction, extraction_rec(ws, ex).method());
             if (FAC.FAPRINT[FAPR_EXTRACTION - 1]) {
-                std::int32_t* order = an_cells(ws, 11, m);
-                std::int32_t* groups = an_cells(ws, 12, m);
-                if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, m), order, groups, m, f);
+                if (FAC.FASORT)
+                    FACSORTV(analysis_array(ws, kAnLoadings), analysis_cells(ws, 10, m), analysis_cells(ws, 11, m),
+                             analysis_cells(ws, 12, m), m, f);
                 FACPRLOD(names, m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
                          analysis_cells(ws, 12, m), 1);
                 FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,

@@ -15,16 +15,17 @@ using i64 = std::int64_t;
 
 }  // namespace
 
-void FACIMAGE(i32 m, i32 F, i32 NV, const double* R, double* EV, double* V, double* H,
-              double* WORK, double* Q, double* G, double* RV1, double* RV2, double* RV3,
-              double* RV4, double* RV6, double* D, double* E, double* E2, i32* IND,
-              const double* RINV, double /*MINEIG*/, i32& STATUS) {
+void FACIMAGE(i32 m, i32 F, i32 NV, quav::View<const double> R, quav::View<double> EV, quav::View<double> V,
+              quav::View<double> H, quav::View<double> WORK, quav::View<double> Q, quav::View<double> G,
+              quav::View<double> RV1, quav::View<double> RV2, quav::View<double> RV3, quav::View<double> RV4,
+              quav::View<double> RV6, quav::View<double> D, quav::View<double> E, quav::View<double> E2,
+              quav::View<i32> IND, quav::View<const double> RINV, double /*MINEIG*/, i32& STATUS) {
     STATUS = 0;
 
     // The anti-image covariance matrix, formed from the inverse: the array
     // that held it since the statistics of the analysis may have been used
     // as work space by an earlier extraction's score coefficients.
-    if (RINV != nullptr)
+    if (RINV.data() != nullptr)
         for (i32 i = 1; i <= m; ++i)
             for (i32 j = 1; j <= i; ++j) {
                 const i64 k = i64(i) * (i - 1) / 2 + j - 1;
@@ -46,7 +47,8 @@ void FACIMAGE(i32 m, i32 F, i32 NV, const double* R, double* EV, double* V, doub
 
     i32 ierr = 0;
     i32 nsmall = 0;
-    FACEIGEN(m, NV, 1, m, WORK, EV, V, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, ierr, nsmall);
+    FACEIGEN(m, NV, 1, m, WORK.data(), EV.data(), V.data(), RV1.data(), RV2.data(), RV3.data(), RV4.data(),
+                 RV6.data(), D.data(), E.data(), E2.data(), IND.data(), ierr, nsmall);
     if (ierr != 0) {
         // No eigenvectors: the loadings are left at zero instead of whatever
         // the failed step left behind.
@@ -84,6 +86,6 @@ void FACIMAGE(i32 m, i32 F, i32 NV, const double* R, double* EV, double* V, doub
     }
 }
 
-void fac_image_smc(const double* H, double* SMC, i32 m) {
+void fac_image_smc(quav::View<const double> H, quav::View<double> SMC, i32 m) {
     for (i32 i = 0; i < m; ++i) SMC[i] = H[i] > 0.0 ? 1.0 - H[i] : 0.0;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "host/blocks.h"
 

@@ -2,8 +2,8 @@
 // factoring) and the oblique rotation OBLIMIN.  The routines compute and
 // return a status; they print nothing.
 //
-// Array arguments are pointers to the first element, addressed from 1 in
-// the comments (element k of A is A[k - 1]).  Packed symmetric matrices hold
+// Array arguments are block-bounded views, addressed from 1 in the comments
+// (element k of A is A(k), or A[k - 1] counted from 0).  Packed symmetric matrices hold
 // the lower triangle row by row: element (i, j), j <= i, at i(i-1)/2 + j.
 // Full matrices are column by column: element (i, j) of an n-row matrix at
 // (j-1)n + i.
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 
 // Principal-axis factoring of F factors from the packed correlation matrix R
@@ -26,20 +27,22 @@
 // each) and IND (m integers) are the work arrays of the eigen decomposition.
 // Iterates until no communality changes by more than ECONV or ITERATE
 // iterations are done; CONV is the last largest change, ITER the iterations.
-void FACPAF(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, const double* R,
-            double* EV, double* V, double* H, double* WORK, double* HPREV, double* RV1, double* RV2,
-            double* RV3, double* RV4, double* RV6, double* D, double* E, double* E2,
-            std::int32_t* IND, double ECONV, double& CONV, std::int32_t ITERATE,
-            std::int32_t& ITER, std::int32_t& STATUS);
+void FACPAF(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, quav::View<const double> R,
+            quav::View<double> EV, quav::View<double> V, quav::View<double> H, quav::View<double> WORK,
+            quav::View<double> HPREV, quav::View<double> RV1, quav::View<double> RV2, quav::View<double> RV3,
+            quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D, quav::View<double> E,
+            quav::View<double> E2, quav::View<std::int32_t> IND, double ECONV, double& CONV,
+            std::int32_t ITERATE, std::int32_t& ITER, std::int32_t& STATUS);
 
 // Alpha factoring, same arguments as FACPAF.  On return V holds the loadings
 // in the metric of the correlations (status 0 or 1), EV(j) the sum of squared
 // loadings of factor j, H the communalities.
-void FACALPHA(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, const double* R,
-              double* EV, double* V, double* H, double* WORK, double* HPREV, double* RV1,
-              double* RV2, double* RV3, double* RV4, double* RV6, double* D, double* E, double* E2,
-              std::int32_t* IND, double ECONV, double& CONV, std::int32_t ITERATE,
-              std::int32_t& ITER, std::int32_t& STATUS);
+void FACALPHA(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, quav::View<const double> R,
+              quav::View<double> EV, quav::View<double> V, quav::View<double> H, quav::View<double> WORK,
+              quav::View<double> HPREV, quav::View<double> RV1, quav::View<double> RV2,
+              quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D,
+              quav::View<double> E, quav::View<double> E2, quav::View<std::int32_t> IND, double ECONV,
+              double& CONV, std::int32_t ITERATE, std::int32_t& ITER, std::int32_t& STATUS);
 
 // Image factoring of F factors in one step.  H holds 1/r^ii on entry (r^ii
 // the diagonal of the inverse RINV of R) and the communalities on return;
@@ -47,15 +50,17 @@ void FACALPHA(Workspace& ws, std::int32_t m, std::int32_t F, std::int32_t NV, co
 // anti-image covariance matrix, formed afresh from RINV and H (so it does
 // not matter what the array held before), and G (packed) the image
 // covariance matrix R + Q - 2 S^2, S^2 = diag(1/r^ii).  MINEIG is not used.
-void FACIMAGE(std::int32_t m, std::int32_t F, std::int32_t NV, const double* R, double* EV,
-              double* V, double* H, double* WORK, double* Q, double* G, double* RV1, double* RV2,
-              double* RV3, double* RV4, double* RV6, double* D, double* E, double* E2,
-              std::int32_t* IND, const double* RINV, double MINEIG, std::int32_t& STATUS);
+void FACIMAGE(std::int32_t m, std::int32_t F, std::int32_t NV, quav::View<const double> R,
+              quav::View<double> EV, quav::View<double> V, quav::View<double> H, quav::View<double> WORK,
+              quav::View<double> Q, quav::View<double> G, quav::View<double> RV1, quav::View<double> RV2,
+              quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D,
+              quav::View<double> E, quav::View<double> E2, quav::View<std::int32_t> IND,
+              quav::View<const double> RINV, double MINEIG, std::int32_t& STATUS);
 
 // The squared multiple correlations that the initial statistics of an IMAGE
 // extraction show: SMC(i) = 1 - H(i) from the internal estimates H(i) =
 // 1/r^ii (0.0 where H(i) is not positive).  H is not changed.
-void fac_image_smc(const double* H, double* SMC, std::int32_t m);
+void fac_image_smc(quav::View<const double> H, quav::View<double> SMC, std::int32_t m);
 
 // Direct oblimin rotation with parameter DELTA of the p x m loadings L0
 // (unchanged).  P receives the pattern matrix, PHI (packed, m(m+1)/2) the
@@ -66,10 +71,11 @@ void fac_image_smc(const double* H, double* SMC, std::int32_t m);
 // change of the criterion relative to its starting value.  status becomes 1
 // (ITERATE sweeps without convergence) or 2 (a pattern element or a factor's
 // sum of squares reached its limit) and is left alone otherwise.
-void FACOBLIM(Workspace& ws, double* P, double* PHI, double* v, double* h, double* d, double* g,
-              std::int32_t p, std::int32_t m, const double* L0, double* S, std::int32_t ITERATE,
-              std::int32_t& ROITER, double RCONV, double& ROCRIT, double DELTA,
-              std::int32_t KAISER, std::int32_t& status);
+void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v,
+              quav::View<double> h, quav::View<double> d, quav::View<double> g, std::int32_t p,
+              std::int32_t m, quav::View<const double> L0, quav::View<double> S, std::int32_t ITERATE,
+              std::int32_t& ROITER, double RCONV, double& ROCRIT, double DELTA, std::int32_t KAISER,
+              std::int32_t& status);
 
 // t := a real root of t^3 + a t^2 + b t + e, by Newton's method.
 void FACOBROO(double a, double b, double e, double& t);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "factor/print.h"
 #include "host/blocks.h"

@@ -170,11 +170,12 @@ void FACMLEV2(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d
     }
 }
 
-void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* W,
-              double* d, double* gamma, double& Fprev, double* g, double* x, double* xacc,
-              double* a7, double* a8, double* a9, i32* a12, double* a10, double* a11, double* a14,
-              double* a17, double* a18, i32 ITERATE, i32& ITER, double ECONV, double& CRIT,
-              i32& status) {
+void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, quav::View<const double> A, quav::View<double> OMEGA,
+              quav::View<double> W, quav::View<double> d, quav::View<double> gamma, double& Fprev,
+              quav::View<double> g, quav::View<double> x, quav::View<double> xacc, quav::View<double> a7,
+              quav::View<double> a8, quav::View<double> a9, quav::View<i32> a12, quav::View<double> a10,
+              quav::View<double> a11, quav::View<double> a14, quav::View<double> a17, quav::View<double> a18,
+              i32 ITERATE, i32& ITER, double ECONV, double& CRIT, i32& status) {
     constexpr double step_threshold = 0.1;
     constexpr double hess_threshold = 0.05;
     constexpr i32 halving_limit = 25;
@@ -209,25 +210,30 @@ void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, const double* A, double* 
         ATNJMP(ws);
         ITER = k;
         if (method == ULS)
-            FACMLEV2(p, m, A, OMEGA, W, d, gamma, Fprev, g, x, xacc, a7, a8, a9, a10, a11, a14,
-                     a17, a18, newton, halving_limit, status);
+            FACMLEV2(p, m, A.data(), OMEGA.data(), W.data(), d.data(), gamma.data(), Fprev, g.data(),
+                     x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a11.data(),
+                     a14.data(), a17.data(), a18.data(), newton, halving_limit, status);
         else
-            FACMLEV1(p, m, A, OMEGA, W, d, gamma, Fprev, method, g, x, xacc, a7, a8, a9, a10, a11,
-                     a14, a17, a18, newton, halving_limit, status);
+            FACMLEV1(p, m, A.data(), OMEGA.data(), W.data(), d.data(), gamma.data(), Fprev, method, g.data(),
+                     x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a11.data(),
+                     a14.data(), a17.data(), a18.data(), newton, halving_limit, status);
         // After a converged step this pass has evaluated the new point and
         // ends the iteration.
         if (status != 0 || !cont) break;
 
         ODOMTR(caption, caption_length, k);
         if (method == ULS)
-            FACMLF3(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9,
-                    a10, a12, hess_threshold, b, cont, newton, status, warn);
+            FACMLF3(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
+                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+                    hess_threshold, b, cont, newton, status, warn);
         else if (method == GLS)
-            FACMLF1(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9,
-                    a10, a12, hess_threshold, b, cont, newton, status, warn);
+            FACMLF1(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
+                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+                    hess_threshold, b, cont, newton, status, warn);
         else
-            FACMLF2(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9,
-                    a10, a12, hess_threshold, b, cont, newton, status, warn);
+            FACMLF2(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
+                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+                    hess_threshold, b, cont, newton, status, warn);
 
         // Convergence value: the largest step of a free variable, or the
         // uniqueness of a variable on the boundary.
@@ -251,10 +257,11 @@ void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, const double* A, double* 
     if (warn) ERROR(11382, 1, 2);
 }
 
-void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d,
-              double* gamma, double Fmin, double* g, double* xacc, double* a8, double* a9,
-              double* a10, double* a11, double* a14, double* a17, double* a18, double ncases,
-              double& chisq, i32& status) {
+void FACMLFIN(i32 method, i32 p, i32 m, quav::View<const double> A, quav::View<double> OMEGA,
+              quav::View<double> W, quav::View<double> d, quav::View<double> gamma, double Fmin,
+              quav::View<double> g, quav::View<double> xacc, quav::View<double> a8, quav::View<double> a9,
+              quav::View<double> a10, quav::View<double> a11, quav::View<double> a14, quav::View<double> a17,
+              quav::View<double> a18, double ncases, double& chisq, i32& status) {
     const i32 np = p * (p + 1) / 2;
     chisq = 0.0;
     if (method == ULS) {
@@ -262,8 +269,8 @@ void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* 
         for (i64 e = 0; e < n; ++e) W[e] = A[e];
         for (i32 i = 1; i <= p; ++i) W[quav::packed_lower(i, i)] = A[quav::packed_lower(i, i)] - d[i - 1];
         i32 nsmall = 0;
-        FACEIGEN(p, np, 1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g),
-                 status, nsmall);
+        FACEIGEN(p, np, 1, m, W.data(), gamma.data(), OMEGA.data(), a8.data(), a9.data(), a10.data(),
+                 a11.data(), a14.data(), a17.data(), a18.data(), xacc.data(), tags_in(g.data()), status, nsmall);
         if (status <= 1) {
             for (i32 j = 1; j <= m; ++j) {
                 const double f = gamma[j - 1] >= 0.0 ? std::sqrt(gamma[j - 1]) : 0.0;
@@ -274,8 +281,8 @@ void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* 
         for (i32 i = 1; i <= p; ++i)
             for (i32 l = 1; l <= i; ++l) W[quav::packed_lower(i, l)] = d[i - 1] * d[l - 1] * A[quav::packed_lower(i, l)];
         i32 nsmall = 0;  // the first m + nsmall vectors are computed; m are used
-        FACEIGEN(p, np, -1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g),
-                 status, nsmall);
+        FACEIGEN(p, np, -1, m, W.data(), gamma.data(), OMEGA.data(), a8.data(), a9.data(), a10.data(),
+                 a11.data(), a14.data(), a17.data(), a18.data(), xacc.data(), tags_in(g.data()), status, nsmall);
         if (status <= 1) {
             // Eigenvalues ascending: the m smallest give the factors.  A
             // tiny one is no accident to be passed over: it belongs to a
@@ -288,7 +295,7 @@ void FACMLFIN(i32 method, i32 p, i32 m, const double* A, double* OMEGA, double* 
             // matrix is positive definite; should rounding give a value that
             // is not positive, the factor gets no loadings.
             for (i32 j = 1; j <= m; ++j) {
-                double* w = OMEGA + quav::colmajor(1, j, p);
+                const quav::View<double> w = OMEGA.sub(quav::colmajor(1, j, p) + 1, p);
                 double gj = 0.0;
                 for (i32 i = 1; i <= p; ++i) {
                     const double vi = d[i - 1] * w[i - 1];

@@ -47,12 +47,13 @@ inline constexpr std::int32_t ML = 3;
 //   a8, a9, a10, a11, a14, a17, a18  work (a12: p 32-bit integers)
 //   ITERATE the iteration limit; ITER iterations used (FAEXITER)
 //   ECONV  ECONVERGE (FAECONV); CRIT the last convergence value (FAEXCRIT)
-void FACMLITR(Workspace& ws, std::int32_t method, std::int32_t p, std::int32_t m, const double* A,
-              double* OMEGA, double* W, double* d, double* gamma, double& Fprev, double* g,
-              double* x, double* xacc, double* a7, double* a8, double* a9, std::int32_t* a12,
-              double* a10, double* a11, double* a14, double* a17, double* a18,
-              std::int32_t ITERATE, std::int32_t& ITER, double ECONV, double& CRIT,
-              std::int32_t& status);
+void FACMLITR(Workspace& ws, std::int32_t method, std::int32_t p, std::int32_t m, quav::View<const double> A,
+              quav::View<double> OMEGA, quav::View<double> W, quav::View<double> d, quav::View<double> gamma,
+              double& Fprev, quav::View<double> g, quav::View<double> x, quav::View<double> xacc,
+              quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+              quav::View<std::int32_t> a12, quav::View<double> a10, quav::View<double> a11,
+              quav::View<double> a14, quav::View<double> a17, quav::View<double> a18, std::int32_t ITERATE,
+              std::int32_t& ITER, double ECONV, double& CRIT, std::int32_t& status);
 
 // One evaluation of the GLS (method 2) or ML (method 3) function at x, with
 // step halving toward xacc while the function does not decrease (at most
@@ -81,10 +82,12 @@ void FACMLEV2(std::int32_t p, std::int32_t m, const double* A, double* OMEGA, do
 // smallest eigenvalues of Psi^1/2 A Psi^1/2, a tiny one (a uniqueness at 0)
 // included.  status becomes 5 when the eigen decomposition fails (d is then
 // not usable).  g, xacc, a8 .. a18 are work.
-void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, const double* A, double* OMEGA,
-              double* W, double* d, double* gamma, double Fmin, double* g, double* xacc,
-              double* a8, double* a9, double* a10, double* a11, double* a14, double* a17,
-              double* a18, double ncases, double& chisq, std::int32_t& status);
+void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, quav::View<const double> A,
+              quav::View<double> OMEGA, quav::View<double> W, quav::View<double> d, quav::View<double> gamma,
+              double Fmin, quav::View<double> g, quav::View<double> xacc, quav::View<double> a8,
+              quav::View<double> a9, quav::View<double> a10, quav::View<double> a11, quav::View<double> a14,
+              quav::View<double> a17, quav::View<double> a18, double ncases, double& chisq,
+              std::int32_t& status);
 
 // Newton step of ULS (FACMLF3), GLS (FACMLF1) and ML (FACMLF2) from the
 // eigenvalues gamma and eigenvectors OMEGA of the last evaluation.

@@ -122,7 +122,7 @@ void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_
 // ROITER counts the criterion evaluations, ROCRIT the last change of the
 // criterion; status becomes 1 when the limit ITERATE ended the iteration
 // before RCONV was met, and is left alone otherwise.
-void FACORTHO(quav::Workspace& ws, std::int32_t code, double* T, double* L, double* s2,
-              double* s4, const double* h, double* a, const double* L0, std::int32_t p,
-              std::int32_t m, std::int32_t ITERATE, std::int32_t& ROITER, double RCONV,
-              double& ROCRIT, std::int32_t KAISER, std::int32_t& status);
+void FACORTHO(quav::Workspace& ws, std::int32_t code, quav::View<double> T, quav::View<double> L,
+              quav::View<double> s2, quav::View<double> s4, quav::View<const double> h, quav::View<double> a,
+              quav::View<const double> L0, std::int32_t p, std::int32_t m, std::int32_t ITERATE,
+              std::int32_t& ROITER, double RCONV, double& ROCRIT, std::int32_t KAISER, std::int32_t& status);

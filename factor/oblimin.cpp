@@ -19,14 +19,14 @@ using i32 = std::int32_t;
 using i64 = std::int64_t;
 
 // Element (i, j) of a packed symmetric matrix of order m.
-inline double& packed(double* A, i32 i, i32 j) { return A[quav::packed_sym(i, j)]; }
+inline double& packed(quav::View<double> A, i32 i, i32 j) { return A[quav::packed_sym(i, j)]; }
 
 struct Oblimin {
-    double* P;
-    double* PHI;
-    double* v;
-    double* h;
-    double* d;
+    quav::View<double> P;
+    quav::View<double> PHI;
+    quav::View<double> v;
+    quav::View<double> h;
+    quav::View<double> d;
     i32 p, m;
     double w;
     double V = 0.0;  // running sum of v
@@ -133,8 +133,9 @@ void FACOBROO(double a, double b, double e, double& t) {
     }
 }
 
-void FACOBLIM(Workspace& ws, double* P, double* PHI, double* v, double* h, double* d, double* g,
-              i32 p, i32 m, const double* L0, double* S, i32 ITERATE, i32& ROITER, double RCONV,
+void FACOBLIM(Workspace& ws, quav::View<double> P, quav::View<double> PHI, quav::View<double> v,
+              quav::View<double> h, quav::View<double> d, quav::View<double> g, i32 p, i32 m,
+              quav::View<const double> L0, quav::View<double> S, i32 ITERATE, i32& ROITER, double RCONV,
               double& ROCRIT, double DELTA, i32 KAISER, i32& status) {
     Oblimin ob{P, PHI, v, h, d, p, m, DELTA / p};
     ROITER = 0;

@@ -8,6 +8,7 @@
 #include "factor/codes.h"
 #include "factor/numerics.h"
 #include "host/runtime.h"
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace {
@@ -19,7 +20,8 @@ using i64 = std::int64_t;
 // The orthomax criterion of the loadings L (p x m): per factor the sums of
 // squares and of fourth powers into s2 and s4, and
 // V = sum_j (p s4_j - gamma s2_j^2), divided by p for QUARTIMAX.
-double criterion(const double* L, double* s2, double* s4, i32 p, i32 m, double gamma, i32 code) {
+double criterion(quav::View<const double> L, quav::View<double> s2, quav::View<double> s4, i32 p, i32 m,
+                 double gamma, i32 code) {
     const double pr = p;
     double v = 0.0;
     for (i32 j = 0; j < m; ++j) {
@@ -39,9 +41,10 @@ double criterion(const double* L, double* s2, double* s4, i32 p, i32 m, double g
 
 }  // namespace
 
-void FACORTHO(quav::Workspace& ws, i32 code, double* T, double* L, double* s2, double* s4,
-              const double* h, double* a, const double* L0, i32 p, i32 m, i32 ITERATE,
-              i32& ROITER, double RCONV, double& ROCRIT, i32 KAISER, i32& status) {
+void FACORTHO(quav::Workspace& ws, i32 code, quav::View<double> T, quav::View<double> L,
+              quav::View<double> s2, quav::View<double> s4, quav::View<const double> h, quav::View<double> a,
+              quav::View<const double> L0, i32 p, i32 m, i32 ITERATE, i32& ROITER, double RCONV,
+              double& ROCRIT, i32 KAISER, i32& status) {
     const double gamma = code == fac::kEquamax ? m * 0.5 : code == fac::kQuartimax ? 0.0 : 1.0;
     const double pr = p;
     const i64 pm = i64(p) * m;

@@ -14,13 +14,13 @@ namespace {
 using i32 = std::int32_t;
 
 // Largest |HPREV(i) - H(i)|, starting from -1.0.
-double largest_change(const double* HPREV, const double* H, i32 m) {
+double largest_change(quav::View<const double> HPREV, quav::View<const double> H, i32 m) {
     double conv = -1.0;
     for (i32 i = 0; i < m; ++i) conv = std::fmax(conv, std::fabs(HPREV[i] - H[i]));
     return conv;
 }
 
-bool all_finite(const double* x, i32 n) {
+bool all_finite(quav::View<const double> x, i32 n) {
     for (i32 i = 0; i < n; ++i)
         if (!std::isfinite(x[i])) return false;
     return true;
@@ -28,10 +28,11 @@ bool all_finite(const double* x, i32 n) {
 
 }  // namespace
 
-void FACPAF(Workspace& ws, i32 m, i32 F, i32 NV, const double* R, double* EV, double* V, double* H,
-            double* WORK, double* HPREV, double* RV1, double* RV2, double* RV3, double* RV4,
-            double* RV6, double* D, double* E, double* E2, i32* IND, double ECONV, double& CONV,
-            i32 ITERATE, i32& ITER, i32& STATUS) {
+void FACPAF(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, quav::View<double> EV,
+            quav::View<double> V, quav::View<double> H, quav::View<double> WORK, quav::View<double> HPREV,
+            quav::View<double> RV1, quav::View<double> RV2, quav::View<double> RV3, quav::View<double> RV4,
+            quav::View<double> RV6, quav::View<double> D, quav::View<double> E, quav::View<double> E2,
+            quav::View<i32> IND, double ECONV, double& CONV, i32 ITERATE, i32& ITER, i32& STATUS) {
     ITER = 0;
     // The previous communalities start as the initial ones, so that a limit
     // reached before any step reports a change of 0.
@@ -46,17 +47,18 @@ void FACPAF(Workspace& ws, i32 m, i32 F, i32 NV, const double* R, double* EV, do
 
         // The reduced correlation matrix: communalities on the diagonal.
         for (i32 i = 0; i < m; ++i) HPREV[i] = H[i];
-        FACCOPY(R, WORK, NV);
+        FACCOPY(R.data(), WORK.data(), NV);
         for (i32 i = 1; i <= m; ++i) WORK[i * (i + 1) / 2 - 1] = H[i - 1];
 
         i32 ierr = 0;
         i32 nsmall = 0;
-        FACEIGEN(m, NV, 1, F, WORK, EV, V, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, ierr, nsmall);
+        FACEIGEN(m, NV, 1, F, WORK.data(), EV.data(), V.data(), RV1.data(), RV2.data(), RV3.data(), RV4.data(),
+                 RV6.data(), D.data(), E.data(), E2.data(), IND.data(), ierr, nsmall);
         if (ierr != 0) {
             STATUS = 5;
             break;
         }
-        FACLOAD(V, EV, H, m, F);
+        FACLOAD(V.data(), EV.data(), H.data(), m, F);
 
         ++ITER;
         ATNJMP(ws);

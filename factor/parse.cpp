@@ -471,6 +471,100 @@ void FACANSUB(Workspace& ws, std::int32_t cursor, std::int32_t variable_list, bl
     block.run();
 }
 
+namespace {
+
+// What the subcommand parsers of FACPARSE share with its loop.
+struct ParseState {
+    int state = 1;
+    std::int32_t pending = 0;  // a message to show after the step
+    bool done = false, keep = false;
+    blk::flag variables_seen = 0;
+    bool list_error = false;
+    blk::flag valid = 0;
+    std::int32_t list_index = 0;
+    std::int32_t list_flag = 0;
+};
+
+// VARIABLES: the variable list and its header.
+void parse_variables(Workspace& ws, std::int32_t cursor, ParseState& ps) {
+    if (ps.variables_seen) {
+        if (FAC.FAMXVARS) {
+            ERROR(11331, 3, 1);
+            FACSKIP(ws, cursor);
+            ps.keep = true;
+            ps.state = 1;
+        } else {
+            // The second list is parsed in place of the first.
+            ps.pending = 11297;
+            FREMEM(ps.list_index, 4, 4, FAC.FANVARS, ws);
+            ps.list_index = 0;
+            FREMEM(FAC.FAVARHDR, 4, 4, 3, ws);
+            FAC.FAVARHDR = 0;
+            FAC.FANVARS = 0;
+            ps.variables_seen = 0;
+            ps.keep = true;
+        }
+        return;
+    }
+    blk::flag error = 0;
+    PRUVL(ws, cursor, ps.list_flag, 1, 11, 1, ps.list_index, FAC.FANVARS, error);
+    ps.variables_seen = 1;
+    ps.list_error = error != 0;
+    ps.keep = true;
+    ps.state = 1;
+    if (ps.list_error) return;
+    std::int32_t header = 0;
+    if (QNOMEM(header, 4, 3, 4, ws)) {
+        ps.pending = 11298;
+        FREMEM(ps.list_index, 4, 4, FAC.FANVARS, ws);
+        ps.list_index = 0;
+        return;
+    }
+    FAC.FAVARHDR = header;
+    var_header(ws, header).nvars() = FAC.FANVARS;
+    var_header(ws, header).list_index() = ps.list_index;
+    var_header(ws, header).first_analysis() = 0;
+}
+
+// One analysis block: its subcommands, then its option block saved to the
+// work file.
+void parse_analysis_block(Workspace& ws, std::int32_t cursor, ParseState& ps) {
+    FAC.FANANAL += 1;
+    FAC.FACUREX = FAC.FACURROT = FAC.FACURSAV = 0;
+    FAC.FANPAIRS = FAC.FAPAIRIX = 0;
+    FAC.FAPLTEIG = FAC.FAPLTROT = FAC.FADIAGON = 0;
+    set_default_print();
+    std::int32_t list = FAC.FAVARHDR != 0 ? var_header(ws, FAC.FAVARHDR).list_index() : 0;
+    std::int32_t placeholder = 0;
+    if (FAC.FAVARHDR == 0) {
+        if (QNOMEM(placeholder, 4, 1, 4, ws)) {
+            ps.pending = 11270;
+            SSKIPC(ws);
+            ps.done = true;
+            return;
+        }
+        ws.cell(placeholder) = 0;
+        FAC.FANVARS = 0;
+        ps.valid = 0;
+        list = placeholder;
+    }
+    FACANSUB(ws, cursor, list, ps.valid);
+    FREMEM(placeholder, 4, 4, 1, ws);
+    if (print_on(FAPR_DET) || print_on(FAPR_INV) || print_on(FAPR_AIC) || print_on(FAPR_KMO))
+        FAC.FANEEDIV = 1;
+    if (FAC.FANANAL > 1) FAC.FAWRCOR = FAC.FAWRFAC = 0;
+    fac_blocks_note();
+    if (!CMNGLB.GLBERRFL) {
+        std::int32_t position = 0, write_status = 0;
+        FVLODN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4, position);
+        FBWRIT(CMNGLB.GLBSCRFL, &position, 1, 4, write_status);
+    }
+    ps.keep = true;
+    if (at_end()) ps.done = true;
+}
+
+}  // namespace
+
 void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
     // The block is reset before anything else, so that no count of an
     // earlier command survives a parse that stops at once.
@@ -501,18 +595,11 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
         {0, 12, 12, 12, 12},  // 8 after MATRIX
     };
 
-    int state = 1;
+    ParseState ps;
     std::int32_t last_entry = 0;
-    std::int32_t pending = 0;
-    bool done = false, keep = false;
-    blk::flag variables_seen = 0;
-    bool list_error = false;
-    blk::flag valid = 0;
-    std::int32_t list_index = 0;
-    std::int32_t list_flag = 0;
 
-    while (!done) {
-        const int action = table[state][token_class()];
+    while (!ps.done) {
+        const int action = table[ps.state][token_class()];
         switch (action) {
             default:
             case 1: {
@@ -520,12 +607,12 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
                 if (!QABMCH(CMASYM.ASYMTEXT, kFirstLevel, 6, k)) k = 6;
                 last_entry = k;
                 if (k == 4)
-                    state = 8;
+                    ps.state = 8;
                 else if (k > 4)
-                    state = k;
+                    ps.state = k;
                 else
-                    state = k + 1;
-                if (state == 6) keep = true;
+                    ps.state = k + 1;
+                if (ps.state == 6) ps.keep = true;
                 break;
             }
             case 2:
@@ -533,128 +620,58 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
                 break;
             case 3:
                 if (last_entry == 0) {
-                    pending = 11295;
-                    done = true;
+                    ps.pending = 11295;
+                    ps.done = true;
                 } else {
-                    keep = true;
-                    state = 6;
+                    ps.keep = true;
+                    ps.state = 6;
                 }
                 break;
             case 4:
-                if (!at_equals()) pending = 11299;
+                if (!at_equals()) ps.pending = 11299;
                 break;
             case 5:
                 FACREAD(ws, cursor);
-                keep = true;
-                state = 1;
+                ps.keep = true;
+                ps.state = 1;
                 break;
             case 6:
                 FACMISS(ws, cursor);
-                keep = true;
-                state = 1;
+                ps.keep = true;
+                ps.state = 1;
                 break;
             case 7:
                 FACWIDTH(ws, cursor);
-                keep = true;
-                state = 1;
+                ps.keep = true;
+                ps.state = 1;
                 break;
             case 8:
-                if (variables_seen) {
-                    if (FAC.FAMXVARS) {
-                        ERROR(11331, 3, 1);
-                        FACSKIP(ws, cursor);
-                        keep = true;
-                        state = 1;
-                    } else {
-                        // The second list is parsed in place of the first.
-                        pending = 11297;
-                        FREMEM(list_index, 4, 4, FAC.FANVARS, ws);
-                        list_index = 0;
-                        FREMEM(FAC.FAVARHDR, 4, 4, 3, ws);
-                        FAC.FAVARHDR = 0;
-                        FAC.FANVARS = 0;
-                        variables_seen = 0;
-                        keep = true;
-                    }
-                    break;
-                }
-                {
-                    blk::flag error = 0;
-                    PRUVL(ws, cursor, list_flag, 1, 11, 1, list_index, FAC.FANVARS, error);
-                    variables_seen = 1;
-                    list_error = error != 0;
-                    keep = true;
-                    state = 1;
-                    if (list_error) break;
-                    std::int32_t header = 0;
-                    if (QNOMEM(header, 4, 3, 4, ws)) {
-                        pending = 11298;
-                        FREMEM(list_index, 4, 4, FAC.FANVARS, ws);
-                        list_index = 0;
-                        break;
-                    }
-                    FAC.FAVARHDR = header;
-                    var_header(ws, header).nvars() = FAC.FANVARS;
-                    var_header(ws, header).list_index() = list_index;
-                    var_header(ws, header).first_analysis() = 0;
-                }
+                parse_variables(ws, cursor, ps);
                 break;
             case 9:
-                valid = (!list_error && FAC.FANVARS > 0) ? 1 : 0;
-                if (!variables_seen || !valid) {
+                ps.valid = (!ps.list_error && FAC.FANVARS > 0) ? 1 : 0;
+                if (!ps.variables_seen || !ps.valid) {
                     ERROR(11270, 3, 3);
-                    valid = 0;
+                    ps.valid = 0;
                 }
                 WOPEN2();
-                keep = true;
-                state = 7;
+                ps.keep = true;
+                ps.state = 7;
                 break;
-            case 10: {
-                FAC.FANANAL += 1;
-                FAC.FACUREX = FAC.FACURROT = FAC.FACURSAV = 0;
-                FAC.FANPAIRS = FAC.FAPAIRIX = 0;
-                FAC.FAPLTEIG = FAC.FAPLTROT = FAC.FADIAGON = 0;
-                set_default_print();
-                std::int32_t list = FAC.FAVARHDR != 0 ? var_header(ws, FAC.FAVARHDR).list_index() : 0;
-                std::int32_t placeholder = 0;
-                if (FAC.FAVARHDR == 0) {
-                    if (QNOMEM(placeholder, 4, 1, 4, ws)) {
-                        pending = 11270;
-                        SSKIPC(ws);
-                        done = true;
-                        break;
-                    }
-                    ws.cell(placeholder) = 0;
-                    FAC.FANVARS = 0;
-                    valid = 0;
-                    list = placeholder;
-                }
-                FACANSUB(ws, cursor, list, valid);
-                FREMEM(placeholder, 4, 4, 1, ws);
-                if (print_on(FAPR_DET) || print_on(FAPR_INV) || print_on(FAPR_AIC) || print_on(FAPR_KMO))
-                    FAC.FANEEDIV = 1;
-                if (FAC.FANANAL > 1) FAC.FAWRCOR = FAC.FAWRFAC = 0;
-                fac_blocks_note();
-                if (!CMNGLB.GLBERRFL) {
-                    std::int32_t position = 0, write_status = 0;
-                    FVLODN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4, position);
-                    FBWRIT(CMNGLB.GLBSCRFL, &position, 1, 4, write_status);
-                }
-                keep = true;
-                if (at_end()) done = true;
+            case 10:
+                parse_analysis_block(ws, cursor, ps);
                 break;
-            }
             case 12:
-                FACMATRX(ws, cursor, variables_seen);
-                state = 1;
+                FACMATRX(ws, cursor, ps.variables_seen);
+                ps.state = 1;
                 break;
         }
-        if (pending != 0) {
-            ERROR(pending, 3, 3);
-            pending = 0;
+        if (ps.pending != 0) {
+            ERROR(ps.pending, 3, 3);
+            ps.pending = 0;
         }
-        if (!done && !keep) SSNXT1(ws, cursor);
-        keep = false;
+        if (!ps.done && !ps.keep) SSNXT1(ws, cursor);
+        ps.keep = false;
     }
 
     if (FAC.FACORIN && FAC.FAINCLUD) ERROR(11378, 3, 2);

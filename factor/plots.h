@@ -21,7 +21,7 @@
 #include "host/workspace.h"
 
 // ---------------------------------------------------------------------------
-// Scree plot (scree.cpp)
+// Scree plot (print_scree.cpp)
 
 // The n eigenvalues (descending) as a line chart and as a character plot in
 // one or more panels of factors.  analysis is the analysis number (shown on
@@ -33,7 +33,7 @@ void FACSCREE(quav::View<const double> eigenvalues, std::int32_t n, std::int32_t
 void FACSCRCH(Workspace& ws, std::int32_t n, const double* ranges, std::int32_t analysis);
 
 // ---------------------------------------------------------------------------
-// Factor plot in the plane of two factors (plot.cpp)
+// Factor plot in the plane of two factors (print_plot.cpp)
 
 // For each of the npairs pairs (horizontal factor, vertical factor), pair k
 // at pairs[2k - 2], pairs[2k - 1]: a chart and a character plot of the p
@@ -49,7 +49,7 @@ void FACPLCHT(Workspace& ws, std::int32_t h, std::int32_t v, std::int32_t analys
               double largest);
 
 // ---------------------------------------------------------------------------
-// Chart of the variables in factor space (fchart.cpp)
+// Chart of the variables in factor space (print_fchart.cpp)
 
 // The chart of the p variables in the space of the first two or three of the
 // FAC.FANFACT factors.  loadings_index is the 64-bit element index of the
@@ -64,7 +64,7 @@ void FACPLOT2(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
 void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, const double* loadings,
               std::int32_t analysis, double* work, Workspace& ws);
 
-// Helpers shared by the three charts (fchart.cpp).
+// Helpers shared by the three charts (print_fchart.cpp).
 namespace fac_plots {
 
 // True when the current rotation record (FAC.FACURROT) is NOROTATE.

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/blocks.h"
 #include "host/chars.h"
 #include "host/dictionary.h"

@@ -101,7 +101,7 @@ void FACKMO(quav::View<const double> r, quav::View<const double> inverse, quav::
 void FACREPR(const char* names, quav::View<double> work, quav::View<const double> loadings,
              quav::View<const double> observed, std::int32_t p, std::int32_t m);
 
-// Helpers shared by the FACTOR printers (print.cpp, univar.cpp, repr.cpp).
+// Helpers shared by the FACTOR printers (print.cpp, print_univar.cpp, print_repr.cpp).
 namespace fac_print {
 
 inline constexpr std::int32_t kMinWidth = 72;

@@ -8,7 +8,7 @@
 
 #include "factor/codes.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/iterative.h"
 #include "factor/numerics.h"
 #include "factor/plots.h"
@@ -161,8 +161,8 @@ void FACPRTRN(quav::View<const double> T, std::int32_t m) {
     }
 }
 
-void FACSORTV(const double* loadings, std::int32_t* largest, std::int32_t* order,
-              std::int32_t* groups, std::int32_t p, std::int32_t m) {
+void FACSORTV(quav::View<const double> loadings, quav::View<std::int32_t> largest,
+              quav::View<std::int32_t> order, quav::View<std::int32_t> groups, std::int32_t p, std::int32_t m) {
     auto L = [&](std::int32_t i, std::int32_t j) {
         return std::fabs(loadings[static_cast<std::int64_t>(j - 1) * p + (i - 1)]);
     };
@@ -217,16 +217,16 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     // Orthogonal rotations: array 1 the transformation matrix, array 2 the
     // rotated loadings.  OBLIMIN: array 1 the structure matrix, array 2 the
     // pattern matrix, array 3 the factor correlations.
-    double* A1 = ex_array(ws, kExTransform);
-    double* L = ex_array(ws, kExRotated);
     if (code == kOblimin) {
-        FACOBLIM(ws, L, ex_array(ws, kExFactorCorr), an_array(ws, 4), an_array(ws, 5), an_array(ws, 6),
-                 an_array(ws, 7), p, m, an_array(ws, kAnLoadings), A1, rotation_rec(ws, rec).iterate(), FAC.FAROITER,
-                 FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
+        FACOBLIM(ws, extraction_array(ws, kExRotated), extraction_array(ws, kExFactorCorr), analysis_array(ws, 4),
+                 analysis_array(ws, 5), analysis_array(ws, 6), analysis_array(ws, 7), p, m,
+                 analysis_array(ws, kAnLoadings), extraction_array(ws, kExTransform), rotation_rec(ws, rec).iterate(),
+                 FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT, FAC.FADELTA, FAC.FAKAISER, status);
     } else {
-        FACORTHO(ws, code, A1, L, an_array(ws, 4), an_array(ws, 5), an_array(ws, kAnCommunalities), an_array(ws, 6),
-                 an_array(ws, kAnLoadings), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV, FAC.FAROCRIT,
-                 FAC.FAKAISER, status);
+        FACORTHO(ws, code, extraction_array(ws, kExTransform), extraction_array(ws, kExRotated), analysis_array(ws, 4),
+                 analysis_array(ws, 5), analysis_array(ws, kAnCommunalities), analysis_array(ws, 6),
+                 analysis_array(ws, kAnLoadings), p, m, rotation_rec(ws, rec).iterate(), FAC.FAROITER, FAC.FARCONV,
+                 FAC.FAROCRIT, FAC.FAKAISER, status);
     }
     failed = status >= 1;
     FACROTMS(code, status);
@@ -234,13 +234,14 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
 
     if (FAC.FAPRINT[FAPR_ROTATION - 1]) {
         const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p));
-        std::int32_t* order = an_cells(ws, 11, p);
-        std::int32_t* groups = an_cells(ws, 12, m);
-        if (FAC.FASORT) FACSORTV(L, an_cells(ws, 10, p), order, groups, p, m);
+        const quav::View<std::int32_t> order = analysis_cells(ws, 11, p);
+        const quav::View<std::int32_t> groups = analysis_cells(ws, 12, m);
+        if (FAC.FASORT) FACSORTV(extraction_array(ws, kExRotated), analysis_cells(ws, 10, p), order, groups, p, m);
         FACPRLOD(names, p, extraction_array(ws, kExRotated), m, analysis_cells(ws, 11, p), analysis_cells(ws, 12, m),
                  code >= kOblimin ? 5 : 2);
         if (code == kOblimin) {
-            if (FAC.FASORT) FACSORTV(A1, an_cells(ws, 10, p), order, groups, p, m);
+            if (FAC.FASORT)
+                FACSORTV(extraction_array(ws, kExTransform), analysis_cells(ws, 10, p), order, groups, p, m);
             FACPRLOD(names, p, extraction_array(ws, kExTransform), m, analysis_cells(ws, 11, p),
                      analysis_cells(ws, 12, m), 3);
             FACPRMAT(names, m, extraction_array(ws, kExFactorCorr), 6);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/print.h"
 #include "factor/scores.h"
 #include "host/blocks.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/scores.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -85,7 +85,7 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
         CMNGLB.GLBNEWVL = FAC.FANSCORE;
         OBPINI(ws);
         const i64 slots = static_cast<i64>(CMNDIC.DICNVARS) + std::max(CMNGLB.GLBCVSIZ, 0);
-        double* case_vector = ws.r8_at(CMNGLB.GLBCASIX, std::max<i64>(slots, 1));
+        const quav::View<double> case_vector = ws.view_r8(CMNGLB.GLBCASIX, std::max<i64>(slots, 1));
         FAC.run.score_group = g;
         while (!CMNGLB.GLBERRFL) {
             ATNJMP(ws);
@@ -95,7 +95,7 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
                     OBSERV(ws);
                 } while (!CMNGLB.GLBEOCAS && !CMNGLB.GLBEOGRP);
             } else {
-                FACSCCAS(ws, g.coefs, case_vector);
+                FACSCCAS(ws, ws.view_r8(block, g.capacity), case_vector);
             }
             if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL || number >= group_counter) break;
             ++number;
@@ -108,11 +108,15 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
     FREMEM(block, 8, 8, g.capacity, ws);
 }
 
-void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector) {
+void FACSCCAS(Workspace& ws, quav::View<const double> coefs, quav::View<double> case_vector) {
     const Group& g = FAC.run.score_group;
     const i32 base = CMNDIC.DICNVARS;
     const i64 limit = static_cast<i64>(base) + std::max(CMNGLB.GLBCVSIZ, 0);
-    const i32* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS);
+    const quav::View<const std::int32_t> varlist =
+        ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS);
+    // The means and standard deviations FACSCPAS read for the group.
+    const quav::View<const double> means = ws.view_r8c(FAC.FAWSIDX[kWsMeans], FAC.FANVARS);
+    const quav::View<const double> sds = ws.view_r8c(FAC.FAWSIDX[kWsStdDevs], FAC.FANVARS);
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return;
@@ -125,10 +129,10 @@ void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector) {
             const i32 m = analysis_rec(ws, an).nvars();
             if (s > 0 && s <= kept && offset + static_cast<i64>(m) * s <= g.ncoef &&
                 position + s - 1 <= limit) {
-                const i32* list = ws.cells_at(analysis_rec(ws, an).list_index(), m);
+                const quav::View<const std::int32_t> list = ws.view_i4(analysis_rec(ws, an).list_index(), m);
+                const quav::View<const double> W = coefs.sub(offset + 1, static_cast<i64>(m) * s);
                 for (i32 k = 1; k <= s; ++k)
-                    FACSCMIS(ws, case_vector, g.means, g.sds, coefs + offset, case_vector[position + k - 2], k,
-                             list, varlist, m, s);
+                    FACSCMIS(ws, case_vector, means, sds, W, case_vector[position + k - 2], k, list, varlist, m, s);
                 offset += static_cast<i64>(m) * s;
             }
             // A SAVE that kept no score in this group still owns its
@@ -138,11 +142,12 @@ void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector) {
     }
 }
 
-void FACSCMIS(Workspace& ws, const double* case_vector, const double* means, const double* sds,
-              const double* W, double& score, i32 k, const i32* list, const i32* varlist, i32 m, i32 /*s*/) {
+void FACSCMIS(Workspace& ws, quav::View<const double> case_vector, quav::View<const double> means,
+              quav::View<const double> sds, quav::View<const double> W, double& score, i32 k,
+              quav::View<const i32> list, quav::View<const i32> varlist, i32 m, i32 /*s*/) {
     score = CMNGLB.GLBSYSMS;
     const bool include = FAC.FAINCLUD != 0;
-    if (FAC.FAMISSNG != 3 && QLMISS(case_vector, FAC.FANVARS, varlist, include, ws)) return;
+    if (FAC.FAMISSNG != 3 && QLMISS(case_vector.data(), FAC.FANVARS, varlist.data(), include, ws)) return;
     double sum = 0.0;
     for (i32 i = 1; i <= m; ++i) {
         const i32 a = list[i - 1];

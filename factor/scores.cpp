@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "factor/print.h"
 #include "host/primitives.h"
@@ -49,13 +49,13 @@ bool fail(blk::flag& failed, i32 message) {
 // loadings, like NOROTATE.  After OBLIMIN regression scores (after any
 // extraction but principal components) come from the structure matrix, all
 // others from the pattern matrix, in the printed and in the saved path alike.
-double* score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i32 method) {
+quav::View<double> score_loadings(Workspace& ws, i32 rotation_code, i32 extraction_code, i32 method) {
     const i32 f = FAC.FANFACT;
     if (rotation_code == kMaxplane || rotation_code == kNorotate || f <= 1)
-        return ws.r8_at(FAC.FAANIDX[3], FAC.FAANCNT[3]);
+        return ws.view_r8(FAC.FAANIDX[3], FAC.FAANCNT[3]);
     if (rotation_code == kOblimin && method == kREG && extraction_code != kPC)
-        return ws.r8_at(FAC.FAEXIDX[kExTransform], FAC.FAEXCNT[1]);
-    return ws.r8_at(FAC.FAEXIDX[kExRotated], FAC.FAEXCNT[2]);
+        return ws.view_r8(FAC.FAEXIDX[kExTransform], FAC.FAEXCNT[1]);
+    return ws.view_r8(FAC.FAEXIDX[kExRotated], FAC.FAEXCNT[2]);
 }
 
 
@@ -71,28 +71,28 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
     bool ok = false;
     FACARRSC(ws, m, f, idx);
     if (!CMNGLB.GLBERRFL) {
-        double* L = score_loadings(ws, rotation_code, extraction_code, method);
-        double* W = an_array(ws, kAnWork);
-        double* inverse = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
+        const quav::View<double> L = score_loadings(ws, rotation_code, extraction_code, method);
+        const quav::View<double> W = analysis_array(ws, kAnWork);
+        const quav::View<double> inverse = FAC.FANEEDIV ? proc_view(ws, kWsInverse) : quav::View<double>();
         const bool regression = method == kREG && extraction_code != kPC;
-        double* X = regression ? inverse : an_array(ws, 15);
+        const quav::View<double> X = regression ? inverse : analysis_array(ws, 15);
         blk::flag failed = 0;
-        if (regression && (X == nullptr || singular)) {
+        if (regression && (X.data() == nullptr || singular)) {
             // The inverse step found no inverse of the correlation matrix.
             ERROR(11315, 1, 2);
             failed = 1;
         } else {
             double* S[FAC_NSCARR];
             fac_score_arrays(ws, m, f, idx, S);
-            FACSCORE(W, L, an_array(ws, 1), proc_array(ws, kWsPassSums5), an_array(ws, kAnCommunalities), X, proc_array(ws, kWsR), S,
-                     m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
+            FACSCORE(W, L, analysis_array(ws, 1), proc_view(ws, kWsPassSums5), analysis_array(ws, kAnCommunalities), X,
+                     proc_view(ws, kWsR), S, m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
         }
         ok = !failed && !CMNGLB.GLBERRFL;
         if (ok && FAC.FAPRINT[FAPR_FSC - 1]) {
             FACPRLOD(names, m, analysis_array(ws, kAnWork), f, analysis_cells(ws, 11), analysis_cells(ws, 12), 4);
             if (method == kREG) {
                 const quav::View<double> Q = ws.view_r8(idx[1], static_cast<i64>(f) * (f + 1) / 2);
-                FACSCCOV(W, L, m, f, Q.data());
+                FACSCCOV(W, L, m, f, Q);
                 FACPRMAT(names, f, Q, 8);
             }
         }
@@ -129,9 +129,9 @@ void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, double** S) {
     for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.r8_at(idx[k], counts[k]) : nullptr;
 }
 
-void FACSCORE(double* W, const double* L, double* A, double* T, const double* H, double* X,
-              const double* R, double* const* S, i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/,
-              const i32* method, blk::flag& failed) {
+void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
+              i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
     failed = 0;
     if (m < 1 || f < 1) {
         failed = 1;
@@ -148,7 +148,7 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
                 for (i32 k = 1; k <= m; ++k) s += L[quav::colmajor(k, i, m)] * L[quav::colmajor(k, j, m)];
                 A[quav::packed_sym(i, j)] = s;
             }
-        FACINVSM(f, A, X, det, kPivotTolerance, status);
+        FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
         if (status != 0) {
             fail(failed, 11315);
             return;
@@ -187,7 +187,7 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
 
         if (method[0] != kAR) {
             // Bartlett: W = U^-2 L (L'U^-2 L)^-1.
-            FACINVSM(f, A, X, det, kPivotTolerance, status);
+            FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;
@@ -244,7 +244,7 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
                     for (i32 k = 1; k <= f; ++k) s += V[quav::colmajor(j, k, f)] * DV[quav::colmajor(k, i, f)];
                     A[quav::packed_sym(j, i)] = s;
                 }
-            FACINVSM(f, A, M, det, kPivotTolerance, status);
+            FACINVSM(f, A.data(), M, det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;
@@ -265,7 +265,7 @@ void FACSCORE(double* W, const double* L, double* A, double* T, const double* H,
         }
 }
 
-void FACSCCOV(const double* W, const double* L, i32 m, i32 f, double* Q) {
+void FACSCCOV(quav::View<const double> W, quav::View<const double> L, i32 m, i32 f, quav::View<double> Q) {
     if (f < 1) return;
     for (i32 i = 1; i <= f; ++i)
         for (i32 j = 1; j <= i; ++j) {

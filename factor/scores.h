@@ -15,8 +15,9 @@
 
 #include <cstdint>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/blocks.h"
+#include "host/view.h"
 #include "host/workspace.h"
 
 // Number of the score work arrays of one coefficient step.
@@ -48,12 +49,13 @@ void fac_score_arrays(Workspace& ws, std::int32_t m, std::int32_t f, const std::
 // variance is not positive, an eigenvalue of L'U^-2 R U^-2 L is not
 // positive, or the coefficients are not finite; W is then not to be used.
 // rotrec is not read.
-void FACSCORE(double* W, const double* L, double* A, double* T, const double* H, double* X,
-              const double* R, double* const* S, std::int32_t m, std::int32_t f,
-              const std::int32_t* exrec, const std::int32_t* rotrec, const std::int32_t* method,
-              blk::flag& failed);
+void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
+              std::int32_t m, std::int32_t f, const std::int32_t* exrec, const std::int32_t* rotrec,
+              const std::int32_t* method, blk::flag& failed);
 // Q (packed, order f) := L'W, the covariance matrix of regression scores.
-void FACSCCOV(const double* W, const double* L, std::int32_t m, std::int32_t f, double* Q);
+void FACSCCOV(quav::View<const double> W, quav::View<const double> L, std::int32_t m, std::int32_t f,
+              quav::View<double> Q);
 // The line announcing s saved scores of a SAVE record (saverec[0] the score
 // method) after the extraction exrec, with its rootname (8 characters,
 // root_length of them shown; "*" for the default root).
@@ -102,14 +104,15 @@ void FACSCPAS(Workspace& ws, std::int32_t group_counter, std::int32_t largest);
 // group's coefficients, case_vector the case vector (position v at [v - 1]);
 // the group's means, standard deviations and score counts are those
 // FACSCPAS read for the group in hand.
-void FACSCCAS(Workspace& ws, const double* coefs, double* case_vector);
+void FACSCCAS(Workspace& ws, quav::View<const double> coefs, quav::View<double> case_vector);
 // The score of factor k of one case: W the m x s coefficients of the SAVE,
 // means and sds by VARIABLES-list position, list the analysis list
 // (VARIABLES-list positions), varlist the VARIABLES list (dictionary
 // positions).
-void FACSCMIS(Workspace& ws, const double* case_vector, const double* means, const double* sds,
-              const double* W, double& score, std::int32_t k, const std::int32_t* list,
-              const std::int32_t* varlist, std::int32_t m, std::int32_t s);
+void FACSCMIS(Workspace& ws, quav::View<const double> case_vector, quav::View<const double> means,
+              quav::View<const double> sds, quav::View<const double> W, double& score, std::int32_t k,
+              quav::View<const std::int32_t> list, quav::View<const std::int32_t> varlist, std::int32_t m,
+              std::int32_t s);
 
 // ---------------------------------------------------------------------------
 // Walk of the analysis records in their order: fn(save, analysis,

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"
@@ -481,7 +481,8 @@ TEST(FactorSort, OrderByLargestLoadingTiesByVariableNumber) {
     // 4 variables, 2 factors, by column.
     const double L[8] = {0.3, 0.8, -0.8, 0.1, 0.9, 0.1, 0.2, -0.7};
     std::int32_t largest[4], order[4], groups[2];
-    FACSORTV(L, largest, order, groups, 4, 2);
+    FACSORTV(quav::View<const double>(L, 8, true), quav::View<std::int32_t>(largest, 4, true),
+             quav::View<std::int32_t>(order, 4, true), quav::View<std::int32_t>(groups, 2, true), 4, 2);
     EXPECT_EQ(groups[0], 2);
     EXPECT_EQ(groups[1], 2);
     const std::int32_t want[4] = {2, 3, 1, 4};  // 2 and 3 tie at .8: 2 first

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"

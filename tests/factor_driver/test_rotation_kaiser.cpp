@@ -9,9 +9,19 @@
 
 #include "factor/numerics.h"
 #include "host/diag.h"
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace {
+
+// Checked views of whole vectors: an element outside is a host diagnostic.
+quav::View<double> view(std::vector<double>& v) {
+    return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+quav::View<const double> view(const std::vector<double>& v) {
+    return quav::View<const double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 
 TEST(KaiserNormalization, RowsWithoutPositiveCommunalityAreLeftUnscaled) {
     quav::set_diag_mode(quav::DiagMode::Throw);
@@ -27,7 +37,7 @@ TEST(KaiserNormalization, RowsWithoutPositiveCommunalityAreLeftUnscaled) {
         std::vector<double> T(m * m), L(p * m), s2(m), s4(m), a(p);
         std::int32_t iter = 0, status = 0;
         double crit = 0.0;
-        FACORTHO(ws, code, T.data(), L.data(), s2.data(), s4.data(), h.data(), a.data(), L0.data(), p, m, 25,
+        FACORTHO(ws, code, view(T), view(L), view(s2), view(s4), view(h), view(a), view(L0), p, m, 25,
                  iter, 0.0001, crit, 1, status);
         EXPECT_EQ(status, 0);
         for (double x : L) EXPECT_TRUE(std::isfinite(x));

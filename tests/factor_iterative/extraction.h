@@ -8,11 +8,19 @@
 
 #include "factor/iterative.h"
 #include "host/diag.h"
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace fiter {
 
 using Vec = std::vector<double>;
+
+// A checked view of a whole vector: an element outside it is a host
+// diagnostic, which the harness turns into a thrown error.
+template <class T>
+quav::View<T> view(std::vector<T>& v) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
 
 inline Workspace& workspace() {
     static Workspace ws(1 << 16);
@@ -35,19 +43,18 @@ struct Extraction {
     double v(int i, int j) const { return V[std::size_t(j - 1) * m + i - 1]; }
 
     void paf(double econv, int iterate) {
-        FACPAF(workspace(), m, F, nv, R.data(), EV.data(), V.data(), H.data(), WORK.data(), HPREV.data(),
-               RV1.data(), RV2.data(), RV3.data(), RV4.data(), RV6.data(), D.data(), E.data(), E2.data(),
-               IND.data(), econv, conv, iterate, iter, status);
+        FACPAF(workspace(), m, F, nv, view(R), view(EV), view(V), view(H), view(WORK), view(HPREV), view(RV1),
+               view(RV2), view(RV3), view(RV4), view(RV6), view(D), view(E), view(E2), view(IND), econv, conv,
+               iterate, iter, status);
     }
     void alpha(double econv, int iterate) {
-        FACALPHA(workspace(), m, F, nv, R.data(), EV.data(), V.data(), H.data(), WORK.data(), HPREV.data(),
-                 RV1.data(), RV2.data(), RV3.data(), RV4.data(), RV6.data(), D.data(), E.data(), E2.data(),
-                 IND.data(), econv, conv, iterate, iter, status);
+        FACALPHA(workspace(), m, F, nv, view(R), view(EV), view(V), view(H), view(WORK), view(HPREV), view(RV1),
+                 view(RV2), view(RV3), view(RV4), view(RV6), view(D), view(E), view(E2), view(IND), econv, conv,
+                 iterate, iter, status);
     }
-    void image(const Vec& rinv) {
-        FACIMAGE(m, F, nv, R.data(), EV.data(), V.data(), H.data(), WORK.data(), Q.data(), G.data(),
-                 RV1.data(), RV2.data(), RV3.data(), RV4.data(), RV6.data(), D.data(), E.data(), E2.data(),
-                 IND.data(), rinv.data(), 1.0, status);
+    void image(Vec rinv) {
+        FACIMAGE(m, F, nv, view(R), view(EV), view(V), view(H), view(WORK), view(Q), view(G), view(RV1), view(RV2),
+                 view(RV3), view(RV4), view(RV6), view(D), view(E), view(E2), view(IND), view(rinv), 1.0, status);
     }
 
     // The first F columns with each column's sign chosen so that it sums to

@@ -319,7 +319,7 @@ TEST(Image, EigenFailureIsStatus5WithZeroLoadings) {
 TEST(Image, InitialStatisticsShowSquaredMultipleCorrelations) {
     const Vec h = harman_image_start();
     Vec smc(8, -1.0);
-    fac_image_smc(h.data(), smc.data(), 8);
+    fac_image_smc(quav::View<const double>(h.data(), 8, true), fiter::view(smc), 8);
     EXPECT_LT(fiter::max_abs_diff(smc, ref::SMC8, 8), 1e-15);
     EXPECT_EQ(h, harman_image_start());
 }

@@ -16,11 +16,18 @@
 #include "factor/iterative.h"
 #include "host/blocks.h"
 #include "host/diag.h"
+#include "host/view.h"
 #include "host/runtime.h"
 #include "host/workspace.h"
 #include "reference_values.h"
 
 namespace {
+
+// A checked view of a whole vector: an element outside is a host diagnostic.
+quav::View<double> view(std::vector<double>& v) {
+    return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 
 using Vec = std::vector<double>;
 
@@ -45,8 +52,8 @@ Rotation oblimin(const Vec& l0, int p, int m, double delta, int kaiser, int iter
     static Workspace ws(1 << 16);
     Rotation r{p, m, l0, Vec(std::size_t(p) * m, kUnset), Vec(std::size_t(m) * (m + 1) / 2, kUnset),
                Vec(std::size_t(p) * m, kUnset), Vec(m), Vec(p), Vec(m), Vec(p)};
-    FACOBLIM(ws, r.P.data(), r.PHI.data(), r.v.data(), r.h.data(), r.d.data(), r.g.data(), p, m,
-             r.L0.data(), r.S.data(), iterate, r.iter, rconv, r.crit, delta, kaiser, r.status);
+    FACOBLIM(ws, view(r.P), view(r.PHI), view(r.v), view(r.h), view(r.d), view(r.g), p, m, view(r.L0),
+             view(r.S), iterate, r.iter, rconv, r.crit, delta, kaiser, r.status);
     EXPECT_EQ(r.L0, l0) << "the unrotated loadings must not change";
     return r;
 }

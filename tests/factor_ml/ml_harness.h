@@ -12,9 +12,21 @@
 
 #include "factor/mlext.h"
 #include "factor/numerics.h"
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace mltest {
+
+// Checked views of whole vectors: an element outside is a host diagnostic.
+inline quav::View<double> view(std::vector<double>& v) {
+    return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+inline quav::View<const double> view(const std::vector<double>& v) {
+    return quav::View<const double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+inline quav::View<std::int32_t> view(std::vector<std::int32_t>& v) {
+    return quav::View<std::int32_t>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
 
 using Vec = std::vector<double>;
 using i32 = std::int32_t;
@@ -71,16 +83,14 @@ inline Result extract(i32 method, const Vec& R, int p, int m, double econv, i32 
     const Vec A = fit_matrix(method, R, p);
     Arrays a(p);
     Result r;
-    FACMLITR(workspace(), method, p, m, A.data(), a.omega.data(), a.W.data(), a.d.data(),
-             a.gamma.data(), r.F, a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(),
-             a.a8.data(), a.a9.data(), a.a12.data(), a.a10.data(), a.a11.data(), a.a14.data(),
-             a.a17.data(), a.a18.data(), iterate, r.iter, econv, r.crit, r.status);
+    FACMLITR(workspace(), method, p, m, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), r.F,
+             view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8), view(a.a9), view(a.a12), view(a.a10),
+             view(a.a11), view(a.a14), view(a.a17), view(a.a18), iterate, r.iter, econv, r.crit, r.status);
     r.start = a.xacc;
     if (r.status == 0 || r.status == 1) {
-        FACMLFIN(method, p, m, A.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(),
-                 r.F, a.g.data(), a.xacc.data(), a.a8.data(), a.a9.data(), a.a10.data(),
-                 a.a11.data(), a.a14.data(), a.a17.data(), a.a18.data(), ncases, r.chisq,
-                 r.status);
+        FACMLFIN(method, p, m, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), r.F, view(a.g),
+                 view(a.xacc), view(a.a8), view(a.a9), view(a.a10), view(a.a11), view(a.a14), view(a.a17),
+                 view(a.a18), ncases, r.chisq, r.status);
         r.loadings.assign(a.omega.begin(), a.omega.begin() + std::size_t(p) * m);
         r.gamma = a.gamma;
         r.comm = a.d;

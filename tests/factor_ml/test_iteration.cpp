@@ -55,10 +55,9 @@ TEST_F(Iteration, StartValues) {
         Arrays a(3);
         double F = 0.0, crit = 0.0;
         i32 iter = 0, status = -1;
-        FACMLITR(workspace(), method, 3, 1, A.data(), a.omega.data(), a.W.data(), a.d.data(),
-                 a.gamma.data(), F, a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(),
-                 a.a8.data(), a.a9.data(), a.a12.data(), a.a10.data(), a.a11.data(),
-                 a.a14.data(), a.a17.data(), a.a18.data(), 1, iter, 0.001, crit, status);
+        FACMLITR(workspace(), method, 3, 1, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F,
+                 view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8), view(a.a9), view(a.a12), view(a.a10),
+                 view(a.a11), view(a.a14), view(a.a17), view(a.a18), 1, iter, 0.001, crit, status);
         EXPECT_EQ(a.xacc[0], 0.6) << method;
         const double psi2 = (1.0 - 1.0 / 6.0) / 1.5;
         EXPECT_DOUBLE_EQ(a.xacc[1], method == ULS ? std::sqrt(psi2) : std::log(psi2));
@@ -219,9 +218,9 @@ TEST_F(Iteration, UlsFinalSolutionWithNegativeEigenvalues) {
     a.d = {0.5, 1.5, 1.25};  // psi: R - Psi = diag(0.5, -0.5, -0.25)
     double chisq = -1.0;
     i32 status = 1;
-    FACMLFIN(ULS, 3, 2, I3.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(), 0.1,
-             a.g.data(), a.xacc.data(), a.a8.data(), a.a9.data(), a.a10.data(), a.a11.data(),
-             a.a14.data(), a.a17.data(), a.a18.data(), 100.0, chisq, status);
+    FACMLFIN(ULS, 3, 2, view(I3), view(a.omega), view(a.W), view(a.d), view(a.gamma), 0.1, view(a.g),
+             view(a.xacc), view(a.a8), view(a.a9), view(a.a10), view(a.a11), view(a.a14), view(a.a17),
+             view(a.a18), 100.0, chisq, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(chisq, 0.0);
     EXPECT_DOUBLE_EQ(a.gamma[0], 0.5);
@@ -245,9 +244,9 @@ TEST_F(Iteration, GlsMlFinalSolutionAndChiSquare) {
         for (double& v : a.d) v = std::sqrt(0.5);
         double chisq = -1.0;
         i32 status = 0;
-        FACMLFIN(method, 8, 2, I8.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(),
-                 0.25, a.g.data(), a.xacc.data(), a.a8.data(), a.a9.data(), a.a10.data(),
-                 a.a11.data(), a.a14.data(), a.a17.data(), a.a18.data(), 305.0, chisq, status);
+        FACMLFIN(method, 8, 2, view(I8), view(a.omega), view(a.W), view(a.d), view(a.gamma), 0.25, view(a.g),
+                 view(a.xacc), view(a.a8), view(a.a9), view(a.a10), view(a.a11), view(a.a14), view(a.a17),
+                 view(a.a18), 305.0, chisq, status);
         EXPECT_EQ(status, 0);
         EXPECT_NEAR(chisq, (305.0 - 1.0 - 21.0 / 6.0 - 4.0 / 3.0) * 0.25, 1e-12);
         EXPECT_NEAR(chisq, 74.7916666666666, 1e-9);

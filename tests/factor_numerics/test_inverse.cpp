@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "harman8.h"
 #include "host/blocks.h"

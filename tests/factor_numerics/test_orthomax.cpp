@@ -10,10 +10,17 @@
 #include "factor/numerics.h"
 #include "harman8.h"
 #include "host/diag.h"
+#include "host/view.h"
 #include "host/runtime.h"
 #include "host/workspace.h"
 
 namespace {
+
+// A checked view of a whole vector: an element outside is a host diagnostic.
+quav::View<double> view(std::vector<double>& v) {
+    return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+
 
 using Vec = std::vector<double>;
 constexpr int P = harman8::P;
@@ -45,8 +52,8 @@ Rotation rotate(int code, const Vec& l0, int p, int m, int kaiser, int iterate, 
     r.s4.assign(m, 0.0);
     r.a.assign(p, 0.0);
     const Vec before = l0;
-    FACORTHO(ws, code, r.T.data(), r.L.data(), r.s2.data(), r.s4.data(), r.h.data(), r.a.data(),
-             r.L0.data(), p, m, iterate, r.iter, rconv, r.crit, kaiser, r.status);
+    FACORTHO(ws, code, view(r.T), view(r.L), view(r.s2), view(r.s4), view(r.h), view(r.a), view(r.L0), p, m,
+             iterate, r.iter, rconv, r.crit, kaiser, r.status);
     EXPECT_EQ(r.L0, before) << "the unrotated loadings must not change";
     return r;
 }

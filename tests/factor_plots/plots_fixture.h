@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/blocks.h"
 #include "host/charts.h"
 #include "host/diag.h"

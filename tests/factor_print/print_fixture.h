@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "host/view.h"
 #include "host/blocks.h"
 #include "host/diag.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/scores.h"
 #include "host/activefile.h"
 #include "host/blocks.h"

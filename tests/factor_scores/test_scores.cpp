@@ -13,17 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/numerics.h"
 #include "factor/scores.h"
 #include "host/blocks.h"
 #include "host/diag.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "host/view.h"
 
 namespace {
 
 #include "reference_values.inc"
+
+// Checked views of whole vectors: an element outside is a host diagnostic.
+quav::View<double> view(std::vector<double>& v) {
+    return quav::View<double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+quav::View<const double> view(const std::vector<double>& v) {
+    return quav::View<const double>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
 
 constexpr int kM = 5;
 
@@ -53,8 +62,8 @@ struct Scoring {
         const std::int32_t exrec[7] = {extraction, 0, 25, 2, 0, 0, 0};
         const std::int32_t rotrec[7] = {1, 1, 25, 2, 0, 0, 0};
         blk::flag failed = 1;
-        FACSCORE(W.data(), L.data(), A.data(), T.data(), H.data(), X.data(), R.data(), S, m, f, exrec, rotrec,
-                 &method, failed);
+        FACSCORE(view(W), view(L), view(A), view(T), view(H), view(X), view(R), S, m, f, exrec, rotrec, &method,
+                 failed);
         return !failed;
     }
 };
@@ -120,13 +129,13 @@ TEST_F(Scores, CovarianceOfRegressionScoresIsLTransposeW) {
     s.invert_r();
     ASSERT_TRUE(s.run(ref_L2, 7, 1));
     std::vector<double> Q(3, 0.0);
-    FACSCCOV(s.W.data(), ref_L2.data(), kM, 2, Q.data());
+    FACSCCOV(view(s.W), view(ref_L2), kM, 2, view(Q));
     // Packed (1,1), (2,1), (2,2) of the symmetric 2 x 2 reference.
     EXPECT_NEAR(Q[0], ref_cov2[0], 1e-10);
     EXPECT_NEAR(Q[1], ref_cov2[1], 1e-10);
     EXPECT_NEAR(Q[2], ref_cov2[3], 1e-10);
     Q.assign(3, 5.0);
-    FACSCCOV(s.W.data(), ref_L2.data(), kM, 0, Q.data());
+    FACSCCOV(view(s.W), view(ref_L2), kM, 0, view(Q));
     EXPECT_EQ(Q[0], 5.0);  // nothing for no factor
 }
 

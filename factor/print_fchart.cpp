@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "factor/codes.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/plots.h"
 #include "host/blocks.h"
 #include "host/charts.h"

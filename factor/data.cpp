@@ -1,5 +1,5 @@
 // The FACTOR data block and its defaults.
-#include "factor/facdata.h"
+#include "factor/data.h"
 
 FactorData FAC;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/listing.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/print.h"
 #include "host/blocks.h"
 #include "host/dictionary.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/plots.h"
 #include "factor/print.h"
 #include "host/blocks.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/plots.h"
 #include "factor/print.h"
 #include "host/blocks.h"
