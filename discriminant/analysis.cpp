@@ -325,14 +325,14 @@ void DSCLEVCK(Workspace& ws, std::int32_t* pairs, std::int32_t n, bool vin_given
                 swapped = true;
             }
     }
-    if (n > 0 && pairs[2 * (n - 1) + 1] == 1 && DSC.DAMETHOD != 1) {
+    if (n > 0 && pairs[2 * (n - 1) + 1] == 1 && DSC.DAMETHOD != dsc::kDirect) {
         if (DSC.DAUSEPIN && DSC.DAUSEPOT) {
             if (DSC.DAPOUT < DSC.DAPIN) ERROR(10442, 3, 2);
         } else if (DSC.DAFIN < DSC.DAFOUT) {
             ERROR(10443, 3, 2);
         }
     }
-    if (vin_given && DSC.DAMETHOD != 6) ERROR(10444, 3, 2);
+    if (vin_given && DSC.DAMETHOD != dsc::kRao) ERROR(10444, 3, 2);
     DICGNV(ws);
     std::vector<char> seen(static_cast<std::size_t>(std::max(CMNDIC.DICNVARS, 0)) + 1, 0);
     DSC.DANANVAR = 0;
@@ -441,9 +441,9 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     }
 
     // Defaults of the block.
-    DSC.DAPRIORS = 1;
+    DSC.DAPRIORS = dsc::kPriorsEqual;
     DSC.DAPRIPOS = 0;
-    DSC.DAMETHOD = 1;
+    DSC.DAMETHOD = dsc::kDirect;
     DSC.DATOLER = 0.001f;
     DSC.DAFIN = 3.84f;
     DSC.DAFOUT = 2.71f;
@@ -484,7 +484,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                 std::int32_t m = word_index(kMethods, 6);
                 if (m == 0 && at_name() && QABEQL(token_text(), "MINMAX")) m = 4;
                 if (m == 0) {
-                    DSC.DAMETHOD = 1;
+                    DSC.DAMETHOD = dsc::kDirect;
                     if (!at_slash() && !at_end()) {
                         ERROR(10427, 3, 3);
                         failed = true;
@@ -559,7 +559,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
             case 10:  // PRIORS
                 if (num) {
                     if (priors == 0) priors = wsget(ws, DSC.DANGROUP, report);
-                    DSC.DAPRIORS = 3;
+                    DSC.DAPRIORS = dsc::kPriorsValues;
                     if (priors != 0) {
                         std::int32_t status = 0;
                         float* pr = reinterpret_cast<float*>(ws.cells_at(priors, DSC.DANGROUP));
@@ -573,10 +573,10 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                         failed = true;
                     }
                 } else if (at_name() && QABEQL(token_text(), "SIZE")) {
-                    DSC.DAPRIORS = 2;
+                    DSC.DAPRIORS = dsc::kPriorsSize;
                     SSNXT1(ws, tok);
                 } else if (at_name() && QABEQL(token_text(), "EQUAL")) {
-                    DSC.DAPRIORS = 1;
+                    DSC.DAPRIORS = dsc::kPriorsEqual;
                     SSNXT1(ws, tok);
                 } else if (!at_slash() && !at_end()) {
                     ERROR(10436, 3, 3);

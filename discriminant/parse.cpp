@@ -38,6 +38,10 @@ void show_line(std::int32_t spacing, std::initializer_list<const char*> pieces) 
     LNSHOW(1, spacing, line, L);
 }
 
+void page_check(std::int32_t need) {
+    if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
+}
+
 void name_of(std::int32_t v, Workspace& ws, char* name8) {
     DICGET(v, ws);
     std::memcpy(name8, CMADIC.ADICNAME, 8);
@@ -596,7 +600,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
                 if (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB) DSC.DACLASS = 1;
                 if (!CMNGLB.GLBERRFL) {
                     std::int32_t pos = 0;
-                    if (DSC.DAPRIORS == 3 && priors != 0) {
+                    if (DSC.DAPRIORS == dsc::kPriorsValues && priors != 0) {
                         DSCFVLD(ws, ws.cells_at(priors, DSC.DANGROUP), DSC.DANGROUP, 4, pos);
                         DSC.DAPRIPOS = pos;
                     }
