@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "discriminant/codes.h"
-#include "discriminant/dscdata.h"
+#include "discriminant/data.h"
 #include "host/tokenizer.h"
 #include "host/workspace.h"
 
@@ -180,7 +180,7 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
               const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
               float* means, Workspace& ws);
 
-// --- matrix materials (matrixout.cpp) ----------------------------------------
+// --- matrix materials (matrix_in.cpp, matrix_out.cpp) ----------------------------------------
 // MATRIX OUT: the output and its dictionary, before the data are read.
 void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
 // MATRIX IN: the input checked (by name) before the data are read; opened

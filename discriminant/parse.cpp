@@ -21,10 +21,6 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
-DiscriminantData DSC;
-
-void dsc_defaults() { DSC = DiscriminantData{}; }
-
 namespace dsc {
 
 void skip_to_slash(Workspace& ws, std::int32_t tok) {

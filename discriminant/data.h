@@ -2,7 +2,7 @@
 // which every routine of the procedure shares the command's settings, the
 // sizes of groups and variables, the counters of the split subfile in hand
 // and the option record of the analysis being worked on.  The parse puts it
-// into its defaults at the start of each command (dsc_defaults).
+// into its defaults at the start of each command (dsc_defaults, data.cpp).
 //
 // Flags are 4-byte cells (0 clear, 1 set).  The 24 cells from DANENTRY to
 // DANSAVED are the analysis option record: the parse writes it to the work
