@@ -384,17 +384,12 @@ bool read_functions(Workspace& ws, std::int32_t tok) {
     return true;
 }
 
-}  // namespace
-
-void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
-              std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos) {
-    bool report = true;
-    DSC.DANENTRY = std::max(DSC.DANVARS, 0);
-    anallist = 0;
-    priors = 0;
-    if (at_slash()) SSNXT1(ws, tok);
-    const std::int32_t nvars = std::max(DSC.DANVARS, 0);
-    const std::int32_t* vl = varlist != 0 && nvars > 0 ? ws.cells_at(varlist, nvars) : nullptr;
+// The analysis list of the block (ANALYSIS=, or every VARIABLES variable at
+// level 1 when the first block omits it): its work-area position, 0 none;
+// DSC.DANENTRY := its entries.
+std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int32_t* vl, std::int32_t nvars,
+                                bool usable, bool& report) {
+    std::int32_t anallist = 0;
     if (word_index(kBlockEnds, 1) != 1) {
         anallist = wsget(ws, 2 * static_cast<std::int64_t>(DSC.DANENTRY), report);
         if (!CMNGLB.GLBERRFL) {
@@ -440,6 +435,21 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
         while (at_slash()) SSNXT1(ws, tok);
     }
 
+    return anallist;
+}
+
+}  // namespace
+
+void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
+              std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos) {
+    bool report = true;
+    DSC.DANENTRY = std::max(DSC.DANVARS, 0);
+    anallist = 0;
+    priors = 0;
+    if (at_slash()) SSNXT1(ws, tok);
+    const std::int32_t nvars = std::max(DSC.DANVARS, 0);
+    const std::int32_t* vl = varlist != 0 && nvars > 0 ? ws.cells_at(varlist, nvars) : nullptr;
+    anallist = read_analysis_list(ws, tok, vl, nvars, usable, report);
     // Defaults of the block.
     DSC.DAPRIORS = dsc::kPriorsEqual;
     DSC.DAPRIPOS = 0;
