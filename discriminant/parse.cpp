@@ -498,6 +498,110 @@ void DSCPLDEF() {
     DSC.DAYGRIDN = (2 * d - 1) * DSC.DAYTICK + DSC.DAYTICK1;
 }
 
+namespace {
+
+// Reads the analyses' option-record positions back from the work file into
+// a vector of DANANAL cells (ptrvec), and checks that the analyses' memory
+// can be had.
+void read_analysis_pointers(Workspace& ws, std::int32_t& ptrvec) {
+    std::int32_t got = 0;
+    GETMEM(ptrvec, 4, DSC.DANANAL, 4, got, ws);
+    if (got < DSC.DANANAL) {
+        ERROR(10445, 1, 3);
+    } else {
+        std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
+        FRWIND(CMNGLB.GLBSCRFL);
+        bool damaged = false;
+        for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
+            std::int32_t st = 0;
+            FBREAD(CMNGLB.GLBSCRFL, &pv[i - 1], 1, 4, 0, st);
+            if (st != 0) {
+                damaged = true;
+                char line[L];
+                DSPLCK(1, 2);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, " Pointer vector damaged, call QUAV INC.");
+                LNSHOW(1, 1, line, L);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, " Cur. anal. = ");
+                LNINT(line, L, i, 0);
+                LNTEXT(line, L, " Number of anal. = ");
+                LNINT(line, L, DSC.DANANAL, 0);
+                LNTEXT(line, L, " IOPWF = ");
+                LNINT(line, L, CMNGLB.GLBSCRFL, 0);
+                LNSHOW(1, 1, line, L);
+                CMNGLB.GLBERRFL = 1;
+            }
+        }
+        if (!damaged) {
+            std::int64_t need = 0;
+            DSCMEMRQ(need, pv, ws);
+            if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
+                std::int32_t probe = 0;
+                if (need > ws.ncells() || QNOMEM(probe, 4, need, 4, ws))
+                    ERROR(10445, 1, 3);
+                else
+                    FREMEM(probe, 4, 4, need, ws);
+            }
+        }
+    }
+}
+
+// Phase 3: the subcommands after the analysis blocks, their options and
+// statistics into opt and stat.  True when MISSING was given.
+bool parse_phase3(Workspace& ws, std::int32_t tok, blk::flag* opt, blk::flag* stat, bool list_trouble) {
+    bool seen_missing = false, seen_history = false, seen_rotate = false, seen_classify = false;
+    while (!at_end()) {
+        const std::int32_t k = token_index(kPhase3, 7);
+        switch (k) {
+            case 1:
+                if (seen_missing) ERROR(10470, 3, 2);
+                seen_missing = true;
+                DSCMISKW(ws, tok, opt);
+                break;
+            case 2:
+                if (seen_history) ERROR(10471, 3, 2);
+                seen_history = true;
+                DSCHISKW(ws, tok, opt);
+                break;
+            case 3:
+                if (seen_rotate) ERROR(10472, 3, 2);
+                seen_rotate = true;
+                DSCROTKW(ws, tok, opt);
+                break;
+            case 4:
+                if (seen_classify) ERROR(10473, 3, 2);
+                seen_classify = true;
+                DSCCLSKW(ws, tok, opt);
+                break;
+            case 5:
+                DSCSTAKW(ws, tok, stat);
+                break;
+            case 6:
+                DSCPLTKW(ws, tok, stat);
+                break;
+            case 7:
+                DSCMTXKW(ws, tok);
+                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
+                    DSPLCK(1, 3);
+                    DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
+                    DSPLST(1, 1, "in the working file and in the matrix file.");
+                }
+                break;
+            default:
+                ERROR(10404, 3, 2);
+                SSNXT1(ws, tok);
+                skip_to_slash(ws, tok);
+                break;
+        }
+        step_over_slash(ws, tok);
+    }
+
+    return seen_missing;
+}
+
+}  // namespace
+
 void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::int32_t& nvars) {
     const blk::flag kept_error = CMNGLB.GLBERRFL;
     CMNGLB.GLBERRFL = 0;
@@ -505,8 +609,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
     DSC.DAWIDTH = CMNGLB.GLBPGWID;
     DSC.DADICSAV = CMNDIC.DICCURID;
     blk::flag opt[31] = {}, stat[31] = {};
-    bool seen_groups = false, seen_vars = false, seen_select = false, seen_missing = false, seen_history = false,
-         seen_rotate = false, seen_classify = false;
+    bool seen_groups = false, seen_vars = false, seen_select = false;
     bool list_trouble = false;
     bool select_before_groups = false;
     std::int32_t saved_any = 0;  // new variables of every ANALYSIS block
@@ -616,51 +719,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         }
     }
     // Phase 3.
-    while (stacked && !at_end()) {
-        const std::int32_t k = token_index(kPhase3, 7);
-        switch (k) {
-            case 1:
-                if (seen_missing) ERROR(10470, 3, 2);
-                seen_missing = true;
-                DSCMISKW(ws, tok, opt);
-                break;
-            case 2:
-                if (seen_history) ERROR(10471, 3, 2);
-                seen_history = true;
-                DSCHISKW(ws, tok, opt);
-                break;
-            case 3:
-                if (seen_rotate) ERROR(10472, 3, 2);
-                seen_rotate = true;
-                DSCROTKW(ws, tok, opt);
-                break;
-            case 4:
-                if (seen_classify) ERROR(10473, 3, 2);
-                seen_classify = true;
-                DSCCLSKW(ws, tok, opt);
-                break;
-            case 5:
-                DSCSTAKW(ws, tok, stat);
-                break;
-            case 6:
-                DSCPLTKW(ws, tok, stat);
-                break;
-            case 7:
-                DSCMTXKW(ws, tok);
-                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
-                    DSPLCK(1, 3);
-                    DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
-                    DSPLST(1, 1, "in the working file and in the matrix file.");
-                }
-                break;
-            default:
-                ERROR(10404, 3, 2);
-                SSNXT1(ws, tok);
-                skip_to_slash(ws, tok);
-                break;
-        }
-        step_over_slash(ws, tok);
-    }
+    const bool seen_missing = stacked && parse_phase3(ws, tok, opt, stat, list_trouble);
 
     // Completion.
     for (int k = 1; k <= 30; ++k) {
@@ -700,48 +759,6 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         DSPLST(1, 1, "        If there are fewer functions than variables, that makes a difference.");
         DSPLST(1, 1, " ", 1);
     }
-    if (!CMNGLB.GLBERRFL && seen_vars && DSC.DANANAL > 0) {
-        std::int32_t got = 0;
-        GETMEM(ptrvec, 4, DSC.DANANAL, 4, got, ws);
-        if (got < DSC.DANANAL) {
-            ERROR(10445, 1, 3);
-        } else {
-            std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
-            FRWIND(CMNGLB.GLBSCRFL);
-            bool damaged = false;
-            for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
-                std::int32_t st = 0;
-                FBREAD(CMNGLB.GLBSCRFL, &pv[i - 1], 1, 4, 0, st);
-                if (st != 0) {
-                    damaged = true;
-                    char line[L];
-                    DSPLCK(1, 2);
-                    LNBEGIN(line, L);
-                    LNTEXT(line, L, " Pointer vector damaged, call QUAV INC.");
-                    LNSHOW(1, 1, line, L);
-                    LNBEGIN(line, L);
-                    LNTEXT(line, L, " Cur. anal. = ");
-                    LNINT(line, L, i, 0);
-                    LNTEXT(line, L, " Number of anal. = ");
-                    LNINT(line, L, DSC.DANANAL, 0);
-                    LNTEXT(line, L, " IOPWF = ");
-                    LNINT(line, L, CMNGLB.GLBSCRFL, 0);
-                    LNSHOW(1, 1, line, L);
-                    CMNGLB.GLBERRFL = 1;
-                }
-            }
-            if (!damaged) {
-                std::int64_t need = 0;
-                DSCMEMRQ(need, pv, ws);
-                if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
-                    std::int32_t probe = 0;
-                    if (need > ws.ncells() || QNOMEM(probe, 4, need, 4, ws))
-                        ERROR(10445, 1, 3);
-                    else
-                        FREMEM(probe, 4, 4, need, ws);
-                }
-            }
-        }
-    }
+    if (!CMNGLB.GLBERRFL && seen_vars && DSC.DANANAL > 0) read_analysis_pointers(ws, ptrvec);
     CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;
 }
