@@ -338,8 +338,10 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
 }
 
-void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
-              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+namespace dsc {
+
+void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* wv, double* zv,
+                      double* constants, double* centroids, std::int32_t a, std::int32_t k) {
     const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
     const double N = DSC.DASUMWT;
     const Mat Z{zv, a}, C{centroids, k};
@@ -356,49 +358,6 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             constants[f - 1] -= Z(i, f) * mean;
         }
     }
-    char line[L], name[8];
-    if (CMNGLB.GLBSTATS[11]) {
-        page_check(a + 8);
-        DSPLCK(1, 4);
-        show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
-        const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
-        for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-            const std::int32_t f1 = std::min(f0 + cols - 1, k);
-            for (std::int32_t i = 1; i <= p; ++i) {
-                if (i == 1 || DSPLRM(1) < 1) {
-                    DSPLCK(1, 3);
-                    LNBEGIN(line, L);
-                    LNREPEAT(line, L, 10, " ");
-                    for (std::int32_t f = f0; f <= f1; ++f) {
-                        LNREPEAT(line, L, 8, " ");
-                        LNTEXT(line, L, "Func");
-                        LNINT(line, L, f, 3);
-                        LNTEXT(line, L, " ");
-                    }
-                    LNSHOW(1, 2, line, L);
-                    DSPLST(1, 2, " ", 1);
-                }
-                name_of(varlist[anavars[i - 1] - 1], ws, name);
-                DSPLCK(1, 1);
-                LNBEGIN(line, L);
-                LNTEXT(line, L, name, 8);
-                LNTEXT(line, L, "  ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
-                    LNTEXT(line, L, " ");
-                }
-                LNSHOW(1, 1, line, L);
-            }
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, "(Constant)");
-            for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
-                LNTEXT(line, L, " ");
-            }
-            LNSHOW(1, 1, line, L);
-        }
-    }
     for (std::int32_t j = 1; j <= G; ++j) {
         const double n = g.weight(j);
         if (!(n > 0.0)) continue;
@@ -408,6 +367,64 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             C(f, j) = c;
         }
     }
+}
+
+}  // namespace dsc
+
+namespace {
+
+// The unstandardized coefficients Z (p x k) and the constants, in blocks of
+// functions with a "(Constant)" row.
+void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const Mat& Z,
+                            const double* constants, std::int32_t a, std::int32_t k) {
+    const std::int32_t p = DSC.DANENTER;
+    char line[L], name[8];
+    page_check(a + 8);
+    DSPLCK(1, 4);
+    show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        for (std::int32_t i = 1; i <= p; ++i) {
+            if (i == 1 || DSPLRM(1) < 1) {
+                DSPLCK(1, 3);
+                LNBEGIN(line, L);
+                LNREPEAT(line, L, 10, " ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNREPEAT(line, L, 8, " ");
+                    LNTEXT(line, L, "Func");
+                    LNINT(line, L, f, 3);
+                    LNTEXT(line, L, " ");
+                }
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 2, " ", 1);
+            }
+            name_of(varlist[anavars[i - 1] - 1], ws, name);
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, name, 8);
+            LNTEXT(line, L, "  ");
+            for (std::int32_t f = f0; f <= f1; ++f) {
+                LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
+                LNTEXT(line, L, " ");
+            }
+            LNSHOW(1, 1, line, L);
+        }
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "(Constant)");
+        for (std::int32_t f = f0; f <= f1; ++f) {
+            LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
+            LNTEXT(line, L, " ");
+        }
+        LNSHOW(1, 1, line, L);
+    }
+}
+
+// The group centroids C (k x G), the groups of no weight left out.
+void print_centroids(Workspace& ws, const DscGroupData& g, const Mat& C, std::int32_t k) {
+    const std::int32_t G = DSC.DANGROUP;
+    char line[L];
     page_check(DSC.DANEGRP + 8);
     DSPLCK(1, 4);
     show_line(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
@@ -439,6 +456,15 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             LNSHOW(1, 1, line, L);
         }
     }
+}
+
+}  // namespace
+
+void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+    raw_coefficients(anavars, g, wv, zv, constants, centroids, a, k);
+    if (CMNGLB.GLBSTATS[11]) print_raw_coefficients(ws, anavars, varlist, Mat{zv, a}, constants, a, k);
+    print_centroids(ws, g, Mat{centroids, k}, k);
 }
 
 void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,

@@ -149,6 +149,14 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
               double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
               const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
+namespace dsc {
+// The unstandardized coefficients from the standardized ones in z (a rows, k
+// functions; scaled in place by the pooled within-groups deviations of the
+// diagonal of w), their constants, and the k x G group centroids (groups of
+// no weight untouched).  Prints nothing.
+void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* w, double* z,
+                      double* constants, double* centroids, std::int32_t a, std::int32_t k);
+}  // namespace dsc
 // Fisher's classification functions (STATISTICS COEFF).
 void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
               const DscGroupData& g, const char* labels, const float* priors, std::int32_t a);
