@@ -107,4 +107,32 @@ TEST(DscFunctionTable, LimitsKeepTheLeadingFunctions) {
     }
 }
 
+// The unstandardized coefficients, constants and centroids from lda's
+// standardized coefficients, the within-groups sums of squares and the
+// group sums (150 cases, 50 a group).
+TEST(DscRawCoefficients, IrisEqualLda) {
+    dsc_defaults();
+    DSC.DANENTER = kP;
+    DSC.DANVARS = kP;
+    DSC.DANGROUP = kG;
+    DSC.DANEGRP = kG;
+    DSC.DASUMWT = kN;
+    const std::vector<double> w = full(ref_iris_wcov, kN - kG);
+    std::vector<double> weights(kG, 50.0), sums(kG * kP);
+    for (int j = 0; j < kG; ++j)
+        for (int v = 0; v < kP; ++v) sums[j * kP + v] = 50.0 * ref_iris_means[v * (kG + 1) + j];
+    DscGroupData g;
+    g.weights = weights.data();
+    g.sums = sums.data();
+    const std::int32_t anavars[kP] = {1, 2, 3, 4};
+    std::vector<double> z = ref_iris_std, constants(2), centroids(2 * kG);
+    dsc::raw_coefficients(anavars, g, w.data(), z.data(), constants.data(), centroids.data(), kP, 2);
+    for (std::size_t k = 0; k < z.size(); ++k) EXPECT_LT(rel(z[k], ref_iris_raw[k]), 1e-9) << k;
+    for (int f = 0; f < 2; ++f) EXPECT_LT(rel(constants[f], ref_iris_const[f]), 1e-9) << f;
+    for (int f = 0; f < 2; ++f)
+        for (int j = 0; j < kG; ++j)
+            EXPECT_LT(rel(centroids[j * 2 + f], ref_iris_centroids[f * kG + j]), 1e-9) << f << " " << j;
+    dsc_defaults();
+}
+
 }  // namespace
