@@ -325,26 +325,41 @@ void DSCPLTKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
     for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
 }
 
-void DSCMTXIN(Workspace& ws, std::int32_t tok) {
-    if (CMNGLB.GLBOPTNS[3]) ERROR(10477, 3, 2);
-    CMNGLB.GLBOPTNS[3] = 1;
-    CMNMTI.MTIUNIT = 0;
+// One side of MATRIX: IN (read, option 3) or OUT (written, option 2), with
+// its messages (given twice, a bad specification) and the host's unit.
+struct MatrixSide {
+    int option;
+    std::int32_t direction;  // FILREF: 1 input, 2 output
+    std::int32_t repeated_message, bad_message;
+    blk::flag& active;
+    blk::i32& unit;
+    bool input;
+};
+
+// IN(file), IN(*), IN(); OUT likewise.  The option is set when the side is
+// given well (IN: whenever it is given).
+void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
+    if (CMNGLB.GLBOPTNS[m.option]) ERROR(m.repeated_message, 3, 2);
+    CMNGLB.GLBOPTNS[m.option] = m.input ? 1 : 0;
+    if (!m.input) m.active = 0;
+    m.unit = 0;
     bool bad = false;
     SSNXT1(ws, tok);
     if (!at_open()) bad = true;
     if (!bad) {
         SSNXT1(ws, tok);
         if (at_close()) {
+            CMNGLB.GLBOPTNS[m.option] = 1;
             SSNXT1(ws, tok);
             return;
         }
         if (at_slash() || at_end()) bad = true;
     }
     if (!bad) {
-        CMNMTI.MTIACTIV = at_star() ? 1 : 0;
-        if (!CMNMTI.MTIACTIV) {
+        m.active = at_star() ? 1 : 0;
+        if (!m.active) {
             std::int32_t status = 0;
-            FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+            FILREF(m.unit, m.direction, 0, 9, status);
             // A file already in use (the other MATRIX file, the listing, the
             // working file) is the host's message, not a syntax error.
             if (status == 104) {
@@ -357,59 +372,25 @@ void DSCMTXIN(Workspace& ws, std::int32_t tok) {
     }
     if (!bad) {
         SSNXT1(ws, tok);
-        if (!at_close()) bad = true;
-        else SSNXT1(ws, tok);
+        if (!at_close()) {
+            bad = true;
+        } else {
+            CMNGLB.GLBOPTNS[m.option] = 1;
+            SSNXT1(ws, tok);
+        }
     }
     if (bad) {
-        ERROR(10478, 3, 3);
+        ERROR(m.bad_message, 3, 3);
         skip_to_slash(ws, tok);
     }
 }
 
+void DSCMTXIN(Workspace& ws, std::int32_t tok) {
+    parse_matrix_side(ws, tok, {3, 1, 10477, 10478, CMNMTI.MTIACTIV, CMNMTI.MTIUNIT, true});
+}
+
 void DSCMTXOU(Workspace& ws, std::int32_t tok) {
-    if (CMNGLB.GLBOPTNS[2]) ERROR(10483, 3, 2);
-    CMNGLB.GLBOPTNS[2] = 0;
-    CMNMTX.MTXACTIV = 0;
-    CMNMTX.MTXUNIT = 0;
-    bool bad = false;
-    SSNXT1(ws, tok);
-    if (!at_open()) bad = true;
-    if (!bad) {
-        SSNXT1(ws, tok);
-        if (at_close()) {
-            CMNGLB.GLBOPTNS[2] = 1;
-            SSNXT1(ws, tok);
-            return;
-        }
-        if (at_slash() || at_end()) bad = true;
-    }
-    if (!bad) {
-        CMNMTX.MTXACTIV = at_star() ? 1 : 0;
-        if (!CMNMTX.MTXACTIV) {
-            std::int32_t status = 0;
-            FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
-            // A file already in use (the other MATRIX file, the listing, the
-            // working file) is the host's message, not a syntax error.
-            if (status == 104) {
-                ERROR(104, 3, 3);
-                skip_to_slash(ws, tok);
-                return;
-            }
-            if (status != 0) bad = true;
-        }
-    }
-    if (!bad) {
-        SSNXT1(ws, tok);
-        if (!at_close()) bad = true;
-        else {
-            CMNGLB.GLBOPTNS[2] = 1;
-            SSNXT1(ws, tok);
-        }
-    }
-    if (bad) {
-        ERROR(10484, 3, 3);
-        skip_to_slash(ws, tok);
-    }
+    parse_matrix_side(ws, tok, {2, 2, 10483, 10484, CMNMTX.MTXACTIV, CMNMTX.MTXUNIT, false});
 }
 
 void DSCMTXKW(Workspace& ws, std::int32_t tok) {
