@@ -292,19 +292,29 @@ void DSCCLSKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
     keyword_loop(ws, tok, kClassify, 6, 10401, rules, nr, opt);
 }
 
-void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
-    static const int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
-    static KeywordRule all[12], each[12][1];
-    static bool built = false;
-    if (!built) {
-        for (int i = 0; i < 12; ++i) {
-            all[i] = {kNumber[i], 1, i};
-            each[i][0] = {kNumber[i], 1, i};
-        }
-        built = true;
+// The STATISTICS rules: ALL sets the twelve statistics, each keyword its own.
+struct StatisticsRules {
+    KeywordRule all[12];
+    KeywordRule each[12][1];
+};
+
+constexpr StatisticsRules statistics_rules() {
+    constexpr int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
+    StatisticsRules r{};
+    for (int i = 0; i < 12; ++i) {
+        r.all[i] = {kNumber[i], 1, i};
+        r.each[i][0] = {kNumber[i], 1, i};
     }
-    static const KeywordRule* const rules[] = {all,     each[0], each[1], each[2], each[3],  each[4], each[5],
-                                               each[6], each[7], each[8], each[9], each[10], each[11]};
+    return r;
+}
+
+constexpr StatisticsRules kStatisticsRules = statistics_rules();
+
+void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
+    const StatisticsRules& t = kStatisticsRules;
+    const KeywordRule* const rules[] = {t.all,     t.each[0], t.each[1], t.each[2], t.each[3],
+                                        t.each[4], t.each[5], t.each[6], t.each[7], t.each[8],
+                                        t.each[9], t.each[10], t.each[11]};
     static const int nr[] = {12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     blk::flag local[31] = {};
     keyword_loop(ws, tok, kStatistics, 13, 10403, rules, nr, local);
