@@ -48,7 +48,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     LNTEXT(line, L, "Analysis number");
     LNINT(line, L, analysis, 8);
     LNSHOW(1, 4, line, L);
-    if (DSC.DAMETHOD == 1) {
+    if (DSC.DAMETHOD == dsc::kDirect) {
         DSPLCK(1, 4);
         show_line(2, {"Direct method:  all variables passing the", " tolerance test are entered."});
         DSPLST(1, 1, " ", 1);
@@ -57,14 +57,14 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
         DSPLCK(1, 2);
         show_line(2, {"Stepwise variable selection"});
         switch (DSC.DAMETHOD) {
-            case 2: DSPLCK(1, 1); show_line(1, {"     Selection rule:  minimize Wilks' Lambda"}); break;
-            case 3:
+            case dsc::kWilks: DSPLCK(1, 1); show_line(1, {"     Selection rule:  minimize Wilks' Lambda"}); break;
+            case dsc::kMahal:
                 DSPLCK(1, 2);
                 show_line(1, {"     Selection rule:  maximize minimum ", "Mahalanobis distance (D squared)"});
                 show_line(1, {"                      between groups"});
                 break;
-            case 4: DSPLCK(1, 1); show_line(1, {"     Selection rule:  maximize minimum F", " between groups"}); break;
-            case 5:
+            case dsc::kMaxMinF: DSPLCK(1, 1); show_line(1, {"     Selection rule:  maximize minimum F", " between groups"}); break;
+            case dsc::kMinResid:
                 DSPLCK(1, 2);
                 show_line(1, {"     Selection rule:  minimize sum of ", "unexplained variations"});
                 show_line(1, {"                      (residual variance)"});
@@ -80,7 +80,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
         DSPLCK(1, 1);
         if (DSC.DAUSEPOT) dotted("Minimum significance of F to remove", 6, DSC.DAPOUT, 5);
         else dotted("Maximum F to remove", 22, DSC.DAFOUT, 5);
-        if (DSC.DAMETHOD == 6) {
+        if (DSC.DAMETHOD == dsc::kRao) {
             DSPLCK(1, 1);
             dotted("Minimum increase in Rao's V", 14, DSC.DAVIN, 5);
         }
@@ -91,7 +91,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     dotted("Minimum cumulative percent of variance", 3, DSC.DACUMPCT, 2);
     dotted("Maximum significance of Wilks' Lambda", 4, DSC.DAFNSIG, 4);
 
-    if (DSC.DAPRIORS == 1) {
+    if (DSC.DAPRIORS == dsc::kPriorsEqual) {
         const float e = 1.0f / static_cast<float>(ge);
         DSPLCK(1, 3);
         LNBEGIN(line, L);
@@ -104,7 +104,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     }
     double sum = 0.0;
     int kind = 1;
-    if (DSC.DAPRIORS == 2) {
+    if (DSC.DAPRIORS == dsc::kPriorsSize) {
         for (std::int32_t k = 1; k <= G; ++k) priors[k - 1] = static_cast<float>(g.weight(k) / N);
         sum = 1.0;
     } else {

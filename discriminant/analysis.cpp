@@ -325,14 +325,14 @@ void DSCLEVCK(Workspace& ws, std::int32_t* pairs, std::int32_t n, bool vin_given
                 swapped = true;
             }
     }
-    if (n > 0 && pairs[2 * (n - 1) + 1] == 1 && DSC.DAMETHOD != 1) {
+    if (n > 0 && pairs[2 * (n - 1) + 1] == 1 && DSC.DAMETHOD != dsc::kDirect) {
         if (DSC.DAUSEPIN && DSC.DAUSEPOT) {
             if (DSC.DAPOUT < DSC.DAPIN) ERROR(10442, 3, 2);
         } else if (DSC.DAFIN < DSC.DAFOUT) {
             ERROR(10443, 3, 2);
         }
     }
-    if (vin_given && DSC.DAMETHOD != 6) ERROR(10444, 3, 2);
+    if (vin_given && DSC.DAMETHOD != dsc::kRao) ERROR(10444, 3, 2);
     DICGNV(ws);
     std::vector<char> seen(static_cast<std::size_t>(std::max(CMNDIC.DICNVARS, 0)) + 1, 0);
     DSC.DANANVAR = 0;
@@ -384,17 +384,12 @@ bool read_functions(Workspace& ws, std::int32_t tok) {
     return true;
 }
 
-}  // namespace
-
-void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
-              std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos) {
-    bool report = true;
-    DSC.DANENTRY = std::max(DSC.DANVARS, 0);
-    anallist = 0;
-    priors = 0;
-    if (at_slash()) SSNXT1(ws, tok);
-    const std::int32_t nvars = std::max(DSC.DANVARS, 0);
-    const std::int32_t* vl = varlist != 0 && nvars > 0 ? ws.cells_at(varlist, nvars) : nullptr;
+// The analysis list of the block (ANALYSIS=, or every VARIABLES variable at
+// level 1 when the first block omits it): its work-area position, 0 none;
+// DSC.DANENTRY := its entries.
+std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int32_t* vl, std::int32_t nvars,
+                                bool usable, bool& report) {
+    std::int32_t anallist = 0;
     if (word_index(kBlockEnds, 1) != 1) {
         anallist = wsget(ws, 2 * static_cast<std::int64_t>(DSC.DANENTRY), report);
         if (!CMNGLB.GLBERRFL) {
@@ -440,10 +435,25 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
         while (at_slash()) SSNXT1(ws, tok);
     }
 
+    return anallist;
+}
+
+}  // namespace
+
+void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable, std::int32_t& anallist,
+              std::int32_t& priors, std::int32_t& classpos, std::int32_t& scorepos, std::int32_t& probpos) {
+    bool report = true;
+    DSC.DANENTRY = std::max(DSC.DANVARS, 0);
+    anallist = 0;
+    priors = 0;
+    if (at_slash()) SSNXT1(ws, tok);
+    const std::int32_t nvars = std::max(DSC.DANVARS, 0);
+    const std::int32_t* vl = varlist != 0 && nvars > 0 ? ws.cells_at(varlist, nvars) : nullptr;
+    anallist = read_analysis_list(ws, tok, vl, nvars, usable, report);
     // Defaults of the block.
-    DSC.DAPRIORS = 1;
+    DSC.DAPRIORS = dsc::kPriorsEqual;
     DSC.DAPRIPOS = 0;
-    DSC.DAMETHOD = 1;
+    DSC.DAMETHOD = dsc::kDirect;
     DSC.DATOLER = 0.001f;
     DSC.DAFIN = 3.84f;
     DSC.DAFOUT = 2.71f;
@@ -484,7 +494,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                 std::int32_t m = word_index(kMethods, 6);
                 if (m == 0 && at_name() && QABEQL(token_text(), "MINMAX")) m = 4;
                 if (m == 0) {
-                    DSC.DAMETHOD = 1;
+                    DSC.DAMETHOD = dsc::kDirect;
                     if (!at_slash() && !at_end()) {
                         ERROR(10427, 3, 3);
                         failed = true;
@@ -559,7 +569,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
             case 10:  // PRIORS
                 if (num) {
                     if (priors == 0) priors = wsget(ws, DSC.DANGROUP, report);
-                    DSC.DAPRIORS = 3;
+                    DSC.DAPRIORS = dsc::kPriorsValues;
                     if (priors != 0) {
                         std::int32_t status = 0;
                         float* pr = reinterpret_cast<float*>(ws.cells_at(priors, DSC.DANGROUP));
@@ -573,10 +583,10 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                         failed = true;
                     }
                 } else if (at_name() && QABEQL(token_text(), "SIZE")) {
-                    DSC.DAPRIORS = 2;
+                    DSC.DAPRIORS = dsc::kPriorsSize;
                     SSNXT1(ws, tok);
                 } else if (at_name() && QABEQL(token_text(), "EQUAL")) {
-                    DSC.DAPRIORS = 1;
+                    DSC.DAPRIORS = dsc::kPriorsEqual;
                     SSNXT1(ws, tok);
                 } else if (!at_slash() && !at_end()) {
                     ERROR(10436, 3, 3);

@@ -30,12 +30,6 @@ struct Mat {
     double& operator()(std::int64_t i, std::int64_t j) const { return base[(j - 1) * ld + (i - 1)]; }
 };
 
-// A new page before a table of need lines when fewer are left and either the
-// page can hold it or fewer than 15 are left.
-void page_check(std::int32_t need) {
-    if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
-}
-
 // The rows x functions table: rows in the given order, named by the
 // variable of their output position, with marks of the largest function.
 // A table of coefficients passes rounds_to_zero_below(5) as the threshold,
@@ -170,41 +164,23 @@ void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* we
     for (std::int64_t k = 1; k <= q; ++k) list[k - 1] = order[k - 1];
 }
 
-void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-              Workspace& ws) {
-    DSC.DANFUNC = 0;
-    const std::int32_t p = DSC.DANENTER, g = DSC.DANEGRP;
-    const double N = DSC.DASUMWT;
-    const std::int32_t m = std::min(g - 1, p);
+namespace dsc {
+
+std::int32_t canonical_eigen(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
+                             std::int32_t p, Workspace& ws) {
     std::int32_t err = 0;
     REDUC(a, p, b, w, diag, err, ws);
-    if (err != 0) {
-        DSPLCK(1, 4);
-        show_line(4, {"*** Program Error *** The total ", "covariance matrix is not positive definite."});
-        return;
-    }
+    if (err != 0) return kEigenNotPositiveDefinite;
     TRED2D(a, p, b, eig, work, z, ws);
     TQLREX(a, p, eig, work, z, err, ws);
-    if (err != 0) {
-        DSPLCK(1, 4);
-        show_line(4, {"*** Error *** The eigenvalue", " problem failed to converge."});
-        return;
-    }
-    const bool narrow = DSC.DAWIDTH <= 117;
-    page_check(m + 11);
-    DSPLCK(1, 8);
-    char line[L];
-    if (narrow) {
-        show_line(3, {"                       Canonical Discriminant Functions"});
-        show_line(3, {"                 Pct of   Cum  Canonical  After  Wilks'"});
-        show_line(1, {" Fcn Eigenvalue Variance  Pct     Corr", "      Fcn  Lambda  Chi-square  df  Sig"});
-    } else {
-        show_line(3, {"                                          Canonical Discriminant Functions"});
-        show_line(3, {"                      Percent of  Cumulative    Canonical  :", "   After"});
-        show_line(1, {"Function  Eigenvalue   Variance     Percent", "    Correlation : Function  Wilks' Lambda  ",
-                      "Chi-square      df  Significance"});
-    }
-    DSPLST(1, 1, " ", 1);
+    if (err != 0) return kEigenNoConvergence;
+    return kEigenOk;
+}
+
+FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
+                             double cumpct) {
+    FunctionTable t;
+    const std::int32_t m = std::min(g - 1, p);
     double sum = 0.0, lambda = 1.0;
     for (std::int32_t i = 1; i <= m; ++i) {
         eig[i - 1] = std::max(0.0, eig[i - 1]);
@@ -212,107 +188,50 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
         lambda /= 1.0 + eig[i - 1];
     }
     const double factor = (g + p + 2) * 0.5 - N;
-    auto test_row = [&](std::int32_t after, double lam, double chi, std::int32_t df, double sig) {
-        if (narrow) {
-            LNINT(line, L, after, 4);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, lam, 7, 7, 0.0);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, chi, 10, 3, 0.0);
-            LNTEXT(line, L, " ");
-            LNINT(line, L, df, 5);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, sig, 6, 4, 0.0);
-        } else {
-            LNINT(line, L, after, 6);
-            LNREAL(line, L, lam, 16, 7, 0.0);
-            LNREAL(line, L, chi, 15, 5, 0.0);
-            LNINT(line, L, df, 7);
-            LNREAL(line, L, sig, after == 0 ? 9 : 9, 4, 0.0);
-        }
-    };
-    {
-        const double chi = factor * std::log(lambda);
-        const std::int32_t df = p * (g - 1);
-        const double sig = SIGCHI(chi, df);
-        DSPLCK(1, 1);
-        LNBEGIN(line, L);
-        if (narrow) {
-            LNREPEAT(line, L, 40, " ");
-            LNTEXT(line, L, ":");
-            LNREPEAT(line, L, 4, " ");
-            LNTEXT(line, L, "0 ");
-            LNREAL(line, L, lambda, 7, 7, 0.0);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, chi, 10, 3, 0.0);
-            LNTEXT(line, L, " ");
-            LNINT(line, L, df, 5);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, sig, 6, 4, 0.0);
-        } else {
-            LNREPEAT(line, L, 59, " ");
-            LNTEXT(line, L, ":");
-            LNREPEAT(line, L, 5, " ");
-            LNTEXT(line, L, "0");
-            LNREAL(line, L, lambda, 16, 7, 0.0);
-            LNREAL(line, L, chi, 15, 5, 0.0);
-            LNINT(line, L, df, 7);
-            LNREPEAT(line, L, 3, " ");
-            LNREAL(line, L, sig, 6, 4, 0.0);
-        }
-        LNSHOW(1, 1, line, L);
-    }
-    const std::int32_t mfun = std::min(DSC.DAMAXFN, m);
+    t.lambda0 = lambda;
+    t.chi0 = factor * std::log(lambda);
+    t.df0 = p * (g - 1);
+    t.sig0 = SIGCHI(t.chi0, t.df0);
+    const std::int32_t mfun = std::min(maxfn, m);
     double cum = 0.0;
     bool done = m < 1 || eig[0] == 0.0;
     for (std::int32_t i = 1; i <= m; ++i) {
+        FunctionRow row;
         const double e = eig[i - 1];
-        const double pct = sum == 0.0 ? 0.0 : e * 100.0 / sum;
-        cum += pct;
-        const double r = std::sqrt(e / (e + 1.0));
+        row.eigenvalue = e;
+        row.pct = sum == 0.0 ? 0.0 : e * 100.0 / sum;
+        cum += row.pct;
+        row.cum = cum;
+        row.corr = std::sqrt(e / (e + 1.0));
         lambda *= 1.0 + e;
-        const double chi = factor * std::log(lambda);
-        const std::int32_t df = (p - i) * (g - i - 1);
-        const double sig = SIGCHI(chi, df);
-        const char* mark = " ";
+        row.lambda = lambda;
+        row.chi = factor * std::log(lambda);
+        row.df = (p - i) * (g - i - 1);
+        row.sig = SIGCHI(row.chi, row.df);
         if (!done) {
-            mark = "*";
-            done = i == mfun || DSC.DAFNSIG <= sig || DSC.DACUMPCT <= cum || e == 0.0;
-            if (done) DSC.DANFUNC = i;
+            row.kept = true;
+            done = i == mfun || fnsig <= row.sig || cumpct <= cum || e == 0.0;
+            if (done) t.nfunc = i;
         }
-        DSPLCK(1, 1);
-        LNBEGIN(line, L);
-        if (narrow) {
-            LNINT(line, L, i, 3);
-            LNTEXT(line, L, mark);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, e, 9, 4, 0.0);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, pct, 7, 2, 0.0);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, cum, 7, 2, 0.0);
-            LNTEXT(line, L, " ");
-            LNREAL(line, L, r, 8, 4, 0.0);
-            LNTEXT(line, L, i < m ? " : " : " :");
-        } else {
-            LNINT(line, L, i, 5);
-            LNTEXT(line, L, mark);
-            LNREAL(line, L, e, 14, 5, 0.0);
-            LNREAL(line, L, pct, 9, 2, 0.0);
-            LNREAL(line, L, cum, 13, 2, 0.0);
-            LNREAL(line, L, r, 15, 7, 0.0);
-            LNTEXT(line, L, "  :");
-        }
-        if (i < m) test_row(i, lambda, chi, df, sig);
-        LNSHOW(1, 1, line, L);
+        t.rows.push_back(row);
     }
-    DSPLCK(1, 2);
-    LNBEGIN(line, L);
-    LNTEXT(line, L, "   * Marks the ");
-    LNINT(line, L, DSC.DANFUNC, 0);
-    LNTEXT(line, L, " canonical discriminant ");
-    LNTEXT(line, L, "functions remaining in the analysis.");
-    LNSHOW(1, 2, line, L);
+    return t;
+}
+
+}  // namespace dsc
+
+void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
+              Workspace& ws) {
+    DSC.DANFUNC = 0;
+    const std::int32_t p = DSC.DANENTER;
+    const std::int32_t status = canonical_eigen(w, b, z, eig, diag, work, a, p, ws);
+    if (status != kEigenOk) {
+        print_eigen_failure(status);
+        return;
+    }
+    const FunctionTable t = function_table(eig, p, DSC.DANEGRP, DSC.DASUMWT, DSC.DAMAXFN, DSC.DAFNSIG, DSC.DACUMPCT);
+    DSC.DANFUNC = t.nfunc;
+    print_function_table(t);
     if (DSC.DANFUNC > 0) REBAK(a, p, w, diag, DSC.DANFUNC, z, ws);
 }
 
@@ -419,8 +338,10 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
 }
 
-void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
-              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+namespace dsc {
+
+void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* wv, double* zv,
+                      double* constants, double* centroids, std::int32_t a, std::int32_t k) {
     const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
     const double N = DSC.DASUMWT;
     const Mat Z{zv, a}, C{centroids, k};
@@ -437,49 +358,6 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             constants[f - 1] -= Z(i, f) * mean;
         }
     }
-    char line[L], name[8];
-    if (CMNGLB.GLBSTATS[11]) {
-        page_check(a + 8);
-        DSPLCK(1, 4);
-        show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
-        const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
-        for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-            const std::int32_t f1 = std::min(f0 + cols - 1, k);
-            for (std::int32_t i = 1; i <= p; ++i) {
-                if (i == 1 || DSPLRM(1) < 1) {
-                    DSPLCK(1, 3);
-                    LNBEGIN(line, L);
-                    LNREPEAT(line, L, 10, " ");
-                    for (std::int32_t f = f0; f <= f1; ++f) {
-                        LNREPEAT(line, L, 8, " ");
-                        LNTEXT(line, L, "Func");
-                        LNINT(line, L, f, 3);
-                        LNTEXT(line, L, " ");
-                    }
-                    LNSHOW(1, 2, line, L);
-                    DSPLST(1, 2, " ", 1);
-                }
-                name_of(varlist[anavars[i - 1] - 1], ws, name);
-                DSPLCK(1, 1);
-                LNBEGIN(line, L);
-                LNTEXT(line, L, name, 8);
-                LNTEXT(line, L, "  ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
-                    LNTEXT(line, L, " ");
-                }
-                LNSHOW(1, 1, line, L);
-            }
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, "(Constant)");
-            for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
-                LNTEXT(line, L, " ");
-            }
-            LNSHOW(1, 1, line, L);
-        }
-    }
     for (std::int32_t j = 1; j <= G; ++j) {
         const double n = g.weight(j);
         if (!(n > 0.0)) continue;
@@ -489,6 +367,64 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             C(f, j) = c;
         }
     }
+}
+
+}  // namespace dsc
+
+namespace {
+
+// The unstandardized coefficients Z (p x k) and the constants, in blocks of
+// functions with a "(Constant)" row.
+void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const Mat& Z,
+                            const double* constants, std::int32_t a, std::int32_t k) {
+    const std::int32_t p = DSC.DANENTER;
+    char line[L], name[8];
+    page_check(a + 8);
+    DSPLCK(1, 4);
+    show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        for (std::int32_t i = 1; i <= p; ++i) {
+            if (i == 1 || DSPLRM(1) < 1) {
+                DSPLCK(1, 3);
+                LNBEGIN(line, L);
+                LNREPEAT(line, L, 10, " ");
+                for (std::int32_t f = f0; f <= f1; ++f) {
+                    LNREPEAT(line, L, 8, " ");
+                    LNTEXT(line, L, "Func");
+                    LNINT(line, L, f, 3);
+                    LNTEXT(line, L, " ");
+                }
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 2, " ", 1);
+            }
+            name_of(varlist[anavars[i - 1] - 1], ws, name);
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, name, 8);
+            LNTEXT(line, L, "  ");
+            for (std::int32_t f = f0; f <= f1; ++f) {
+                LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
+                LNTEXT(line, L, " ");
+            }
+            LNSHOW(1, 1, line, L);
+        }
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        LNTEXT(line, L, "(Constant)");
+        for (std::int32_t f = f0; f <= f1; ++f) {
+            LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
+            LNTEXT(line, L, " ");
+        }
+        LNSHOW(1, 1, line, L);
+    }
+}
+
+// The group centroids C (k x G), the groups of no weight left out.
+void print_centroids(Workspace& ws, const DscGroupData& g, const Mat& C, std::int32_t k) {
+    const std::int32_t G = DSC.DANGROUP;
+    char line[L];
     page_check(DSC.DANEGRP + 8);
     DSPLCK(1, 4);
     show_line(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
@@ -520,6 +456,15 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             LNSHOW(1, 1, line, L);
         }
     }
+}
+
+}  // namespace
+
+void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+    raw_coefficients(anavars, g, wv, zv, constants, centroids, a, k);
+    if (CMNGLB.GLBSTATS[11]) print_raw_coefficients(ws, anavars, varlist, Mat{zv, a}, constants, a, k);
+    print_centroids(ws, g, Mat{centroids, k}, k);
 }
 
 void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,

@@ -195,7 +195,7 @@ void DSCCLSET(Pass& ps) {
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
     if (w.table) std::fill(w.table, w.table + std::int64_t{ps.G1} * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
-    if (DSC.DAPRIORS == 1) {
+    if (DSC.DAPRIORS == dsc::kPriorsEqual) {
         const float lp = std::log(1.0f / static_cast<float>(std::max(ps.ngcas, 1)));
         for (std::int32_t g = 0; g < G; ++g) ps.logpriors[g] = ps.counts[g] > 0 ? lp : 1.0f;
     } else {

@@ -31,6 +31,127 @@ void group_title(std::int32_t code, const char* label) {
     LNSHOW(1, 2, line, L);
 }
 
+// One group's k x k covariance matrix of the functions (lower triangle of F,
+// column-major), in blocks of columns.
+void print_function_covariance(const std::vector<double>& F, std::int32_t k) {
+    auto f = [&](std::int64_t b, std::int64_t t) { return F[static_cast<std::size_t>((t - 1) * k + b - 1)]; };
+    char line[L];
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 8) / 15, 1);
+    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
+        const std::int32_t f1 = std::min(f0 + cols - 1, k);
+        for (std::int32_t t = 1; t <= k; ++t) {
+            if (t == 1 || DSPLRM(1) < 1) {
+                DSPLCK(1, 3);
+                LNBEGIN(line, L);
+                LNREPEAT(line, L, 8, " ");
+                for (std::int32_t b = f0; b <= f1; ++b) {
+                    LNREPEAT(line, L, 8, " ");
+                    LNTEXT(line, L, "Func");
+                    LNINT(line, L, b, 3);
+                }
+                LNSHOW(1, 2, line, L);
+                DSPLST(1, 1, " ", 1);
+            }
+            DSPLCK(1, 1);
+            LNBEGIN(line, L);
+            LNTEXT(line, L, " Func");
+            LNINT(line, L, t, 3);
+            for (std::int32_t b = f0; b <= std::min(f1, t); ++b) LNREAL(line, L, f(b, t), 15, 5, 0.0);
+            LNSHOW(1, 1, line, L);
+        }
+    }
+}
+
+// The notes after the test of equality when some groups are singular:
+// ns full-rank groups and nc constant ones of g.
+void print_equality_notes(std::int32_t ns, std::int32_t nc, std::int32_t g) {
+    if (DSPLRM(1) < 9) DSPLCK(1, -1);
+    DSPLCK(1, 3);
+    show_line(2, {"Notes:"});
+    if (nc > 0) {
+        DSPLCK(1, 4);
+        show_line(2, {"    ** Indicates groups in which the ", "canonical discriminant functions"});
+        show_line(1, {"        are constants.  These groups will be ", "dropped from consideration"});
+        show_line(1, {"        in classification."});
+    }
+    if (ns + nc < g) {
+        DSPLCK(1, 6);
+        show_line(2, {"     * Indicates groups in which the ", "covariance of the canonical"});
+        show_line(1, {"        discriminant functions is singular.  The", " listed functions are"});
+        show_line(1, {"        linearly dependent on preceding ", "functions and will be ignored"});
+        show_line(1, {"        during classification.  The", " determinant whose log is printed"});
+        show_line(1, {"        is that of the covariance matrix of ", "the remaining functions."});
+    }
+    if (nc + 1 >= g) {
+        DSPLCK(1, 4);
+        show_line(2, {"       Since only one group has variance", " in the discriminant functions"});
+        show_line(1, {"        Classification processing will use ", "the pooled within-groups"});
+        show_line(1, {"        covariance matrix for all groups."});
+    }
+}
+
+// The rank and log determinant of each group's covariance matrix of the k
+// functions, with the functions dropped from a singular one (the zero
+// diagonal cells of its inverse in blocks).
+void print_rank_table(Workspace& ws, const std::int32_t* counts, const char* labels, const std::int32_t* ranks,
+                      const double* halflog, const double* blocks, std::int32_t k) {
+    const std::int32_t G = DSC.DANGROUP;
+    const std::int64_t K = std::int64_t{k} * (k + 1) / 2;
+    const std::int32_t cols = std::max((DSC.DAWIDTH - 28) / 4, 1);
+    char line[L];
+    bool first = true;
+    for (std::int32_t j = 1; j <= G; ++j) {
+        ATNJMP(ws);
+        if (counts[j - 1] <= 0) continue;
+        if (first || DSPLRM(1) < 1) {
+            DSPLCK(1, 3);
+            show_line(2, {"   Group Label", "                     ", "Rank    Log determinant"});
+            first = false;
+        }
+        const std::int32_t r = ranks[j - 1];
+        const double ld = -2.0 * halflog[j - 1];
+        const char* label = labels + 24 * (j - 1);
+        DSPLCK(1, 1);
+        LNBEGIN(line, L);
+        if (r < k) LNTEXT(line, L, " ");
+        LNINT(line, L, DSC.DAGRPLO + j - 1, 8);
+        LNTEXT(line, L, " ");
+        LNTEXT(line, L, label, 20);
+        LNREPEAT(line, L, 6, " ");
+        if (r <= 0) {
+            LNTEXT(line, L, "   0**");
+            LNSHOW(1, 1, line, L);
+        } else if (r < k) {
+            LNINT(line, L, r, 4);
+            LNTEXT(line, L, "*");
+            LNREAL(line, L, ld, 17, 6, 0.0);
+            LNTEXT(line, L, "*");
+            LNSHOW(1, 1, line, L);
+            const double* inv = blocks + std::int64_t{j - 1} * K;
+            std::vector<std::int32_t> dropped;
+            for (std::int32_t i = 1; i <= k; ++i)
+                if (inv[std::int64_t{i} * (i + 1) / 2 - 1] == 0.0) dropped.push_back(i);
+            for (std::size_t s = 0; s < dropped.size(); s += static_cast<std::size_t>(cols)) {
+                DSPLCK(1, 1);
+                LNBEGIN(line, L);
+                if (s == 0) {
+                    LNREPEAT(line, L, 10, " ");
+                    LNTEXT(line, L, "Functions dropped: ");
+                } else {
+                    LNREPEAT(line, L, 29, " ");
+                }
+                for (std::size_t u = s; u < std::min(dropped.size(), s + static_cast<std::size_t>(cols)); ++u)
+                    LNINT(line, L, dropped[u], 4);
+                LNSHOW(1, 1, line, L);
+            }
+        } else {
+            LNINT(line, L, r, 4);
+            LNREAL(line, L, ld, 18, 6, 0.0);
+            LNSHOW(1, 1, line, L);
+        }
+    }
+}
+
 }  // namespace
 
 void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
@@ -100,30 +221,7 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
             page_rule(k + 5);
             DSPLCK(1, 2);
             group_title(code, label);
-            const std::int32_t cols = std::max((DSC.DAWIDTH - 8) / 15, 1);
-            for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-                const std::int32_t f1 = std::min(f0 + cols - 1, k);
-                for (std::int32_t t = 1; t <= k; ++t) {
-                    if (t == 1 || DSPLRM(1) < 1) {
-                        DSPLCK(1, 3);
-                        LNBEGIN(line, L);
-                        LNREPEAT(line, L, 8, " ");
-                        for (std::int32_t b = f0; b <= f1; ++b) {
-                            LNREPEAT(line, L, 8, " ");
-                            LNTEXT(line, L, "Func");
-                            LNINT(line, L, b, 3);
-                        }
-                        LNSHOW(1, 2, line, L);
-                        DSPLST(1, 1, " ", 1);
-                    }
-                    DSPLCK(1, 1);
-                    LNBEGIN(line, L);
-                    LNTEXT(line, L, " Func");
-                    LNINT(line, L, t, 3);
-                    for (std::int32_t b = f0; b <= std::min(f1, t); ++b) LNREAL(line, L, f(b, t), 15, 5, 0.0);
-                    LNSHOW(1, 1, line, L);
-                }
-            }
+            print_function_covariance(F, k);
         }
         // The factor of the kept functions: F's upper triangle is kept in f,
         // the factor goes to a copy.
@@ -173,62 +271,11 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
 
     // The test of equality.
     page_rule(ns == g ? k + 15 : k + g - ns + 23);
-    const std::int32_t cols = std::max((DSC.DAWIDTH - 28) / 4, 1);
     DSPLCK(1, 7);
     show_line(4, {"Test of equality of covariance of the ", "canonical discriminant functions"});
     show_line(2, {"  The ranks and natural logs of determinants", " printed are those of the group"});
     show_line(1, {"  covariance matrices of the canonical ", "discriminant functions."});
-    bool first = true;
-    for (std::int32_t j = 1; j <= G; ++j) {
-        ATNJMP(ws);
-        if (counts[j - 1] <= 0) continue;
-        if (first || DSPLRM(1) < 1) {
-            DSPLCK(1, 3);
-            show_line(2, {"   Group Label", "                     ", "Rank    Log determinant"});
-            first = false;
-        }
-        const std::int32_t r = ranks[j - 1];
-        const double ld = -2.0 * halflog[j - 1];
-        const char* label = labels + 24 * (j - 1);
-        DSPLCK(1, 1);
-        LNBEGIN(line, L);
-        if (r < k) LNTEXT(line, L, " ");
-        LNINT(line, L, DSC.DAGRPLO + j - 1, 8);
-        LNTEXT(line, L, " ");
-        LNTEXT(line, L, label, 20);
-        LNREPEAT(line, L, 6, " ");
-        if (r <= 0) {
-            LNTEXT(line, L, "   0**");
-            LNSHOW(1, 1, line, L);
-        } else if (r < k) {
-            LNINT(line, L, r, 4);
-            LNTEXT(line, L, "*");
-            LNREAL(line, L, ld, 17, 6, 0.0);
-            LNTEXT(line, L, "*");
-            LNSHOW(1, 1, line, L);
-            const double* inv = blocks + std::int64_t{j - 1} * K;
-            std::vector<std::int32_t> dropped;
-            for (std::int32_t i = 1; i <= k; ++i)
-                if (inv[std::int64_t{i} * (i + 1) / 2 - 1] == 0.0) dropped.push_back(i);
-            for (std::size_t s = 0; s < dropped.size(); s += static_cast<std::size_t>(cols)) {
-                DSPLCK(1, 1);
-                LNBEGIN(line, L);
-                if (s == 0) {
-                    LNREPEAT(line, L, 10, " ");
-                    LNTEXT(line, L, "Functions dropped: ");
-                } else {
-                    LNREPEAT(line, L, 29, " ");
-                }
-                for (std::size_t u = s; u < std::min(dropped.size(), s + static_cast<std::size_t>(cols)); ++u)
-                    LNINT(line, L, dropped[u], 4);
-                LNSHOW(1, 1, line, L);
-            }
-        } else {
-            LNINT(line, L, r, 4);
-            LNREAL(line, L, ld, 18, 6, 0.0);
-            LNSHOW(1, 1, line, L);
-        }
-    }
+    print_rank_table(ws, counts, labels, ranks, halflog, blocks, k);
     DSPLCK(1, 2);
     show_line(1, {"   Pooled within-groups covariance "});
     LNBEGIN(line, L);
@@ -272,29 +319,5 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
         }
         if (testable) DSCBOXF(Sn, lp, 2.0 * SL, S1, S2, ns, k);
     }
-    if (ns < g) {
-        if (DSPLRM(1) < 9) DSPLCK(1, -1);
-        DSPLCK(1, 3);
-        show_line(2, {"Notes:"});
-        if (nc > 0) {
-            DSPLCK(1, 4);
-            show_line(2, {"    ** Indicates groups in which the ", "canonical discriminant functions"});
-            show_line(1, {"        are constants.  These groups will be ", "dropped from consideration"});
-            show_line(1, {"        in classification."});
-        }
-        if (ns + nc < g) {
-            DSPLCK(1, 6);
-            show_line(2, {"     * Indicates groups in which the ", "covariance of the canonical"});
-            show_line(1, {"        discriminant functions is singular.  The", " listed functions are"});
-            show_line(1, {"        linearly dependent on preceding ", "functions and will be ignored"});
-            show_line(1, {"        during classification.  The", " determinant whose log is printed"});
-            show_line(1, {"        is that of the covariance matrix of ", "the remaining functions."});
-        }
-        if (nc + 1 >= g) {
-            DSPLCK(1, 4);
-            show_line(2, {"       Since only one group has variance", " in the discriminant functions"});
-            show_line(1, {"        Classification processing will use ", "the pooled within-groups"});
-            show_line(1, {"        covariance matrix for all groups."});
-        }
-    }
+    if (ns < g) print_equality_notes(ns, nc, g);
 }

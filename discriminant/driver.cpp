@@ -137,15 +137,15 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         DSC.DAMSTEP = g.pathA ? DSC.DAGCPLEN : DSC.DANVARS;
         DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
         bool functions = false;
-        if (DSC.DAMETHOD == 1) {
+        if (DSC.DAMETHOD == dsc::kDirect) {
             DSCTOLER(ws, a.varlist, a.anavars, c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
         } else {
-            DSC.DACRITW = (DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4) ? 3 : 1;
+            DSC.DACRITW = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             DSC.DASTEPW = DSC.DACRITW;
             const std::int64_t steps = std::max(DSC.DAMAXSTP, 0);
             const std::int64_t Q1 = c.front((DSC.DACRITW * p + 1) / 2), Q2 = c.front(4 * p),
                                Q3 = c.front((DSC.DASTEPW * steps + 1) / 2), Q4 = c.front(2 * steps);
-            const bool triangle = DSC.DACRITW == 3 || DSC.DAMETHOD == 5;
+            const bool triangle = DSC.DACRITW == 3 || DSC.DAMETHOD == dsc::kMinResid;
             const std::int64_t Q5 = triangle ? c.front(p * (p + 1) / 2) : 0;
             if (c.overflow) {
                 ERROR(10806, 1, 3);

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
-#include "discriminant/dscdata.h"
+#include "discriminant/codes.h"
+#include "discriminant/data.h"
 #include "host/tokenizer.h"
 #include "host/workspace.h"
 
@@ -102,13 +104,59 @@ void DSCTOLER(Workspace& ws, const std::int32_t* varlist, std::int32_t* anavars,
               std::int32_t p);
 void DSCFSORT(std::int32_t* anavars, double* w, double* s, double* b, double* weights, std::int32_t* order,
               std::int32_t a);
+// The canonical problem B z = lambda W z and its table (canon.cpp computes,
+// print_canon.cpp prints).  DSCEIGEN is the driver: it solves, reports a
+// failure by its line, keeps DANFUNC functions and back-transforms them.
 void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
               Workspace& ws);
+namespace dsc {
+// The status of canonical_eigen.
+enum EigenStatus : std::int32_t { kEigenOk = 0, kEigenNotPositiveDefinite = 1, kEigenNoConvergence = 2 };
+// Reduces B z = lambda W z (leading dimension a, order p) to a symmetric
+// problem and solves it: eig := the eigenvalues in decreasing order, z := the
+// vectors of the reduced problem (diag holds the reduction's diagonal for
+// REBAK).  Prints nothing; returns an EigenStatus.
+std::int32_t canonical_eigen(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
+                             std::int32_t p, Workspace& ws);
+// One function's row of the canonical table: its eigenvalue, percentage
+// and cumulative percentage of the discriminating variance, canonical
+// correlation, and the test of the functions after it (Wilks' lambda,
+// chi-square, df, significance); kept marks the functions retained.
+struct FunctionRow {
+    double eigenvalue = 0.0, pct = 0.0, cum = 0.0, corr = 0.0, lambda = 0.0, chi = 0.0, sig = 0.0;
+    std::int32_t df = 0;
+    bool kept = false;
+};
+struct FunctionTable {
+    double lambda0 = 1.0, chi0 = 0.0, sig0 = 0.0;  // the test of all functions (row "0")
+    std::int32_t df0 = 0;
+    std::int32_t nfunc = 0;                       // functions kept
+    std::vector<FunctionRow> rows;                // min(g - 1, p)
+};
+// The table of the min(g - 1, p) functions from the eigenvalues (negative
+// ones set to 0 in eig), p variables, g groups, N cases, and the FUNCTIONS
+// limits: the number, the significance and the cumulative percentage.
+FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
+                             double cumpct);
+void print_eigen_failure(std::int32_t status);
+void print_function_table(const FunctionTable& t);
+// A new page before a table of need lines when fewer are left and either the
+// page can hold it or fewer than 15 are left.
+void page_check(std::int32_t need);
+}  // namespace dsc
 void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* z, double* s,
               const double* w, double* eig, double* t, double* weights, std::int32_t* order, std::int32_t* largest,
               double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
               const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
+namespace dsc {
+// The unstandardized coefficients from the standardized ones in z (a rows, k
+// functions; scaled in place by the pooled within-groups deviations of the
+// diagonal of w), their constants, and the k x G group centroids (groups of
+// no weight untouched).  Prints nothing.
+void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* w, double* z,
+                      double* constants, double* centroids, std::int32_t a, std::int32_t k);
+}  // namespace dsc
 // Fisher's classification functions (STATISTICS COEFF).
 void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
               const DscGroupData& g, const char* labels, const float* priors, std::int32_t a);
@@ -140,7 +188,7 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
               const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
               float* means, Workspace& ws);
 
-// --- matrix materials (matrixout.cpp) ----------------------------------------
+// --- matrix materials (matrix_in.cpp, matrix_out.cpp) ----------------------------------------
 // MATRIX OUT: the output and its dictionary, before the data are read.
 void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
 // MATRIX IN: the input checked (by name) before the data are read; opened

@@ -12,6 +12,7 @@
 #include "host/listing.h"
 #include "host/runtime.h"
 #include "support/linebuilder.h"
+#include "support/table.h"
 
 using namespace dsc;
 
@@ -36,35 +37,30 @@ void print_lower(Workspace& ws, const DscArrays& a, const Layout& lay,
     const std::int32_t nv = DSC.DANVARS;
     std::vector<char> names(8 * static_cast<std::size_t>(nv));
     for (std::int32_t v = 1; v <= nv; ++v) name_of(a.varlist[v - 1], ws, &names[8 * static_cast<std::size_t>(v - 1)]);
-    char line[L];
-    for (std::int32_t s = 1; s <= nv; s += lay.cols) {
-        const std::int32_t e = std::min(s + lay.cols - 1, nv);
-        for (std::int32_t i = s; i <= nv; ++i) {
-            if (i == s || CMNGLB.GLBLNLFT >= CMNGLB.GLBPGLEN) {
-                if (CMNGLB.GLBLNLFT < (e - s + 1) + lay.room) LINECT(0);
-                LNBEGIN(line, L);
-                LNREPEAT(line, L, 9, " ");
-                for (std::int32_t j = s; j <= e; ++j) {
-                    LNREPEAT(line, L, lay.blanks, " ");
-                    LNTEXT(line, L, &names[8 * static_cast<std::size_t>(j - 1)], 8);
-                }
-                LNSHOW(1, 2, line, L);
-                DSPLST(1, 1, " ", 1);
-                LINECT(lay.heading);
-            }
-            ATNJMP(ws);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, " ");
-            LNTEXT(line, L, &names[8 * static_cast<std::size_t>(i - 1)], 8);
-            for (std::int32_t j = s; j <= std::min(i, e); ++j) {
-                if (lay.blank_before) LNTEXT(line, L, " ");
-                LNREAL(line, L, value(i, j), lay.width, lay.decimals, lay.threshold);
-                if (!lay.blank_before) LNTEXT(line, L, " ");
-            }
-            LNSHOW(1, 1, line, L);
-            LINECT(1);
-        }
-    }
+    auto name = [&](std::int32_t v) { return std::string_view(&names[8 * static_cast<std::size_t>(v - 1)], 8); };
+    quav::ColumnBlocks t;
+    t.rows = t.columns = nv;
+    t.per_block = lay.cols;
+    t.width = L;
+    t.shape = quav::Shape::kLower;
+    t.layout.block_need = 0;
+    t.layout.header_need = lay.room;
+    t.layout.header_need_per_column = 1;
+    t.layout.header_reserve = lay.heading;
+    t.layout.repeat_after_header_reserve = false;
+    t.layout.end = quav::BlockEnd::kNone;
+    t.layout.poll_after_checks = true;
+    t.header = [&](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
+        for (std::int32_t j = first; j <= last; ++j) h.put(10 + (j - first) * (lay.blanks + 8) + lay.blanks, name(j));
+    };
+    t.row = [&](quav::PrintLine& l, std::int32_t i, std::int32_t first, std::int32_t last) {
+        l.put(2, name(i));
+        const std::int32_t lead = lay.blank_before ? 1 : 0;
+        for (std::int32_t j = first; j <= std::min(i, last); ++j)
+            l.real(10 + (j - first) * (lay.width + 1) + lead, value(i, j), lay.width, lay.decimals, lay.threshold);
+    };
+    t.poll = [&](std::int32_t) { ATNJMP(ws); };
+    quav::print_column_blocks(t, quav::plain_pager());
 }
 
 void title(const std::string& text, std::int32_t spacing, std::int32_t lines_after, std::int32_t room) {

@@ -34,10 +34,10 @@ void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws) {
         const i64 Q = DSC.DAGRPMAT ? 0 : g * nvars;
         const i64 R = 2 * m * (m + 1);
         i64 S = 0;
-        if (DSC.DAMETHOD != 1) {
-            const i64 k = (DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4) ? 3 : 1;
+        if (DSC.DAMETHOD != dsc::kDirect) {
+            const i64 k = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             S = (4 * s * k + 7) / 8 + (4 * m * k + 7) / 8 + 4 * m + 2 * s;
-            if (DSC.DAMETHOD == 5 || k == 3) S += m * (m + 1) / 2;
+            if (DSC.DAMETHOD == dsc::kMinResid || k == 3) S += m * (m + 1) / 2;
         }
         const i64 T = 2 * m + f * f + m * f;
         const i64 U = f * g + m;

@@ -21,10 +21,6 @@
 #include "host/workfile.h"
 #include "support/linebuilder.h"
 
-DiscriminantData DSC;
-
-void dsc_defaults() { DSC = DiscriminantData{}; }
-
 namespace dsc {
 
 void skip_to_slash(Workspace& ws, std::int32_t tok) {
@@ -36,6 +32,10 @@ void show_line(std::int32_t spacing, std::initializer_list<const char*> pieces) 
     LNBEGIN(line, L);
     for (const char* p : pieces) LNTEXT(line, L, p);
     LNSHOW(1, spacing, line, L);
+}
+
+void page_check(std::int32_t need) {
+    if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
 }
 
 void name_of(std::int32_t v, Workspace& ws, char* name8) {
@@ -292,19 +292,29 @@ void DSCCLSKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
     keyword_loop(ws, tok, kClassify, 6, 10401, rules, nr, opt);
 }
 
-void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
-    static const int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
-    static KeywordRule all[12], each[12][1];
-    static bool built = false;
-    if (!built) {
-        for (int i = 0; i < 12; ++i) {
-            all[i] = {kNumber[i], 1, i};
-            each[i][0] = {kNumber[i], 1, i};
-        }
-        built = true;
+// The STATISTICS rules: ALL sets the twelve statistics, each keyword its own.
+struct StatisticsRules {
+    KeywordRule all[12];
+    KeywordRule each[12][1];
+};
+
+constexpr StatisticsRules statistics_rules() {
+    constexpr int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
+    StatisticsRules r{};
+    for (int i = 0; i < 12; ++i) {
+        r.all[i] = {kNumber[i], 1, i};
+        r.each[i][0] = {kNumber[i], 1, i};
     }
-    static const KeywordRule* const rules[] = {all,     each[0], each[1], each[2], each[3],  each[4], each[5],
-                                               each[6], each[7], each[8], each[9], each[10], each[11]};
+    return r;
+}
+
+constexpr StatisticsRules kStatisticsRules = statistics_rules();
+
+void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
+    const StatisticsRules& t = kStatisticsRules;
+    const KeywordRule* const rules[] = {t.all,     t.each[0], t.each[1], t.each[2], t.each[3],
+                                        t.each[4], t.each[5], t.each[6], t.each[7], t.each[8],
+                                        t.each[9], t.each[10], t.each[11]};
     static const int nr[] = {12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     blk::flag local[31] = {};
     keyword_loop(ws, tok, kStatistics, 13, 10403, rules, nr, local);
@@ -325,26 +335,41 @@ void DSCPLTKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
     for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
 }
 
-void DSCMTXIN(Workspace& ws, std::int32_t tok) {
-    if (CMNGLB.GLBOPTNS[3]) ERROR(10477, 3, 2);
-    CMNGLB.GLBOPTNS[3] = 1;
-    CMNMTI.MTIUNIT = 0;
+// One side of MATRIX: IN (read, option 3) or OUT (written, option 2), with
+// its messages (given twice, a bad specification) and the host's unit.
+struct MatrixSide {
+    int option;
+    std::int32_t direction;  // FILREF: 1 input, 2 output
+    std::int32_t repeated_message, bad_message;
+    blk::flag& active;
+    blk::i32& unit;
+    bool input;
+};
+
+// IN(file), IN(*), IN(); OUT likewise.  The option is set when the side is
+// given well (IN: whenever it is given).
+void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
+    if (CMNGLB.GLBOPTNS[m.option]) ERROR(m.repeated_message, 3, 2);
+    CMNGLB.GLBOPTNS[m.option] = m.input ? 1 : 0;
+    if (!m.input) m.active = 0;
+    m.unit = 0;
     bool bad = false;
     SSNXT1(ws, tok);
     if (!at_open()) bad = true;
     if (!bad) {
         SSNXT1(ws, tok);
         if (at_close()) {
+            CMNGLB.GLBOPTNS[m.option] = 1;
             SSNXT1(ws, tok);
             return;
         }
         if (at_slash() || at_end()) bad = true;
     }
     if (!bad) {
-        CMNMTI.MTIACTIV = at_star() ? 1 : 0;
-        if (!CMNMTI.MTIACTIV) {
+        m.active = at_star() ? 1 : 0;
+        if (!m.active) {
             std::int32_t status = 0;
-            FILREF(CMNMTI.MTIUNIT, 1, 0, 9, status);
+            FILREF(m.unit, m.direction, 0, 9, status);
             // A file already in use (the other MATRIX file, the listing, the
             // working file) is the host's message, not a syntax error.
             if (status == 104) {
@@ -357,59 +382,25 @@ void DSCMTXIN(Workspace& ws, std::int32_t tok) {
     }
     if (!bad) {
         SSNXT1(ws, tok);
-        if (!at_close()) bad = true;
-        else SSNXT1(ws, tok);
+        if (!at_close()) {
+            bad = true;
+        } else {
+            CMNGLB.GLBOPTNS[m.option] = 1;
+            SSNXT1(ws, tok);
+        }
     }
     if (bad) {
-        ERROR(10478, 3, 3);
+        ERROR(m.bad_message, 3, 3);
         skip_to_slash(ws, tok);
     }
 }
 
+void DSCMTXIN(Workspace& ws, std::int32_t tok) {
+    parse_matrix_side(ws, tok, {3, 1, 10477, 10478, CMNMTI.MTIACTIV, CMNMTI.MTIUNIT, true});
+}
+
 void DSCMTXOU(Workspace& ws, std::int32_t tok) {
-    if (CMNGLB.GLBOPTNS[2]) ERROR(10483, 3, 2);
-    CMNGLB.GLBOPTNS[2] = 0;
-    CMNMTX.MTXACTIV = 0;
-    CMNMTX.MTXUNIT = 0;
-    bool bad = false;
-    SSNXT1(ws, tok);
-    if (!at_open()) bad = true;
-    if (!bad) {
-        SSNXT1(ws, tok);
-        if (at_close()) {
-            CMNGLB.GLBOPTNS[2] = 1;
-            SSNXT1(ws, tok);
-            return;
-        }
-        if (at_slash() || at_end()) bad = true;
-    }
-    if (!bad) {
-        CMNMTX.MTXACTIV = at_star() ? 1 : 0;
-        if (!CMNMTX.MTXACTIV) {
-            std::int32_t status = 0;
-            FILREF(CMNMTX.MTXUNIT, 2, 0, 9, status);
-            // A file already in use (the other MATRIX file, the listing, the
-            // working file) is the host's message, not a syntax error.
-            if (status == 104) {
-                ERROR(104, 3, 3);
-                skip_to_slash(ws, tok);
-                return;
-            }
-            if (status != 0) bad = true;
-        }
-    }
-    if (!bad) {
-        SSNXT1(ws, tok);
-        if (!at_close()) bad = true;
-        else {
-            CMNGLB.GLBOPTNS[2] = 1;
-            SSNXT1(ws, tok);
-        }
-    }
-    if (bad) {
-        ERROR(10484, 3, 3);
-        skip_to_slash(ws, tok);
-    }
+    parse_matrix_side(ws, tok, {2, 2, 10483, 10484, CMNMTX.MTXACTIV, CMNMTX.MTXUNIT, false});
 }
 
 void DSCMTXKW(Workspace& ws, std::int32_t tok) {
@@ -498,6 +489,110 @@ void DSCPLDEF() {
     DSC.DAYGRIDN = (2 * d - 1) * DSC.DAYTICK + DSC.DAYTICK1;
 }
 
+namespace {
+
+// Reads the analyses' option-record positions back from the work file into
+// a vector of DANANAL cells (ptrvec), and checks that the analyses' memory
+// can be had.
+void read_analysis_pointers(Workspace& ws, std::int32_t& ptrvec) {
+    std::int32_t got = 0;
+    GETMEM(ptrvec, 4, DSC.DANANAL, 4, got, ws);
+    if (got < DSC.DANANAL) {
+        ERROR(10445, 1, 3);
+    } else {
+        std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
+        FRWIND(CMNGLB.GLBSCRFL);
+        bool damaged = false;
+        for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
+            std::int32_t st = 0;
+            FBREAD(CMNGLB.GLBSCRFL, &pv[i - 1], 1, 4, 0, st);
+            if (st != 0) {
+                damaged = true;
+                char line[L];
+                DSPLCK(1, 2);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, " Pointer vector damaged, call QUAV INC.");
+                LNSHOW(1, 1, line, L);
+                LNBEGIN(line, L);
+                LNTEXT(line, L, " Cur. anal. = ");
+                LNINT(line, L, i, 0);
+                LNTEXT(line, L, " Number of anal. = ");
+                LNINT(line, L, DSC.DANANAL, 0);
+                LNTEXT(line, L, " IOPWF = ");
+                LNINT(line, L, CMNGLB.GLBSCRFL, 0);
+                LNSHOW(1, 1, line, L);
+                CMNGLB.GLBERRFL = 1;
+            }
+        }
+        if (!damaged) {
+            std::int64_t need = 0;
+            DSCMEMRQ(need, pv, ws);
+            if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
+                std::int32_t probe = 0;
+                if (need > ws.ncells() || QNOMEM(probe, 4, need, 4, ws))
+                    ERROR(10445, 1, 3);
+                else
+                    FREMEM(probe, 4, 4, need, ws);
+            }
+        }
+    }
+}
+
+// Phase 3: the subcommands after the analysis blocks, their options and
+// statistics into opt and stat.  True when MISSING was given.
+bool parse_phase3(Workspace& ws, std::int32_t tok, blk::flag* opt, blk::flag* stat, bool list_trouble) {
+    bool seen_missing = false, seen_history = false, seen_rotate = false, seen_classify = false;
+    while (!at_end()) {
+        const std::int32_t k = token_index(kPhase3, 7);
+        switch (k) {
+            case 1:
+                if (seen_missing) ERROR(10470, 3, 2);
+                seen_missing = true;
+                DSCMISKW(ws, tok, opt);
+                break;
+            case 2:
+                if (seen_history) ERROR(10471, 3, 2);
+                seen_history = true;
+                DSCHISKW(ws, tok, opt);
+                break;
+            case 3:
+                if (seen_rotate) ERROR(10472, 3, 2);
+                seen_rotate = true;
+                DSCROTKW(ws, tok, opt);
+                break;
+            case 4:
+                if (seen_classify) ERROR(10473, 3, 2);
+                seen_classify = true;
+                DSCCLSKW(ws, tok, opt);
+                break;
+            case 5:
+                DSCSTAKW(ws, tok, stat);
+                break;
+            case 6:
+                DSCPLTKW(ws, tok, stat);
+                break;
+            case 7:
+                DSCMTXKW(ws, tok);
+                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
+                    DSPLCK(1, 3);
+                    DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
+                    DSPLST(1, 1, "in the working file and in the matrix file.");
+                }
+                break;
+            default:
+                ERROR(10404, 3, 2);
+                SSNXT1(ws, tok);
+                skip_to_slash(ws, tok);
+                break;
+        }
+        step_over_slash(ws, tok);
+    }
+
+    return seen_missing;
+}
+
+}  // namespace
+
 void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::int32_t& nvars) {
     const blk::flag kept_error = CMNGLB.GLBERRFL;
     CMNGLB.GLBERRFL = 0;
@@ -505,8 +600,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
     DSC.DAWIDTH = CMNGLB.GLBPGWID;
     DSC.DADICSAV = CMNDIC.DICCURID;
     blk::flag opt[31] = {}, stat[31] = {};
-    bool seen_groups = false, seen_vars = false, seen_select = false, seen_missing = false, seen_history = false,
-         seen_rotate = false, seen_classify = false;
+    bool seen_groups = false, seen_vars = false, seen_select = false;
     bool list_trouble = false;
     bool select_before_groups = false;
     std::int32_t saved_any = 0;  // new variables of every ANALYSIS block
@@ -596,7 +690,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
                 if (DSC.DASVCLAS || DSC.DASVSCOR || DSC.DASVPROB) DSC.DACLASS = 1;
                 if (!CMNGLB.GLBERRFL) {
                     std::int32_t pos = 0;
-                    if (DSC.DAPRIORS == 3 && priors != 0) {
+                    if (DSC.DAPRIORS == dsc::kPriorsValues && priors != 0) {
                         DSCFVLD(ws, ws.cells_at(priors, DSC.DANGROUP), DSC.DANGROUP, 4, pos);
                         DSC.DAPRIPOS = pos;
                     }
@@ -616,51 +710,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         }
     }
     // Phase 3.
-    while (stacked && !at_end()) {
-        const std::int32_t k = token_index(kPhase3, 7);
-        switch (k) {
-            case 1:
-                if (seen_missing) ERROR(10470, 3, 2);
-                seen_missing = true;
-                DSCMISKW(ws, tok, opt);
-                break;
-            case 2:
-                if (seen_history) ERROR(10471, 3, 2);
-                seen_history = true;
-                DSCHISKW(ws, tok, opt);
-                break;
-            case 3:
-                if (seen_rotate) ERROR(10472, 3, 2);
-                seen_rotate = true;
-                DSCROTKW(ws, tok, opt);
-                break;
-            case 4:
-                if (seen_classify) ERROR(10473, 3, 2);
-                seen_classify = true;
-                DSCCLSKW(ws, tok, opt);
-                break;
-            case 5:
-                DSCSTAKW(ws, tok, stat);
-                break;
-            case 6:
-                DSCPLTKW(ws, tok, stat);
-                break;
-            case 7:
-                DSCMTXKW(ws, tok);
-                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
-                    DSPLCK(1, 3);
-                    DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
-                    DSPLST(1, 1, "in the working file and in the matrix file.");
-                }
-                break;
-            default:
-                ERROR(10404, 3, 2);
-                SSNXT1(ws, tok);
-                skip_to_slash(ws, tok);
-                break;
-        }
-        step_over_slash(ws, tok);
-    }
+    const bool seen_missing = stacked && parse_phase3(ws, tok, opt, stat, list_trouble);
 
     // Completion.
     for (int k = 1; k <= 30; ++k) {
@@ -700,48 +750,6 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         DSPLST(1, 1, "        If there are fewer functions than variables, that makes a difference.");
         DSPLST(1, 1, " ", 1);
     }
-    if (!CMNGLB.GLBERRFL && seen_vars && DSC.DANANAL > 0) {
-        std::int32_t got = 0;
-        GETMEM(ptrvec, 4, DSC.DANANAL, 4, got, ws);
-        if (got < DSC.DANANAL) {
-            ERROR(10445, 1, 3);
-        } else {
-            std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
-            FRWIND(CMNGLB.GLBSCRFL);
-            bool damaged = false;
-            for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
-                std::int32_t st = 0;
-                FBREAD(CMNGLB.GLBSCRFL, &pv[i - 1], 1, 4, 0, st);
-                if (st != 0) {
-                    damaged = true;
-                    char line[L];
-                    DSPLCK(1, 2);
-                    LNBEGIN(line, L);
-                    LNTEXT(line, L, " Pointer vector damaged, call QUAV INC.");
-                    LNSHOW(1, 1, line, L);
-                    LNBEGIN(line, L);
-                    LNTEXT(line, L, " Cur. anal. = ");
-                    LNINT(line, L, i, 0);
-                    LNTEXT(line, L, " Number of anal. = ");
-                    LNINT(line, L, DSC.DANANAL, 0);
-                    LNTEXT(line, L, " IOPWF = ");
-                    LNINT(line, L, CMNGLB.GLBSCRFL, 0);
-                    LNSHOW(1, 1, line, L);
-                    CMNGLB.GLBERRFL = 1;
-                }
-            }
-            if (!damaged) {
-                std::int64_t need = 0;
-                DSCMEMRQ(need, pv, ws);
-                if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
-                    std::int32_t probe = 0;
-                    if (need > ws.ncells() || QNOMEM(probe, 4, need, 4, ws))
-                        ERROR(10445, 1, 3);
-                    else
-                        FREMEM(probe, 4, 4, need, ws);
-                }
-            }
-        }
-    }
+    if (!CMNGLB.GLBERRFL && seen_vars && DSC.DANANAL > 0) read_analysis_pointers(ws, ptrvec);
     CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;
 }

@@ -37,10 +37,10 @@ std::int32_t code(std::int32_t k) { return DSC.DAGRPLO + k - 1; }
 
 const char* criterion_heading() {
     switch (DSC.DAMETHOD) {
-        case 3: return "   D Squared    Between Groups";
-        case 4: return "   Minimum F    Between Groups";
-        case 5: return "Residual Variance";
-        case 6: return "     Rao's V";
+        case dsc::kMahal: return "   D Squared    Between Groups";
+        case dsc::kMaxMinF: return "   Minimum F    Between Groups";
+        case dsc::kMinResid: return "Residual Variance";
+        case dsc::kRao: return "     Rao's V";
         default: return " Wilks' Lambda";
     }
 }
@@ -95,7 +95,7 @@ void DSCSTPRT(DscStep& c, double crit, std::int32_t ka, std::int32_t kb) {
     const double f2 = N - (pp + g - 1);
     const double wa = ka > 0 ? c.g.weight(ka) : 0.0, wb = kb > 0 ? c.g.weight(kb) : 0.0;
     switch (DSC.DAMETHOD) {
-        case 3: {
+        case dsc::kMahal: {
             const double Fm = f2 * wa * wb * crit / ((N - g) * pp * (wa + wb));
             const double s = SIGF(Fm, pp, f2);
             DSPLCK(1, 3);
@@ -115,7 +115,7 @@ void DSCSTPRT(DscStep& c, double crit, std::int32_t ka, std::int32_t kb) {
             LNSHOW(1, 2, line, L);
             break;
         }
-        case 4: {
+        case dsc::kMaxMinF: {
             const double s = SIGF(crit, pp, f2);
             DSPLCK(1, 2);
             LNBEGIN(line, L);
@@ -129,14 +129,14 @@ void DSCSTPRT(DscStep& c, double crit, std::int32_t ka, std::int32_t kb) {
             LNSHOW(1, 2, line, L);
             break;
         }
-        case 5:
+        case dsc::kMinResid:
             DSPLCK(1, 2);
             LNBEGIN(line, L);
             LNTEXT(line, L, "Residual variance");
             LNREAL(line, L, crit, 11, 5, 0.0);
             LNSHOW(1, 2, line, L);
             break;
-        case 6: {
+        case dsc::kRao: {
             const std::int32_t df = pp * q;
             const double s = SIGCHI(crit, df);
             DSPLCK(1, 2);
@@ -156,7 +156,7 @@ void DSCSTPRT(DscStep& c, double crit, std::int32_t ka, std::int32_t kb) {
 }
 
 void DSCINOUT(DscStep& c) {
-    const bool pairs = DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4;
+    const bool pairs = dsc::is_pairwise(DSC.DAMETHOD);
     const std::int32_t pp = DSC.DANENTER, p = c.p;
     constexpr std::int32_t L2 = 133;
     char line[L2], name[8];
@@ -179,14 +179,14 @@ void DSCINOUT(DscStep& c) {
             name_of(c.dict(i), c.ws, name);
             LNBEGIN(line, L2);
             LNTEXT(line, L2, name, 8);
-            LNREAL(line, L2, c.x(1, i), 11, 7, 1e-05);
-            LNREAL(line, L2, c.x(2, i), 13, 4, 0.0);
+            LNREAL(line, L2, c.x(dsc::kTolerance, i), 11, 7, 1e-05);
+            LNREAL(line, L2, c.x(dsc::kFToRemove, i), 13, 4, 0.0);
             if (pp > 1) {
                 LNTEXT(line, L2, " ");
-                LNREAL(line, L2, c.x(3, i), 13, 7, 0.0);
+                LNREAL(line, L2, c.x(dsc::kCritIn, i), 13, 7, 0.0);
                 if (pairs) {
-                    LNINT(line, L2, code(c.st(2, i)), 9);
-                    LNINT(line, L2, code(c.st(3, i)), 9);
+                    LNINT(line, L2, code(c.st(dsc::kStGroupA, i)), 9);
+                    LNINT(line, L2, code(c.st(dsc::kStGroupB, i)), 9);
                 }
             }
             LNSHOW(1, 1, line, L2);
@@ -194,7 +194,7 @@ void DSCINOUT(DscStep& c) {
     }
     if (pp < p) {
         const std::int32_t need = p - pp + 8;
-        if (DSPLRM(1) < need && (DSPLRM(1) < 15 || CMNGLB.GLBPGLEN >= need)) DSPLCK(1, -1);
+        page_check(need);
         bool first = true;
         for (std::int32_t i = 1; i <= p; ++i) {
             if (c.in(i)) continue;
@@ -213,16 +213,16 @@ void DSCINOUT(DscStep& c) {
             name_of(c.dict(i), c.ws, name);
             LNBEGIN(line, L2);
             LNTEXT(line, L2, name, 8);
-            LNREAL(line, L2, c.x(1, i), 11, 7, 1e-05);
-            LNREAL(line, L2, c.x(2, i), 11, 7, 1e-05);
+            LNREAL(line, L2, c.x(dsc::kTolerance, i), 11, 7, 1e-05);
+            LNREAL(line, L2, c.x(dsc::kMinTolerance, i), 11, 7, 1e-05);
             LNTEXT(line, L2, "  ");
-            const std::int32_t s = c.st(1, i);
+            const std::int32_t s = c.st(dsc::kStState, i);
             if (s == 3 || s == 4) {
-                LNREAL(line, L2, c.x(3, i), 13, 7, 0.0);
-                LNREAL(line, L2, c.x(4, i), 13, 7, 0.0);
+                LNREAL(line, L2, c.x(dsc::kFToEnter, i), 13, 7, 0.0);
+                LNREAL(line, L2, c.x(dsc::kCritOut, i), 13, 7, 0.0);
                 if (pairs) {
-                    LNINT(line, L2, code(c.st(2, i)), 9);
-                    LNINT(line, L2, code(c.st(3, i)), 9);
+                    LNINT(line, L2, code(c.st(dsc::kStGroupA, i)), 9);
+                    LNINT(line, L2, code(c.st(dsc::kStGroupB, i)), 9);
                 }
             } else {
                 LNREAL(line, L2, CMNGLB.GLBSYSMS, 13, 7, 0.0);
@@ -238,7 +238,7 @@ void DSCINOUT(DscStep& c) {
 }
 
 void DSCSUMTB(DscStep& c) {
-    const std::int32_t tw = DSC.DAMETHOD == 2 ? 44 : DSC.DAMETHOD == 5 ? 56 : 82;
+    const std::int32_t tw = DSC.DAMETHOD == dsc::kWilks ? 44 : DSC.DAMETHOD == dsc::kMinResid ? 56 : 82;
     const double N = DSC.DASUMWT;
     const std::int32_t g = DSC.DANEGRP, q = g - 1;
     auto blank = [](std::string& s) { s.assign(255, ' '); };
@@ -257,10 +257,10 @@ void DSCSUMTB(DscStep& c) {
     put(h1, 11, "Action      Vars  Wilks'");
     put(h2, 1, "Step Entered Removed   in   Lambda   Sig.");
     switch (DSC.DAMETHOD) {
-        case 3: put(h1, 47, "Minimum"); put(h2, 46, "D Squared   Sig.    Between Groups"); break;
-        case 4: put(h2, 46, "Minimum F   Sig.    Between Groups"); break;
-        case 5: put(h1, 44, "Residual"); put(h2, 44, "Variance"); break;
-        case 6: put(h1, 66, "Change"); put(h2, 47, "Rao's V   Sig.      in V     Sig."); break;
+        case dsc::kMahal: put(h1, 47, "Minimum"); put(h2, 46, "D Squared   Sig.    Between Groups"); break;
+        case dsc::kMaxMinF: put(h2, 46, "Minimum F   Sig.    Between Groups"); break;
+        case dsc::kMinResid: put(h1, 44, "Residual"); put(h2, 44, "Variance"); break;
+        case dsc::kRao: put(h1, 66, "Change"); put(h2, 47, "Rao's V   Sig.      in V     Sig."); break;
         default: break;
     }
     put(h2, tw, "Label");
@@ -268,7 +268,7 @@ void DSCSUMTB(DscStep& c) {
     double prevV = 0.0;
     char buf[64];
     for (std::int32_t s = 1; s <= DSC.DANSTEP; ++s) {
-        const std::int32_t x = c.hist(1, s);
+        const std::int32_t x = c.hist(dsc::kHistVar, s);
         char field[16];
         std::memset(field, ' ', 16);
         double sign = 1.0;
@@ -303,26 +303,26 @@ void DSCSUMTB(DscStep& c) {
         put(row, 6, std::string_view(field, 16));
         enc_int(cnt, 22, 4);
         if (cnt > 0) {
-            const double lam = c.sstat(1, s);
+            const double lam = c.sstat(dsc::kStepLambda, s);
             double F = 0.0, df2 = 0.0, sig = 0.0;
             std::int32_t df1 = 0;
             dsc_wilks_f(lam, cnt, F, df1, df2, sig);
             enc_real(lam, 27, 8, 5, 0.0001);
             enc_real(static_cast<float>(sig), 35, 7, 4, 0.0);
             put(row, tw, std::string_view(label, 40));
-            const double K = c.sstat(2, s), f2 = N - (g + cnt - 1);
+            const double K = c.sstat(dsc::kStepCrit, s), f2 = N - (g + cnt - 1);
             const std::int32_t ka = c.hist(2 <= DSC.DASTEPW ? 2 : 1, s), kb = c.hist(3 <= DSC.DASTEPW ? 3 : 1, s);
-            if (DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4) {
+            if (dsc::is_pairwise(DSC.DAMETHOD)) {
                 const double wa = ka > 0 ? c.g.weight(ka) : 0.0, wb = kb > 0 ? c.g.weight(kb) : 0.0;
-                const double Fm = DSC.DAMETHOD == 3 ? K * f2 * wa * wb / ((N - g) * (wa + wb) * cnt) : K;
+                const double Fm = DSC.DAMETHOD == dsc::kMahal ? K * f2 * wa * wb / ((N - g) * (wa + wb) * cnt) : K;
                 const double sg = SIGF(Fm, cnt, f2);
                 enc_real(K, 42, 13, 5, 0.0001);
                 enc_real(static_cast<float>(sg), 55, 7, 4, 0.0);
                 enc_int(code(ka), 62, 9);
                 enc_int(code(kb), 71, 9);
-            } else if (DSC.DAMETHOD == 5) {
+            } else if (DSC.DAMETHOD == dsc::kMinResid) {
                 enc_real(K, 42, 10, 5, 0.0001);
-            } else if (DSC.DAMETHOD == 6) {
+            } else if (DSC.DAMETHOD == dsc::kRao) {
                 const double V = K;
                 const double sv = V > 0.0 ? SIGCHI(V, cnt * q) : 1.0;
                 const double delta = V - prevV;

@@ -24,7 +24,7 @@ namespace {
 
 bool nostep() { return CMNGLB.GLBOPTNS[4] != 0; }
 bool noend() { return CMNGLB.GLBOPTNS[5] != 0; }
-bool pairs_method() { return DSC.DAMETHOD == 3 || DSC.DAMETHOD == 4; }
+bool pairs_method() { return dsc::is_pairwise(DSC.DAMETHOD); }
 
 void star_line(std::int32_t spacing) {
     char line[L];
@@ -48,8 +48,8 @@ void step_line(std::int32_t spacing, const char* name, bool removed) {
 double current_criterion(DscStep& c, std::int32_t& ka, std::int32_t& kb) {
     ka = kb = 0;
     switch (DSC.DAMETHOD) {
-        case 2: return c.lambda();
-        case 6: return DSC.DACRIT;
+        case dsc::kWilks: return c.lambda();
+        case dsc::kRao: return DSC.DACRIT;
         default: return DSCCRIT(c, 0, ka, kb);
     }
 }
@@ -81,7 +81,7 @@ void DSCFORCE(DscStep& c) {
             star_line(3);
             DSPLST(1, 1, " ", 1);
         }
-        for (std::int32_t i = 1; i <= c.p; ++i) c.st(1, i) = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = 0;
         DSC.DALOGDW += std::log(c.W(v, v));
         DSC.DALOGDT += std::log(c.T(v, v));
         c.anavars[v - 1] = std::abs(c.anavars[v - 1]);
@@ -95,16 +95,16 @@ void DSCFORCE(DscStep& c) {
             DSPLCK(1, 1);
             step_line(1, name, false);
         }
-        if (DSC.DAMETHOD == 6) DSC.DACRIT = DSCSTHLP(c, 0);
+        if (DSC.DAMETHOD == dsc::kRao) DSC.DACRIT = DSCSTHLP(c, 0);
         if (!noend()) {
-            c.hist(1, DSC.DANSTEP) = c.dict(v);
+            c.hist(dsc::kHistVar, DSC.DANSTEP) = c.dict(v);
             crit = current_criterion(c, ka, kb);
             if (pairs_method()) {
-                c.hist(2, DSC.DANSTEP) = ka;
-                c.hist(3, DSC.DANSTEP) = kb;
+                c.hist(dsc::kHistGroupA, DSC.DANSTEP) = ka;
+                c.hist(dsc::kHistGroupB, DSC.DANSTEP) = kb;
             }
-            c.sstat(1, DSC.DANSTEP) = c.lambda();
-            c.sstat(2, DSC.DANSTEP) = crit;
+            c.sstat(dsc::kStepLambda, DSC.DANSTEP) = c.lambda();
+            c.sstat(dsc::kStepCrit, DSC.DANSTEP) = crit;
         }
     }
     if (cnt > 0 && !nostep()) {
@@ -115,7 +115,7 @@ void DSCFORCE(DscStep& c) {
 }
 
 void DSCSTEPL(DscStep& c) {
-    const bool minimize = DSC.DAMETHOD == 2 || DSC.DAMETHOD == 5;
+    const bool minimize = dsc::minimizes(DSC.DAMETHOD);
     std::int32_t cnt = 0;
     std::int32_t rec_prev_v = 0, rec_last_v = 0;
     double rec_prev_c = 0.0, rec_last_c = 0.0;
@@ -143,8 +143,8 @@ void DSCSTEPL(DscStep& c) {
         if (DSC.DALEVEL == 1 && pp > 0) {
             for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !removal; ++j) {
                 const std::int32_t v = c.entry_var(j);
-                if (!c.in(v) || c.st(1, v) < 2) continue;
-                const double f = c.x(2, v);
+                if (!c.in(v) || c.st(dsc::kStState, v) < 2) continue;
+                const double f = c.x(dsc::kFToRemove, v);
                 if (DSC.DAUSEPOT ? f >= DSC.DAPOUT : f <= DSC.DAFOUT) {
                     removal = true;
                     choice = v;
@@ -155,9 +155,9 @@ void DSCSTEPL(DscStep& c) {
         if (!removal && k > 0 && pp + g < DSC.DANCASES) {
             for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !entry; ++j) {
                 const std::int32_t v = c.entry_var(j);
-                if (c.in(v) || c.st(1, v) != 4) continue;
-                if (DSC.DAMETHOD == 6 && !(c.x(4, v) - DSC.DACRIT >= DSC.DAVIN)) continue;
-                if (DSC.DAMETHOD == 2 && !(DSC.DAUSEPIN ? c.x(3, v) <= DSC.DAPIN : c.x(3, v) >= DSC.DAFIN)) continue;
+                if (c.in(v) || c.st(dsc::kStState, v) != 4) continue;
+                if (DSC.DAMETHOD == dsc::kRao && !(c.x(dsc::kRaoV, v) - DSC.DACRIT >= DSC.DAVIN)) continue;
+                if (DSC.DAMETHOD == dsc::kWilks && !(DSC.DAUSEPIN ? c.x(dsc::kFToEnter, v) <= DSC.DAPIN : c.x(dsc::kFToEnter, v) >= DSC.DAFIN)) continue;
                 entry = true;
             }
         }
@@ -171,11 +171,12 @@ void DSCSTEPL(DscStep& c) {
         }
         double best = minimize ? CMNMCH.MCHBIG : CMNMCH.MCHNEGBG;
         const float sign = entry ? 1.0f : -1.0f;
-        const int r = entry ? 4 : (c.p == 1 ? 2 : 3);
+        // The criterion after an entry, or after a removal (F to remove when one is in).
+        const int r = entry ? dsc::kCritOut : (c.p == 1 ? dsc::kFToRemove : dsc::kCritIn);
         for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST; ++j) {
             const std::int32_t v = c.entry_var(j);
             if (entry ? c.in(v) : !c.in(v)) continue;
-            if (c.st(1, v) < r) continue;
+            if (c.st(dsc::kStState, v) < r) continue;
             const double X = c.x(r, v);
             if (minimize ? X < best : X > best) {
                 best = X;
@@ -187,7 +188,7 @@ void DSCSTEPL(DscStep& c) {
         DSC.DALOGDT += std::log(sign * c.T(v, v));
         c.anavars[v - 1] = -c.anavars[v - 1];
         enter_sweep(c, v, sign);
-        for (std::int32_t i = 1; i <= c.p; ++i) c.st(1, i) = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = 0;
         DSC.DANENTER += entry ? 1 : -1;
         if (DSC.DANENTER == 0) best = 0.0;
         DSC.DACRIT = best;
@@ -212,17 +213,17 @@ void DSCSTEPL(DscStep& c) {
                 DSPLCK(1, 2);
                 DSPLST(1, 2, "No variables remain in the analysis.");
             } else {
-                DSCSTPRT(c, best, pairs_method() ? c.st(2, v) : 0, pairs_method() ? c.st(3, v) : 0);
+                DSCSTPRT(c, best, pairs_method() ? c.st(dsc::kStGroupA, v) : 0, pairs_method() ? c.st(dsc::kStGroupB, v) : 0);
             }
         }
         if (!noend()) {
-            c.hist(1, DSC.DANSTEP) = entry ? c.dict(v) : -c.dict(v);
+            c.hist(dsc::kHistVar, DSC.DANSTEP) = entry ? c.dict(v) : -c.dict(v);
             if (pairs_method()) {
-                c.hist(2, DSC.DANSTEP) = c.st(2, v);
-                c.hist(3, DSC.DANSTEP) = c.st(3, v);
+                c.hist(dsc::kHistGroupA, DSC.DANSTEP) = c.st(dsc::kStGroupA, v);
+                c.hist(dsc::kHistGroupB, DSC.DANSTEP) = c.st(dsc::kStGroupB, v);
             }
-            c.sstat(1, DSC.DANSTEP) = c.lambda();
-            c.sstat(2, DSC.DANSTEP) = best;
+            c.sstat(dsc::kStepLambda, DSC.DANSTEP) = c.lambda();
+            c.sstat(dsc::kStepCrit, DSC.DANSTEP) = best;
         }
     }
 }
@@ -258,7 +259,7 @@ double DSCCRIT(DscStep& c, std::int32_t v, std::int32_t& ka, std::int32_t& kb) {
     }
     const double N = DSC.DASUMWT;
     const std::int32_t g = DSC.DANEGRP, G = DSC.DANGROUP;
-    double best = DSC.DAMETHOD == 5 ? 0.0 : CMNMCH.MCHBIG;
+    double best = DSC.DAMETHOD == dsc::kMinResid ? 0.0 : CMNMCH.MCHBIG;
     const double f2 = N - (g + pp - 1), f0 = pp * (N - g);
     std::vector<double> d(static_cast<std::size_t>(c.p) + 1);
     // The pairs of groups with a positive weight, whatever the range.
@@ -285,13 +286,13 @@ double DSCCRIT(DscStep& c, std::int32_t v, std::int32_t& ka, std::int32_t& kb) {
                 }
             }
             D *= -(N - g);
-            if (DSC.DAMETHOD == 3) {
+            if (DSC.DAMETHOD == dsc::kMahal) {
                 if (D < best) {
                     best = D;
                     ka = k;
                     kb = l;
                 }
-            } else if (DSC.DAMETHOD == 4) {
+            } else if (DSC.DAMETHOD == dsc::kMaxMinF) {
                 const double F = f2 * nk * nl * D / ((nk + nl) * f0);
                 if (F < best) {
                     best = F;
@@ -343,67 +344,68 @@ void DSCSTCMP(DscStep& c) {
     const std::int32_t q = DSC.DANEGRP - 1, pp = DSC.DANENTER;
     const double R = DSC.DASUMWT - pp - q;
     const std::int32_t j0 = nostep() ? DSC.DALVFST : 1, j1 = nostep() ? DSC.DALVLST : DSC.DANENTRY;
-    const bool wilks = DSC.DAMETHOD == 2 || DSC.DAMETHOD == 1;
+    const bool wilks = dsc::is_wilks(DSC.DAMETHOD);
     const double lambda = c.lambda();
     for (std::int32_t j = j0; j <= j1; ++j) {
         ATNJMP(c.ws);
         const std::int32_t v = c.entry_var(j);
         const double a = c.W(v, v), b = c.T(v, v), u = c.W0(v, v);
-        std::int32_t s = c.st(1, v);
+        std::int32_t s = c.st(dsc::kStState, v);
         const bool in_run = j >= DSC.DALVFST && j <= DSC.DALVLST;
         bool passes = false;
         if (c.in(v)) {
             if (s == 3) continue;
             if (s == 0) {
-                c.x(1, v) = -1.0 / (a * u);
+                c.x(dsc::kTolerance, v) = -1.0 / (a * u);
                 double F = (a - b) * R / (b * q);
                 if (F < 0.0) F = 0.0;
                 if (DSC.DAUSEPOT) F = SIGF(F, q, R);
-                c.x(2, v) = F;
+                c.x(dsc::kFToRemove, v) = F;
                 s = 2;
             }
             if (pp <= 1) {
-                c.st(1, v) = s;
+                c.st(dsc::kStState, v) = s;
                 continue;
             }
-            passes = DSC.DAUSEPOT ? c.x(2, v) >= DSC.DAPOUT : c.x(2, v) <= DSC.DAFOUT;
+            passes = DSC.DAUSEPOT ? c.x(dsc::kFToRemove, v) >= DSC.DAPOUT : c.x(dsc::kFToRemove, v) <= DSC.DAFOUT;
         } else {
             if (s == 4 || (s != 0 && s < 3)) continue;
             if (s == 0) {
                 s = 2;
                 if (u <= 0.0) {
-                    c.x(1, v) = c.x(2, v) = 0.0;
-                    c.st(1, v) = s;
+                    c.x(dsc::kTolerance, v) = c.x(dsc::kMinTolerance, v) = 0.0;
+                    c.st(dsc::kStState, v) = s;
                     continue;
                 }
                 const double tol = std::max(a / u, 0.0);
-                c.x(1, v) = tol;
+                c.x(dsc::kTolerance, v) = tol;
                 const double m = std::max(DSCCRIT2(c, v, tol), 0.0);
-                c.x(2, v) = m;
+                c.x(dsc::kMinTolerance, v) = m;
                 if (m <= DSC.DATOLER) {
-                    c.st(1, v) = s;
+                    c.st(dsc::kStState, v) = s;
                     continue;
                 }
                 double F = (b - a) * (R - 1.0) / (a * q);
                 if (F < 0.0) F = 0.0;
                 if (DSC.DAUSEPIN) F = SIGF(F, q, R - 1.0);
-                c.x(3, v) = F;
+                c.x(dsc::kFToEnter, v) = F;
                 s = 3;
             }
-            passes = DSC.DAUSEPIN ? c.x(3, v) <= DSC.DAPIN : c.x(3, v) >= DSC.DAFIN;
+            passes = DSC.DAUSEPIN ? c.x(dsc::kFToEnter, v) <= DSC.DAPIN : c.x(dsc::kFToEnter, v) >= DSC.DAFIN;
         }
         double crit = 0.0;
         std::int32_t ka = 0, kb = 0;
         if (wilks) crit = lambda * a / b;
-        else if (DSC.DAMETHOD == 6) crit = DSCSTHLP(c, v);
+        else if (DSC.DAMETHOD == dsc::kRao) crit = DSCSTHLP(c, v);
         else crit = DSCCRIT(c, v, ka, kb);
+        // State 2 (in) keeps it in kCritIn, state 3 (not in) in kCritOut.
         c.x(s + 1, v) = crit;
         if (pairs_method()) {
-            c.st(2, v) = ka;
-            c.st(3, v) = kb;
+            c.st(dsc::kStGroupA, v) = ka;
+            c.st(dsc::kStGroupB, v) = kb;
         }
         if (wilks || (passes && in_run)) s += 1;
-        c.st(1, v) = s;
+        c.st(dsc::kStState, v) = s;
     }
 }
 
@@ -415,7 +417,7 @@ void DSCSTEP(DscStep& c) {
     DSC.DACRIT = DSC.DALOGDT = DSC.DALOGDW = 0.0;
     for (std::int32_t v = 1; v <= c.p; ++v) {
         c.anavars[v - 1] = -std::abs(c.anavars[v - 1]);
-        c.st(1, v) = 0;
+        c.st(dsc::kStState, v) = 0;
     }
     while (DSC.DASTOP != 1 && DSC.DALVFST <= DSC.DANENTRY) {
         DSC.DALEVEL = c.entry_level(DSC.DALVFST);
@@ -429,7 +431,7 @@ void DSCSTEP(DscStep& c) {
     }
     DSC.DALVFST = 1;
     DSC.DALVLST = DSC.DANENTRY;
-    for (std::int32_t v = 1; v <= c.p; ++v) c.st(1, v) = 0;
+    for (std::int32_t v = 1; v <= c.p; ++v) c.st(dsc::kStState, v) = 0;
     DSCSTCMP(c);
     DSCINOUT(c);
     if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);

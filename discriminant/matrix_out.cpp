@@ -58,16 +58,13 @@ void DSCMXOUT(Workspace& ws, const std::int32_t* varlist) {
 
 namespace {
 
-// Set when a value could not be written as a number (see put).
-bool g_unwritable = false;
-
 // One value of a row: a value that is not a number or is infinite (the
 // reader would not take it back) is written as missing, and noted for the
 // warning.
 void put(double x, Workspace& ws) {
     if (x != CMNGLB.GLBSYSMS && !(std::fabs(x) <= CMNMCH.MCHBIG)) {
         x = CMNGLB.GLBSYSMS;
-        g_unwritable = true;
+        DSC.DAMXUNWR = 1;
     }
     MTXVOB(x, ws);
 }
@@ -141,7 +138,7 @@ void report_line(bool pathA) {
 void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, n = DSC.DANVARS;
     const std::int64_t ntri = std::int64_t{n} * (n + 1) / 2;
-    g_unwritable = false;
+    DSC.DAMXUNWR = 0;
     std::vector<double> mean(static_cast<std::size_t>(n)), c(static_cast<std::size_t>(n) * n);
     for (std::int32_t k = 1; k <= G; ++k) {
         const double code = DSC.DAGRPLO + k - 1, W = g.weight(k);
@@ -176,6 +173,6 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) 
             }
         spread_rows(ws, CMNGLB.GLBSYSMS, c, df);
     }
-    if (g_unwritable) ERROR(10820, 1, 2);
+    if (DSC.DAMXUNWR) ERROR(10820, 1, 2);
     report_line(g.pathA);
 }

@@ -2,7 +2,7 @@
 // which every routine of the procedure shares the command's settings, the
 // sizes of groups and variables, the counters of the split subfile in hand
 // and the option record of the analysis being worked on.  The parse puts it
-// into its defaults at the start of each command (dsc_defaults).
+// into its defaults at the start of each command (dsc_defaults, data.cpp).
 //
 // Flags are 4-byte cells (0 clear, 1 set).  The 24 cells from DANENTRY to
 // DANSAVED are the analysis option record: the parse writes it to the work
@@ -115,6 +115,9 @@ struct DiscriminantData : DscOptionRecord {
     // MATRIX IN: the matrix-file position of each VARIABLES variable (set
     // when the input is checked; emptied by the parse's defaults).
     std::vector<std::int32_t> DAMXMAP;
+    // MATRIX OUT: set when a value of the split group in hand could not be
+    // written as a number (it is written as missing, and noted once).
+    blk::flag DAMXUNWR = 0;
     // Plot and map geometry (set at the end of the parse).
     blk::i32 DAMAPW = 61, DAMAPH = 37, DAMAPROW = 16, DANXLAB = 7, DANYLAB = 7;
     blk::i32 DAXTICK = 10, DAYTICK = 6, DAMAPCOL = 11, DAYTITLE = 1;

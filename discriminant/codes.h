@@ -1,0 +1,50 @@
+// DISCRIMINANT's codes and rows by name: the selection methods and prior
+// probabilities of the analysis option record (DSC.DAMETHOD, DSC.DAPRIORS;
+// the values are those the option record stores on the work file), and the
+// named rows of the stepwise selection's working arrays (DscStep::x, ::st,
+// ::hist, ::sstat in discriminant/stepwise.h).
+//
+//   if (DSC.DAMETHOD == dsc::Method::kRao) crit = c.x(dsc::kRaoV, v);
+#pragma once
+
+#include <cstdint>
+
+namespace dsc {
+
+// Selection methods (METHOD; option record cell 6).
+enum Method : std::int32_t { kDirect = 1, kWilks = 2, kMahal = 3, kMaxMinF = 4, kMinResid = 5, kRao = 6 };
+
+// The methods whose criterion is a pair of groups (the pair is kept with it).
+constexpr bool is_pairwise(std::int32_t method) { return method == kMahal || method == kMaxMinF; }
+
+// The methods whose criterion is Wilks' lambda.
+constexpr bool is_wilks(std::int32_t method) { return method == kDirect || method == kWilks; }
+
+// The methods that choose the smallest criterion.
+constexpr bool minimizes(std::int32_t method) { return method == kWilks || method == kMinResid; }
+
+// Prior probabilities (PRIORS; option record cell 4).
+enum Priors : std::int32_t { kPriorsEqual = 1, kPriorsSize = 2, kPriorsValues = 3 };
+
+// Rows of a variable's statistics (DscStep::x, 4 per variable).  A variable
+// in the analysis uses rows 1-3, one not in it rows 1-4.
+enum StatRow : int {
+    kTolerance = 1,     // tolerance (in: as -1/(w w0))
+    kFToRemove = 2,     // in: F to remove
+    kCritIn = 3,        // in: the criterion after its removal
+    kMinTolerance = 2,  // not in: minimum tolerance
+    kFToEnter = 3,      // not in: F to enter
+    kCritOut = 4,       // not in: the criterion after its entry
+    kRaoV = 4,          // not in, RAO: Rao's V after its entry
+};
+
+// Rows of a variable's status (DscStep::st, DSC.DACRITW per variable: the
+// pair of groups only for the pairwise methods).
+enum StatusRow : int { kStState = 1, kStGroupA = 2, kStGroupB = 3 };
+
+// Rows of a step's history (DscStep::hist, DSC.DASTEPW per step; the pair
+// only for the pairwise methods) and its statistics (DscStep::sstat).
+enum HistoryRow : int { kHistVar = 1, kHistGroupA = 2, kHistGroupB = 3 };
+enum StepStatRow : int { kStepLambda = 1, kStepCrit = 2 };
+
+}  // namespace dsc
