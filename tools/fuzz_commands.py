@@ -114,22 +114,31 @@ def make_data(rng):
         if rng.random() < 0.3:
             lines.append("MISSING G 1")
         dct = "\n".join(lines) + "\n"
-    facts = {"n": n, "ngroups": ngroups, "split": split}
+    facts = {"n": n, "ngroups": ngroups, "split": split, "square": style == "square"}
     return csv, dct, facts
 
 
 # ---------------------------------------------------------------- commands
-def vl(rng, lo=1, hi=None):
-    """A variable list of the X variables."""
-    hi = hi or NVARS
-    k = rng.randint(min(2, hi), hi)
+def vl(rng, lo=2, hi=None, among=None):
+    """A variable list of the X variables (of those in among when given)."""
+    among = among or ["X%d" % (i + 1) for i in range(hi or NVARS)]
+    k = rng.randint(min(lo, len(among)), len(among))
     r = rng.random()
-    if r < 0.3:
+    if r < 0.3 and among == ["X%d" % (i + 1) for i in range(len(among))]:
         return "X1 TO X%d" % k
-    if r < 0.35:
+    if r < 0.35 and len(among) == NVARS:
         return "ALL"
-    vs = rng.sample(["X%d" % (i + 1) for i in range(hi)], k)
-    return " ".join(vs)
+    return " ".join(rng.sample(among, k))
+
+
+def names_of(lst):
+    """The X variables a list made by vl names."""
+    if lst == "ALL":
+        return ["X%d" % (i + 1) for i in range(NVARS)]
+    m = re.match(r"X1 TO X(\d)$", lst)
+    if m:
+        return ["X%d" % (i + 1) for i in range(int(m.group(1)))]
+    return lst.split()
 
 
 def num(rng, choices):
@@ -144,7 +153,8 @@ def cmd_factor(rng, files):
         mat_in = "MATRIX=IN(%s='%s')" % (kind, f)
         subs.append(mat_in)
     else:
-        subs.append("VARIABLES=" + vl(rng))
+        top = vl(rng, 3)
+        subs.append("VARIABLES=" + top)
         if rng.random() < 0.3:
             subs.append("MISSING=" + rng.choice(["LISTWISE", "PAIRWISE", "MEANSUB", "DEFAULT", "PAIRWISE INCLUDE"]))
     if rng.random() < 0.3 and not mat_in:
@@ -155,8 +165,8 @@ def cmd_factor(rng, files):
     if rng.random() < 0.2:
         subs.append("WIDTH=" + num(rng, [80, 132, 72, "DEFAULT"]))
     for _ in range(rng.choice([1, 1, 2])):
-        if rng.random() < 0.3:
-            subs.append("ANALYSIS=" + vl(rng))
+        if rng.random() < 0.3 and not mat_in:
+            subs.append("ANALYSIS=" + vl(rng, 2, among=names_of(top)))
         if rng.random() < 0.5:
             subs.append("PRINT=" + " ".join(rng.sample(["INITIAL", "EXTRACTION", "ROTATION", "UNIVARIATE", "CORRELATION", "SIG", "DET", "INV", "AIC", "KMO", "REPR", "FSC", "ALL", "DEFAULT"], rng.randint(1, 4))))
         if rng.random() < 0.2:
@@ -182,14 +192,21 @@ def cmd_discriminant(rng, files, facts):
     lo, hi = rng.choice([(1, max(2, k)), (1, max(2, k)), (1, 2), (0, 99999), (1, 30), (-5, 5), (3, 1), (1, 40000)])
     mat_in = files.get("dsc") and rng.random() < 0.5
     subs.append("GROUPS=G(%d,%d)" % (lo, hi))
-    subs.append("VARIABLES=" + vl(rng))
+    top = vl(rng, 2)
+    among = names_of(top)
+    subs.append("VARIABLES=" + top)
     if rng.random() < 0.15:
         subs.append("SELECT=S(%s)" % rng.choice(["1", "2", "0"]))
     if rng.random() < 0.1:
         subs.append("WIDTH=" + num(rng, [80, 132, 100]))
     for a in range(rng.choice([1, 1, 2])):
         if a > 0 or rng.random() < 0.5:
-            subs.append("ANALYSIS=" + rng.choice([vl(rng), "X1 X2 (2) X3 TO X4 (1)", "X1 TO X3 (0) X4 X5", "ALL"]))
+            a_vs = rng.sample(among, rng.randint(1, len(among)))
+            if len(a_vs) > 2 and rng.random() < 0.4:
+                a_txt = "%s (2) %s (1) %s (0)" % (a_vs[0], " ".join(a_vs[1:-1]), a_vs[-1])
+            else:
+                a_txt = " ".join(a_vs) + rng.choice(["", "", " (1)", " (2)", " (3)"])
+            subs.append("ANALYSIS=" + a_txt)
         if rng.random() < 0.6:
             subs.append("METHOD=" + rng.choice(["DIRECT", "WILKS", "MAHAL", "MAXMINF", "MINRESID", "RAO"]))
         for kw, vals in [("TOLERANCE", [".001", "0", "1", ".5"]), ("MAXSTEPS", ["1", "10", "0"]), ("FIN", ["1", "3.84", "0"]),
@@ -300,7 +317,11 @@ def cmd_quick_cluster(rng, files):
     if files.get("qc") and r < 0.5:
         subs.append("FILE='%s'" % files["qc"])
     elif r < 0.6:
-        subs.append("INITIAL=(%s)" % " ".join(rng.choice(["1", "50", "2*40", "1e308", "0", "-3"]) for _ in range(rng.randint(2, 10))))
+        nv = len(names_of(subs[0]))
+        cnt = k * nv if rng.random() < 0.8 else rng.randint(1, 12)
+        subs.append("INITIAL=(%s)" % " ".join(rng.choice(["1", "50", "45", "60", "1e308", "0", "-3", "1e-300", "55.5"]) for _ in range(cnt)))
+        if "CLUSTER(" not in " ".join(subs):
+            subs.append("CRITERIA=CLUSTER(%d)" % k)
     if rng.random() < 0.6:
         subs.append("CRITERIA=" + " ".join(rng.sample(["CLUSTER(%d)" % k, "NOINITIAL", "CONVERGE(%s)" % rng.choice(["0", ".02", "1"]), "MXITER(%s)" % rng.choice(["0", "1", "10", "100"]), "DEFAULT"], rng.randint(1, 3))))
     if rng.random() < 0.3:
@@ -319,9 +340,10 @@ def cmd_reliability(rng, files):
     subs = []
     mat_in = files.get("rel") and rng.random() < 0.5
     for _ in range(rng.choice([1, 1, 2])):
-        subs.append("VARIABLES=" + vl(rng))
+        top = vl(rng, 2)
+        subs.append("VARIABLES=" + top)
         for _ in range(rng.choice([0, 0, 1, 2])):
-            subs.append("SCALE(%s)=%s" % (rng.choice(["A", "B", "TOTAL"]), rng.choice([vl(rng), "ALL"])))
+            subs.append("SCALE(%s)=%s" % (rng.choice(["A", "B", "TOTAL"]), rng.choice([vl(rng, 2, among=names_of(top)), "ALL"])))
         if rng.random() < 0.5:
             subs.append("MODEL=" + rng.choice(["ALPHA", "SPLIT", "SPLIT(1)", "SPLIT(2)", "GUTTMAN", "PARALLEL", "STRICTPARALLEL", "TAUEQUIV", "LATENTTR"]))
     if rng.random() < 0.5:
@@ -347,11 +369,13 @@ def cmd_reliability(rng, files):
     return "RELIABILITY " + " /".join(subs) + "."
 
 
-def cmd_alscal(rng, files):
+def cmd_alscal(rng, files, facts):
     subs = []
     mat_in = files.get("prox") and rng.random() < 0.5
-    subs.append("VARIABLES=" + (rng.choice(["VAR1 TO VAR4", "ALL", "X1 TO X4"]) if mat_in else vl(rng)))
-    if rng.random() < 0.3:
+    subs.append("VARIABLES=" + (rng.choice(["VAR1 TO VAR4", "ALL", "X1 TO X4"]) if mat_in else ("X1 TO X6" if facts["square"] else vl(rng, 4))))
+    if not facts["square"] and not mat_in and rng.random() < 0.7:
+        subs.append("SHAPE=RECTANGULAR")
+    elif rng.random() < 0.3:
         subs.append("SHAPE=" + rng.choice(["SYMMETRIC", "ASYMMETRIC", "RECTANGULAR"]))
     if rng.random() < 0.3:
         subs.append("LEVEL=" + rng.choice(["ORDINAL", "ORDINAL(UNTIE)", "ORDINAL(SIMILAR)", "INTERVAL", "INTERVAL(2)", "RATIO", "RATIO(3)", "NOMINAL"]))
@@ -381,7 +405,7 @@ def cmd_2sls(rng, files):
     subs = ["%sX1 WITH %s" % (rng.choice(["", "EQUATION="]), rng.choice(["X2", "X2 X3", "X2 X4 X5"]))]
     if rng.random() < 0.2:
         subs.append("EQUATION=X6 WITH X2 X3")
-    subs.append("INSTRUMENTS=" + rng.choice(["X3 X4", "X3 X4 X5", "X4", "X2 TO X6", "X3"]))
+    subs.append("INSTRUMENTS=" + rng.choice(["X3 X4 X5", "X3 X4 X5 X6", "X2 TO X6", "X3 X4", "X3"]))
     if rng.random() < 0.2:
         subs.append("ENDOGENOUS=" + rng.choice(["X2", "X1", "X2 X3"]))
     if rng.random() < 0.3:
@@ -393,7 +417,9 @@ def cmd_2sls(rng, files):
     if rng.random() < 0.15:
         subs.append("CINPCT=" + rng.choice(["95", "0", "100", "50"]))
     if rng.random() < 0.3:
-        subs.append(rng.choice(["APPLY", "APPLY=MODEL1", "APPLY=MODEL2", "APPLY=MODEL9"]))
+        if files.get("models") or rng.random() < 0.2:
+            subs.append(rng.choice(["APPLY", "APPLY=MODEL1", "APPLY=MODEL2", "APPLY=MODEL9"]))
+    files["models"] = True
     return "2SLS " + " /".join(subs) + "."
 
 
@@ -413,7 +439,9 @@ def cmd_wls(rng, files):
     if rng.random() < 0.2:
         subs.append(rng.choice(["CONSTANT", "NOCONSTANT"]))
     if rng.random() < 0.3:
-        subs.append(rng.choice(["APPLY", "APPLY=MODEL1", "APPLY=MODEL2"]))
+        if files.get("models") or rng.random() < 0.2:
+            subs.append(rng.choice(["APPLY", "APPLY=MODEL1", "APPLY=MODEL2"]))
+    files["models"] = True
     return "WLS " + " /".join(subs) + "."
 
 
@@ -447,7 +475,7 @@ def make_command(rng, proc, files, facts):
     if proc == "RELIABILITY":
         return cmd_reliability(rng, files)
     if proc == "ALSCAL":
-        return cmd_alscal(rng, files)
+        return cmd_alscal(rng, files, facts)
     if proc == "2SLS":
         return cmd_2sls(rng, files)
     return cmd_wls(rng, files)
