@@ -43,7 +43,8 @@ import time
 EXTREMES = ["1e300", "-1e308", "1e-300", "1.7976931348623157e308", "-1e300", "5e-324", "1e154", "1e155", "9e18"]
 NUMBERS = ["0", "-1", "-0.5", "0.5", "1e308", "-1e308", "2147483648", "2147483647", "4294967296",
            "1000000000", "99999", "1e-300", "3.5", "-2147483649", "1e30", "1e31", "9999999999999", "00", ".",
-           "1e", "+5", "-0", "1.5e3", "65536"]
+           "1e", "+5", "-0", "1.5e3", "65536",
+           "1073741823", "-1073741823", "1073741824", "1518500250", "46341", "2147483646"]
 
 NVARS = 6
 
@@ -499,6 +500,9 @@ def mutate(rng, cmd):
         elif op < 0.30 and len(parts) > 2:        # swap two subcommands
             i, j = rng.sample(range(1, len(parts)), 2)
             parts[i], parts[j] = parts[j], parts[i]
+        elif op < 0.33:                           # every number of the command the same extreme one
+            v = rng.choice(["2147483647", "1073741823", "-1073741823", "1e308", "0", "46341", "1518500250", "-1"])
+            parts = NUM_RE.sub(v, " /".join(parts)).split(" /")
         elif op < 0.55:                           # replace a number
             s = " /".join(parts)
             ms = list(NUM_RE.finditer(s))
@@ -579,7 +583,7 @@ def damage_csv(rng, text):
         j = rng.randrange(len(lines[0].split(",")))
         lines = [",".join(f for k, f in enumerate(l.split(",")) if k != j) for l in lines]
     elif op < 0.88:                                # every row's numbers scaled
-        lines = [lines[0]] + [",".join(("%.17g" % (float(x) * 1e300)) if re.match(r"^-?[\d.]+(e[-+]?\d+)?$", x) else x for x in l.split(",")) for l in lines[1:]]
+        lines = [lines[0]] + [",".join(scaled(x) for x in l.split(",")) for l in lines[1:]]
     elif op < 0.94:                                # rows shuffled
         body = lines[1:]
         rng.shuffle(body)
@@ -587,6 +591,13 @@ def damage_csv(rng, text):
     else:                                          # many rows
         lines = lines + lines[1:] * rng.randint(2, 20)
     return "\n".join(lines)
+
+
+def scaled(field):
+    try:
+        return "%.17g" % (float(field) * 1e300)
+    except ValueError:
+        return field
 
 
 def damage_bytes(rng, data):
@@ -612,6 +623,15 @@ def make_case(seed, index):
     """Returns a dict: files (name -> bytes), runs (list of (args, command text)), damage plan."""
     rng = random.Random("%d/%d" % (seed, index))
     csv, dct, facts = make_data(rng)
+    r = rng.random()
+    if r < 0.06:
+        csv = damage_csv(rng, csv)
+    elif r < 0.12:
+        csv = csv.replace("\n", "\r\n")
+    elif r < 0.15:
+        csv = "\ufeff" + csv
+    elif r < 0.20:
+        csv = re.sub(r"(?<=,)(c\d+)(?=,)", lambda m: '"%s"' % m.group(1), csv)
     files = {"d.csv": csv.encode()}
     if dct:
         files["d.csv.dict"] = dct.encode()
@@ -641,8 +661,8 @@ def make_case(seed, index):
         if rng.random() < 0.1:
             cmds.append(rng.choice(["SAVE CSV='s.csv'.", "GET CSV='d.csv'.", "SPLIT FILE OFF.", "WEIGHT OFF.", "SET WORKSPACE=300."]))
     args = []
-    if rng.random() < 0.3:
-        args += ["--workspace", rng.choice(["64M", "256K", "1M", "64M"])]
+    if rng.random() < 0.35:
+        args += ["--workspace", rng.choice(["64M", "256K", "256K", "300K", "1M", "64M"])]
     if rng.random() < 0.4:
         args += ["--output", "listing.txt"]
     if models:
@@ -749,7 +769,7 @@ def check_run(folder, args, rc, out, err, before, elapsed, timed_out):
         reasons.append("a message without text")
     if ">Error 9:" in listing and "--workspace" not in args:
         reasons.append("message 9 (memory ran out)")
-    bad = re.search(r"(?<![A-Za-z])[-+]?(nan|inf|infinity)(?![A-Za-z])", listing, re.I)
+    bad = re.search(r"(?<![\w.])[-+]?(nan|inf)(?![\w.])", listing, re.I)
     if bad:
         line = listing[listing.rfind("\n", 0, bad.start()) + 1:listing.find("\n", bad.end())]
         reasons.append("non-number in the listing: " + line.strip()[:160])
@@ -1075,9 +1095,12 @@ def main():
     found = 0
     t0 = time.time()
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-        futs = [ex.submit(one, quav, a.seed, i, a.out, a.timeout) for i in range(a.first, a.first + a.cases)]
+        futs = {ex.submit(one, quav, a.seed, i, a.out, a.timeout): i for i in range(a.first, a.first + a.cases)}
         for n, fu in enumerate(concurrent.futures.as_completed(futs), 1):
-            idx, reasons = fu.result()
+            try:
+                idx, reasons = fu.result()
+            except Exception as e:  # a fault of the fuzzer itself: say so and go on
+                idx, reasons = futs[fu], ["fuzzer error: %r" % e]
             if reasons:
                 found += 1
                 print("case %d-%05d: %s" % (a.seed, idx, "; ".join(reasons)[:400]), flush=True)
