@@ -769,7 +769,7 @@ def check_run(folder, args, rc, out, err, before, elapsed, timed_out):
         reasons.append("a message without text")
     if ">Error 9:" in listing and "--workspace" not in args:
         reasons.append("message 9 (memory ran out)")
-    bad = re.search(r"(?<![\w.])[-+]?(nan|inf)(?![\w.])", listing, re.I)
+    bad = re.search(r"(?<![\w.\"])[-+]?(nan|inf)(?![\w.\"])", listing, re.I)
     if bad:
         line = listing[listing.rfind("\n", 0, bad.start()) + 1:listing.find("\n", bad.end())]
         reasons.append("non-number in the listing: " + line.strip()[:160])
