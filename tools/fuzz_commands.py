@@ -780,10 +780,12 @@ def check_run(folder, args, rc, out, err, before, elapsed, timed_out):
         if rc == 0 and has_error:
             reasons.append("exit status 0 with an error in the listing")
     after = snapshot(folder)
+    # a non-number that an input file held as text may be written back (SAVE)
+    given = any(NONNUM.match(f) for d in before.values() for l in d.decode("utf-8", "replace").splitlines() for f in l.split(","))
     for name, data in after.items():
         if name.startswith("."):
             reasons.append("temporary file left: " + name)
-        if name.endswith(".csv") and before.get(name) != data:
+        if name.endswith(".csv") and before.get(name) != data and not given:
             text = data.decode("utf-8", errors="replace")
             for ln, line in enumerate(text.splitlines(), 1):
                 if any(NONNUM.match(fld) for fld in line.split(",")):
