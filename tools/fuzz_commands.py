@@ -22,10 +22,14 @@ huge counts).
 Each run is checked for: a crash or signal, a hang (the timeout), a
 sanitizer report or an internal diagnostic on standard error, message 12
 (an unexpected failure) or a message without text, a non-number field (nan,
-inf) in a CSV file the run wrote, a temporary file left behind, and an exit
+inf) in a CSV file the run wrote or a non-number in the listing, a temporary
+file left behind (a run stopped by the timeout leaves one), and an exit
 status that disagrees with the listing (1 exactly when the listing holds an
 error or a severe error).  The cases that fail a check are kept under --out,
 one folder each, with the reasons in `findings.txt`; the others are removed.
+Give --quav a copy of the program (cp build-sanitize/quav /tmp/quav-fuzz)
+when the tree is rebuilt during a run.  A hang is a run past --timeout: run
+the kept case again with a longer one, as the sanitizer build is slow.
 Not run by CI; Python 3 standard library only.
 """
 
