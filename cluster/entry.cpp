@@ -2,6 +2,7 @@
 // pass, the blocks, one split group's methods, and the release step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -105,7 +106,13 @@ void CLUREAD(Workspace& ws) {
     }
     if (CMNGLB.GLBSTOP) return done();
     if (!CLU.CLUSAVFL) CLU.CLUSVMAX = 0;
-    else CMNGLB.GLBCVSIZ = saving * (CLU.CLUSVMAX - CLU.CLUSVMIN + 1);
+    else {
+        // Several methods times a range of up to 2^31 numbers pass 32 bits:
+        // the request is held at the largest count, which no workspace
+        // holds (message 301, as for one method).
+        const std::int64_t count = std::int64_t{saving} * (std::int64_t{CLU.CLUSVMAX} - CLU.CLUSVMIN + 1);
+        CMNGLB.GLBCVSIZ = static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+    }
     CMNGLB.GLBREPAS = 1;
     OBINIT(ws);
     if (CMNGLB.GLBERRFL) return done();

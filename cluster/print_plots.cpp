@@ -152,22 +152,24 @@ void CLUVICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32
 
 namespace {
 
+// The column numbers run from firstc by inc, counted in 64 bits: the step
+// past lastc may pass the largest 32-bit number (HICICLE(2,4,2147483647)).
 void hicic_heading(std::int32_t firstc, std::int32_t lastc, std::int32_t inc, std::int32_t L, bool new_page) {
     if (new_page) CLULINES(0);
     const std::int32_t d = static_cast<std::int32_t>(std::log10(static_cast<double>(lastc)) + 5e-7f);
     for (std::int32_t t = 1; t <= d; ++t) {
         std::string line(static_cast<std::size_t>(L + 2), ' ');
-        for (std::int32_t g = firstc; g <= lastc; g += inc) line += num(g, d + 1)[static_cast<std::size_t>(t - 1)];
+        for (std::int64_t g = firstc; g <= lastc; g += inc) line += num(g, d + 1)[static_cast<std::size_t>(t - 1)];
         print(line);
         CLULINES(1);
     }
     std::string units = std::string(static_cast<std::size_t>((L - 6) / 2), ' ') + "C A S E" +
                         std::string(static_cast<std::size_t>(std::max(0, L - (L - 6) / 2 - 5)), ' ');
-    for (std::int32_t g = firstc; g <= lastc; g += inc) units += static_cast<char>('0' + g % 10);
+    for (std::int64_t g = firstc; g <= lastc; g += inc) units += static_cast<char>('0' + g % 10);
     print(units);
     const std::int32_t lw = clu::label_width();
     std::string h = "  Label" + std::string(static_cast<std::size_t>(lw > 5 ? lw - 5 : 0), ' ') + "  Num  ";
-    for (std::int32_t g = firstc; g <= lastc; g += inc) h += '+';
+    for (std::int64_t g = firstc; g <= lastc; g += inc) h += '+';
     print(h);
     PRTBLK(1);
     CLULINES(2);

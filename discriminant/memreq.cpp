@@ -1,15 +1,31 @@
 // The memory estimate printed before any data are read: the workspace the
 // first pass, the largest analysis and the classification pass need, in
-// 4-byte cells, summed in 64 bits so that a large command cannot wrap.
+// 4-byte cells, summed in 128 bits so that a large command cannot wrap (a
+// GROUPS range of 2^31 codes squared passes 64 bits); a need beyond 64 bits
+// is handed on as the largest count, which no workspace holds.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "discriminant/dsc.h"
 #include "host/blocks.h"
 #include "host/listing.h"
 
+namespace {
+
+std::string decimal(unsigned __int128 v) {
+    std::string out;
+    do {
+        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    return out;
+}
+
+}  // namespace
+
 void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws) {
-    using i64 = std::int64_t;
+    using i64 = __int128;
     const i64 g = DSC.DANGROUP, nvars = DSC.DANVARS, nvar1 = DSC.DAGCPORD, ntri = DSC.DAGCPLEN;
     const i64 nanal = DSC.DANANAL, nsplit = DSC.DANSPLIT;
     const bool boxm = CMNGLB.GLBSTATS[7], map = CMNGLB.GLBSTATS[10], table = CMNGLB.GLBSTATS[13];
@@ -67,8 +83,10 @@ void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws) {
     }
     A += 2 * W;
     B += Cmax;
-    need = std::max(A, B) + 2;
-    const std::string line = "This DISCRIMINANT analysis requires " + std::to_string(4 * need) + " bytes of memory.";
+    const i64 cells = std::max(A, B) + 2;
+    need = cells > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(cells);
+    const std::string line =
+        "This DISCRIMINANT analysis requires " + decimal(static_cast<unsigned __int128>(4 * cells)) + " bytes of memory.";
     DSPLCK(3, 3);
     DSPLST(3, 3, line);
 }

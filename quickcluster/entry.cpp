@@ -82,6 +82,15 @@ void KMEALLOC(Workspace& ws) {
     if (KME.KMEPAIRW) KME.KMEPWDTH = KME.KMENVARS;
     const std::int64_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
     const bool split_initial = KME.KMEINIFL && CMNGLB.GLBNSPLT > 0;
+    // A cluster count near the largest whole number asks for more bytes
+    // than 64 bits count (the centre distances grow with k squared): no
+    // workspace holds that, and the sum below must not wrap.
+    if (static_cast<double>(k) * static_cast<double>(k + 1) * 4.0 + 8.0 * static_cast<double>(k) * (6.0 * n + pw + 4.0) +
+            64.0 * static_cast<double>(n + pw) >
+        1e18) {
+        ERROR(14018, 1, 3);
+        return;
+    }
     std::int64_t s = 2 * MEMALU(k * n, 8) + MEMALU(pw, 8) + MEMALU(n, 8) + 2 * MEMALU(k, 8) + MEMALU(k * pw, 8);
     if (kme_needs_cdist()) s += MEMALU(k * (k + 1) / 2, 8);
     if (KME.KMEPRANO) s += MEMALU(3 * n, 8);

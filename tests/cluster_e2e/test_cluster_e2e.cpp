@@ -206,6 +206,10 @@ TEST_F(ClusterE2E, MessagesFromATable) {
         {"MEASURE with matrix input", "CLUSTER /MATRIX=IN('m2.csv') /MEASURE=EUCLID /PLOT=NONE.\n", {14266}, 0},
         {"workspace", "CLUSTER Murder Assault /PLOT=NONE.\n", {}, 0, {"--workspace", "256K"}},
         {"ID not a variable", "CLUSTER Murder Assault /ID=nosuch.\n", {701}, 1},
+        {"icicle plots whose step is the largest whole number",
+         "CLUSTER Murder Assault /PRINT=NONE /PLOT=HICICLE(2,4,2147483647) VICICLE(2,4,2147483647).\n", {}, 0},
+        {"three methods saving up to the largest whole number",
+         "CLUSTER Murder Assault /METHOD=SINGLE COMPLETE WARD /PLOT=NONE /SAVE=CLUSTER(1,2147483647).\n", {301}, 1},
     };
     for (const Case& c : cases) {
         Result r = go(c.commands, c.args);

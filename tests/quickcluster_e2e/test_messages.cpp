@@ -71,6 +71,8 @@ const Row kRows[] = {
     {"DEFAULT with PAIRWISE", "QUICK CLUSTER a b /MISSING=DEFAULT PAIRWISE.", {14016}, false},
     {"string variable", "QUICK CLUSTER a s.", {704}, false},
     {"too many clusters for the workspace", "QUICK CLUSTER a b /CRITERIA=CLUSTER(100000000).", {14018}, false},
+    {"a cluster count whose storage passes 64 bits", "QUICK CLUSTER a b /CRITERIA=CLUSTER(2147483647).", {14018}, false},
+    {"the largest cluster count whose distances pass 64 bits", "QUICK CLUSTER a b /CRITERIA=CLUSTER(1518500250).", {14018}, false},
     {"fewer cases than clusters", "QUICK CLUSTER a b /CRITERIA=CLUSTER(9).", {14019}, false},
     {"READ", "QUICK CLUSTER a b /READ whatever.", {14021}, false},
     {"WRITE", "QUICK CLUSTER a b /WRITE.", {14022}, false},
