@@ -1,4 +1,4 @@
-// The data passes of FACTOR and RELIABILITY against the memory's speed: on
+// The data passes of FACTOR (listwise) and RELIABILITY against the memory's speed: on
 // generated files of 1,000,000 and 4,000,000 cases x 30 variables, each
 // command's time (best of three, the file already read by GET) divided by
 // the time of one read of the same number of doubles held in memory (best
@@ -37,15 +37,13 @@ double one_read(int ncases) {
     double best = 1e300, total = 0.0;
     for (int rep = 0; rep < 5; ++rep) {
         const auto t0 = bench::Clock::now();
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        const std::size_t n = a.size() / 4 * 4;
-        for (std::size_t i = 0; i < n; i += 4) {
-            s0 += a[i];
-            s1 += a[i + 1];
-            s2 += a[i + 2];
-            s3 += a[i + 3];
-        }
-        total += s0 + s1 + s2 + s3;
+        // Sixteen running sums, so that the read and not the additions sets the pace.
+        double s[16] = {};
+        const double* p = a.data();
+        const std::size_t n = a.size() / 16 * 16;
+        for (std::size_t i = 0; i < n; i += 16)
+            for (int k = 0; k < 16; ++k) s[k] += p[i + k];
+        for (double v : s) total += v;
         best = std::min(best, bench::since(t0));
     }
     if (total < 0) std::printf("%g\n", total);
@@ -67,7 +65,6 @@ int main(int argc, char** argv) {
     };
     std::vector<Row> rows = {
         {"FACTOR (listwise)", "FACTOR " + vars + ".\n", {}},
-        {"FACTOR (pairwise)", "FACTOR " + vars + " /MISSING=PAIRWISE.\n", {}},
         {"RELIABILITY (space saver)", "RELIABILITY " + vars + ".\n", {}},
         {"RELIABILITY METHOD=COV", "RELIABILITY " + vars + " /METHOD=COV.\n", {}},
     };

@@ -3,6 +3,7 @@
 // missing for it; it may still enter the other lists.  Every sum is weighted
 // by the case weight as the host delivers it.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/blocks.h"
@@ -95,6 +96,10 @@ struct ListBlock {
 
 constexpr std::int32_t kBlockCases = 256;
 
+// Two doubles as one vector value: its products and sums are those of each
+// element alone (no fused multiply-add on the baseline instruction set).
+typedef double Pair __attribute__((vector_size(16), aligned(8)));
+
 // Adds a block's cases to one list's sums and triangle.  Each element takes
 // the cases one at a time in case order, with the same products as a
 // case-by-case pass (w x_j, then times x_i), so the sums are the same to the
@@ -109,17 +114,36 @@ void add_block(ListBlock& b, double* __restrict T, double* __restrict sums, doub
         for (std::int32_t c = 0; c < rows; ++c) s += w[c] * x[static_cast<std::int64_t>(c) * n + j];
         sums[j] = s;
         double* __restrict Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-        constexpr std::int32_t kRun = 8;
+        // Runs of 16 elements in 8 pairs, then pairs, then one.
+        constexpr std::int32_t kPairs = 8;
         std::int32_t i = 0;
-        for (; i + kRun <= j + 1; i += kRun) {
-            double acc[kRun];
-            for (std::int32_t q = 0; q < kRun; ++q) acc[q] = Tj[i + q];
+        for (; i + 2 * kPairs <= j + 1; i += 2 * kPairs) {
+            Pair acc[kPairs];
+            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(&acc[q], Tj + i + 2 * q, sizeof(Pair));
             for (std::int32_t c = 0; c < rows; ++c) {
-                const double* xc = x + static_cast<std::int64_t>(c) * n;
-                const double wx = w[c] * xc[j];
-                for (std::int32_t q = 0; q < kRun; ++q) acc[q] += wx * xc[i + q];
+                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
+                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
+                const Pair wxx = {wx, wx};
+                for (std::int32_t q = 0; q < kPairs; ++q) {
+                    Pair v;
+                    std::memcpy(&v, xc + 2 * q, sizeof(Pair));
+                    acc[q] += wxx * v;
+                }
             }
-            for (std::int32_t q = 0; q < kRun; ++q) Tj[i + q] = acc[q];
+            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(Tj + i + 2 * q, &acc[q], sizeof(Pair));
+        }
+        for (; i + 2 <= j + 1; i += 2) {
+            Pair acc;
+            std::memcpy(&acc, Tj + i, sizeof(Pair));
+            for (std::int32_t c = 0; c < rows; ++c) {
+                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
+                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
+                const Pair wxx = {wx, wx};
+                Pair v;
+                std::memcpy(&v, xc, sizeof(Pair));
+                acc += wxx * v;
+            }
+            std::memcpy(Tj + i, &acc, sizeof(Pair));
         }
         for (; i <= j; ++i) {
             double acc = Tj[i];
