@@ -2,7 +2,7 @@
 // generated files of 1,000,000 and 4,000,000 cases x 30 variables, each
 // command's time (best of three, the file already read by GET) divided by
 // the time of one read of the same number of doubles held in memory (best
-// of five sums of an array of cases x 30).  The growth from 1 to 4 million
+// of five passes over an array of cases x 30).  The growth from 1 to 4 million
 // shows whether a pass is linear in the cases.
 //
 //   bench_pass_speed [FOLDER]   generates FOLDER/pass_speed_<cases>.csv
@@ -10,7 +10,9 @@
 //
 // With QUAV_BENCH_CASES set, only that number of cases is run.  Figures are
 // printed; nothing is asserted.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -37,13 +39,17 @@ double one_read(int ncases) {
     double best = 1e300, total = 0.0;
     for (int rep = 0; rep < 5; ++rep) {
         const auto t0 = bench::Clock::now();
-        // Sixteen running sums, so that the read and not the additions sets the pace.
-        double s[16] = {};
+        // The bits folded together with exclusive or: a reduction the
+        // compiler vectorises, so that the read and not the arithmetic sets
+        // the pace.
+        std::uint64_t fold = 0;
         const double* p = a.data();
-        const std::size_t n = a.size() / 16 * 16;
-        for (std::size_t i = 0; i < n; i += 16)
-            for (int k = 0; k < 16; ++k) s[k] += p[i + k];
-        for (double v : s) total += v;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            std::uint64_t bits;
+            std::memcpy(&bits, p + i, 8);
+            fold ^= bits;
+        }
+        total += static_cast<double>(fold & 1);
         best = std::min(best, bench::since(t0));
     }
     if (total < 0) std::printf("%g\n", total);

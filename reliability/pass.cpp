@@ -1,7 +1,11 @@
 // The case passes of both computing methods, one split group per call.  A
 // case enters a variable list only when none of the list's variables is
 // missing for it; it may still enter the other lists.  Every sum is weighted
-// by the case weight as the host delivers it.
+// by the case weight as the host delivers it.  After a group's first case
+// the passes take the group's cases in runs straight from the active file's
+// columns, the missing values screened per run; the covariance method adds
+// its cross-products a block of cases at a time.  Every sum takes the cases
+// in case order, so the results are those of a case-by-case pass.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -249,6 +253,16 @@ void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
     const std::vector<quav::MissingScreen> screens = list_screens();
     const DeliverLists deliver;
     Runs runs;
+    // The per-case sums through plain pointers: every index below lies
+    // within its array by the layout of the lists and scales.
+    double* const vsum_p = vsum.data();
+    double* const vssq_p = vssq.data();
+    double* const itsum_p = itsum.data();
+    double* const itval_p = itval.data();
+    double* const scssq_p = scssq.data();
+    double* const p1ssq_p = p1ssq.data();
+    double* const p2ssq_p = p2ssq.data();
+    double* const vcase_p = vcase.data();
     // One case of weight w: missing(k) tells whether list k has a missing
     // value, value(j) gives the value of RELVARLS[j].
     auto add_case = [&](double w, auto&& missing, auto&& value) {
@@ -260,10 +274,10 @@ void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
                 s += REL.RELLSNSC[k];
                 continue;
             }
-            for (std::int32_t j = 0; j < n; ++j) vcase[j] = value(f + j);
+            for (std::int32_t j = 0; j < n; ++j) vcase_p[j] = value(f + j);
             for (std::int32_t j = 0; j < n; ++j) {
-                vsum[f - 1 + j] += w * vcase[j];
-                vssq[f - 1 + j] += w * vcase[j] * vcase[j];
+                vsum_p[f - 1 + j] += w * vcase_p[j];
+                vssq_p[f - 1 + j] += w * vcase_p[j] * vcase_p[j];
             }
             REL.RELNCASE[k] += w;
             for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
@@ -272,17 +286,17 @@ void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
                 const std::int32_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
                 double t = 0.0;
                 for (std::int32_t i = 0; i < m; ++i) {
-                    itval[i] = vcase[REL.RELITMLS[i0 + i] - 1];
-                    t += itval[i];
+                    itval_p[i] = vcase_p[REL.RELITMLS[i0 + i] - 1];
+                    t += itval_p[i];
                 }
-                scssq[s - 1] += w * t * t;
+                scssq_p[s - 1] += w * t * t;
                 if (cross)
-                    for (std::int32_t i = 0; i < m; ++i) itsum[i0 - 1 + i] += itval[i] * w * t;
+                    for (std::int32_t i = 0; i < m; ++i) itsum_p[i0 - 1 + i] += itval_p[i] * w * t;
                 if (rel::model(s) == rel::kSplit) {
                     double t1 = 0.0;
-                    for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval[i];
-                    p1ssq[s - 1] += w * t1 * t1;
-                    p2ssq[s - 1] += w * (t - t1) * (t - t1);
+                    for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval_p[i];
+                    p1ssq_p[s - 1] += w * t1 * t1;
+                    p2ssq_p[s - 1] += w * (t - t1) * (t - t1);
                 }
             }
         }
