@@ -149,23 +149,74 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
     b.root_w = b.w + b.capacity;
     double* mean = a5.data();
+    // Runs of cases from the active file's columns (host/cases.h).
+    constexpr std::int32_t kRun = 1024;
+    std::vector<const double*> base(static_cast<std::size_t>(n)), cols(static_cast<std::size_t>(n));
+    bool runs_on = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
+        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
+    }
+    std::vector<double> run_w(kRun);
+    std::vector<unsigned char> bad(kRun);
+    std::vector<std::int32_t> sel(kRun);
+    std::int64_t first = 0;
 
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
         const double w = CMNGLB.GLBCASWT;
-        if (!(w > 0.0)) continue;
-        FAC.FASUMWT += w;
-        const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
-        if (screen.any(cv, ws)) continue;
-        const std::int32_t k = b.rows++;
-        for (std::int32_t i = 0; i < n; ++i) {
-            b.x[i * b.stride + k] = cv[varlist[i] - 1];
-            constant.see(i, cv[varlist[i] - 1]);
+        if (w > 0.0) {
+            FAC.FASUMWT += w;
+            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+            if (!screen.any(cv, ws)) {
+                const std::int32_t k = b.rows++;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    b.x[i * b.stride + k] = cv[varlist[i] - 1];
+                    constant.see(i, cv[varlist[i] - 1]);
+                }
+                b.w[k] = w;
+                b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
+                if (b.rows == b.capacity)
+                    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+            }
         }
-        b.w[k] = w;
-        b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-        if (b.rows == b.capacity) fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+        if (!runs_on) continue;
+        // The rest of the group's cases a run at a time straight from the
+        // columns: the same cases in the same order as case by case.
+        for (std::int32_t count; (count = quav::cases_take_run(ws, kRun, run_w.data(), first)) > 0;) {
+            for (std::int32_t i = 0; i < n; ++i) cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
+            std::fill_n(bad.data(), count, static_cast<unsigned char>(0));
+            screen.mark(cols.data(), count, bad.data(), ws);
+            std::int32_t nsel = 0;
+            for (std::int32_t c = 0; c < count; ++c) {
+                const double wc = run_w[static_cast<std::size_t>(c)];
+                if (!(wc > 0.0)) continue;
+                FAC.FASUMWT += wc;
+                if (!bad[static_cast<std::size_t>(c)]) sel[static_cast<std::size_t>(nsel++)] = c;
+            }
+            for (std::int32_t t0 = 0; t0 < nsel;) {
+                const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
+                const std::int32_t* pick = sel.data() + t0;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const double* col = cols[static_cast<std::size_t>(i)];
+                    double* dst = b.x + i * b.stride + b.rows;
+                    for (std::int32_t t = 0; t < take; ++t) {
+                        dst[t] = col[pick[t]];
+                        constant.see(i, dst[t]);
+                    }
+                }
+                for (std::int32_t t = 0; t < take; ++t) {
+                    const double wc = run_w[static_cast<std::size_t>(pick[t])];
+                    b.w[b.rows + t] = wc;
+                    b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+                }
+                b.rows += take;
+                t0 += take;
+                if (b.rows == b.capacity)
+                    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+            }
+        }
     }
     fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
     FREMEM(index, 8, 8, need, ws);

@@ -234,6 +234,42 @@ void cases_deliver_only(const std::int32_t* list, std::int32_t n) {
     if (static_cast<std::int32_t>(r.only.size()) == r.nbase) r.only.clear();
 }
 
+std::int32_t cases_take_run(Workspace& ws, std::int32_t max, double* weights, std::int64_t& first) {
+    CaseReader& r = rd();
+    first = r.next;
+    if (!r.active || r.state != PassState::InCase || r.store || max <= 0 || r.next >= r.ncases) return 0;
+    std::int64_t end = std::min<std::int64_t>(r.ncases, r.next + max);
+    if (r.nsplit > 0) {
+        blk::cell8 k[8];
+        std::int64_t i = r.next;
+        for (; i < end; ++i) {
+            case_key(r, i, k);
+            if (std::memcmp(k, r.key, 8 * static_cast<std::size_t>(r.nsplit)) != 0) break;
+        }
+        end = i;
+    }
+    const auto count = static_cast<std::int32_t>(end - r.next);
+    if (count == 0) return 0;
+    if (r.weight_pos > 0) {
+        const double* x = r.src[static_cast<std::size_t>(r.weight_pos - 1)] + r.next;
+        for (std::int32_t c = 0; c < count; ++c)
+            weights[c] = (x[c] == kSysmis || user_missing(r.weight_var, x[c]) || !(x[c] > 0.0)) ? 0.0 : x[c];
+    } else {
+        std::fill_n(weights, count, 1.0);
+    }
+    // Progress of a long pass, as case by case delivery shows it.
+    for (std::int64_t i = r.next; i < end - 1; ++i)
+        if ((i & 0xFFFF) == 0xFFFF) show_case_progress(static_cast<std::int32_t>(i + 1), r.ncases);
+    deliver(r, ws, end - 1);
+    return count;
+}
+
+const double* cases_column(std::int32_t v) {
+    const CaseReader& r = rd();
+    if (!r.active || v < 1 || v > static_cast<std::int32_t>(r.src.size())) return nullptr;
+    return r.src[static_cast<std::size_t>(v - 1)];
+}
+
 }  // namespace quav
 
 using namespace quav;

@@ -66,6 +66,22 @@ bool case_pass_active();
 // clear it too.
 void cases_deliver_only(const std::int32_t* list, std::int32_t n);
 
+// Runs of cases for a blocked data pass.  With a case of the pass in hand
+// (OBSERV has just delivered it), takes the next cases of the same split
+// group, at most max of them, straight from the active file: they are cases
+// first .. first + count - 1 (0-based) of the columns that cases_column
+// gives, their weights (as GLBCASWT would be) into weights[0 .. count - 1].
+// Afterwards the pass stands as if OBSERV had delivered each of them in
+// turn: the last one is in the case vector with GLBCASWT and GLBCASNO, and
+// the next OBSERV gives the case after it or the end of the group.  Returns
+// the count; 0 (nothing taken) at the end of the group or of the cases, with
+// no case in hand, or when the pass stores new values.
+std::int32_t cases_take_run(Workspace& ws, std::int32_t max, double* weights, std::int64_t& first);
+// The active file's column of position v (1-based) for the pass in
+// progress: element i is case i (0-based).  nullptr for a position the case
+// vector does not hold.
+const double* cases_column(std::int32_t v);
+
 }  // namespace quav
 
 // Prepares case passes (see above).  Called again it rebuilds the vector and

@@ -49,4 +49,20 @@ bool MissingScreen::any(const double* values, Workspace& ws) const {
     return false;
 }
 
+void MissingScreen::mark(const double* const* cols, std::int32_t count, unsigned char* bad, Workspace& ws) const {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        const double* x = cols[i];
+        switch (test_[i]) {
+            case Test::SysmisOnly:
+                for (std::int32_t c = 0; c < count; ++c) bad[c] |= static_cast<unsigned char>(x[c] == kSysmis);
+                break;
+            case Test::Never: break;
+            case Test::Full:
+                for (std::int32_t c = 0; c < count; ++c)
+                    if (QAMISS(x[c], list_[i], include_, ws)) bad[c] = 1;
+                break;
+        }
+    }
+}
+
 }  // namespace quav

@@ -22,6 +22,10 @@ public:
     bool any(const double* values, Workspace& ws) const;
     // Whether list entry i (0-based) is missing in the case vector (QAMISS).
     bool missing(const double* values, std::int32_t i, Workspace& ws) const;
+    // A run of count cases held by column: cols[i] holds list entry i's
+    // values from the run's first case.  Sets bad[c] to 1 when case c has a
+    // missing listed value (QLMISS); a case already marked stays marked.
+    void mark(const double* const* cols, std::int32_t count, unsigned char* bad, Workspace& ws) const;
 
 private:
     enum class Test : std::uint8_t { SysmisOnly, Never, Full };

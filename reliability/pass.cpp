@@ -1,12 +1,18 @@
 // The case passes of both computing methods, one split group per call.  A
 // case enters a variable list only when none of the list's variables is
 // missing for it; it may still enter the other lists.  Every sum is weighted
-// by the case weight as the host delivers it.
+// by the case weight as the host delivers it.  After a group's first case
+// the passes take the group's cases in runs straight from the active file's
+// columns, the missing values screened per run; the covariance method adds
+// its cross-products a block of cases at a time.  Every sum takes the cases
+// in case order, so the results are those of a case-by-case pass.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/blocks.h"
 #include "host/cases.h"
+#include "host/missing.h"
 #include "reliability/routines.h"
 
 namespace {
@@ -19,20 +25,141 @@ const double* case_values(Workspace& ws) {
     return ws.view_r8(CMNGLB.GLBCASIX, top).data();
 }
 
-// The values of list k's variables for the case in x[0 .. n-1]; false when
-// one of them is missing.
-bool list_values(Workspace& ws, const double* values, std::int32_t f, std::int32_t n, double* x) {
+void zero(const quav::View<double>& v) { std::fill(v.data(), v.data() + v.size(), 0.0); }
+
+// One missing-value screen per variable list, decided once per pass.
+std::vector<quav::MissingScreen> list_screens() {
+    std::vector<quav::MissingScreen> screens;
     const bool include = REL.RELINCL != 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t v = REL.RELVARLS[f + j];
-        const double value = values[v - 1];
-        if (QAMISS(value, v, include, ws)) return false;
-        x[j] = value;
+    for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+        const std::int32_t f = REL.RELLSEND[k - 1] + 1;
+        const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
+        screens.emplace_back(&REL.RELVARLS[f], n, include);
     }
-    return true;
+    return screens;
 }
 
-void zero(const quav::View<double>& v) { std::fill(v.data(), v.data() + v.size(), 0.0); }
+// The pass reads the lists' variables only; every position again at the end.
+struct DeliverLists {
+    DeliverLists() {
+        if (REL.RELNVARS > 0) quav::cases_deliver_only(&REL.RELVARLS[1], REL.RELNVARS);
+    }
+    ~DeliverLists() { quav::cases_deliver_only(nullptr, 0); }
+    DeliverLists(const DeliverLists&) = delete;
+    DeliverLists& operator=(const DeliverLists&) = delete;
+};
+
+// Runs of cases straight from the active file's columns (host/cases.h): the
+// columns of RELVARLS[1 ..], the runs' weights and, per list, which cases of
+// the run have a missing value.  Off (every case through OBSERV) when a
+// column is not there.
+class Runs {
+public:
+    static constexpr std::int32_t kMax = 1024;
+    Runs() : w_(kMax), bad_(static_cast<std::size_t>(std::max(REL.RELNLIST, 0)) * kMax) {
+        for (std::int32_t j = 1; j <= REL.RELNVARS; ++j) {
+            const double* c = quav::cases_column(REL.RELVARLS[j]);
+            if (c == nullptr) on_ = false;
+            base_.push_back(c);
+        }
+        cols_.resize(base_.size());
+    }
+    // The next run of the group after the case in hand; 0 when there is none.
+    std::int32_t take(Workspace& ws, const std::vector<quav::MissingScreen>& screens) {
+        if (!on_) return 0;
+        std::int64_t first = 0;
+        count_ = quav::cases_take_run(ws, kMax, w_.data(), first);
+        if (count_ == 0) return 0;
+        for (std::size_t j = 0; j < base_.size(); ++j) cols_[j] = base_[j] + first;
+        std::fill_n(bad_.data(), static_cast<std::size_t>(REL.RELNLIST) * kMax, static_cast<unsigned char>(0));
+        for (std::int32_t k = 1; k <= REL.RELNLIST; ++k)
+            screens[static_cast<std::size_t>(k - 1)].mark(&cols_[static_cast<std::size_t>(REL.RELLSEND[k - 1])],
+                                                           count_, bad(k), ws);
+        return count_;
+    }
+    double weight(std::int32_t c) const { return w_[static_cast<std::size_t>(c)]; }
+    // Case c's value of RELVARLS[j].
+    double value(std::int32_t j, std::int32_t c) const { return cols_[static_cast<std::size_t>(j - 1)][c]; }
+    unsigned char* bad(std::int32_t k) { return bad_.data() + static_cast<std::size_t>(k - 1) * kMax; }
+
+private:
+    bool on_ = true;
+    std::int32_t count_ = 0;
+    std::vector<const double*> base_, cols_;
+    std::vector<double> w_;
+    std::vector<unsigned char> bad_;
+};
+
+// The complete cases of one list gathered a block at a time, case by case
+// (n values each), with their weights.
+struct ListBlock {
+    std::int32_t n = 0;
+    std::int32_t rows = 0;
+    std::vector<double> x, w;
+};
+
+constexpr std::int32_t kBlockCases = 256;
+
+// Two doubles as one vector value: its products and sums are those of each
+// element alone (no fused multiply-add on the baseline instruction set).
+typedef double Pair __attribute__((vector_size(16), aligned(8)));
+
+// Adds a block's cases to one list's sums and triangle.  Each element takes
+// the cases one at a time in case order, with the same products as a
+// case-by-case pass (w x_j, then times x_i), so the sums are the same to the
+// bit; the block lets a run of elements stay in registers over its cases.
+void add_block(ListBlock& b, double* __restrict T, double* __restrict sums, double& ncase) {
+    const std::int32_t n = b.n, rows = b.rows;
+    const double* __restrict x = b.x.data();
+    const double* __restrict w = b.w.data();
+    for (std::int32_t c = 0; c < rows; ++c) ncase += w[c];
+    for (std::int32_t j = 0; j < n; ++j) {
+        double s = sums[j];
+        for (std::int32_t c = 0; c < rows; ++c) s += w[c] * x[static_cast<std::int64_t>(c) * n + j];
+        sums[j] = s;
+        double* __restrict Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
+        // Runs of 16 elements in 8 pairs, then pairs, then one.
+        constexpr std::int32_t kPairs = 8;
+        std::int32_t i = 0;
+        for (; i + 2 * kPairs <= j + 1; i += 2 * kPairs) {
+            Pair acc[kPairs];
+            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(&acc[q], Tj + i + 2 * q, sizeof(Pair));
+            for (std::int32_t c = 0; c < rows; ++c) {
+                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
+                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
+                const Pair wxx = {wx, wx};
+                for (std::int32_t q = 0; q < kPairs; ++q) {
+                    Pair v;
+                    std::memcpy(&v, xc + 2 * q, sizeof(Pair));
+                    acc[q] += wxx * v;
+                }
+            }
+            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(Tj + i + 2 * q, &acc[q], sizeof(Pair));
+        }
+        for (; i + 2 <= j + 1; i += 2) {
+            Pair acc;
+            std::memcpy(&acc, Tj + i, sizeof(Pair));
+            for (std::int32_t c = 0; c < rows; ++c) {
+                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
+                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
+                const Pair wxx = {wx, wx};
+                Pair v;
+                std::memcpy(&v, xc, sizeof(Pair));
+                acc += wxx * v;
+            }
+            std::memcpy(Tj + i, &acc, sizeof(Pair));
+        }
+        for (; i <= j; ++i) {
+            double acc = Tj[i];
+            for (std::int32_t c = 0; c < rows; ++c) {
+                const double* xc = x + static_cast<std::int64_t>(c) * n;
+                acc += (w[c] * xc[j]) * xc[i];
+            }
+            Tj[i] = acc;
+        }
+    }
+    b.rows = 0;
+}
 
 }  // namespace
 
@@ -40,7 +167,29 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) REL.RELNCASE[k] = 0.0;
     zero(meansv);
     zero(tri);
-    std::vector<double> x(static_cast<std::size_t>(std::max(REL.RELNVARS, 1)));
+    const std::vector<quav::MissingScreen> screens = list_screens();
+    const DeliverLists deliver;
+    Runs runs;
+    std::vector<ListBlock> blocks(static_cast<std::size_t>(std::max(REL.RELNLIST, 0)));
+    std::vector<std::int64_t> tri0(blocks.size());
+    {
+        std::int64_t t0 = 0;
+        for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+            const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
+            ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
+            b.n = n;
+            b.x.resize(static_cast<std::size_t>(n) * kBlockCases);
+            b.w.resize(kBlockCases);
+            tri0[static_cast<std::size_t>(k - 1)] = t0;
+            t0 += static_cast<std::int64_t>(n) * (n + 1) / 2;
+        }
+    }
+    auto flush = [&](std::int32_t k) {
+        ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
+        if (b.rows == 0) return;
+        const std::int32_t f = REL.RELLSEND[k - 1] + 1;
+        add_block(b, tri.data() + tri0[static_cast<std::size_t>(k - 1)], meansv.data() + (f - 1), REL.RELNCASE[k]);
+    };
     const double* values = nullptr;
     for (;;) {
         OBSERV(ws);
@@ -48,24 +197,33 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
         if (CMNGLB.GLBEOGRP) break;
         if (values == nullptr) values = case_values(ws);
         const double w = CMNGLB.GLBCASWT;
-        std::int64_t t0 = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+            if (screens[static_cast<std::size_t>(k - 1)].any(values, ws)) continue;
+            ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
             const std::int32_t f = REL.RELLSEND[k - 1] + 1;
-            const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
-            if (list_values(ws, values, f, n, x.data())) {
-                const auto T = tri.sub(t0 + 1, static_cast<std::int64_t>(n) * (n + 1) / 2);
-                const auto sums = meansv.sub(f, n);
-                for (std::int32_t j = 0; j < n; ++j) {
-                    const double wx = w * x[static_cast<std::size_t>(j)];
-                    sums[j] += wx;
-                    const std::int64_t row = static_cast<std::int64_t>(j) * (j + 1) / 2;
-                    for (std::int32_t i = 0; i <= j; ++i) T[row + i] += wx * x[static_cast<std::size_t>(i)];
+            double* row = b.x.data() + static_cast<std::int64_t>(b.rows) * b.n;
+            for (std::int32_t j = 0; j < b.n; ++j) row[j] = values[REL.RELVARLS[f + j] - 1];
+            b.w[static_cast<std::size_t>(b.rows)] = w;
+            if (++b.rows == kBlockCases) flush(k);
+        }
+        // The rest of the group's cases a run at a time, each list's cases in
+        // case order as above.
+        for (std::int32_t count; (count = runs.take(ws, screens)) > 0;) {
+            for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+                ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
+                const std::int32_t f = REL.RELLSEND[k - 1] + 1;
+                const unsigned char* bad = runs.bad(k);
+                for (std::int32_t c = 0; c < count; ++c) {
+                    if (bad[c]) continue;
+                    double* row = b.x.data() + static_cast<std::int64_t>(b.rows) * b.n;
+                    for (std::int32_t j = 0; j < b.n; ++j) row[j] = runs.value(f + j, c);
+                    b.w[static_cast<std::size_t>(b.rows)] = runs.weight(c);
+                    if (++b.rows == kBlockCases) flush(k);
                 }
-                REL.RELNCASE[k] += w;
             }
-            t0 += static_cast<std::int64_t>(n) * (n + 1) / 2;
         }
     }
+    for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) flush(k);
     // Group end: sums into means and covariances (divisor N - 1).
     std::int64_t t0 = 0;
     for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
@@ -92,23 +250,34 @@ void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
     const quav::View<double>&vsum = sums.vsum, &vssq = sums.vssq, &itsum = sums.itsum, &itval = sums.itval;
     const quav::View<double>&scssq = sums.scssq, &p1ssq = sums.p1ssq, &p2ssq = sums.p2ssq;
     const bool cross = rel::stat(rel::kItemTotal) || rel::stat(rel::kTukey);
-    const double* values = nullptr;
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOGRP || CMNGLB.GLBEOCAS) return;
-        if (values == nullptr) values = case_values(ws);
-        const double w = CMNGLB.GLBCASWT;
+    const std::vector<quav::MissingScreen> screens = list_screens();
+    const DeliverLists deliver;
+    Runs runs;
+    // The per-case sums through plain pointers: every index below lies
+    // within its array by the layout of the lists and scales.
+    double* const vsum_p = vsum.data();
+    double* const vssq_p = vssq.data();
+    double* const itsum_p = itsum.data();
+    double* const itval_p = itval.data();
+    double* const scssq_p = scssq.data();
+    double* const p1ssq_p = p1ssq.data();
+    double* const p2ssq_p = p2ssq.data();
+    double* const vcase_p = vcase.data();
+    // One case of weight w: missing(k) tells whether list k has a missing
+    // value, value(j) gives the value of RELVARLS[j].
+    auto add_case = [&](double w, auto&& missing, auto&& value) {
         std::int32_t s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
             const std::int32_t f = REL.RELLSEND[k - 1] + 1;
             const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
-            if (!list_values(ws, values, f, n, vcase.sub(1, n).data())) {
+            if (missing(k)) {
                 s += REL.RELLSNSC[k];
                 continue;
             }
+            for (std::int32_t j = 0; j < n; ++j) vcase_p[j] = value(f + j);
             for (std::int32_t j = 0; j < n; ++j) {
-                vsum[f - 1 + j] += w * vcase[j];
-                vssq[f - 1 + j] += w * vcase[j] * vcase[j];
+                vsum_p[f - 1 + j] += w * vcase_p[j];
+                vssq_p[f - 1 + j] += w * vcase_p[j] * vcase_p[j];
             }
             REL.RELNCASE[k] += w;
             for (std::int32_t c = 1; c <= REL.RELLSNSC[k]; ++c) {
@@ -117,19 +286,34 @@ void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase) {
                 const std::int32_t m = REL.RELSCEND[s] - REL.RELSCEND[s - 1];
                 double t = 0.0;
                 for (std::int32_t i = 0; i < m; ++i) {
-                    itval[i] = vcase[REL.RELITMLS[i0 + i] - 1];
-                    t += itval[i];
+                    itval_p[i] = vcase_p[REL.RELITMLS[i0 + i] - 1];
+                    t += itval_p[i];
                 }
-                scssq[s - 1] += w * t * t;
+                scssq_p[s - 1] += w * t * t;
                 if (cross)
-                    for (std::int32_t i = 0; i < m; ++i) itsum[i0 - 1 + i] += itval[i] * w * t;
+                    for (std::int32_t i = 0; i < m; ++i) itsum_p[i0 - 1 + i] += itval_p[i] * w * t;
                 if (rel::model(s) == rel::kSplit) {
                     double t1 = 0.0;
-                    for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval[i];
-                    p1ssq[s - 1] += w * t1 * t1;
-                    p2ssq[s - 1] += w * (t - t1) * (t - t1);
+                    for (std::int32_t i = 0; i < m - REL.RELSCSPL[s]; ++i) t1 += itval_p[i];
+                    p1ssq_p[s - 1] += w * t1 * t1;
+                    p2ssq_p[s - 1] += w * (t - t1) * (t - t1);
                 }
             }
         }
+    };
+    const double* values = nullptr;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOGRP || CMNGLB.GLBEOCAS) return;
+        if (values == nullptr) values = case_values(ws);
+        add_case(
+            CMNGLB.GLBCASWT, [&](std::int32_t k) { return screens[static_cast<std::size_t>(k - 1)].any(values, ws); },
+            [&](std::int32_t j) { return values[REL.RELVARLS[j] - 1]; });
+        // The rest of the group's cases a run at a time, in case order.
+        for (std::int32_t count; (count = runs.take(ws, screens)) > 0;)
+            for (std::int32_t c = 0; c < count; ++c)
+                add_case(
+                    runs.weight(c), [&](std::int32_t k) { return runs.bad(k)[c] != 0; },
+                    [&](std::int32_t j) { return runs.value(j, c); });
     }
 }

@@ -14,6 +14,7 @@
 #include "host/listing.h"
 #include "host/newvalues.h"
 #include "host/messages.h"
+#include "host/missing.h"
 #include "host/workspace.h"
 
 using namespace quav;
@@ -276,6 +277,23 @@ TEST_F(CasesTest, MissingValueTests) {
     blk::cell8 to[2];
     OBMOVE(values, to, 2);
     EXPECT_EQ(to[1], 0.5);
+
+    // The screen of a run held by column marks what QLMISS finds per case.
+    const std::int32_t all[4] = {1, 2, 3, 4};
+    const double d[] = {2, 4, 4, 4, 4}, r[] = {0.5, 9, 0.5, 0.5, 0.5}, s[] = {text_cell("NB"), text_cell("NB"),
+                        text_cell("NA"), text_cell("NB"), text_cell("NB")}, n[] = {1, 1, 1, kSysmis, 1};
+    const double* cols[4] = {d, r, s, n};
+    for (bool include : {false, true}) {
+        const MissingScreen screen(all, 4, include);
+        unsigned char bad[5] = {0, 0, 0, 0, 1};
+        screen.mark(cols, 4, bad, ws);
+        for (int c = 0; c < 4; ++c) {
+            const double v[4] = {d[c], r[c], s[c], n[c]};
+            EXPECT_EQ(bad[c] != 0, QLMISS(v, 4, all, include, ws)) << c << " " << include;
+            EXPECT_EQ(bad[c] != 0, screen.any(v, ws));
+        }
+        EXPECT_EQ(bad[4], 1);  // a case already marked, and past the run
+    }
 }
 
 TEST_F(CasesTest, NewValuesPersistBetweenPassesOnlyWhenStored) {
@@ -340,6 +358,55 @@ TEST_F(CasesTest, DeliverOnlyTheListedVariablesAndTheWeight) {
     EXPECT_EQ(v[1], 30.0);
     EXPECT_EQ(CMNGLB.GLBCASWT, 0.5);
     OBPEND(ws);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs of cases: the rest of the group in hand from the columns, with the
+// weights GLBCASWT would give, stopping at the group's end; the pass goes on
+// after the run's last case as if each case had been delivered.
+TEST_F(CasesTest, RunsStopAtTheGroupEndAndCarryTheWeights) {
+    install({{1, 1, 1, 1, 2, 2}, {10, 11, 12, 13, 14, 15}, {2, kSysmis, 0, 3, 1, -1}}, {"G", "X", "W"});
+    ASSERT_EQ(set_split_variables({1}), 0);
+    ASSERT_EQ(set_weight_variable(3), 0);
+    begin();
+    OBINIT(ws);
+    OBPINI(ws);
+    double w[8];
+    std::int64_t first = -1;
+    EXPECT_EQ(quav::cases_take_run(ws, 8, w, first), 0);  // no case in hand yet
+    OBSERV(ws);
+    EXPECT_EQ(CMNGLB.GLBCASNO, 1);
+    const double* x = quav::cases_column(2);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(quav::cases_take_run(ws, 2, w, first), 2);  // at most max
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(x[first], 11.0);
+    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EQ(w[1], 0.0);
+    EXPECT_EQ(CMNGLB.GLBCASNO, 3);
+    EXPECT_EQ(ws.r8(CMNGLB.GLBCASIX + 1), 12.0);  // the run's last case in the vector
+    EXPECT_EQ(quav::cases_take_run(ws, 8, w, first), 1);  // the group ends at case 4
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(w[0], 3.0);
+    EXPECT_EQ(CMNGLB.GLBCASWT, 3.0);
+    EXPECT_EQ(quav::cases_take_run(ws, 8, w, first), 0);
+    OBSERV(ws);
+    EXPECT_TRUE(CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS);
+    EXPECT_EQ(quav::cases_take_run(ws, 8, w, first), 0);  // no case in hand at a group end
+    OBSERV(ws);
+    EXPECT_EQ(CMNGLB.GLBCASNO, 5);
+    EXPECT_EQ(CMNOBV.OBVGRPNO, 2);
+    EXPECT_EQ(quav::cases_take_run(ws, 8, w, first), 1);
+    EXPECT_EQ(w[0], 0.0);
+    OBSERV(ws);
+    EXPECT_TRUE(CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS);
+    OBSERV(ws);
+    EXPECT_TRUE(CMNGLB.GLBEOCAS);
+    OBPEND(ws);
+    EXPECT_EQ(quav::cases_column(2), nullptr);  // no pass
 }
 
 }  // namespace
