@@ -32,6 +32,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/blocks.h"
 #include "host/runtime.h"
 
@@ -46,12 +50,112 @@ constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
 constexpr i32 kAhead = 16;
 // Contiguous loops poll for an interrupt once per this many cells.
 constexpr i32 kPoll = 256;
+// The compared values of a row search are formed this many at a time.
+constexpr i32 kChunk = 256;
 // The triangle is compacted when the clusters have fallen to this fraction
 // of its slots (in quarters), and not below this many clusters.
 constexpr i32 kCompactQuarters = 3;
 constexpr i32 kCompactMin = 64;
 
 inline void prefetch(const float* p) { __builtin_prefetch(p, 1, 3); }
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The smallest (low) or largest value of v[0 .. len), NaNs left out; +inf
+// (low) or -inf when there is none.
+inline float extreme(const float* v, i32 len, bool low) {
+    i32 i = 0;
+    float x = low ? kInf : -kInf;
+#if defined(__SSE2__)
+    // MINPS and MAXPS give their second operand when one is NaN, so the
+    // accumulators never become NaN.
+    __m128 a0 = _mm_set1_ps(x), a1 = a0;
+    if (low) {
+        for (; i + 8 <= len; i += 8) {
+            a0 = _mm_min_ps(_mm_loadu_ps(v + i), a0);
+            a1 = _mm_min_ps(_mm_loadu_ps(v + i + 4), a1);
+        }
+        a0 = _mm_min_ps(a0, a1);
+    } else {
+        for (; i + 8 <= len; i += 8) {
+            a0 = _mm_max_ps(_mm_loadu_ps(v + i), a0);
+            a1 = _mm_max_ps(_mm_loadu_ps(v + i + 4), a1);
+        }
+        a0 = _mm_max_ps(a0, a1);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, a0);
+    for (const float y : lanes) x = low ? (y < x ? y : x) : (y > x ? y : x);
+#endif
+    if (low) {
+        for (; i < len; ++i)
+            if (v[i] < x) x = v[i];
+    } else {
+        for (; i < len; ++i)
+            if (v[i] > x) x = v[i];
+    }
+    return x;
+}
+
+// The first and the last i with v[i] == x (x a number); -1 when none.
+inline i32 first_equal(const float* v, i32 len, float x) {
+    i32 i = 0;
+#if defined(__SSE2__)
+    const __m128 xx = _mm_set1_ps(x);
+    for (; i + 4 <= len; i += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + i), xx));
+        if (bits != 0) return i + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+#endif
+    for (; i < len; ++i)
+        if (v[i] == x) return i;
+    return -1;
+}
+
+inline i32 last_equal(const float* v, i32 len, float x) {
+    i32 i = len;
+#if defined(__SSE2__)
+    const __m128 xx = _mm_set1_ps(x);
+    for (; i % 4 != 0; --i)
+        if (v[i - 1] == x) return i - 1;
+    for (; i >= 4; i -= 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + i - 4), xx));
+        if (bits != 0) return i - 4 + 31 - __builtin_clz(static_cast<unsigned>(bits));
+    }
+#endif
+    for (; i > 0; --i)
+        if (v[i - 1] == x) return i - 1;
+    return -1;
+}
+
+// The sequential scan "when v[i] is at least as good as the running best
+// ((v[i] - best) s <= 0 in 64-bit reals), take it", the running best
+// starting at start: the value ending it is the extreme x, and the index
+// the last i with v[i] = x, except that an infinite x (the difference of
+// two equal infinities is no number) stays at its first.  Returns the
+// index, -1 when nothing was taken; best receives the value.
+inline i32 last_as_good(const float* v, i32 len, double s, float start, float& best) {
+    const bool low = s > 0.0;
+    const float x = extreme(v, len, low);
+    if (low ? !(x <= start) : !(x >= start)) return -1;
+    const i32 i = x == (low ? -kInf : kInf) ? first_equal(v, len, x) : last_equal(v, len, x);
+    best = v[i];
+    return i;
+}
+
+// The sequential scan "when v[i] is better than the running best
+// ((v[i] - best) s < 0, which is v[i] < best, or > for s < 0, for every
+// pair of 32-bit reals), take it", the running best starting at best: the
+// first i with v[i] = the extreme, when that is better.  Returns the index,
+// -1 when nothing was taken; best receives the value.
+inline i32 first_better(const float* v, i32 len, double s, float& best) {
+    const bool low = s > 0.0;
+    const float x = extreme(v, len, low);
+    if (low ? !(x < best) : !(x > best)) return -1;
+    const i32 i = first_equal(v, len, x);
+    best = v[i];
+    return i;
+}
 
 // The update rule of method M: the new D(r, q) from D(r, p), D(r, q) and
 // the size of r, as a 32-bit real.
@@ -129,17 +233,32 @@ struct Agg {
     }
 
     // Searches row r over all slots before it; the first of equal values
-    // stays, slot 1 when none is better than the start.
+    // stays, slot 1 when none is better than the start.  The compared
+    // values of kinds 2 and 3 are formed a chunk at a time.
     template <int Kind>
     void search_row(i32 r) {
         const float* row_r = row(r);
         float best = start;
         i32 col = 1;
-        for (i32 c = 1; c < r; ++c) {
-            const float v = value<Kind>(r, c, row_r[c]);
-            if (better(v, best)) {
-                col = c;
-                best = v;
+        if constexpr (Kind == 0) {
+            const i32 i = first_better(row_r + 1, r - 1, s, best);
+            if (i >= 0) col = i + 1;
+        } else {
+            float vals[kChunk];
+            for (i32 c0 = 1; c0 < r; c0 += kChunk) {
+                const i32 len = std::min(kChunk, r - c0);
+                if constexpr (Kind == 3) {
+                    const double sr = size(r);
+                    const i32* sc = size_ + c0 - 1;
+                    const float* d = row_r + c0;
+#pragma omp simd
+                    for (i32 j = 0; j < len; ++j)
+                        vals[j] = static_cast<float>(static_cast<double>(d[j]) / sr / static_cast<double>(sc[j]));
+                } else {
+                    for (i32 j = 0; j < len; ++j) vals[j] = value<Kind>(r, c0 + j, row_r[c0 + j]);
+                }
+                const i32 i = first_better(vals, len, s, best);
+                if (i >= 0) col = c0 + i;
             }
         }
         rbc(r) = col;
@@ -191,23 +310,14 @@ struct Agg {
         }
         float* rowp = row(p);
         // The slots before q: rows q and p in order (a gone slot's cells
-        // are NaN in both and stay so); row q is searched on the way.
+        // are NaN in both and stay so), then row q is searched.
         if (q > 1) {
+            ATNJMP(ws);
             float* rowq = row(q);
-            float best = start;
-            i32 col = 1;
-            for (i32 c = 1; c < q; ++c) {
-                if (c % kPoll == 0) ATNJMP(ws);
-                const float d = rule(rowp[c], rowq[c], size(c));
-                rowq[c] = d;
-                const float v = value<Kind>(q, c, d);
-                if (better(v, best)) {
-                    col = c;
-                    best = v;
-                }
-            }
-            rbc(q) = col;
-            rbv(q) = best;
+            const i32* sz = size_;
+#pragma omp simd
+            for (i32 c = 1; c < q; ++c) rowq[c] = rule(rowp[c], rowq[c], sz[c - 1]);
+            search_row<Kind>(q);
         }
         const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
         // r between q and p: D(r, p) in row p, D(r, q) down column q.
@@ -352,16 +462,9 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
     // Row bests: the last of equal values stays.
     for (i32 i = 2; i <= n; ++i) {
         ATNJMP(ws);
-        const float* row = g.row(i);
         float best = g.start;
-        i32 col = 1;
-        for (i32 j = 1; j < i; ++j) {
-            if (g.as_good(row[j], best)) {
-                col = j;
-                best = row[j];
-            }
-        }
-        w.ROWBCOL[i - 1] = col;
+        const i32 j = last_as_good(g.row(i) + 1, i - 1, g.s, g.start, best);
+        w.ROWBCOL[i - 1] = j >= 0 ? j + 1 : 1;
         w.ROWBVAL[i - 1] = best;
     }
     double ward_total = 0.0;
@@ -369,15 +472,11 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
     for (i32 k = 1; k <= n - 1; ++k) {
         // The pair: the best row best, the last of equal ones (slot 1 has
         // no row; a gone slot's NaN never counts).
-        double best = g.start;
-        i32 p = g.act[g.m - 1];
-        for (i32 r = 2; r <= g.M; ++r) {
-            if (r % kPoll == 0) ATNJMP(ws);
-            if (g.as_good(g.rbv(r), best)) {
-                p = r;
-                best = g.rbv(r);
-            }
-        }
+        ATNJMP(ws);
+        float bestf = g.start;
+        const i32 at = last_as_good(g.rbv_ + 1, g.M - 1, g.s, g.start, bestf);
+        const i32 p = at >= 0 ? at + 2 : g.act[g.m - 1];
+        const double best = bestf;
         i32 q = g.rbc(p);
         if (q < 1 || q >= p) q = g.act[0];
         double coef = best;

@@ -290,7 +290,8 @@ TEST(AgglomerationUpdate, EqualAndExtremeValuesGiveThePlainSchedule) {
         const i64 cells = static_cast<i64>(n) * (n - 1) / 2;
         const std::vector<float> equal(static_cast<std::size_t>(cells), 2.0f);
         std::vector<float> odd = tied(n, 2, 2, 0, rng);
-        for (std::size_t c = 0; c < odd.size(); c += 7) odd[c] = c % 3 == 0 ? NAN : c % 3 == 1 ? INFINITY : -0.0f;
+        const float special[4] = {NAN, INFINITY, -0.0f, -INFINITY};
+        for (std::size_t c = 0; c < odd.size(); c += 7) odd[c] = special[c % 4];
         for (int method = 0; method <= 8; ++method) {
             for (const i32 sign : {1, -1}) {
                 expect_same(equal, n, sign, method, 0, 0, "equal");
