@@ -25,6 +25,17 @@
 // prefetched.  The values, their order of evaluation and the order of the
 // comparisons are those of the plain two-pass form on cluster numbers, so
 // the schedule is the same to the last bit.
+//
+// Storage: nothing is reserved.  The slot map takes the last cells of the
+// proximity block as 32-bit integers (the procedures view the workspace
+// through several types; the build keeps strict aliasing off), and the
+// row searches form their compared values in a chunk of kChunk cells on
+// the stack.
+//
+// Interrupts are polled once per cluster of the column walks and once per
+// row of the first row bests and of the compaction; the vector loops over
+// a row, the pair search and the removal from ACTCL poll once each (the
+// scalar row loop of SINGLE once per kPoll cells).
 #include "cluster/aggl.h"
 
 #include <algorithm>
@@ -48,7 +59,7 @@ constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
 
 // How many rows ahead the walk down a column prefetches.
 constexpr i32 kAhead = 16;
-// Contiguous loops poll for an interrupt once per this many cells.
+// SINGLE's row loop polls for an interrupt once per this many cells.
 constexpr i32 kPoll = 256;
 // The compared values of a row search are formed this many at a time.
 constexpr i32 kChunk = 256;
