@@ -1,20 +1,51 @@
 // The agglomeration: row bests, the pair search of each stage, the stage
 // record and the update rules of the seven methods.
 //
-// After a join of q < p every remaining cluster r gets a new D(r, q).  For
-// r < q the cell lies in row q, beside D(p, r) in row p (both contiguous);
-// for r > q it lies in row r, one cell per row of the packed triangle, and
-// that walk down column q is what costs: one cache line per row.  So the
-// update rule and the row-best maintenance of each r are done in one pass
-// over the clusters (the row-best maintenance of r reads only row r, whose
-// one changed cell, D(r, q), is written just before), and the cells of the
-// rows a few places ahead are prefetched.  The values, their order of
-// evaluation and the order of the comparisons are those of the plain
-// two-pass form, so the schedule is the same to the last bit.
+// The work runs on slots rather than cluster numbers.  A slot is a row and
+// column of the packed triangle; at the start slot i is cluster i.  Every
+// so often, when enough clusters have gone, the triangle is compacted in
+// place to the clusters still existing (in ascending order, so the slots
+// keep the order of the cluster numbers and every "first" or "last of
+// equal values" stays the same), and the work vectors are renumbered by
+// slot with it.  The slot-to-cluster map lives in the tail of the
+// proximity block that the compaction frees.  Between compactions a gone
+// cluster's slot stays: its row is not read again, its cells in the rows
+// of the existing clusters are set to NaN and its row best too, so that
+// the row searches and the pair search may run over all slots in order
+// (NaN is never better nor as good) instead of gathering the existing
+// ones.
+//
+// After a join of q < p every remaining r gets a new D(r, q).  For r < q
+// the cell lies in row q beside D(p, r) in row p: both rows are walked in
+// order, and row q is searched on the way.  For r > q the cell lies in row
+// r, one cell per row: that walk down column q (and column p) is what
+// costs.  The update rule and the row-best maintenance of each r are done
+// in one pass (the maintenance of r reads only row r, whose one changed
+// cell, D(r, q), is written just before), with the rows a few places ahead
+// prefetched.  The values, their order of evaluation and the order of the
+// comparisons are those of the plain two-pass form on cluster numbers, so
+// the schedule is the same to the last bit.
+//
+// Storage: nothing is reserved.  The slot map takes the last cells of the
+// proximity block as 32-bit integers (the procedures view the workspace
+// through several types; the build keeps strict aliasing off), and the
+// row searches form their compared values in a chunk of kChunk cells on
+// the stack.
+//
+// Interrupts are polled once per cluster of the column walks and once per
+// row of the first row bests and of the compaction; the vector loops over
+// a row, the pair search and the removal from ACTCL poll once each (the
+// scalar row loop of SINGLE once per kPoll cells).
 #include "cluster/aggl.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/blocks.h"
 #include "host/runtime.h"
@@ -24,13 +55,118 @@ namespace {
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-// The element before row a's first cell: row[c] is D(a, c) for c < a.
-inline float* row_of(float* prox, i64 a) { return prox + (a - 1) * (a - 2) / 2 - 1; }
+constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
 
 // How many rows ahead the walk down a column prefetches.
 constexpr i32 kAhead = 16;
+// SINGLE's row loop polls for an interrupt once per this many cells.
+constexpr i32 kPoll = 256;
+// The compared values of a row search are formed this many at a time.
+constexpr i32 kChunk = 256;
+// The triangle is compacted when the clusters have fallen to this fraction
+// of its slots (in quarters), and not below this many clusters.
+constexpr i32 kCompactQuarters = 3;
+constexpr i32 kCompactMin = 64;
 
 inline void prefetch(const float* p) { __builtin_prefetch(p, 1, 3); }
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The smallest (low) or largest value of v[0 .. len), NaNs left out; +inf
+// (low) or -inf when there is none.
+inline float extreme(const float* v, i32 len, bool low) {
+    i32 i = 0;
+    float x = low ? kInf : -kInf;
+#if defined(__SSE2__)
+    // MINPS and MAXPS give their second operand when one is NaN, so the
+    // accumulators never become NaN.
+    __m128 a0 = _mm_set1_ps(x), a1 = a0;
+    if (low) {
+        for (; i + 8 <= len; i += 8) {
+            a0 = _mm_min_ps(_mm_loadu_ps(v + i), a0);
+            a1 = _mm_min_ps(_mm_loadu_ps(v + i + 4), a1);
+        }
+        a0 = _mm_min_ps(a0, a1);
+    } else {
+        for (; i + 8 <= len; i += 8) {
+            a0 = _mm_max_ps(_mm_loadu_ps(v + i), a0);
+            a1 = _mm_max_ps(_mm_loadu_ps(v + i + 4), a1);
+        }
+        a0 = _mm_max_ps(a0, a1);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, a0);
+    for (const float y : lanes) x = low ? (y < x ? y : x) : (y > x ? y : x);
+#endif
+    if (low) {
+        for (; i < len; ++i)
+            if (v[i] < x) x = v[i];
+    } else {
+        for (; i < len; ++i)
+            if (v[i] > x) x = v[i];
+    }
+    return x;
+}
+
+// The first and the last i with v[i] == x (x a number); -1 when none.
+inline i32 first_equal(const float* v, i32 len, float x) {
+    i32 i = 0;
+#if defined(__SSE2__)
+    const __m128 xx = _mm_set1_ps(x);
+    for (; i + 4 <= len; i += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + i), xx));
+        if (bits != 0) return i + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+#endif
+    for (; i < len; ++i)
+        if (v[i] == x) return i;
+    return -1;
+}
+
+inline i32 last_equal(const float* v, i32 len, float x) {
+    i32 i = len;
+#if defined(__SSE2__)
+    const __m128 xx = _mm_set1_ps(x);
+    for (; i % 4 != 0; --i)
+        if (v[i - 1] == x) return i - 1;
+    for (; i >= 4; i -= 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + i - 4), xx));
+        if (bits != 0) return i - 4 + 31 - __builtin_clz(static_cast<unsigned>(bits));
+    }
+#endif
+    for (; i > 0; --i)
+        if (v[i - 1] == x) return i - 1;
+    return -1;
+}
+
+// The sequential scan "when v[i] is at least as good as the running best
+// ((v[i] - best) s <= 0 in 64-bit reals), take it", the running best
+// starting at start: the value ending it is the extreme x, and the index
+// the last i with v[i] = x, except that an infinite x (the difference of
+// two equal infinities is no number) stays at its first.  Returns the
+// index, -1 when nothing was taken; best receives the value.
+inline i32 last_as_good(const float* v, i32 len, double s, float start, float& best) {
+    const bool low = s > 0.0;
+    const float x = extreme(v, len, low);
+    if (low ? !(x <= start) : !(x >= start)) return -1;
+    const i32 i = x == (low ? -kInf : kInf) ? first_equal(v, len, x) : last_equal(v, len, x);
+    best = v[i];
+    return i;
+}
+
+// The sequential scan "when v[i] is better than the running best
+// ((v[i] - best) s < 0, which is v[i] < best, or > for s < 0, for every
+// pair of 32-bit reals), take it", the running best starting at best: the
+// first i with v[i] = the extreme, when that is better.  Returns the index,
+// -1 when nothing was taken; best receives the value.
+inline i32 first_better(const float* v, i32 len, double s, float& best) {
+    const bool low = s > 0.0;
+    const float x = extreme(v, len, low);
+    if (low ? !(x < best) : !(x > best)) return -1;
+    const i32 i = first_equal(v, len, x);
+    best = v[i];
+    return i;
+}
 
 // The update rule of method M: the new D(r, q) from D(r, p), D(r, q) and
 // the size of r, as a 32-bit real.
@@ -59,24 +195,35 @@ struct Rule {
 
 struct Agg {
     float* prox;
-    const clu::Work& w;
-    double s;       // the sign as a real
-    float start;    // the start value of every search
-    i32 m;          // clusters still existing
+    i64 cells;  // of the whole block: n(n - 1)/2
+    i32 n;
+    i32 M;      // slots of the triangle
+    i32 m;      // clusters still existing
+    // Indexed by slot - 1 (ACTCL by position - 1: the existing slots in
+    // ascending order); ROWBCOL holds slots.
+    i32* act;
+    i32* rbc_;
+    float* rbv_;
+    i32* size_;
+    float* wg_;
+    i32* last_;
+    i32* clus = nullptr;  // slot - 1 -> cluster number; none before the first compaction
+    double s;             // the sign as a real
+    float start;          // the start value of every search
     Workspace& ws;
 
-    float& D(i64 a, i64 b) {
-        if (a < b) std::swap(a, b);
-        return prox[(a - 1) * (a - 2) / 2 + b - 1];
-    }
+    // row(a)[c] is D(a, c) for slots c < a.
+    float* row(i64 a) const { return prox + (a - 1) * (a - 2) / 2 - 1; }
+    i32 cluster(i32 slot) const { return clus != nullptr ? clus[slot - 1] : slot; }
+    i32& rbc(i32 c) { return rbc_[c - 1]; }
+    float& rbv(i32 c) { return rbv_[c - 1]; }
+    i32& size(i32 c) { return size_[c - 1]; }
+    float& wg(i32 c) { return wg_[c - 1]; }
+    i32& last(i32 c) { return last_[c - 1]; }
+
     // v better than x: (v - x) s < 0; at least as good: <= 0 (false for NaN).
     bool better(double v, double x) const { return (v - x) * s < 0.0; }
     bool as_good(double v, double x) const { return (v - x) * s <= 0.0; }
-    i32& act(i32 pos) { return w.ACTCL[pos - 1]; }
-    i32& rbc(i32 c) { return w.ROWBCOL[c - 1]; }
-    float& rbv(i32 c) { return w.ROWBVAL[c - 1]; }
-    i32& size(i32 c) { return w.CLSIZE[c - 1]; }
-    float& wg(i32 c) { return w.WGSUM[c - 1]; }
 
     // The value the searches compare for the pair (a, b), whose cell holds
     // d, by kind: 2 the average over the pairs inside the union, 3 the sum
@@ -96,20 +243,33 @@ struct Agg {
         }
     }
 
-    // Searches row r (the clusters before position pos) from scratch; the
-    // first of equal values stays.
+    // Searches row r over all slots before it; the first of equal values
+    // stays, slot 1 when none is better than the start.  The compared
+    // values of kinds 2 and 3 are formed a chunk at a time.
     template <int Kind>
-    void search_row(i32 r, i32 pos) {
-        const float* row = row_of(prox, r);
-        const i32* a = w.ACTCL;
+    void search_row(i32 r) {
+        const float* row_r = row(r);
         float best = start;
-        i32 col = a[0];  // a cluster to join even when no value is better than the start
-        for (i32 t = 0; t < pos - 1; ++t) {
-            const i32 c = a[t];
-            const float v = value<Kind>(r, c, row[c]);
-            if (better(v, best)) {
-                col = c;
-                best = v;
+        i32 col = 1;
+        if constexpr (Kind == 0) {
+            const i32 i = first_better(row_r + 1, r - 1, s, best);
+            if (i >= 0) col = i + 1;
+        } else {
+            float vals[kChunk];
+            for (i32 c0 = 1; c0 < r; c0 += kChunk) {
+                const i32 len = std::min(kChunk, r - c0);
+                if constexpr (Kind == 3) {
+                    const double sr = size(r);
+                    const i32* sc = size_ + c0 - 1;
+                    const float* d = row_r + c0;
+#pragma omp simd
+                    for (i32 j = 0; j < len; ++j)
+                        vals[j] = static_cast<float>(static_cast<double>(d[j]) / sr / static_cast<double>(sc[j]));
+                } else {
+                    for (i32 j = 0; j < len; ++j) vals[j] = value<Kind>(r, c0 + j, row_r[c0 + j]);
+                }
+                const i32 i = first_better(vals, len, s, best);
+                if (i >= 0) col = c0 + i;
             }
         }
         rbc(r) = col;
@@ -119,10 +279,10 @@ struct Agg {
     // The row best of r (after q) once D(r, q) = d is in place: searched
     // again when it was p or q, otherwise the new pair is tried.
     template <int Kind>
-    void maintain(i32 p, i32 q, i32 r, i32 pos, float d) {
+    void maintain(i32 p, i32 q, i32 r, float d) {
         const i32 b = rbc(r);
         if (b == p || b == q) {
-            search_row<Kind>(r, pos);
+            search_row<Kind>(r);
         } else {
             const float v = value<Kind>(q, r, d);
             if (better(v, rbv(r))) {
@@ -132,15 +292,15 @@ struct Agg {
         }
     }
 
-    // Joins p into q (p already out of ACTCL, where it stood at ppos): the
-    // new D(r, q) of every r and the row bests, by method M.
+    // Joins p into q, p already out of ACTCL, where it stood at index t_p:
+    // the new D(r, q) of every r and the row bests, by method M.
     template <int M>
-    void join(i32 p, i32 q, i32 ppos) {
+    void join(i32 p, i32 q, i32 t_p) {
         constexpr int Kind = M == 1 ? 2 : M == 2 ? 3 : 0;
         Rule<M> rule;
         rule.np = size(p);
         rule.nq = size(q);
-        rule.dpq = D(p, q);
+        rule.dpq = row(p)[q];
         rule.s = s;
         if constexpr (M == 1) {
             size(q) = rule.nq + rule.np;
@@ -159,117 +319,137 @@ struct Agg {
         } else if constexpr (M == 2) {
             size(q) = rule.nq + rule.np;
         }
-        const i32* a = w.ACTCL;
-        // q's position: ACTCL ascends and q < p.
-        const i32 qpos = static_cast<i32>(std::lower_bound(a, a + ppos - 1, q) - a) + 1;
-        float* rowq = row_of(prox, q);
-        float* rowp = row_of(prox, p);
-        // r before q: both cells in rows q and p; row q is searched as it goes.
-        {
-            float best = start;
-            i32 col = a[0];
-            for (i32 t = 0; t < qpos - 1; ++t) {
-                ATNJMP(ws);
-                const i32 r = a[t];
-                const float d = rule(rowp[r], rowq[r], size(r));
-                rowq[r] = d;
-                const float v = value<Kind>(q, r, d);
-                if (better(v, best)) {
-                    col = r;
-                    best = v;
-                }
-            }
-            if (qpos > 1) {
-                rbc(q) = col;
-                rbv(q) = best;
-            }
-        }
-        ATNJMP(ws);  // q itself
-        // r between q and p: D(r, p) in row p, D(r, q) down column q.
-        for (i32 t = qpos; t < ppos - 1; ++t) {
+        float* rowp = row(p);
+        // The slots before q: rows q and p in order (a gone slot's cells
+        // are NaN in both and stay so), then row q is searched.
+        if (q > 1) {
             ATNJMP(ws);
-            if (t + kAhead < m) prefetch(row_of(prox, a[t + kAhead]) + q);
-            const i32 r = a[t];
-            float* cell = row_of(prox, r) + q;
+            float* rowq = row(q);
+            const i32* sz = size_;
+#pragma omp simd
+            for (i32 c = 1; c < q; ++c) rowq[c] = rule(rowp[c], rowq[c], sz[c - 1]);
+            search_row<Kind>(q);
+        }
+        const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
+        // r between q and p: D(r, p) in row p, D(r, q) down column q.
+        for (i32 t = t_q + 1; t < t_p; ++t) {
+            ATNJMP(ws);
+            if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
+            const i32 r = act[t];
+            float* cell = row(r) + q;
             const float d = rule(rowp[r], *cell, size(r));
             *cell = d;
-            maintain<Kind>(p, q, r, t + 1, d);
+            maintain<Kind>(p, q, r, d);
         }
-        // r after p: both cells in row r.
-        for (i32 t = std::max(ppos - 1, qpos); t < m; ++t) {
+        // r after p: both cells in row r; D(r, p) is gone.
+        for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
             ATNJMP(ws);
             if (t + kAhead < m) {
-                float* ahead = row_of(prox, a[t + kAhead]);
+                float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);
                 prefetch(ahead + p);
             }
-            const i32 r = a[t];
-            float* row = row_of(prox, r);
-            const float d = rule(row[p], row[q], size(r));
-            row[q] = d;
-            maintain<Kind>(p, q, r, t + 1, d);
+            const i32 r = act[t];
+            float* row_r = row(r);
+            const float d = rule(row_r[p], row_r[q], size(r));
+            row_r[q] = d;
+            row_r[p] = kGone;
+            maintain<Kind>(p, q, r, d);
         }
     }
 
     // SINGLE: the better of the two old values; the row bests follow the
     // changed cells without searches.
-    void single(i32 p, i32 q, i32 ppos) {
-        const i32* a = w.ACTCL;
-        const i32 qpos = static_cast<i32>(std::lower_bound(a, a + ppos - 1, q) - a) + 1;
-        float* rowq = row_of(prox, q);
-        float* rowp = row_of(prox, p);
-        for (i32 t = 0; t < qpos - 1; ++t) {
-            ATNJMP(ws);
-            const i32 r = a[t];
-            if (better(rowp[r], rowq[r])) {
-                rowq[r] = rowp[r];
-                if (better(rowq[r], rbv(q))) {
-                    rbc(q) = r;
-                    rbv(q) = rowq[r];
+    void single(i32 p, i32 q, i32 t_p) {
+        float* rowp = row(p);
+        float* rowq = q > 1 ? row(q) : nullptr;
+        for (i32 c = 1; c < q; ++c) {
+            if (c % kPoll == 0) ATNJMP(ws);
+            const float dp = rowp[c];
+            if (better(dp, rowq[c])) {
+                rowq[c] = dp;
+                if (better(dp, rbv(q))) {
+                    rbc(q) = c;
+                    rbv(q) = dp;
                 }
             }
         }
-        ATNJMP(ws);  // q itself
-        for (i32 t = qpos; t < ppos - 1; ++t) {
+        const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
+        for (i32 t = t_q + 1; t < t_p; ++t) {
             ATNJMP(ws);
-            if (t + kAhead < m) prefetch(row_of(prox, a[t + kAhead]) + q);
-            const i32 r = a[t];
-            float* cell = row_of(prox, r) + q;
-            if (better(rowp[r], *cell)) {
-                *cell = rowp[r];
-                if (better(*cell, rbv(r))) {
+            if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
+            const i32 r = act[t];
+            float* cell = row(r) + q;
+            const float dp = rowp[r];
+            if (better(dp, *cell)) {
+                *cell = dp;
+                if (better(dp, rbv(r))) {
                     rbc(r) = q;
-                    rbv(r) = *cell;
+                    rbv(r) = dp;
                 }
             }
         }
-        for (i32 t = std::max(ppos - 1, qpos); t < m; ++t) {
+        for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
             ATNJMP(ws);
             if (t + kAhead < m) {
-                float* ahead = row_of(prox, a[t + kAhead]);
+                float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);
                 prefetch(ahead + p);
             }
-            const i32 r = a[t];
-            float* row = row_of(prox, r);
-            if (better(row[p], row[q])) row[q] = row[p];
+            const i32 r = act[t];
+            float* row_r = row(r);
+            const float dp = row_r[p];
+            if (better(dp, row_r[q])) row_r[q] = dp;
+            row_r[p] = kGone;
             if (rbc(r) == p) {
                 rbc(r) = q;
-                rbv(r) = row[q];
+                rbv(r) = row_r[q];
             }
         }
     }
 
-    void join(i32 method, i32 p, i32 q, i32 ppos) {
+    void join(i32 method, i32 p, i32 q, i32 t_p) {
         switch (method) {
-            case 2: return join<2>(p, q, ppos);
-            case 3: return single(p, q, ppos);
-            case 4: return join<4>(p, q, ppos);
-            case 5: return join<5>(p, q, ppos);
-            case 6: return join<6>(p, q, ppos);
-            case 7: return join<7>(p, q, ppos);
-            default: return join<1>(p, q, ppos);
+            case 2: return join<2>(p, q, t_p);
+            case 3: return single(p, q, t_p);
+            case 4: return join<4>(p, q, t_p);
+            case 5: return join<5>(p, q, t_p);
+            case 6: return join<6>(p, q, t_p);
+            case 7: return join<7>(p, q, t_p);
+            default: return join<1>(p, q, t_p);
         }
+    }
+
+    // Compacts the triangle to the m existing slots, in place and forward:
+    // new row i gathers old row act[i - 1] at the columns act[0 .. i - 2],
+    // and every cell moves to a place no later than its own, while the
+    // cells still to be read lie beyond the places written.  The work
+    // vectors are renumbered the same way, and the slot-to-cluster map is
+    // rewritten at the end of the block (from the last slot down, so that
+    // the old map, also there, is read before it is overwritten).
+    void compact() {
+        float* dst = prox;
+        for (i32 i = 2; i <= m; ++i) {
+            ATNJMP(ws);
+            const float* src = row(act[i - 1]);
+            for (i32 j = 0; j < i - 1; ++j) dst[j] = src[act[j]];
+            dst += i - 1;
+        }
+        for (i32 i = 1; i <= m; ++i) {
+            const i32 a = act[i - 1];
+            size(i) = size(a);
+            wg(i) = wg(a);
+            rbv(i) = rbv(a);
+            last(i) = last(a);
+            // A row best of an existing row is an existing slot before it
+            // (slot 1's is never read).
+            rbc(i) = i == 1 ? 0 : static_cast<i32>(std::lower_bound(act, act + i - 1, rbc(a)) - act) + 1;
+        }
+        i32* map = reinterpret_cast<i32*>(prox + cells - m);
+        for (i32 i = m; i >= 1; --i) map[i - 1] = cluster(act[i - 1]);
+        clus = map;
+        for (i32 i = 1; i <= m; ++i) act[i - 1] = i;
+        M = m;
     }
 };
 
@@ -277,8 +457,9 @@ struct Agg {
 
 void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_t n, std::int32_t sign,
              std::int32_t method, std::int32_t max, std::int32_t min, bool keep, Workspace& ws) {
-    Agg g{prox, w, sign >= 0 ? 1.0 : -1.0, sign >= 0 ? CMNMCH.MCHR4BIG / 2.0f : CMNMCH.MCHR4NEG / 2.0f, n, ws};
-    for (std::int32_t i = 1; i <= n; ++i) {
+    Agg g{prox,       static_cast<i64>(n) * (n - 1) / 2, n, n, n, w.ACTCL, w.ROWBCOL, w.ROWBVAL, w.CLSIZE, w.WGSUM,
+          w.LASTSTG, nullptr, sign >= 0 ? 1.0 : -1.0, sign >= 0 ? CMNMCH.MCHR4BIG / 2.0f : CMNMCH.MCHR4NEG / 2.0f, ws};
+    for (i32 i = 1; i <= n; ++i) {
         ATNJMP(ws);
         w.LASTSTG[i - 1] = 0;
         st.STGNEXT[i - 1] = 0;
@@ -289,71 +470,61 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
         w.WGSUM[i - 1] = 0.0f;
         if (keep) w.CURCL[i - 1] = i;
     }
-    for (std::int32_t i = 2; i <= n; ++i) {
+    // Row bests: the last of equal values stays.
+    for (i32 i = 2; i <= n; ++i) {
         ATNJMP(ws);
-        const float* row = row_of(prox, i);
         float best = g.start;
-        std::int32_t col = 1;
-        for (std::int32_t j = 1; j < i; ++j) {
-            const float v = row[j];
-            if (g.as_good(v, best)) {
-                col = j;
-                best = v;
-            }
-        }
-        w.ROWBCOL[i - 1] = col;
+        const i32 j = last_as_good(g.row(i) + 1, i - 1, g.s, g.start, best);
+        w.ROWBCOL[i - 1] = j >= 0 ? j + 1 : 1;
         w.ROWBVAL[i - 1] = best;
     }
     double ward_total = 0.0;
-    std::int32_t column = 0;
-    for (std::int32_t k = 1; k <= n - 1; ++k) {
-        // The pair: the best row best, the last of equal ones.
-        double best = g.start;
-        std::int32_t p = g.act(g.m);
-        for (std::int32_t pos = 2; pos <= g.m; ++pos) {
-            ATNJMP(ws);
-            const std::int32_t r = g.act(pos);
-            if (g.as_good(w.ROWBVAL[r - 1], best)) {
-                p = r;
-                best = w.ROWBVAL[r - 1];
-            }
-        }
-        std::int32_t q = w.ROWBCOL[p - 1];
-        if (q < 1 || q >= p) q = g.act(1);
+    i32 column = 0;
+    for (i32 k = 1; k <= n - 1; ++k) {
+        // The pair: the best row best, the last of equal ones (slot 1 has
+        // no row; a gone slot's NaN never counts).
+        ATNJMP(ws);
+        float bestf = g.start;
+        const i32 at = last_as_good(g.rbv_ + 1, g.M - 1, g.s, g.start, bestf);
+        const i32 p = at >= 0 ? at + 2 : g.act[g.m - 1];
+        const double best = bestf;
+        i32 q = g.rbc(p);
+        if (q < 1 || q >= p) q = g.act[0];
         double coef = best;
         if (method == 7) {
             ward_total += best / 2.0;
             coef = ward_total;
         }
-        st.STGCL1[k - 1] = q;
-        st.STGCL2[k - 1] = p;
+        const i32 cq = g.cluster(q), cp = g.cluster(p);
+        st.STGCL1[k - 1] = cq;
+        st.STGCL2[k - 1] = cp;
         st.STGCOEF[k - 1] = static_cast<float>(coef);
-        st.STGFST1[k - 1] = w.LASTSTG[q - 1];
-        st.STGFST2[k - 1] = w.LASTSTG[p - 1];
-        w.LASTSTG[q - 1] = k;
+        st.STGFST1[k - 1] = g.last(q);
+        st.STGFST2[k - 1] = g.last(p);
+        g.last(q) = k;
         if (st.STGFST1[k - 1] != 0) st.STGNEXT[st.STGFST1[k - 1] - 1] = k;
         if (st.STGFST2[k - 1] != 0) st.STGNEXT[st.STGFST2[k - 1] - 1] = k;
         if (k == n - 1) break;
         // p leaves the list of clusters.
-        std::int32_t ppos = 1;
-        while (g.act(ppos) != p) ++ppos;
-        for (std::int32_t pos = ppos; pos < g.m; ++pos) {
-            ATNJMP(ws);
-            g.act(pos) = g.act(pos + 1);
-        }
+        ATNJMP(ws);
+        const i32 t_p = static_cast<i32>(std::lower_bound(g.act, g.act + g.m, p) - g.act);
+        std::memmove(g.act + t_p, g.act + t_p + 1, static_cast<std::size_t>(g.m - t_p - 1) * sizeof(i32));
         --g.m;
+        g.rbv(p) = kGone;
         if (keep) {
-            for (std::int32_t i = q + 1; i <= n; ++i)
-                if (w.CURCL[i - 1] == p) w.CURCL[i - 1] = q;
+            for (i32 i = cq + 1; i <= n; ++i)
+                if (w.CURCL[i - 1] == cp) w.CURCL[i - 1] = cq;
             if (min <= g.m && g.m <= max) {
-                std::int32_t* col = w.MEMTAB + static_cast<std::int64_t>(column++) * n;
-                for (std::int32_t i = 1; i <= g.m; ++i) {
+                i32* col = w.MEMTAB + static_cast<i64>(column++) * n;
+                for (i32 i = 1; i <= g.m; ++i) {
                     ATNJMP(ws);
-                    for (std::int32_t j = 1; j <= n; ++j)
-                        if (w.CURCL[j - 1] == g.act(i)) col[j - 1] = i;
+                    const i32 c = g.cluster(g.act[i - 1]);
+                    for (i32 j = 1; j <= n; ++j)
+                        if (w.CURCL[j - 1] == c) col[j - 1] = i;
                 }
             }
         }
-        g.join(method < 1 || method > 7 ? 1 : method, p, q, ppos);
+        g.join(method < 1 || method > 7 ? 1 : method, p, q, t_p);
+        if (g.m >= kCompactMin && 4 * static_cast<i64>(g.m) <= kCompactQuarters * static_cast<i64>(g.M)) g.compact();
     }
 }

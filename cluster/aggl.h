@@ -2,7 +2,9 @@
 // pair in n - 1 stages by one of seven methods, on packed 32-bit
 // proximities (items i > j at prox[(i - 1)(i - 2)/2 + j - 1]), which it
 // overwrites.  Every vector is the caller's; arrays are 0-based here (the
-// element of cluster, item or stage k at [k - 1]).
+// element of cluster, item or stage k at [k - 1]).  The proximity block and
+// the work vectors serve as its working storage (it reserves none): when
+// it returns they hold no proximities, row bests or sizes by cluster.
 #pragma once
 
 #include <cstdint>

@@ -290,11 +290,18 @@ TEST(AgglomerationUpdate, EqualAndExtremeValuesGiveThePlainSchedule) {
         const i64 cells = static_cast<i64>(n) * (n - 1) / 2;
         const std::vector<float> equal(static_cast<std::size_t>(cells), 2.0f);
         std::vector<float> odd = tied(n, 2, 2, 0, rng);
-        for (std::size_t c = 0; c < odd.size(); c += 7) odd[c] = c % 3 == 0 ? NAN : c % 3 == 1 ? INFINITY : -0.0f;
+        // The searches start from half the largest real: a value equal to
+        // it is as good as the start but not better.
+        const float half = 3.4028235e38f / 2.0f;
+        const float special[6] = {NAN, INFINITY, -0.0f, -INFINITY, half, -half};
+        for (std::size_t c = 0; c < odd.size(); c += 5) odd[c] = special[c % 6];
+        std::vector<float> start(static_cast<std::size_t>(cells), half);
+        for (std::size_t c = 0; c < start.size(); c += 3) start[c] = -half;
         for (int method = 0; method <= 8; ++method) {
             for (const i32 sign : {1, -1}) {
                 expect_same(equal, n, sign, method, 0, 0, "equal");
                 expect_same(odd, n, sign, method, 0, 0, "not numbers");
+                expect_same(start, n, sign, method, 0, 0, "start values");
             }
         }
     }
