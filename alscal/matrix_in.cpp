@@ -221,6 +221,42 @@ bool als_storable(double x) {
     return false;
 }
 
+namespace {
+
+// The item of the current row of the matrix file: v := the variable its
+// VARNAME_ names when it is a PROX row (0 when it names none of the nv),
+// 0 for a row of another type.  False when reading the row failed (the
+// error reported).
+bool prox_row_item(Workspace& ws, std::int32_t nv, std::int32_t& v) {
+    v = 0;
+    double type = 0.0;
+    std::int32_t err = 0;
+    MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
+    if (err) ERROR(17218, 2, 3);
+    if (CMNGLB.GLBERRFL) return false;
+    char t8[8];
+    std::memcpy(t8, &type, 8);
+    if (std::memcmp(t8, "PROX    ", 8) != 0) return true;
+    double name = 0.0;
+    MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
+    if (err) ERROR(17219, 2, 3);
+    if (CMNGLB.GLBERRFL) return false;
+    v = MTXMCH(&name, nv, &ALS.VARLIST[1], ws);
+    return true;
+}
+
+// Moves the matrix file on to its next row; false when that failed (the
+// error reported).
+bool next_matrix_row(Workspace& ws) {
+    double one = 0.0;
+    std::int32_t err = 0;
+    MTXOBV(ws, 1, 1, &one, 1, err);
+    if (err) ERROR(17222, 2, 3);
+    return !CMNGLB.GLBERRFL;
+}
+
+}  // namespace
+
 void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
     count = 0;
     bool duplicate_warned = false;
@@ -237,51 +273,37 @@ void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std:
     while (!CMNGLB.GLBEOMAT) {
         if (!QMXSSF(ws)) break;
         if (CMNGLB.GLBERRFL) return;
-        double type = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
-        if (err) ERROR(17218, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-        char t8[8];
-        std::memcpy(t8, &type, 8);
-        if (std::memcmp(t8, "PROX    ", 8) == 0) {
-            double name = 0.0;
-            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
-            if (err) ERROR(17219, 2, 3);
+        std::int32_t v = 0;
+        if (!prox_row_item(ws, nv, v)) return;
+        if (v >= 1 && v <= n) {
+            std::int32_t err = 0;
+            MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
+            if (err) ERROR(17221, 2, 3);
             if (CMNGLB.GLBERRFL) return;
-            const std::int32_t v = MTXMCH(&name, nv, &ALS.VARLIST[1], ws);
-            if (v >= 1 && v <= n) {
-                MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
-                if (err) ERROR(17221, 2, 3);
-                if (CMNGLB.GLBERRFL) return;
-                if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {
-                    if (!duplicate_warned) ERROR(17225, 2, 2);
-                    duplicate_warned = true;
-                } else {
-                    ++count;
-                }
-                auto value_of = [&](std::int32_t l, bool& missing) {
-                    const double x = values[colpos[l - 1] - 1];
-                    missing = x == CMNGLB.GLBSYSMS || !als_storable(x);
-                    return missing ? mark : static_cast<float>(x);
-                };
-                bool missing = false;
-                cell(v, v) = value_of(v, missing);
-                mark_seen(v, v);
-                for (std::int32_t l = 1; l < v; ++l) {
-                    const float x = value_of(l, missing);
-                    cell(v, l) = cell(l, v) = x;
-                    if (!missing) {
-                        mark_seen(v, l);
-                        mark_seen(l, v);
-                    }
+            if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {
+                if (!duplicate_warned) ERROR(17225, 2, 2);
+                duplicate_warned = true;
+            } else {
+                ++count;
+            }
+            auto value_of = [&](std::int32_t l, bool& missing) {
+                const double x = values[colpos[l - 1] - 1];
+                missing = x == CMNGLB.GLBSYSMS || !als_storable(x);
+                return missing ? mark : static_cast<float>(x);
+            };
+            bool missing = false;
+            cell(v, v) = value_of(v, missing);
+            mark_seen(v, v);
+            for (std::int32_t l = 1; l < v; ++l) {
+                const float x = value_of(l, missing);
+                cell(v, l) = cell(l, v) = x;
+                if (!missing) {
+                    mark_seen(v, l);
+                    mark_seen(l, v);
                 }
             }
         }
-        double one = 0.0;
-        MTXOBV(ws, 1, 1, &one, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
+        if (!next_matrix_row(ws)) return;
     }
     if (ALS.MATSPLIT) OBSPHD(ws, CMNGLB.GLBPGWID, group);
     bool complete = true;
@@ -329,29 +351,14 @@ void ALSMXDIM(Workspace& ws, std::int32_t& matrices, std::int32_t& most, std::in
             continue;
         }
         if (CMNGLB.GLBERRFL) return;
-        double type = 0.0;
-        std::int32_t err = 0;
-        MTXOBV(ws, CMNMTI.MTIROWTY, 1, &type, 0, err);
-        if (err) ERROR(17218, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
-        char t8[8];
-        std::memcpy(t8, &type, 8);
-        if (std::memcmp(t8, "PROX    ", 8) == 0) {
-            double name = 0.0;
-            MTXOBV(ws, ALS.VNAMEVAR, 1, &name, 0, err);
-            if (err) ERROR(17219, 2, 3);
-            if (CMNGLB.GLBERRFL) return;
-            const std::int32_t v = MTXMCH(&name, ALS.NVARS, &ALS.VARLIST[1], ws);
-            if (v >= 1 && v <= ALS.NVARS && !seen[static_cast<std::size_t>(v)]) {
-                seen[static_cast<std::size_t>(v)] = 1;
-                ++rows;
-                ++total;
-            }
+        std::int32_t v = 0;
+        if (!prox_row_item(ws, ALS.NVARS, v)) return;
+        if (v >= 1 && v <= ALS.NVARS && !seen[static_cast<std::size_t>(v)]) {
+            seen[static_cast<std::size_t>(v)] = 1;
+            ++rows;
+            ++total;
         }
-        double cell = 0.0;
-        MTXOBV(ws, 1, 1, &cell, 1, err);
-        if (err) ERROR(17222, 2, 3);
-        if (CMNGLB.GLBERRFL) return;
+        if (!next_matrix_row(ws)) return;
     }
     if (CMNMTI.MTIACTIV) {
         OBPEND(ws);

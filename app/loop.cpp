@@ -99,6 +99,25 @@ void CommandLoop::run_text(std::string_view text) {
     for (const SourceCommand& cmd : split_commands(text)) run_command(cmd);
 }
 
+namespace {
+
+// Inside a catch block: the message of the exception that stopped a command
+// (a host diagnostic goes on up, a test's fault), with its text in detail.
+std::int32_t stopping_message(std::string& detail) {
+    try {
+        throw;
+    } catch (const HostDiagnostic&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (const std::exception& e) {
+        detail = e.what();
+        return kStoppedByFailure;
+    }
+}
+
+}  // namespace
+
 void CommandLoop::run_command(const SourceCommand& cmd) {
     listing_echo_command(cmd.lines);
     if (cmd.comment) return;
@@ -137,13 +156,8 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
             set_current_command(tokens);
             dispatch(name);
         }
-    } catch (const HostDiagnostic&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        stop = kOutOfMemory;
-    } catch (const std::exception& e) {
-        stop = kStoppedByFailure;
-        detail = e.what();
+    } catch (...) {
+        stop = stopping_message(detail);
     }
     ++commands_;
 
@@ -151,13 +165,8 @@ void CommandLoop::run_command(const SourceCommand& cmd) {
     if (stop == 0) {
         try {
             failed = end_command(*ws_, procedure);
-        } catch (const HostDiagnostic&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            stop = kOutOfMemory;
-        } catch (const std::exception& e) {
-            stop = kStoppedByFailure;
-            detail = e.what();
+        } catch (...) {
+            stop = stopping_message(detail);
         }
     }
     if (stop != 0) {
