@@ -97,7 +97,15 @@ TEST(BadFilesWide, WideFilesAndListsAreLinear) {
     quavtest::Result r = quavtest::run_commands(dir.path(), "GET CSV='w.csv'.\nFACTOR VARIABLES=" + names + " /ANALYSIS=" + names + ".\n",
                                                 {.args = {"--check"}});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
+    // A scan over pairs takes minutes in an optimised build; a linear pass
+    // well under a second.  The bound leaves room for a loaded machine, and
+    // the sanitized build runs some ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kBound = 120.0;
+#else
+    constexpr double kBound = 20.0;
+#endif
+    EXPECT_LT(seconds, kBound);
     EXPECT_EQ(r.listing.find(">Error 108"), std::string::npos);
 }
 
