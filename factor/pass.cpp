@@ -31,7 +31,7 @@
 #include "factor/codes.h"
 #include "factor/crossprod.h"
 #include "factor/driver.h"
-#include "factor/facdata.h"
+#include "factor/data.h"
 #include "factor/fmatrix.h"
 #include "host/blocks.h"
 #include "host/messages.h"
