@@ -42,6 +42,23 @@ enum StatRow : int {
 // pair of groups only for the pairwise methods).
 enum StatusRow : int { kStState = 1, kStGroupA = 2, kStGroupB = 3 };
 
+// A variable's state (DscStep::st row kStState): how far its statistics of
+// the current step are computed.  Each value is the row of DscStep::x last
+// filled, so a state at or past a row means that row is current.  Value 3
+// means different things for a variable in the analysis (its criterion is
+// computed) and one not in it (its F to enter is computed, the criterion not
+// yet): two names with one value.
+enum Status : std::int32_t {
+    kStNone = 0,      // nothing computed this step
+    kStStats = 2,     // in: tolerance and F to remove; not in: tolerance and
+                      // minimum tolerance (stops here below the tolerance limit)
+    kStCritIn = 3,    // in: the criterion after its removal computed
+    kStFToEnter = 3,  // not in: F to enter computed, passing the tolerance
+    kStCritOut = 4,   // not in: the criterion after its entry computed
+};
+static_assert(int{kStStats} == int{kFToRemove} && int{kStCritIn} == int{kCritIn} &&
+              int{kStFToEnter} == int{kFToEnter} && int{kStCritOut} == int{kCritOut});
+
 // Rows of a step's history (DscStep::hist, DSC.DASTEPW per step; the pair
 // only for the pairwise methods) and its statistics (DscStep::sstat).
 enum HistoryRow : int { kHistVar = 1, kHistGroupA = 2, kHistGroupB = 3 };

@@ -217,7 +217,7 @@ void DSCINOUT(DscStep& c) {
             LNREAL(line, L2, c.x(dsc::kMinTolerance, i), 11, 7, 1e-05);
             LNTEXT(line, L2, "  ");
             const std::int32_t s = c.st(dsc::kStState, i);
-            if (s == 3 || s == 4) {
+            if (s == dsc::kStFToEnter || s == dsc::kStCritOut) {
                 LNREAL(line, L2, c.x(dsc::kFToEnter, i), 13, 7, 0.0);
                 LNREAL(line, L2, c.x(dsc::kCritOut, i), 13, 7, 0.0);
                 if (pairs) {

@@ -81,7 +81,7 @@ void DSCFORCE(DscStep& c) {
             star_line(3);
             DSPLST(1, 1, " ", 1);
         }
-        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = dsc::kStNone;
         DSC.DALOGDW += std::log(c.W(v, v));
         DSC.DALOGDT += std::log(c.T(v, v));
         c.anavars[v - 1] = std::abs(c.anavars[v - 1]);
@@ -143,7 +143,7 @@ void DSCSTEPL(DscStep& c) {
         if (DSC.DALEVEL == 1 && pp > 0) {
             for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !removal; ++j) {
                 const std::int32_t v = c.entry_var(j);
-                if (!c.in(v) || c.st(dsc::kStState, v) < 2) continue;
+                if (!c.in(v) || c.st(dsc::kStState, v) < dsc::kStStats) continue;
                 const double f = c.x(dsc::kFToRemove, v);
                 if (DSC.DAUSEPOT ? f >= DSC.DAPOUT : f <= DSC.DAFOUT) {
                     removal = true;
@@ -155,7 +155,7 @@ void DSCSTEPL(DscStep& c) {
         if (!removal && k > 0 && pp + g < DSC.DANCASES) {
             for (std::int32_t j = DSC.DALVFST; j <= DSC.DALVLST && !entry; ++j) {
                 const std::int32_t v = c.entry_var(j);
-                if (c.in(v) || c.st(dsc::kStState, v) != 4) continue;
+                if (c.in(v) || c.st(dsc::kStState, v) != dsc::kStCritOut) continue;
                 if (DSC.DAMETHOD == dsc::kRao && !(c.x(dsc::kRaoV, v) - DSC.DACRIT >= DSC.DAVIN)) continue;
                 if (DSC.DAMETHOD == dsc::kWilks && !(DSC.DAUSEPIN ? c.x(dsc::kFToEnter, v) <= DSC.DAPIN : c.x(dsc::kFToEnter, v) >= DSC.DAFIN)) continue;
                 entry = true;
@@ -188,7 +188,7 @@ void DSCSTEPL(DscStep& c) {
         DSC.DALOGDT += std::log(sign * c.T(v, v));
         c.anavars[v - 1] = -c.anavars[v - 1];
         enter_sweep(c, v, sign);
-        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = 0;
+        for (std::int32_t i = 1; i <= c.p; ++i) c.st(dsc::kStState, i) = dsc::kStNone;
         DSC.DANENTER += entry ? 1 : -1;
         if (DSC.DANENTER == 0) best = 0.0;
         DSC.DACRIT = best;
@@ -354,14 +354,14 @@ void DSCSTCMP(DscStep& c) {
         const bool in_run = j >= DSC.DALVFST && j <= DSC.DALVLST;
         bool passes = false;
         if (c.in(v)) {
-            if (s == 3) continue;
-            if (s == 0) {
+            if (s == dsc::kStCritIn) continue;
+            if (s == dsc::kStNone) {
                 c.x(dsc::kTolerance, v) = -1.0 / (a * u);
                 double F = (a - b) * R / (b * q);
                 if (F < 0.0) F = 0.0;
                 if (DSC.DAUSEPOT) F = SIGF(F, q, R);
                 c.x(dsc::kFToRemove, v) = F;
-                s = 2;
+                s = dsc::kStStats;
             }
             if (pp <= 1) {
                 c.st(dsc::kStState, v) = s;
@@ -369,9 +369,9 @@ void DSCSTCMP(DscStep& c) {
             }
             passes = DSC.DAUSEPOT ? c.x(dsc::kFToRemove, v) >= DSC.DAPOUT : c.x(dsc::kFToRemove, v) <= DSC.DAFOUT;
         } else {
-            if (s == 4 || (s != 0 && s < 3)) continue;
-            if (s == 0) {
-                s = 2;
+            if (s == dsc::kStCritOut || (s != dsc::kStNone && s < dsc::kStFToEnter)) continue;
+            if (s == dsc::kStNone) {
+                s = dsc::kStStats;
                 if (u <= 0.0) {
                     c.x(dsc::kTolerance, v) = c.x(dsc::kMinTolerance, v) = 0.0;
                     c.st(dsc::kStState, v) = s;
@@ -389,7 +389,7 @@ void DSCSTCMP(DscStep& c) {
                 if (F < 0.0) F = 0.0;
                 if (DSC.DAUSEPIN) F = SIGF(F, q, R - 1.0);
                 c.x(dsc::kFToEnter, v) = F;
-                s = 3;
+                s = dsc::kStFToEnter;
             }
             passes = DSC.DAUSEPIN ? c.x(dsc::kFToEnter, v) <= DSC.DAPIN : c.x(dsc::kFToEnter, v) >= DSC.DAFIN;
         }
@@ -398,13 +398,13 @@ void DSCSTCMP(DscStep& c) {
         if (wilks) crit = lambda * a / b;
         else if (DSC.DAMETHOD == dsc::kRao) crit = DSCSTHLP(c, v);
         else crit = DSCCRIT(c, v, ka, kb);
-        // State 2 (in) keeps it in kCritIn, state 3 (not in) in kCritOut.
+        // kStStats (in) keeps it in kCritIn, kStFToEnter (not in) in kCritOut.
         c.x(s + 1, v) = crit;
         if (pairs_method()) {
             c.st(dsc::kStGroupA, v) = ka;
             c.st(dsc::kStGroupB, v) = kb;
         }
-        if (wilks || (passes && in_run)) s += 1;
+        if (wilks || (passes && in_run)) s += 1;  // to kStCritIn or kStCritOut
         c.st(dsc::kStState, v) = s;
     }
 }
@@ -417,7 +417,7 @@ void DSCSTEP(DscStep& c) {
     DSC.DACRIT = DSC.DALOGDT = DSC.DALOGDW = 0.0;
     for (std::int32_t v = 1; v <= c.p; ++v) {
         c.anavars[v - 1] = -std::abs(c.anavars[v - 1]);
-        c.st(dsc::kStState, v) = 0;
+        c.st(dsc::kStState, v) = dsc::kStNone;
     }
     while (DSC.DASTOP != 1 && DSC.DALVFST <= DSC.DANENTRY) {
         DSC.DALEVEL = c.entry_level(DSC.DALVFST);
@@ -431,7 +431,7 @@ void DSCSTEP(DscStep& c) {
     }
     DSC.DALVFST = 1;
     DSC.DALVLST = DSC.DANENTRY;
-    for (std::int32_t v = 1; v <= c.p; ++v) c.st(dsc::kStState, v) = 0;
+    for (std::int32_t v = 1; v <= c.p; ++v) c.st(dsc::kStState, v) = dsc::kStNone;
     DSCSTCMP(c);
     DSCINOUT(c);
     if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);
