@@ -115,6 +115,27 @@ struct CaseBlockBuffer {
           d(static_cast<std::size_t>(kBlockCases) * k), best(kBlockCases), nearest(kBlockCases) {}
 };
 
+// Runs of cases taken straight from the active file's columns for the
+// blocked search: the clustering variables' columns, and per run the
+// weights, each case's tests and the cases waiting for the block.
+constexpr std::int32_t kRunCases = 1024;
+
+struct RunColumns {
+    bool on = true;  // false when a clustering variable has no column
+    std::vector<const double*> base;
+    std::vector<double> w;
+    std::vector<unsigned char> flags;  // 1: a value missing; 2: a value too large
+    std::vector<std::int32_t> pending;
+    RunColumns(const std::int32_t* varix, std::int32_t n) : w(kRunCases), flags(kRunCases) {
+        pending.reserve(kRunCases);
+        for (std::int32_t j = 0; j < n; ++j) {
+            const double* c = quav::cases_column(varix[j]);
+            if (c == nullptr) on = false;
+            base.push_back(c);
+        }
+    }
+};
+
 // KMECLASS: one split group's cases.  A holds the centres the cases are
 // compared with, B receives the new centres.
 class GroupClassifier {
@@ -146,6 +167,8 @@ private:
     bool flush_block();
     enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
     Gathered gather(const double* values, double w);
+    bool gather_runs(std::int64_t& nmiss);
+    void place_pending(std::int64_t first);
     void finish_group();
 
     Workspace& ws_;
@@ -170,6 +193,7 @@ private:
     // listing, no saved variable, no analysis of variance).
     bool blocked_ = false;
     std::unique_ptr<CaseBlockBuffer> block_;
+    std::unique_ptr<RunColumns> runs_;
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -322,6 +346,67 @@ GroupClassifier::Gathered GroupClassifier::gather(const double* values, double w
     return blk.rows == kBlockCases ? Gathered::kFull : Gathered::kAdded;
 }
 
+// The waiting cases of the run starting at case `first` into the block,
+// variable by variable, with their weights.
+void GroupClassifier::place_pending(std::int64_t first) {
+    CaseBlockBuffer& blk = *block_;
+    RunColumns& r = *runs_;
+    const std::int32_t* p = r.pending.data();
+    const std::int32_t m = static_cast<std::int32_t>(r.pending.size());
+    for (std::int32_t j = 0; j < n_; ++j) {
+        const double* col = r.base[static_cast<std::size_t>(j)] + first;
+        double* dst = blk.x.data() + static_cast<std::size_t>(j) * kBlockCases + blk.rows;
+        for (std::int32_t i = 0; i < m; ++i) dst[i] = col[p[i]];
+    }
+    for (std::int32_t i = 0; i < m; ++i) blk.w[blk.rows + i] = r.w[static_cast<std::size_t>(p[i])];
+    blk.rows += m;
+    r.pending.clear();
+}
+
+// The cases after the one in hand, a run at a time straight from the
+// columns, through the tests of gather in their order and into the block in
+// turn (a full block classified before the next case is looked at), as if
+// each had been delivered and gathered alone.  False on an error.
+bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
+    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_);
+    RunColumns& r = *runs_;
+    if (!r.on) return true;
+    CaseBlockBuffer& blk = *block_;
+    while (true) {
+        std::int64_t first = 0;
+        const std::int32_t count = quav::cases_take_run(ws_, kRunCases, r.w.data(), first);
+        if (count == 0) return true;
+        unsigned char* flags = r.flags.data();
+        std::fill_n(flags, count, static_cast<unsigned char>(0));
+        for (std::int32_t j = 0; j < n_; ++j) {
+            const double* col = r.base[static_cast<std::size_t>(j)] + first;
+            for (std::int32_t c = 0; c < count; ++c) {
+                const double v = col[c];
+                flags[c] |= static_cast<unsigned char>((v == sysmis_ ? 1 : 0) |
+                                                       (!(v >= -kKmeLargest && v <= kKmeLargest) ? 2 : 0));
+            }
+        }
+        for (std::int32_t c = 0; c < count; ++c) {
+            if (flags[c] & 1) {
+                ++nmiss;
+                continue;
+            }
+            if (!(r.w[static_cast<std::size_t>(c)] > 0.0)) continue;
+            if (flags[c] & 2) {
+                place_pending(first);
+                ERROR(14051, 1, 3);
+                return false;
+            }
+            r.pending.push_back(c);
+            if (blk.rows + static_cast<std::int32_t>(r.pending.size()) == kBlockCases) {
+                place_pending(first);
+                if (!flush_block()) return false;
+            }
+        }
+        place_pending(first);
+    }
+}
+
 // The gathered cases classified together and added to the sums in their
 // order, as case by case.  False on an error.
 bool GroupClassifier::flush_block() {
@@ -434,6 +519,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
                 return met;
             }
             if (got == Gathered::kFull && !flush_block()) return met;
+            if (!gather_runs(nmiss)) return met;
             continue;
         }
         double cluster = sysmis_, distance = sysmis_;
