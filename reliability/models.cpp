@@ -194,17 +194,7 @@ void rel_split_print(const RelScale& c, const RelSplit& sp) {
     const std::int32_t W = rel::width();
     quav::PrintLine b;
     if (c.model == rel::kSplit) {
-        b.put(1, "Correlation between forms =");
-        b.real(29, sp.r, 8, 4);
-        b.put(42, "Equal length Spearman-Brown =");
-        rel::real_or(b, 73, sp.equal, 8, 4, "   .    ");
-        b.display(1, 2, W);
-        b.clear();
-        b.put(1, "Guttman Split-half =");
-        b.real(29, sp.guttman, 8, 4);
-        b.put(42, "Unequal-length Spearman-Brown =");
-        rel::real_or(b, 73, sp.unequal, 8, 4, "   .    ");
-        b.display(1, 2, W);
+        rel::split_correlation_lines(sp.r, sp.equal, sp.guttman, sp.unequal, W);
         b.clear();
         b.put(1, "Alpha for part 1 =");
         rel::real_or(b, 29, sp.a1, 8, 4, "   .    ");

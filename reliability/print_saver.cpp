@@ -133,17 +133,7 @@ void rel_saver_print_coefficients(const RelSaverScale& c, const RelSaverCoeffici
         return;
     }
     quav::PrintLine b;
-    b.put(1, "Correlation between forms =");
-    b.real(29, k.r, 8, 4);
-    b.put(42, "Equal length Spearman-Brown =");
-    rel::real_or(b, 73, k.equal, 8, 4, "   .    ");
-    b.display(1, 2, W);
-    b.clear();
-    b.put(1, "Guttman Split-half =");
-    b.real(29, k.guttman, 8, 4);
-    b.put(42, "Unequal-length Spearman-Brown =");
-    rel::real_or(b, 73, k.unequal, 8, 4, "   .    ");
-    b.display(1, 2, W);
+    rel::split_correlation_lines(k.r, k.equal, k.guttman, k.unequal, W);
     line.begin().integer(c.k1, 3).text(" Items in part 1").blanks(22).integer(c.k2, 3).text(" Items in part 2").show(1, 2);
     b.clear();
     b.put(1, "Alpha for part 1 =");

@@ -30,6 +30,23 @@ inline void real_or(quav::PrintLine& b, std::int32_t col, double x, std::int32_t
     else b.real(col, x, w, d);
 }
 
+// The two lines of a split-half model's correlation between its forms and
+// the Spearman-Brown and Guttman coefficients, in width w.
+inline void split_correlation_lines(double r, double equal, double guttman, double unequal, std::int32_t w) {
+    quav::PrintLine b;
+    b.put(1, "Correlation between forms =");
+    b.real(29, r, 8, 4);
+    b.put(42, "Equal length Spearman-Brown =");
+    real_or(b, 73, equal, 8, 4, "   .    ");
+    b.display(1, 2, w);
+    b.clear();
+    b.put(1, "Guttman Split-half =");
+    b.real(29, guttman, 8, 4);
+    b.put(42, "Unequal-length Spearman-Brown =");
+    real_or(b, 73, unequal, 8, 4, "   .    ");
+    b.display(1, 2, w);
+}
+
 // The 8-character name of dictionary variable v (DICGET).
 void var_name(Workspace& ws, std::int32_t v, char out[8]);
 
