@@ -160,7 +160,7 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     const std::int64_t K = std::int64_t{k} * (k + 1) / 2, len = DSC.DAGCPLEN, nv = DSC.DANVARS;
     const std::int64_t ntri = nv * (nv + 1) / 2;
     const double N = DSC.DASUMWT;
-    const bool gcov = CMNGLB.GLBSTATS[8] != 0;
+    const bool gcov = stat(kGCov);
     auto Z = [&](std::int64_t i, std::int64_t f) { return zv[(f - 1) * a + (i - 1)]; };
     char line[L];
     if (gcov) {
