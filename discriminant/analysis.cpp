@@ -289,7 +289,7 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                                 state = kSaveBetween;
                             }
                         } else {
-                            pos = -1;
+                            pos = kSaveDefaultName;
                             flag = 1;
                             if (save_flag(which)) error = save_repeated(which);
                             state = which;
@@ -300,7 +300,7 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                 if (mark) error = kind == kSaveClass ? 10454 : kind == kSaveScores ? 10456 : 10458;
                 else if (flag) error = repeat;
                 else {
-                    pos = -1;
+                    pos = kSaveDefaultName;
                     flag = 1;
                     state = kSaveBetween;
                     keep = true;
@@ -472,7 +472,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     DSC.DAFNSIG = 1.0f;
     DSC.DAUSEPIN = DSC.DAUSEPOT = 0;
     DSC.DASVCLAS = DSC.DASVSCOR = DSC.DASVPROB = 0;
-    classpos = scorepos = probpos = 0;
+    classpos = scorepos = probpos = kSaveNotAsked;
     DSC.DANANVAR = DSC.DANENTER = DSC.DANFUNC = DSC.DAMAXSTP = 0;
     std::int32_t given_maxsteps = 0;
     bool vin_given = false;

@@ -68,6 +68,11 @@ inline void set_opt(Option k, bool on = true) { CMNGLB.GLBOPTNS[k] = on ? 1 : 0;
 // keywords, and after each of CLASS, SCORES and PROBS.
 enum SaveState : int { kSaveStart = 1, kSaveBetween = 2, kSaveClass = 3, kSaveScores = 4, kSaveProbs = 5 };
 
+// Where the name (CLASS) or root (SCORES, PROBS) of a SAVE keyword stands:
+// its token's position (SYMPOS, above 0), or one of these.
+inline constexpr std::int32_t kSaveNotAsked = 0;       // the keyword not given
+inline constexpr std::int32_t kSaveDefaultName = -1;   // given without a name: default names
+
 // Selection methods (METHOD; option record cell 6).
 enum Method : std::int32_t { kDirect = 1, kWilks = 2, kMahal = 3, kMaxMinF = 4, kMinResid = 5, kRao = 6 };
 
