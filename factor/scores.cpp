@@ -82,7 +82,7 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
             ERROR(11315, 1, 2);
             failed = 1;
         } else {
-            double* S[FAC_NSCARR];
+            FacScoreArrays S;
             fac_score_arrays(ws, m, f, idx, S);
             FACSCORE(W, L, analysis_array(ws, 1), proc_view(ws, kWsPassSums5), analysis_array(ws, kAnCommunalities), X,
                      proc_view(ws, kWsR), S, m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
@@ -123,15 +123,15 @@ void FACFRESC(Workspace& ws, i32 m, i32 f, i32* idx) {
         if (idx[k] > 0) FREMEM(idx[k], 8, 8, counts[k], ws);
 }
 
-void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, double** S) {
+void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, FacScoreArrays& S) {
     i64 counts[FAC_NSCARR];
     score_counts(m, f, counts);
-    for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.r8_at(idx[k], counts[k]) : nullptr;
+    for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.view_r8(idx[k], counts[k]) : quav::View<double>();
 }
 
 void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
-              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
-              i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R,
+              const FacScoreArrays& S, i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
     failed = 0;
     if (m < 1 || f < 1) {
         failed = 1;
@@ -200,11 +200,11 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 }
         } else {
             // Anderson-Rubin: W = U^-2 L (L'U^-2 R U^-2 L)^-1/2.
-            double* TR = S[0];  // f x m
-            double* M = S[1];   // packed f
-            double* ev = S[2];
-            double* V = S[3];   // f x f
-            double* DV = S[4];  // f x f
+            const quav::View<double> TR = S[0];  // f x m
+            const quav::View<double> M = S[1];   // packed f
+            const quav::View<double> ev = S[2];
+            const quav::View<double> V = S[3];   // f x f
+            const quav::View<double> DV = S[4];  // f x f
             for (i32 i = 1; i <= f; ++i)
                 for (i32 k = 1; k <= m; ++k) {
                     double s = 0.0;
@@ -220,7 +220,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
             i32 ierr = 0;
             i32 nsmall = 0;
             FACEIGEN(f, f * (f + 1) / 2, 1, f, M, ev, V, DV, S[5], S[6], S[7], S[8], S[9], S[10], S[11],
-                     reinterpret_cast<i32*>(S[12]), ierr, nsmall);
+                     fac_as_integers(S[12]), ierr, nsmall);
             if (ierr != 0) {
                 fail(failed, 11287);
                 return;
@@ -244,7 +244,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                     for (i32 k = 1; k <= f; ++k) s += V[quav::colmajor(j, k, f)] * DV[quav::colmajor(k, i, f)];
                     A[quav::packed_sym(j, i)] = s;
                 }
-            FACINVSM(f, A.data(), M, det, kPivotTolerance, status);
+            FACINVSM(f, A.data(), M.data(), det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;

@@ -13,6 +13,7 @@
 // passed as a pointer has cell c at [c - 1].
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "factor/data.h"
@@ -22,6 +23,9 @@
 
 // Number of the score work arrays of one coefficient step.
 inline constexpr int FAC_NSCARR = 13;
+
+// The score work arrays of one coefficient step, array k in element k - 1.
+using FacScoreArrays = std::array<quav::View<double>, FAC_NSCARR>;
 
 // ---------------------------------------------------------------------------
 // Score coefficients (scores.cpp)
@@ -33,9 +37,10 @@ inline constexpr int FAC_NSCARR = 13;
 void FACARRSC(Workspace& ws, std::int32_t m, std::int32_t f, std::int32_t* idx);
 // Gives back every score array whose index is positive (indices kept).
 void FACFRESC(Workspace& ws, std::int32_t m, std::int32_t f, std::int32_t* idx);
-// The addresses of the 13 score arrays reserved by FACARRSC.
+// Views of the 13 score arrays reserved by FACARRSC, each of its count
+// (an empty view for an array not reserved).
 void fac_score_arrays(Workspace& ws, std::int32_t m, std::int32_t f, const std::int32_t* idx,
-                      double** S);
+                      FacScoreArrays& S);
 
 // The m x f coefficient matrix W (column j: factor j) from the m x f
 // loadings L.  Principal components (extraction code 1, exrec[0]): W =
@@ -43,15 +48,15 @@ void fac_score_arrays(Workspace& ws, std::int32_t m, std::int32_t f, const std::
 // R^-1 L with X the packed inverse of R; 2 BART W = U^-2 L (L'U^-2 L)^-1;
 // 3 AR W = U^-2 L (L'U^-2 R U^-2 L)^-1/2 (symmetric inverse square root),
 // U^2 the unique variances 1 - H.  A (f(f+1)/2), T (f x m), X (outside REG)
-// and S[0..12] (the score arrays) are work.  R is the packed correlation
+// and S (the score arrays) are work.  R is the packed correlation
 // matrix of order m.  failed is set (and message 11315 or 11287 reported,
 // class 1, severity 2) when a matrix to be inverted is singular, a unique
 // variance is not positive, an eigenvalue of L'U^-2 R U^-2 L is not
 // positive, or the coefficients are not finite; W is then not to be used.
 // rotrec is not read.
 void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
-              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
-              std::int32_t m, std::int32_t f, const std::int32_t* exrec, const std::int32_t* rotrec,
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R,
+              const FacScoreArrays& S, std::int32_t m, std::int32_t f, const std::int32_t* exrec, const std::int32_t* rotrec,
               const std::int32_t* method, blk::flag& failed);
 // Q (packed, order f) := L'W, the covariance matrix of regression scores.
 void FACSCCOV(quav::View<const double> W, quav::View<const double> L, std::int32_t m, std::int32_t f,

@@ -47,15 +47,15 @@ void evaluate(i32 method, State& s, const Vec& x, i32 newton) {
     double F = CMNMCH.MCHBIG;
     i32 st = 0;
     if (method == ULS)
-        FACMLEV2(s.p, s.m, s.A.data(), s.a.omega.data(), s.a.W.data(), s.a.d.data(),
-                 s.a.gamma.data(), F, s.a.g.data(), s.a.x.data(), s.a.xacc.data(), s.a.a7.data(),
-                 s.a.a8.data(), s.a.a9.data(), s.a.a10.data(), s.a.a11.data(), s.a.a14.data(),
-                 s.a.a17.data(), s.a.a18.data(), newton, 25, st);
+        FACMLEV2(s.p, s.m, view(s.A), view(s.a.omega), view(s.a.W), view(s.a.d),
+                 view(s.a.gamma), F, view(s.a.g), view(s.a.x), view(s.a.xacc), view(s.a.a7),
+                 view(s.a.a8), view(s.a.a9), view(s.a.a10), view(s.a.a11), view(s.a.a14),
+                 view(s.a.a17), view(s.a.a18), newton, 25, st);
     else
-        FACMLEV1(s.p, s.m, s.A.data(), s.a.omega.data(), s.a.W.data(), s.a.d.data(),
-                 s.a.gamma.data(), F, method, s.a.g.data(), s.a.x.data(), s.a.xacc.data(),
-                 s.a.a7.data(), s.a.a8.data(), s.a.a9.data(), s.a.a10.data(), s.a.a11.data(),
-                 s.a.a14.data(), s.a.a17.data(), s.a.a18.data(), newton, 25, st);
+        FACMLEV1(s.p, s.m, view(s.A), view(s.a.omega), view(s.a.W), view(s.a.d),
+                 view(s.a.gamma), F, method, view(s.a.g), view(s.a.x), view(s.a.xacc),
+                 view(s.a.a7), view(s.a.a8), view(s.a.a9), view(s.a.a10), view(s.a.a11),
+                 view(s.a.a14), view(s.a.a17), view(s.a.a18), newton, 25, st);
     ASSERT_EQ(st, 0);
     s.newton = newton;
 }
