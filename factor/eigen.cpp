@@ -14,25 +14,12 @@ namespace {
 using i32 = std::int32_t;
 using quav::View;
 
+using fac::any_checked;
+using fac::raw;
+using fac::Raw;
+
 // The kernels below are written once over an element type V<T> addressed
-// from 1, x(i): a view, every access checked, when the workspace is checked;
-// else a plain pointer, so that an unchecked run computes without a test per
-// element.  Both do the same arithmetic in the same order.
-template <class T>
-struct Raw {
-    T* p;
-    T& operator()(std::int64_t i) const { return p[i - 1]; }
-};
-
-template <class T>
-Raw<T> raw(View<T> v) {
-    return Raw<T>{v.data()};
-}
-
-template <class... T>
-bool any_checked(const View<T>&... v) {
-    return (v.checked() || ...);
-}
+// from 1, x(i): a view or a plain pointer (see factor/numerics.h).
 
 // Column-major matrix with leading dimension nm, 1-based.
 template <class A>

@@ -222,16 +222,13 @@ void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, quav::View<const double> 
 
         ODOMTR(caption, caption_length, k);
         if (method == ULS)
-            FACMLF3(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF3(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
         else if (method == GLS)
-            FACMLF1(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF1(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
         else
-            FACMLF2(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF2(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
 
         // Convergence value: the largest step of a free variable, or the

@@ -10,9 +10,8 @@
 // code less 4).  p variables, m factors, q = p - m.
 //
 // Array arguments are views (host/view.h), addressed from 1 in the comments
-// (element k of A is A(k), A[k - 1]); FACMLF1..3 and FACMLINV still take
-// pointers to the first element.  Packed symmetric matrices hold
-// the lower triangle row by row: element (i, l), l <= i, at i(i-1)/2 + l.
+// (element k of A is A(k), A[k - 1]).  Packed symmetric matrices hold the
+// lower triangle row by row: element (i, l), l <= i, at i(i-1)/2 + l.
 // Eigenvectors and loadings are column by column, p elements a column.
 //
 // Parameters x (p): ULS x_i = sqrt(psi_i); GLS and ML x_i = ln psi_i.
@@ -108,23 +107,26 @@ void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, quav::View<co
 // variables (diagonal, gradient, position); a10 the ratios of the exact
 // Hessian; a9 also the square roots of the eigenvalues (GLS).  xacc is not
 // used.
-void FACMLF1(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
-void FACMLF2(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
-void FACMLF3(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
+void FACMLF1(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
+void FACMLF2(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
+void FACMLF3(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
 
 // Solves H s = g in place (g becomes s) for the packed symmetric n x n H,
 // which is overwritten by its Cholesky factor.  status 0 on success, 1 when
 // n < 1, otherwise the number of pivots not above |h_kk| tol.
-void FACMLINV(std::int32_t n, double* H, double* g, double tol, std::int32_t& status);
+void FACMLINV(std::int32_t n, quav::View<double> H, quav::View<double> g, double tol, std::int32_t& status);

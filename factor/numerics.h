@@ -20,6 +20,34 @@ class Workspace;
 }
 
 // ---------------------------------------------------------------------------
+// Element access of the heavier kernels.  A kernel written once over an
+// element type V<T> runs over views, every access checked, when the
+// workspace is checked, and over plain pointers (fac::Raw) otherwise, so
+// that an unchecked run computes without a test per element.  Both do the
+// same arithmetic in the same order.
+namespace fac {
+
+template <class T>
+struct Raw {
+    T* p;
+    T& operator()(std::int64_t i) const { return p[i - 1]; }  // from 1
+    T& operator[](std::int64_t k) const { return p[k]; }      // from 0
+};
+
+template <class T>
+Raw<T> raw(quav::View<T> v) {
+    return Raw<T>{v.data()};
+}
+
+// True when any of the views is checked: the kernel then takes the views.
+template <class... T>
+bool any_checked(const quav::View<T>&... v) {
+    return (v.checked() || ...);
+}
+
+}  // namespace fac
+
+// ---------------------------------------------------------------------------
 // Eigen decomposition (eigen.cpp)
 
 // The storage of the reals v as twice as many 32-bit integers (a work array
