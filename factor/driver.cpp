@@ -275,7 +275,7 @@ end:
 }
 
 // One analysis block; its arrays are reserved and released here.
-Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t rec,
+Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t rec,
                      std::int32_t number, std::int32_t& coef_total) {
     Analysis a;
     a.number = number;
@@ -291,7 +291,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
         return Outcome::Next;
     }
 
-    FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
+    FVPNT(CMNGLB.GLBWKFIL, pointer_vector(number));
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
     a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
@@ -458,7 +458,7 @@ void fac_release_extraction_arrays(Workspace& ws) {
     release_table(ws, FAC.FAEXIDX, FAC.FAEXCNT, FAC.FAEXSIZ, FAC_NEXARR);
 }
 
-void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& coef_total,
+void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter) {
     coef_total = 0;
     std::int32_t* current_scores = nullptr;

@@ -157,7 +157,7 @@ protected:
 
     std::int32_t run() {
         std::int32_t total = 0, groups = 0;
-        FACANAL(ws, pointer_vector, total, groups);
+        FACANAL(ws, quavtest::checked_view(pointer_vector), total, groups);
         EXPECT_EQ(groups, 1);
         for (int k = 1; k <= FAC_NANARR; ++k) EXPECT_EQ(FAC.FAANIDX[k], 0) << "analysis array " << k;
         for (int k = 1; k <= FAC_NEXARR; ++k) EXPECT_EQ(FAC.FAEXIDX[k], 0) << "extraction array " << k;
