@@ -85,7 +85,8 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
             FacScoreArrays S;
             fac_score_arrays(ws, m, f, idx, S);
             FACSCORE(W, L, analysis_array(ws, 1), proc_view(ws, kWsPassSums5), analysis_array(ws, kAnCommunalities), X,
-                     proc_view(ws, kWsR), S, m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
+                     proc_view(ws, kWsR), S, m, f, ws.view_i4(exrec, ExtractionRecord::kCells),
+                     ws.view_i4(rotrec, RotationRecord::kCells), method, failed);
         }
         ok = !failed && !CMNGLB.GLBERRFL;
         if (ok && FAC.FAPRINT[FAPR_FSC - 1]) {
@@ -131,7 +132,8 @@ void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, FacScoreArray
 
 void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
               quav::View<const double> H, quav::View<double> X, quav::View<const double> R,
-              const FacScoreArrays& S, i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
+              const FacScoreArrays& S, i32 m, i32 f, quav::View<const i32> exrec, quav::View<const i32> /*rotrec*/,
+              i32 method, blk::flag& failed) {
     failed = 0;
     if (m < 1 || f < 1) {
         failed = 1;
@@ -140,7 +142,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
     double det = 0.0;
     i32 status = 0;
 
-    if (exrec[0] == kPC) {
+    if (exrec(1) == kPC) {
         // Exact component scores: W = L (L'L)^-1.
         for (i32 i = 1; i <= f; ++i)
             for (i32 j = 1; j <= i; ++j) {
@@ -159,7 +161,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 for (i32 j = 1; j <= f; ++j) s += X[quav::packed_sym(i, j)] * L[quav::colmajor(k, j, m)];
                 W[quav::colmajor(k, i, m)] = s;
             }
-    } else if (method[0] == kREG) {
+    } else if (method == kREG) {
         // W = R^-1 L.
         for (i32 i = 1; i <= f; ++i)
             for (i32 k = 1; k <= m; ++k) {
@@ -185,7 +187,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 A[quav::packed_sym(i, j)] = s;
             }
 
-        if (method[0] != kAR) {
+        if (method != kAR) {
             // Bartlett: W = U^-2 L (L'U^-2 L)^-1.
             FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
             if (status != 0) {
@@ -275,15 +277,16 @@ void FACSCCOV(quav::View<const double> W, quav::View<const double> L, i32 m, i32
         }
 }
 
-void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32* saverec, i32 s) {
+void FACSVMSG(quav::View<const i32> exrec, i32 root_length, quav::View<const char> rootname,
+              quav::View<const i32> saverec, i32 s) {
     char text[73];
     std::memset(text, ' ', sizeof text);
     std::memcpy(text, "               factor scores will be saved with ", 48);
     std::memcpy(text + 48, "rootname:         ", 18);
     ENCDIC(s, text, 1, 3);
     const char* word = "PC  EXACT ";
-    if (exrec[0] != kPC) {
-        switch (saverec[0]) {
+    if (exrec(1) != kPC) {
+        switch (saverec(1)) {
             case kBART: word = "BARTLETT  "; break;
             case kAR: word = "ANDR-RUBIN"; break;
             default: word = "REGRESSION"; break;
@@ -291,7 +294,7 @@ void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32
     }
     std::memcpy(text + 4, word, 10);
     const i32 n = std::clamp(root_length, 0, 8);
-    if (n > 0) CHMVNC(rootname, 1, text, 59, n);
+    if (n > 0) CHMVNC(rootname.sub(1, n).data(), 1, text, 59, n);
     if (text[58] == '*') {
         std::memcpy(text + 42, ".                ", 17);
         text[59] = ' ';
@@ -317,8 +320,10 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
         return;
     }
 
-    i32* current = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES) : nullptr;
-    i32* largest = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES) : nullptr;
+    const quav::View<i32> current =
+        FAC.FANSAVES > 0 ? ws.view_i4(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES) : quav::View<i32>();
+    const quav::View<i32> largest =
+        FAC.FANSAVES > 0 ? ws.view_i4(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES) : quav::View<i32>();
     for (i32 rec = first_save; rec != 0;) {
         FAC.FACURSAV = rec;
         ATNJMP(ws);
@@ -346,10 +351,11 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
         coef_total += m * s;
 
         if (slot >= 1 && slot <= FAC.FANSAVES) {
-            largest[slot - 1] = std::max(largest[slot - 1], s);
-            current[slot - 1] = s;
+            largest(slot) = std::max(largest(slot), s);
+            current(slot) = s;
         }
-        FACSVMSG(ws.cells_at(exrec, 7), save_rec(ws, rec).rootname_length(), ws.bytes(rec + 2, 8), ws.cells_at(rec, 8), s);
+        FACSVMSG(ws.view_i4(exrec, ExtractionRecord::kCells), save_rec(ws, rec).rootname_length(), ws.view_text(rec + 2, 8),
+                 ws.view_i4(rec, SaveRecord::kCells), s);
         rec = next;
     }
 }

@@ -21,6 +21,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/view.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ struct Scoring {
         const std::int32_t exrec[7] = {extraction, 0, 25, 2, 0, 0, 0};
         const std::int32_t rotrec[7] = {1, 1, 25, 2, 0, 0, 0};
         blk::flag failed = 1;
-        FACSCORE(view(W), view(L), view(A), view(T), view(H), view(X), view(R), S, m, f, exrec, rotrec, &method,
-                 failed);
+        FACSCORE(view(W), view(L), view(A), view(T), view(H), view(X), view(R), S, m, f,
+                 quavtest::checked_view(exrec), quavtest::checked_view(rotrec), method, failed);
         return !failed;
     }
 };
@@ -205,10 +206,11 @@ TEST_F(Scores, AnnouncementLine) {
     char fsc[8] = {'F', 'S', 'C', ' ', ' ', ' ', ' ', ' '};
     const std::int32_t pc[7] = {1}, paf[7] = {2};
     const std::int32_t ar[8] = {3}, reg[8] = {1}, bart[8] = {2};
-    FACSVMSG(pc, 1, star, ar, 3);
-    FACSVMSG(paf, 3, fsc, reg, 2);
-    FACSVMSG(paf, 1, star, bart, 12);
-    FACSVMSG(paf, 1, star, ar, 1);
+    using quavtest::checked_view;
+    FACSVMSG(checked_view(pc), 1, checked_view(star), checked_view(ar), 3);
+    FACSVMSG(checked_view(paf), 3, checked_view(fsc), checked_view(reg), 2);
+    FACSVMSG(checked_view(paf), 1, checked_view(star), checked_view(bart), 12);
+    FACSVMSG(checked_view(paf), 1, checked_view(star), checked_view(ar), 1);
     quav::listing_set_output(nullptr);
     const std::string text = out.str();
     const char* want[] = {
