@@ -346,7 +346,7 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
 
         if (s > 0) {
             i32 pos = 0;
-            FVLODN(CMNGLB.GLBWKFIL, an_array(ws, kAnWork), m * s, 8, pos);
+            FVLODN(CMNGLB.GLBWKFIL, analysis_array(ws, kAnWork).sub(1, static_cast<i64>(m) * s).data(), m * s, 8, pos);
         }
         coef_total += m * s;
 
