@@ -209,109 +209,207 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
 
 namespace {
 
-// Eight doubles as one vector value (as wide as the instruction set allows,
-// in parts on the narrower ones): each lane's arithmetic is that of one
-// double; masks hold all ones in the lanes where a test holds.
-typedef double Lanes __attribute__((vector_size(64), aligned(8)));
-typedef std::int64_t Mask __attribute__((vector_size(64), aligned(8)));
-constexpr i32 kLanes = 8;
+// The lane operations of the pairwise kernel for one instruction set: T
+// holds L doubles, M says in which lanes a test holds.  Each lane's
+// arithmetic is that of one double; each product is rounded before it is
+// added or subtracted (no fused multiply-add).
+//
+// The kernel below is written once over these operations and inlined whole
+// into a routine built for each instruction set (flatten), so that no vector
+// value crosses a call: the warning about how such calls would pass them
+// does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define QUAV_512 __attribute__((target("avx512f")))
+struct Ops512 {
+    static constexpr i32 L = 8;
+    using T = __m512d;
+    using M = __mmask8;
+    QUAV_512 static T load(const double* p) { return _mm512_loadu_pd(p); }
+    QUAV_512 static void store(double* p, T v) { _mm512_storeu_pd(p, v); }
+    QUAV_512 static T set(double x) { return _mm512_set1_pd(x); }
+    QUAV_512 static T add(T a, T b) { return _mm512_add_pd(a, b); }
+    QUAV_512 static T sub(T a, T b) { return _mm512_sub_pd(a, b); }
+    QUAV_512 static T mul(T a, T b) { return _mm512_mul_pd(a, b); }
+    QUAV_512 static T div(T a, T b) { return _mm512_div_pd(a, b); }
+    QUAV_512 static M ne(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+    QUAV_512 static M gt(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    QUAV_512 static M both(M a, M b) { return static_cast<M>(a & b); }
+    QUAV_512 static T take(T dst, M m, T yes) { return _mm512_mask_mov_pd(dst, m, yes); }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    QUAV_512 static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    QUAV_512 static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+#undef QUAV_512
 
-inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-// m elements p[0], p[step], ... into the first lanes, 0 in the others.
-inline void load_part(Lanes& v, const double* p, i64 step, i32 m) {
-    double t[kLanes] = {};
-    for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-    load(v, t);
-}
-inline void store_part(double* p, i64 step, i32 m, const Lanes& v) {
-    double t[kLanes];
-    std::memcpy(t, &v, sizeof v);
-    for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-}
+#define QUAV_256 __attribute__((target("avx2")))
+struct Ops256 {
+    static constexpr i32 L = 4;
+    using T = __m256d;
+    using M = __m256d;
+    QUAV_256 static T load(const double* p) { return _mm256_loadu_pd(p); }
+    QUAV_256 static void store(double* p, T v) { _mm256_storeu_pd(p, v); }
+    QUAV_256 static T set(double x) { return _mm256_set1_pd(x); }
+    QUAV_256 static T add(T a, T b) { return _mm256_add_pd(a, b); }
+    QUAV_256 static T sub(T a, T b) { return _mm256_sub_pd(a, b); }
+    QUAV_256 static T mul(T a, T b) { return _mm256_mul_pd(a, b); }
+    QUAV_256 static T div(T a, T b) { return _mm256_div_pd(a, b); }
+    QUAV_256 static M ne(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+    QUAV_256 static M gt(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    QUAV_256 static M both(M a, M b) { return _mm256_and_pd(a, b); }
+    QUAV_256 static T take(T dst, M m, T yes) { return _mm256_blendv_pd(dst, yes, m); }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    QUAV_256 static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    QUAV_256 static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+#undef QUAV_256
 
-// The updating formulas of one case of weight w, in the lanes where valid
-// holds: for one variable (W, S, Q) and for a pair (P, si, sj, Qi, Qj, C).
-// Each product is rounded before it is added or subtracted (no fused
-// multiply-add, which the wider instruction sets would otherwise use).
-__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
-void pair_block(const PairBlock& b, double sysmis, double* Wv, double* Sv, double* Qv, double* a4, double* a5,
-                double* a6) {
+struct OpsPlain {
+    static constexpr i32 L = 1;
+    using T = double;
+    using M = bool;
+    static T load(const double* p) { return *p; }
+    static void store(double* p, T v) { *p = v; }
+    static T set(double x) { return x; }
+    static T add(T a, T b) { return a + b; }
+    static T sub(T a, T b) { return a - b; }
+    static T mul(T a, T b) { return a * b; }
+    static T div(T a, T b) { return a / b; }
+    static M ne(T a, T b) { return a != b; }
+    static M gt(T a, T b) { return a > b; }
+    static M both(M a, M b) { return a && b; }
+    static T take(T dst, M m, T yes) { return m ? yes : dst; }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+
+// The updating formulas of one case of weight w, in the lanes of the
+// variables or pairs where it has valid values: for one variable (W, S, Q)
+// and for a pair (P, si, sj, Qi, Qj, C).
+template <class O>
+inline void pair_lanes(const PairBlock& b, double sysmis, double* Wv, double* Sv, double* Qv, double* a4, double* a5,
+                       double* a6) {
+    using T = typename O::T;
+    using M = typename O::M;
+    constexpr i32 L = O::L;
     const i32 n = b.n, rows = b.rows;
     const double* v = b.v;
-    for (i32 i0 = 0; i0 < n; i0 += kLanes) {
-        const i32 m = std::min(kLanes, n - i0);
-        Lanes W, S, Q, x;
-        load_part(W, Wv + i0, 1, m);
-        load_part(S, Sv + i0, 1, m);
-        load_part(Q, Qv + i0, 1, m);
+    const T none = O::set(sysmis), zero = O::set(0.0);
+    for (i32 i0 = 0; i0 < n; i0 += L) {
+        const i32 m = std::min(L, n - i0);
+        T W = O::load_part(Wv + i0, 1, m), S = O::load_part(Sv + i0, 1, m), Q = O::load_part(Qv + i0, 1, m);
         for (i32 k = 0; k < rows; ++k) {
-            const double w = b.w[k];
-            load(x, v + static_cast<i64>(k) * n + i0);
-            const Mask valid = x != sysmis;
-            const Lanes Wold = W, Sold = S;
-            const Lanes Wn = Wold + w;
-            const Lanes Sn = Sold + w * x;
-            const Lanes d = Wold * x - Sold;
-            const Lanes f = w / (Wold * Wn);
-            const Lanes Qn = Q + f * d * d;
-            const Mask grow = valid & (Wold > 0.0);
-            W = valid ? Wn : W;
-            S = valid ? Sn : S;
-            Q = grow ? Qn : Q;
+            const T w = O::set(b.w[k]);
+            const T x = O::load(v + static_cast<i64>(k) * n + i0);
+            const M valid = O::ne(x, none);
+            const T Wold = W, Sold = S;
+            const T Wn = O::add(Wold, w);
+            const T Sn = O::add(Sold, O::mul(w, x));
+            const T d = O::sub(O::mul(Wold, x), Sold);
+            const T f = O::div(w, O::mul(Wold, Wn));
+            const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
+            const M grow = O::both(valid, O::gt(Wold, zero));
+            W = O::take(W, valid, Wn);
+            S = O::take(S, valid, Sn);
+            Q = O::take(Q, grow, Qn);
         }
-        store_part(Wv + i0, 1, m, W);
-        store_part(Sv + i0, 1, m, S);
-        store_part(Qv + i0, 1, m, Q);
+        O::store_part(Wv + i0, 1, m, W);
+        O::store_part(Sv + i0, 1, m, S);
+        O::store_part(Qv + i0, 1, m, Q);
     }
     for (i32 i = 1; i < n; ++i) {
-        for (i32 j0 = 0; j0 < i; j0 += kLanes) {
-            const i32 m = std::min(kLanes, i - j0);
+        for (i32 j0 = 0; j0 < i; j0 += L) {
+            const i32 m = std::min(L, i - j0);
             double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
             double* lower5 = a5 + i + static_cast<i64>(j0) * n;
             double* lower6 = a6 + i + static_cast<i64>(j0) * n;
             double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
             double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
             double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
-            Lanes P, Qi, Qj, C, si, sj, xj;
-            load_part(P, lower4, n, m);
-            load_part(Qi, lower5, n, m);
-            load_part(Qj, lower6, n, m);
-            load_part(C, upper4, 1, m);
-            load_part(si, upper5, 1, m);
-            load_part(sj, upper6, 1, m);
+            T P = O::load_part(lower4, n, m), Qi = O::load_part(lower5, n, m), Qj = O::load_part(lower6, n, m);
+            T C = O::load_part(upper4, 1, m), si = O::load_part(upper5, 1, m), sj = O::load_part(upper6, 1, m);
             for (i32 k = 0; k < rows; ++k) {
                 const double* vk = v + static_cast<i64>(k) * n;
-                const double xi = vk[i];
-                if (xi == sysmis) continue;
-                const double w = b.w[k];
-                load(xj, vk + j0);
-                const Mask valid = xj != sysmis;
-                const Lanes Pold = P;
-                const Lanes a = Pold * xi - si;
-                const Lanes c = Pold * xj - sj;
-                const Lanes Pn = Pold + w;
-                const Lanes sin = si + w * xi;
-                const Lanes sjn = sj + w * xj;
-                const Lanes g = w / (Pold * Pn);
-                const Lanes Qin = Qi + g * a * a;
-                const Lanes Qjn = Qj + g * c * c;
-                const Lanes Cn = C + g * a * c;
-                const Mask grow = valid & (Pold > 0.0);
-                P = valid ? Pn : P;
-                si = valid ? sin : si;
-                sj = valid ? sjn : sj;
-                Qi = grow ? Qin : Qi;
-                Qj = grow ? Qjn : Qj;
-                C = grow ? Cn : C;
+                if (vk[i] == sysmis) continue;
+                const T xi = O::set(vk[i]);
+                const T w = O::set(b.w[k]);
+                const T xj = O::load(vk + j0);
+                const M valid = O::ne(xj, none);
+                const T Pold = P;
+                const T a = O::sub(O::mul(Pold, xi), si);
+                const T c = O::sub(O::mul(Pold, xj), sj);
+                const T Pn = O::add(Pold, w);
+                const T sin = O::add(si, O::mul(w, xi));
+                const T sjn = O::add(sj, O::mul(w, xj));
+                const T g = O::div(w, O::mul(Pold, Pn));
+                const T ga = O::mul(g, a);
+                const T Qin = O::add(Qi, O::mul(ga, a));
+                const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+                const T Cn = O::add(C, O::mul(ga, c));
+                const M grow = O::both(valid, O::gt(Pold, zero));
+                P = O::take(P, valid, Pn);
+                si = O::take(si, valid, sin);
+                sj = O::take(sj, valid, sjn);
+                Qi = O::take(Qi, grow, Qin);
+                Qj = O::take(Qj, grow, Qjn);
+                C = O::take(C, grow, Cn);
             }
-            store_part(lower4, n, m, P);
-            store_part(lower5, n, m, Qi);
-            store_part(lower6, n, m, Qj);
-            store_part(upper4, 1, m, C);
-            store_part(upper5, 1, m, si);
-            store_part(upper6, 1, m, sj);
+            O::store_part(lower4, n, m, P);
+            O::store_part(lower5, n, m, Qi);
+            O::store_part(lower6, n, m, Qj);
+            O::store_part(upper4, 1, m, C);
+            O::store_part(upper5, 1, m, si);
+            O::store_part(upper6, 1, m, sj);
         }
     }
+}
+
+#pragma GCC diagnostic pop
+
+// Each product rounded before it is added: no fused multiply-add.
+__attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
+void pair_block_512(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6) {
+    pair_lanes<Ops512>(b, sysmis, W, S, Q, a4, a5, a6);
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
+void pair_block_256(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6) {
+    pair_lanes<Ops256>(b, sysmis, W, S, Q, a4, a5, a6);
+}
+
+void pair_block(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                double* a6) {
+    static const auto form = __builtin_cpu_supports("avx512f") ? &pair_block_512
+                             : __builtin_cpu_supports("avx2")  ? &pair_block_256
+                                                               : &pair_lanes<OpsPlain>;
+    form(b, sysmis, W, S, Q, a4, a5, a6);
 }
 
 }  // namespace
