@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "alscal/data.h"
+#include "alscal/warnings.h"
 #include "host/view.h"
 #include "host/workspace.h"
 #include "support/linebuilder.h"
@@ -66,10 +67,17 @@ void als_euclid_start(const AlsArrays& a);
 
 // Weighted models: the start of X and the subject weights (false when X'X is
 // singular: the caller reports 14656), and the weights estimation of one
-// iteration (false after 14686; it reports 14656 for a singular normal
-// matrix and goes on).
+// iteration: not ok when a dimension lost all its weight (14686, the last
+// message); 14656 for each singular normal matrix, the estimation going on.
+// The caller reports the messages at once.
+namespace als {
+struct WeightsStatus {
+    bool ok = true;
+    Warnings warnings;
+};
+}  // namespace als
 bool ALSINDIN(const AlsArrays& a);
-bool als_weights(Workspace& ws, const AlsArrays& a);
+als::WeightsStatus als_weights(Workspace& ws, const AlsArrays& a);
 // The start of the asymmetric models (X rotated, V), g the dimension weights
 // at [1..r]; false when a normal matrix is singular (the caller reports
 // 14656).
@@ -77,14 +85,18 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
-// squared distance and neither rescaling nor S-stress is computed.
-void ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
+// squared distance and neither rescaling nor S-stress is computed.  The
+// messages for the caller to report at once: 14656 for a partition whose
+// polynomial fit is singular, 17227 for one whose stress is undefined.
+als::Warnings ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
 // Partition set-up for ordinal and nominal data (first dimensionality);
 // false when the tie blocks of ordinal data pass TIESTORE (the caller
 // reports 14662).
 bool als_partitions(const AlsArrays& a);
-// Partition S-stress of count cells: s2 (term) and u (1 - RSQ).
-void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
+// Partition S-stress of count cells: s2 (term) and u (1 - RSQ); missing
+// cells of h take their distance.  False (s2 = u = 0) when the stress is
+// undefined: the disparities or the distances do not vary.
+bool ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
 
 // Normalising factor of a matrix's stored part.
 double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);

@@ -269,7 +269,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 if (CMNGLB.GLBERRFL) return;
             }
             if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
-            ALSOPTSC(ws, a, false);
+            ALSOPTSC(ws, a, false).report();
             return;
         }
         if (!als_scalar_products(a)) {
@@ -298,7 +298,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (CMNGLB.GLBERRFL) return;
         }
         if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         if (CMNGLB.GLBERRFL) return;
         if (f == 2 || (ALS.MODELCD == als::kEuclid && ALS.SSTRESS < 0.5f)) return;
         if (ALS.CONFSRC >= als::kRead || ALS.COLCSRC >= als::kRead || ALS.SUBWSRC >= als::kRead || ALS.STIWSRC >= als::kRead) return;

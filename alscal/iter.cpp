@@ -201,7 +201,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         // No iteration: the disparities of the start are still computed, so
         // that the fit measures compare them (not the raw data) with the
         // distances.
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         if (ALS.SSTRPREV == ALS.BIGREAL) ALS.SSTRPREV = ALS.SSTRESS;
         reason = 0;
     }
@@ -209,7 +209,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return;
         ALS.ITERNO = it;
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         improvement = ALS.SSTRPREV - ALS.SSTRESS;
         LINECK(1);
         als::Line l;
@@ -245,7 +245,9 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
                     }
             }
         }
-        if (ALS.MODELCD != als::kEuclid && !als_weights(ws, a)) {
+        const als::WeightsStatus weights = ALS.MODELCD != als::kEuclid ? als_weights(ws, a) : als::WeightsStatus{};
+        weights.warnings.report();
+        if (!weights.ok) {
             // A dimension lost all its weight: the data are reloaded for the
             // next dimensionality and this one is skipped.
             if (dimensionality != ALS.NDIMRUNS) {

@@ -8,7 +8,6 @@
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
 #include "host/listing.h"
-#include "host/messages.h"
 #include "host/workfile.h"
 
 namespace {
@@ -175,7 +174,7 @@ void ALSLINTF(float* h, const float* d2, std::int32_t count, const float* x) {
 
 }  // namespace
 
-void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u) {
+bool ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u) {
     const float big = ALS.BIGREAL;
     double Sh = 0, Sh2 = 0, Sd = 0, Sd2 = 0, Shd = 0, Sr = 0, q = 0;
     for (std::int32_t c = 0; c < count; ++c) {
@@ -193,7 +192,7 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
         q += 1;
     }
     s2 = u = 0.0f;
-    if (q <= 1) return;
+    if (q <= 1) return true;
     const double den = ALS.SHAPECD <= als::kAsymmetricSimilarity ? Sh2 : Sh2 - Sh * Sh / q;
     if (den > 0.0) {
         const double v = (Sd2 - Sd * Sd / q) * (Sh2 - Sh * Sh / q);
@@ -201,10 +200,10 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
             const double r = Shd - Sd * Sh / q;
             s2 = static_cast<float>(Sr / den);
             u = static_cast<float>(1.0 - r * r / v);
-            return;
+            return true;
         }
     }
-    if (!CMNGLB.GLB01F4) ERROR(17227, 2, 3);
+    return false;
 }
 
 bool als_partitions(const AlsArrays& a) {
@@ -263,7 +262,8 @@ bool als_partitions(const AlsArrays& a) {
     return true;
 }
 
-void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
+als::Warnings ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
+    als::Warnings warnings;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     const float big = ALS.BIGREAL;
     float* DV = a(A_DATAVAL);
@@ -322,7 +322,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
         ++nparts;
         if (ALS.LEVELCD <= als::kInterval) {
             double g[5];
-            if (!ALSPOLYF(w, d2, p.z, ALS.DEGREE, ALS.INTERCPT == 1, big, g)) ERROR(14656, 1, 3);
+            if (!ALSPOLYF(w, d2, p.z, ALS.DEGREE, ALS.INTERCPT == 1, big, g)) warnings.add(als::kMsgSingular, 1, 3);
             if (linear) {
                 ALSLINTF(h, d2, p.z, w);
             } else {
@@ -391,9 +391,10 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
         if (final_mode) continue;
         ALSRESCL(d2, h, p.z);
         float term = 0.0f;
-        ALSSTRES(p.z, h, d2, term, ALS.SSTRRSQ);
+        if (!ALSSTRES(p.z, h, d2, term, ALS.SSTRRSQ)) warnings.add(als::kMsgUndefinedStress, 2, 3);
         sum += term;
     }
-    if (final_mode) return;
+    if (final_mode) return warnings;
     if (nparts > 0) ALS.SSTRESS = static_cast<float>(std::sqrt(sum / nparts));
+    return warnings;
 }

@@ -6,7 +6,6 @@
 
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
-#include "host/messages.h"
 #include "host/runtime.h"
 
 namespace {
@@ -182,9 +181,10 @@ void hold_nonnegative(std::vector<double>& trial, std::int32_t r, Weight weight,
 
 }  // namespace
 
-// The weights estimation of one iteration.  False after 14686 (a dimension
-// lost all its weight).
-bool als_weights(Workspace& ws, const AlsArrays& a) {
+// The weights estimation of one iteration.  Not ok when a dimension lost
+// all its weight (14686, the last message).
+als::WeightsStatus als_weights(Workspace& ws, const AlsArrays& a) {
+    als::WeightsStatus status;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     const quav::View<const float> X = a.view(A_STIMCRD);
@@ -218,7 +218,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 }
                 el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s);
             }
-        if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+        if (!ALSINVRT(M, r, L)) status.warnings.add(als::kMsgSingular, 1, 3);
         std::vector<double> rhs(static_cast<std::size_t>(r) + 1);
         for (std::int32_t k = 1; k <= m; ++k) {
             for (std::int32_t bd = 1; bd <= r; ++bd) {
@@ -255,8 +255,9 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 bool all_zero = true;
                 for (std::int32_t k = 1; k <= m && all_zero; ++k) all_zero = w(k, d) == 0.0f;
                 if (all_zero) {
-                    ERROR(14686, 1, 3);
-                    return false;
+                    status.warnings.add(als::kMsgDimensionLost, 1, 3);
+                    status.ok = false;
+                    return status;
                 }
             }
         }
@@ -274,7 +275,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                     for (std::int32_t j = 1; j <= n; ++j) s += static_cast<double>(d2(p0 + j, ad)) * d2(p0 + j, bd);
                     el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s * sw);
                 }
-            if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+            if (!ALSINVRT(M, r, L)) status.warnings.add(als::kMsgSingular, 1, 3);
             for (std::int32_t bd = 1; bd <= r; ++bd) {
                 double s = 0.0;
                 for (std::int32_t j = 1; j <= n; ++j) {
@@ -300,12 +301,13 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 bool all_zero = true;
                 for (std::int32_t i = 1; i <= n && all_zero; ++i) all_zero = v(i, d) == 0.0f;
                 if (all_zero) {
-                    ERROR(14686, 1, 3);
-                    return false;
+                    status.warnings.add(als::kMsgDimensionLost, 1, 3);
+                    status.ok = false;
+                    return status;
                 }
             }
     }
-    return true;
+    return status;
 }
 
 // The start of the asymmetric models: a metric per stimulus fitted to its
