@@ -43,10 +43,10 @@ void summary(std::string_view label, std::int32_t indent, std::int32_t spacing, 
 
 }  // namespace
 
-void ALSCNORM(float* X, std::int32_t n, float* W, std::int32_t m, std::int32_t r, std::int32_t mode) {
+void ALSCNORM(als::Real4 X, std::int32_t n, als::Real4 W, std::int32_t m, std::int32_t r, std::int32_t mode) {
     double S = 0.0;
     for (std::int32_t k = 1; k <= r; ++k) {
-        float* col = X + static_cast<std::int64_t>(n) * (k - 1);
+        const als::Real4 col = X.column(k, n);
         double mean = 0.0;
         for (std::int32_t i = 0; i < n; ++i) mean += col[i];
         mean /= n;
@@ -72,7 +72,7 @@ void ALSCNORM(float* X, std::int32_t n, float* W, std::int32_t m, std::int32_t r
     }
 }
 
-void ALSWNORM(float* A, std::int32_t rows, std::int32_t r, double s, const float* w, std::int32_t mode) {
+void ALSWNORM(als::Real4 A, std::int32_t rows, std::int32_t r, double s, als::Real4In w, std::int32_t mode) {
     auto el = [&](std::int32_t i, std::int32_t k) -> float& { return A[(i - 1) + static_cast<std::int64_t>(rows) * (k - 1)]; };
     if (mode == 0) {
         for (std::int32_t i = 1; i <= rows; ++i) {
@@ -115,10 +115,10 @@ struct FitMeasures {
 
 FitMeasures fit_measures(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
-    float* FM = a(A_FITMAT);
-    float* FS = a(A_FITSTIM);
+    const quav::View<float> DV = a.view(A_DATAVAL);
+    const quav::View<float> MF = a.view(A_MATFULL);
+    const quav::View<float> FM = a.view(A_FITMAT);
+    const quav::View<float> FS = a.view(A_FITSTIM);
     for (std::int32_t e = 0; e < ALS.NDATA; ++e) {
         DV[e] = signed_root(DV[e]);
         MF[e] = signed_root(MF[e]);
@@ -126,7 +126,7 @@ FitMeasures fit_measures(const AlsArrays& a) {
     FitMeasures fit;
     auto stress = [&](std::int32_t count, std::int64_t o) -> const PartitionFit& {
         PartitionFit p;
-        if (!ALSSTRES(count, DV + o, MF + o, p.s2, p.u))
+        if (!ALSSTRES(count, DV.sub(o + 1, count), MF.sub(o + 1, count), p.s2, p.u))
             fit.warnings.add(als::kMsgUndefinedStress, 2, 3, static_cast<std::int32_t>(fit.parts.size()) + 1);
         ALS.SSTRRSQ = p.u;
         fit.parts.push_back(p);
@@ -146,7 +146,7 @@ FitMeasures fit_measures(const AlsArrays& a) {
         }
         fit.overall_rsq = 1.0 - su / m;
     } else {
-        std::fill(FS, FS + n, 0.0f);
+        for (std::int32_t i = 0; i < n; ++i) FS[i] = 0.0f;
         const std::int32_t first = ALS.SHAPECD >= als::kRectangular ? ALS.NCOLS + 1 : 1;
         const std::int32_t R = n - first + 1;
         double all_u = 0.0;
@@ -296,12 +296,10 @@ void ALSFITMS(Workspace& ws, const AlsArrays& a) {
         print_matrix_conditional(a, fit, wide);
     else
         print_row_conditional(ws, a, fit, wide);
-    const float* FM = a(A_FITMAT);
-    const float* FS = a(A_FITSTIM);
-    ALSCNORM(a(A_STIMCRD), n, a(A_SUBWGTS), m, r, ALS.MODELCD);
+    ALSCNORM(a.view(A_STIMCRD), n, a.view(A_SUBWGTS), m, r, ALS.MODELCD);
     if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
-        ALSWNORM(a(A_SUBWGTS), m, r, fit.overall_rsq, FM, ALS.CONDCD == als::kUnconditional ? 1 : 0);
+        ALSWNORM(a.view(A_SUBWGTS), m, r, fit.overall_rsq, a.view(A_FITMAT), ALS.CONDCD == als::kUnconditional ? 1 : 0);
     if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
-        ALSWNORM(a(A_STIWGTS), n, r, fit.overall_rsq, FS, ALS.CONDCD == als::kRowConditional ? 0 : 1);
+        ALSWNORM(a.view(A_STIWGTS), n, r, fit.overall_rsq, a.view(A_FITSTIM), ALS.CONDCD == als::kRowConditional ? 0 : 1);
     ALSOPTSC(ws, a, true).report();
 }

@@ -2,6 +2,7 @@
 // the partition stress and its undefined case, and where the caller reports
 // the notes of the model amendment in the header.
 #include "tests/alscal_units/fixture.h"
+#include "tests/alscal_units/views.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ TEST(AlsStress, PartitionStressAndTheUndefinedCase) {
     for (const Case& c : cases) {
         std::vector<float> h = c.h;
         float s2 = -1.0f, u = -1.0f;
-        EXPECT_EQ(ALSSTRES(static_cast<std::int32_t>(h.size()), h.data(), c.d.data(), s2, u), c.defined);
+        EXPECT_EQ(ALSSTRES(static_cast<std::int32_t>(h.size()), alstest::v(h), alstest::v(c.d), s2, u), c.defined);
         EXPECT_NEAR(s2, c.s2, 1e-6);
         EXPECT_NEAR(u, c.u, 1e-6);
         for (std::size_t k = 0; k < h.size(); ++k)
