@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
+#include "host/diag.h"
 
 namespace {
 
@@ -264,6 +266,26 @@ TEST(AlsNorm, RootMeanSquareOfTheStoredPart) {
     const float Z[4] = {};
     EXPECT_EQ(ALSNORM(2, alstest::v(Z), 2, 0, 1), 0.0);
     EXPECT_EQ(ALSNORM(0, alstest::v(Z), 2, 0, 1), 0.0);
+}
+
+// The kernels read and write through their views: an array shorter than the
+// sizes ask for is a host diagnostic, not a read of the next array.
+TEST(AlsKernelViews, AnArrayShorterThanItsSizeIsCaught) {
+    const quav::DiagMode mode = quav::diag_mode();
+    quav::set_diag_mode(quav::DiagMode::Throw);
+    std::vector<float> A3(3, 1.0f), e2(2), P(9, 1.0f), X(6), Y(5), H(4), Z(6), e3(3);
+    std::vector<float> keys = {3, 1, 2};
+    std::vector<std::int32_t> companion(2), order = {1, 2};
+    std::vector<float> out(3);
+    const std::vector<std::function<void()>> calls = {
+        [&] { ALSINVRT(alstest::v(A3), 2, 2); },                                // 2 x 2 in 3 cells
+        [&] { ALSEIGEN(alstest::v(A3), alstest::v(e2), 2, 2); },                // the same for the values
+        [&] { ALSEIGIT(alstest::v(P), alstest::v(X), alstest::v(Y), 3, 2, alstest::v(H), alstest::v(Z), alstest::v(e3), 1, 2); },  // Y 3 x 2 in 5
+        [&] { ALSSORT(alstest::v(keys), alstest::v(companion), 3); },            // 3 companions in 2
+        [&] { ALSMONOT(alstest::v(keys), alstest::v(out), alstest::v(order), 3); },  // 3 places in 2
+    };
+    for (std::size_t k = 0; k < calls.size(); ++k) EXPECT_THROW(calls[k](), quav::HostDiagnostic) << "call " << k;
+    quav::set_diag_mode(mode);
 }
 
 }  // namespace
