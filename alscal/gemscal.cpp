@@ -20,15 +20,6 @@ using i64 = std::int64_t;
 
 float signed_root(float v) { return v > 0.0f ? std::sqrt(v) : v < 0.0f ? -std::sqrt(-v) : 0.0f; }
 
-void derivation_heading(als::Real4In T, std::int32_t p, std::int32_t r) {
-    LINECK(p + 5);
-    als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
-    als::Line().text("Initial Direction Coefficients").show(2);
-    als::Line().text("Dimension        Direction").show(1);
-    als_gem_number_heading(2, r);
-    als_gem_small_rows(T, p, r);
-}
-
 }  // namespace
 
 void ALSGEMPR(als::Real4 B, std::int32_t n, bool similarity, bool asymmetric, float& ss) {
@@ -205,20 +196,17 @@ float ALSGEMUP(als::Real4 T, als::Real4In X, als::Real4 D, als::Real4In B, std::
     return static_cast<float>(change);
 }
 
-bool ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int32_t n, std::int32_t p, std::int32_t r,
-              bool asymmetric, std::int32_t limit, float criterion, als::Real4 U, float ss) {
+als::GemHistory ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int32_t n, std::int32_t p,
+                         std::int32_t r, bool asymmetric, std::int32_t limit, float criterion, als::Real4 U, float ss) {
+    als::GemHistory h;
+    for (std::int32_t e = 0; e < 36; ++e) h.start[e] = T[e];
     for (i64 e = 0; e < static_cast<i64>(n) * n; ++e) D[e] = 0.0f;
     bool settled[36] = {};
-    derivation_heading(T, p, r);
-    LINECK(3);
-    als::Line().text("History of Iterations (in squared distances)").show(2);
-    als::Line().text("  Iter    Change    S-stress").text("    Improve").show(2);
     auto sstress = [&](float s) { return ss > 0.0f ? std::sqrt(s / ss) : 0.0f; };
     ALSGEMDS(X, T, n, p, r, D);
     float zero = 0.0f;
     float s = ALSGEMFT(B, D, n, asymmetric, zero);
-    LINECK(1);
-    als::Line().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(als::finite(sstress(s)), 10, 5).show(1);
+    h.initial = sstress(s);
     std::int32_t quiet = 1;
     float largest = 0.0f;
     for (std::int32_t it = 1; it <= limit; ++it) {
@@ -235,31 +223,19 @@ bool ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int
         const float s2 = ALSGEMFT(B, D, n, asymmetric, mode0);
         const float improve = s - s2;
         s = s2;
-        LINECK(1);
-        als::Line().integer(it, 5).blanks(1).real(als::finite(largest), 10, 5).blanks(1).real(als::finite(sstress(s)), 10, 5).blanks(1).real(als::finite(improve), 10, 5).show(1);
+        h.steps.push_back({largest, sstress(s), improve});
         if (largest > criterion) {
             quiet = 0;
             continue;
         }
         if (++quiet == 2) {
-            als::Line().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
-            float rsq = -1.0f;
-            const float stress = ALSGEMFT(B, D, n, asymmetric, rsq);
-            LINECK(4);
-            als::Line().text("Fit Measures (in distances)").show(2);
-            als::Line().text("Kruskal's stress  = ").real(als::finite(stress), 6, 3).show(1);
-            als::Line().text("             RSQ  = ").real(als::finite(rsq), 6, 3).show(1);
-            return true;
+            h.converged = true;
+            h.rsq = -1.0f;
+            h.stress = ALSGEMFT(B, D, n, asymmetric, h.rsq);
+            return h;
         }
         std::fill(settled, settled + 36, false);
     }
-    als::Line()
-        .blanks(4)
-        .text("ALS failed to converge in ")
-        .integer(limit, 2)
-        .text(" iterations. Convergence = ")
-        .real(als::finite(largest), 6, 3)
-        .text(".")
-        .show(2);
-    return false;
+    h.largest = largest;
+    return h;
 }

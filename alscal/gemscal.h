@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "alscal/kernels.h"
 #include "host/workspace.h"
@@ -25,8 +26,26 @@ void ALSGEMDS(als::Real4In X, als::Real4In T, std::int32_t n, std::int32_t p, st
 float ALSGEMFT(als::Real4 B, als::Real4 D, std::int32_t n, bool asymmetric, float& mode);
 float ALSGEMUP(als::Real4 T, als::Real4In X, als::Real4 D, als::Real4In B, std::int32_t n, std::int32_t p, std::int32_t r,
                als::Real4 U, std::int32_t a, std::int32_t d, bool asymmetric);
-bool ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int32_t n, std::int32_t p, std::int32_t r,
-              bool asymmetric, std::int32_t limit, float criterion, als::Real4 U, float ss);
+namespace als {
+// The iterations of the direction coefficients: the start, the S-stress of
+// the start and of every iteration (with its largest change and its
+// improvement), and the end: converged (Kruskal's stress and RSQ in
+// distances) or not (the last largest change).
+struct GemHistory {
+    float start[36] = {};
+    float initial = 0.0f;
+    struct Step {
+        float largest, sstress, improve;
+    };
+    std::vector<Step> steps;
+    bool converged = false;
+    float stress = 0.0f, rsq = 0.0f, largest = 0.0f;
+};
+}  // namespace als
+als::GemHistory ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int32_t n, std::int32_t p,
+                         std::int32_t r, bool asymmetric, std::int32_t limit, float criterion, als::Real4 U, float ss);
+// The printed history of the iterations (limit: the iterations allowed).
+void als_gem_history(const als::GemHistory& h, std::int32_t p, std::int32_t r, std::int32_t limit);
 // Orthogonal principal directions: T rotated, W = T T', Y = X T.
 void ALSYOUNC(als::Real4 T, als::Real4 W, als::Real4 Y, als::Real4In X, std::int32_t n, std::int32_t p, std::int32_t r,
               als::Real4 values);

@@ -117,6 +117,42 @@ void ALSPDPLT(Workspace& ws, als::Real4In Y, std::int32_t n, std::int32_t r, std
 
 }  // namespace
 
+void als_gem_history(const als::GemHistory& h, std::int32_t p, std::int32_t r, std::int32_t limit) {
+    LINECK(p + 5);
+    als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
+    als::Line().text("Initial Direction Coefficients").show(2);
+    als::Line().text("Dimension        Direction").show(1);
+    als_gem_number_heading(2, r);
+    als_gem_small_rows(als::Real4In(h.start, 36, true), p, r);
+    LINECK(3);
+    als::Line().text("History of Iterations (in squared distances)").show(2);
+    als::Line().text("  Iter    Change    S-stress").text("    Improve").show(2);
+    LINECK(1);
+    als::Line().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(als::finite(h.initial), 10, 5).show(1);
+    std::int32_t it = 0;
+    for (const als::GemHistory::Step& step : h.steps) {
+        ++it;
+        LINECK(1);
+        als::Line().integer(it, 5).blanks(1).real(als::finite(step.largest), 10, 5).blanks(1).real(als::finite(step.sstress), 10, 5).blanks(1).real(als::finite(step.improve), 10, 5).show(1);
+    }
+    if (h.converged) {
+        als::Line().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
+        LINECK(4);
+        als::Line().text("Fit Measures (in distances)").show(2);
+        als::Line().text("Kruskal's stress  = ").real(als::finite(h.stress), 6, 3).show(1);
+        als::Line().text("             RSQ  = ").real(als::finite(h.rsq), 6, 3).show(1);
+        return;
+    }
+    als::Line()
+        .blanks(4)
+        .text("ALS failed to converge in ")
+        .integer(limit, 2)
+        .text(" iterations. Convergence = ")
+        .real(als::finite(h.largest), 6, 3)
+        .text(".")
+        .show(2);
+}
+
 void als_gem_number_heading(std::int32_t lead, std::int32_t count) {
     als::Line l;
     l.blanks(lead);
@@ -180,7 +216,8 @@ bool ALSGEMSC(Workspace& ws, als::Real4In X, als::Real4 B, std::int32_t n, std::
     float ss = 0.0f;
     ALSGEMPR(B, n, false, asymmetric, ss);
     ALSGEMIN(X, B, Y, T, G, n, p, r, values, asymmetric);
-    const bool converged = ALSGEMIT(T, X, B, G, n, p, r, asymmetric, 50, 0.0005f, U, ss);
+    const als::GemHistory history = ALSGEMIT(T, X, B, G, n, p, r, asymmetric, 50, 0.0005f, U, ss);
+    als_gem_history(history, p, r, 50);
     ALSYOUNC(T, W, Y, X, n, p, r, values);
     ALSYOUNG(ws, T, W, Y, n, p, r, k);
     if (saveout)
@@ -188,5 +225,5 @@ bool ALSGEMSC(Workspace& ws, als::Real4In X, als::Real4 B, std::int32_t n, std::
     ALSTUCKC(W, X, Z, n, p);
     ALSTUCKR(ws, W, Z, n, p, k);
     if (plot_all) ALSPDPLT(ws, Y, n, r, k);
-    return converged;
+    return history.converged;
 }

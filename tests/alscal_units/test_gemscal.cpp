@@ -116,6 +116,44 @@ TEST(AlsGemscalUpdate, OneCoefficientUpdateLowersTheLossAndKeepsDCurrent) {
     EXPECT_EQ(T[0], t0);
 }
 
+// The iterations from a start off the true coefficients: the history keeps
+// the start, the S-stress never rises, and the exact fit ends converged with
+// a stress of 0 and RSQ 1.
+TEST(AlsGemscalUpdate, IterationsRecoverExactCoefficients) {
+    const int n = 5, p = 2, r = 2;
+    float truth[36] = {}, T[36] = {};
+    truth[0] = 1.0f, truth[1] = 0.4f, truth[6] = 0.2f, truth[7] = 0.7f;
+    for (int k = 0; k < 36; ++k) T[k] = truth[k] + (k == 1 ? -0.3f : k == 6 ? 0.25f : 0.0f);
+    std::vector<float> B(25, 0.0f), D(25, 0.0f), U(25, 0.0f);
+    ALSGEMDS(alstest::v(kX), alstest::v(truth), n, p, r, alstest::v(B));
+    float ss = 0.0f;
+    for (int i = 2; i <= n; ++i)
+        for (int j = 1; j < i; ++j) ss += at(B, n, i, j) * at(B, n, i, j);
+    const als::GemHistory h =
+        ALSGEMIT(alstest::v(T), alstest::v(kX), alstest::v(B), alstest::v(D), n, p, r, false, 50, 0.0005f, alstest::v(U), ss);
+    EXPECT_EQ(h.start[1], truth[1] - 0.3f);
+    EXPECT_EQ(h.start[6], truth[6] + 0.25f);
+    ASSERT_TRUE(h.converged);
+    ASSERT_FALSE(h.steps.empty());
+    float previous = h.initial;
+    for (const als::GemHistory::Step& step : h.steps) {
+        EXPECT_LE(step.sstress, previous + 1e-6f);
+        previous = step.sstress;
+    }
+    EXPECT_NEAR(h.stress, 0.0, 1e-3);
+    EXPECT_NEAR(h.rsq, 1.0, 1e-4);
+    // T T' (the generalized weights) is recovered; T itself up to the signs of its columns.
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b) {
+            double w = 0.0, w0 = 0.0;
+            for (int d = 0; d < r; ++d) {
+                w += static_cast<double>(T[a + 6 * d]) * T[b + 6 * d];
+                w0 += static_cast<double>(truth[a + 6 * d]) * truth[b + 6 * d];
+            }
+            EXPECT_NEAR(w, w0, 1e-3) << a << "," << b;
+        }
+}
+
 TEST(AlsGemscalDirections, OrthogonalColumnsCarryTheEigenvalues) {
     const int n = 5, p = 2, r = 2;
     float T[36] = {}, W[36] = {}, values[6] = {};
