@@ -178,7 +178,7 @@ void CLUPAIR(Workspace& ws) {
     const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
     const auto diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
     const auto data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2);
-    std::fill(diag.data(), diag.data() + n, 0.0f);
+    std::ranges::fill(diag.sub(1, n).span(), 0.0f);
     std::fill(CLU.cells.diag_unset.begin(), CLU.cells.diag_unset.begin() + n, 0);
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
@@ -186,12 +186,11 @@ void CLUPAIR(Workspace& ws) {
         const prx::Measure measure = static_cast<prx::Measure>(code);
         if (measure == prx::Measure::kCorrelation) {
             CLUCORR(data, prox, maxn, n, k, ws);
-            PRXDIAG1(diag.data(), n);
+            PRXDIAG1(diag, n);
         } else if (measure == prx::Measure::kChiSquare || measure == prx::Measure::kPhiSquare) {
             CLUCHISQ(data, prox, code, k, n, maxn, ws);
         } else {
-            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data.data(), maxn, n, k, prox.data(),
-                                 diag.data(), ws);
+            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);
         }
         CLU.cells.packed_all_unset = false;
     }

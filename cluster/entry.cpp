@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "cluster/aggl.h"
@@ -246,19 +247,19 @@ void CLUDRIVE(Workspace& ws) {
         CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();
     if (CLU.CLUPRDIS) CLUPRMAT(cells_view, ws);
     if (CLU.CLUMXOUT) CLUMOWRT(cells_view, diag, CLU.CLUMAXN, acc, ws);
-    // The agglomeration works on the cells in place.
-    float* prox = cells_view.data();
     if (CMNGLB.GLBERRFL || n < 3) return;
+    // The agglomeration works on the cells in place.
+    const std::span<float> prox = cells_view.sub(1, cells).span();
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.
-    if (std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
+    if (std::find(prox.begin(), prox.end(), CMNMCH.MCHR4NEG) != prox.end()) {
         ERROR(14224, 1, 2);
         return;
     }
     // Nor is a distance that overflowed (values near the 64-bit range) or
     // is not a number: every pair would tie at the search's start value.
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    if (std::find_if(prox, prox + cells, [big](float v) { return !(std::fabs(v) < big); }) != prox + cells) {
+    if (std::find_if(prox.begin(), prox.end(), [big](float v) { return !(std::fabs(v) < big); }) != prox.end()) {
         ERROR(14260, 1, 2);
         return;
     }
@@ -275,7 +276,7 @@ void CLUDRIVE(Workspace& ws) {
     };
     if (methods >= 2) {
         if (!copy.reserve(cells)) return storage_failed();
-        std::copy(prox, prox + cells, ws.view_r4(copy.index, cells).data());
+        std::ranges::copy(prox, ws.view_r4(copy.index, cells).span().begin());
     }
     if (!stages.reserve(6 * n8)) return storage_failed();
     const auto cl1 = ws.view_i4(stages.index, n8), cl2 = ws.view_i4(stages.index + n8, n8),
@@ -292,26 +293,25 @@ void CLUDRIVE(Workspace& ws) {
         t = 0;
     }
     const bool keep = members.index != 0;
-    std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
+    const quav::View<std::int32_t> curcl = keep ? ws.view_i4(members.index, n8) : quav::View<std::int32_t>();
     const quav::View<std::int32_t> members_view =
         keep ? ws.view_i4(members.index + n8, memcells) : quav::View<std::int32_t>();
-    std::int32_t* memtab = members_view.data();
     bool first = true;
     for (int m = 1; m <= clu::kMethods && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
-        if (!first) std::copy_n(ws.view_r4(copy.index, cells).data(), cells, prox);
+        if (!first) std::ranges::copy(ws.view_r4(copy.index, cells).span(), prox.begin());
         first = false;
         Block work(ws);
         if (!work.reserve(6 * n8)) return storage_failed();
-        const clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
-        const clu::Work w{ws.view_i4(work.index, n8).data(),          ws.view_i4(work.index + n8, n8).data(),
-                          ws.view_r4(work.index + 4 * n8, n8).data(), ws.view_i4(work.index + 2 * n8, n8).data(),
-                          ws.view_i4(work.index + 3 * n8, n8).data(), ws.view_r4(work.index + 5 * n8, n8).data(),
-                          curcl,                                      memtab};
-        CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
+        const clu::Stages st{cl1, cl2, coef, fst1, fst2, next};
+        const clu::Work w{ws.view_i4(work.index, n8),          ws.view_i4(work.index + n8, n8),
+                          ws.view_r4(work.index + 4 * n8, n8), ws.view_i4(work.index + 2 * n8, n8),
+                          ws.view_i4(work.index + 3 * n8, n8), ws.view_r4(work.index + 5 * n8, n8),
+                          curcl,                               members_view};
+        CLUAGGL(st, cells_view, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
         if (CLU.CLUPRSCH) CLUSCHED(cl1, cl2, coef, fst1, fst2, next, m, ws);
         if (keep && CLU.CLUPRCLU) CLUMEMB(members_view, n, t, hi, pmin, pmax, m, ws);
-        if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(memtab, n, hi, m, ws);
+        if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(members_view, n, hi, m, ws);
         work.free();
         if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
             const std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;

@@ -51,6 +51,16 @@ inline float to_r4(double x) {
     return x > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
 }
 
+// True when the view holds at least need elements.  A checked view that
+// holds fewer is a host diagnostic and false: the kernels that take the
+// views' elements through pointers then do nothing.
+template <class T>
+bool holds(const quav::View<T>& v, std::int64_t need) {
+    if (!v.checked() || need <= v.size()) return true;
+    quav::view_out_of_range(need, v.size());
+    return false;
+}
+
 // Computes the proximities of one block by measure code (1-36; any other
 // non-zero code as Euclidean), p and r the power or the binary present and
 // absent values, absent_not_given the mark that only the present value was
@@ -58,9 +68,17 @@ inline float to_r4(double x) {
 // one value per item (v <= 1), which leaves them at 9999.999: the result is
 // then false ("no value").  The diagonal is written for the binary measures,
 // set to 1 for cosine and correlation, and left alone otherwise.
+// x must hold the (v - 1) L + n values, packed the n(n - 1)/2 cells and diag
+// (where it is written) the n cells; when one holds fewer, a checked run
+// reports it and nothing is computed (so also by the measures below).
 bool compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
-                     const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
-                     Workspace& ws);
+                     quav::View<const double> x, std::int64_t L, std::int32_t n, std::int32_t v,
+                     quav::View<float> packed, quav::View<float> diag, Workspace& ws);
+// True when x holds the values of n items of v values each (value t of item
+// a at x[(t - 1) L + a - 1]) and packed their n(n - 1)/2 cells; a checked
+// view that holds fewer is a host diagnostic.
+bool measure_views_hold(const quav::View<const double>& x, std::int64_t L, std::int32_t n, std::int32_t v,
+                        const quav::View<float>& packed);
 
 // The message numbers of the MATRIX subcommand and how it behaves where the
 // two commands differ.
@@ -273,21 +291,28 @@ void PRXMATRX(Workspace& ws, std::int32_t cursor, bool& in_given, bool& out_give
               const prx::MatrixMessages& m);
 
 // Interval and count measures (4 of them the Minkowski family).
-void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, double p, double r,
-              Workspace& ws);
-void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCITY(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCHEB(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, std::int32_t code,
-              Workspace& ws);
-void PRXDIAG1(float* diag, std::int32_t n);
+void PRXPOWER(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+              double p, double r, Workspace& ws);
+void PRXCOS(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+            Workspace& ws);
+void PRXCITY(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCHEB(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCORR(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCHISQ(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+              std::int32_t code, Workspace& ws);
+// Sets the n diagonal cells to 1.
+void PRXDIAG1(quav::View<float> diag, std::int32_t n);
 
 // Binary measures: the 2 x 2 tables of every pair into packed, of every item
-// with itself into diag.  p present, q absent value; q equal to absent_mark
-// (the host's MCH0084) means every value other than p counts as absent.
-void PRXBINTB(const double* x, float* packed, float* diag, std::int64_t L, std::int32_t n, std::int32_t v,
-              std::int32_t code, std::int32_t p, std::int32_t q, std::int32_t absent_mark, Workspace& ws);
+// with itself into diag (n cells).  p present, q absent value; q equal to
+// absent_mark (the host's MCH0084) means every value other than p counts as
+// absent.
+void PRXBINTB(quav::View<const double> x, quav::View<float> packed, quav::View<float> diag, std::int64_t L,
+              std::int32_t n, std::int32_t v, std::int32_t code, std::int32_t p, std::int32_t q,
+              std::int32_t absent_mark, Workspace& ws);
 // Counts one pair of (truncated) values into the table.
 void PRXBINCT(double x, double y, std::int32_t p, std::int32_t q, bool any_absent, std::int32_t& a, std::int32_t& b,
               std::int32_t& c, std::int32_t& d);
