@@ -41,8 +41,8 @@ void CLUVARS(Workspace& ws) {
         std::int32_t len = 0;
         if (PRXKIND(ws, CLU.CLUSIGN, label, len) && len >= 20) {
             // The measure of the kind label's measure text.
-            const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), clu::measure_table().t, 38);
-            if (kk > 0) CLU.CLUMEASC = kk <= 3 ? kk : (kk <= 5 ? kk - 1 : kk - 2);
+            const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), clu::measure_table().t, clu::kMeasureWords);
+            if (kk > 0) CLU.CLUMEASC = prx::measure_of_word(kk);
             std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
             std::memcpy(CLU.CLUMTEXT, label + 19, static_cast<std::size_t>(len - 19));
         }

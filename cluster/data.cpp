@@ -27,7 +27,7 @@ void CLUINIT(Workspace& ws) {
     CLU.CLUPGWID = CMNGLB.GLBPGWID;
     CLU.CLULSTUN = CMNGLB.GLBLSTUN;
     CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
-    CLU.CLUSIGN = +1;
+    CLU.CLUSIGN = prx::kDissimilarities;
     CLU.CLUMEASC = prx::code(prx::Measure::kSEuclid);
     std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
     std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);

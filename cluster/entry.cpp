@@ -57,8 +57,8 @@ struct Block {
 // clipped to n - 1, joined.  t = 0 when neither is in effect.
 void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
                       std::int32_t& pmax) {
-    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][0], n - 1) : 0;
-    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][1], n - 1) : 0;
+    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][clu::kRangeMin], n - 1) : 0;
+    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][clu::kRangeMax], n - 1) : 0;
     const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
     const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
     if (pmax <= 0 && smax <= 0) {
@@ -198,9 +198,10 @@ void CLUREAD(Workspace& ws) {
     for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::int64_t total = MEMALU(prx::packed_cells(m), 4) * (methods >= 2 ? 2 : 1) + MEMALU(m, 4);
     if (CLU.CLUIDVAR != 0) total += MEMALU(((CLU.CLUIDWID + 3) / 4) * m, 4);
+    std::int32_t(&prange)[2] = CLU.CLUPRRNG[clu::kRangeCluster];
     if (CLU.CLUPRCLU) {
-        CLU.CLUPRRNG[clu::kRangeCluster][0] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][0], m - 1);
-        CLU.CLUPRRNG[clu::kRangeCluster][1] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][1], m - 1);
+        prange[clu::kRangeMin] = std::min<std::int64_t>(prange[clu::kRangeMin], m - 1);
+        prange[clu::kRangeMax] = std::min<std::int64_t>(prange[clu::kRangeMax], m - 1);
     }
     if (CLU.CLUSAVFL) {
         CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
@@ -208,8 +209,8 @@ void CLUREAD(Workspace& ws) {
     }
     std::int64_t t = 0;
     if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
-        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
-        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? prange[clu::kRangeMin] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? prange[clu::kRangeMax] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
         t = std::max<std::int64_t>(0, hi - lo + 1);
     }
     const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);

@@ -28,7 +28,7 @@ void PRXINIT(Workspace& ws) {
     for (auto& h : PRX.PRXHEADS) std::memset(h, ' ', sizeof h);
     PRX.PRXPGWID = CMNGLB.GLBPGWID;
     PRX.PRXLSTUN = CMNGLB.GLBLSTUN;
-    PRX.PRXSIGN = +1;
+    PRX.PRXSIGN = prx::kDissimilarities;
     PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
     PRX.PRXMEASP = 2;
     PRX.PRXMEASR = 1;

@@ -220,9 +220,9 @@ bool prx::measure_views_hold(const quav::View<const double>& x, std::int64_t L, 
 
 std::int32_t prx::measure_sign(std::int32_t code) {
     const Measure m = static_cast<Measure>(code);
-    if (m == Measure::kCorrelation || m == Measure::kCosine) return -1;
-    if ((m >= Measure::kRussellRao && m <= Measure::kYuleQ) || m == Measure::kDispersion) return -1;
-    return +1;
+    if (m == Measure::kCorrelation || m == Measure::kCosine) return kSimilarities;
+    if ((m >= Measure::kRussellRao && m <= Measure::kYuleQ) || m == Measure::kDispersion) return kSimilarities;
+    return kDissimilarities;
 }
 
 bool prx::compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
