@@ -35,7 +35,7 @@ void CLUVARS(Workspace& ws) {
         return;
     }
     if (CLU.CLUMXIN) {
-        prx::enter_matrix_dictionary(CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL, true);
+        prx::enter_matrix_dictionary(CLU.saved_dictionary, true);
         k = CMNMTI.MTINVARS;
         char label[60];
         std::int32_t len = 0;
@@ -175,8 +175,8 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
 void CLUPAIR(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
     const std::int64_t maxn = CLU.CLUMAXN;
-    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
-    const auto diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells) : quav::View<float>();
+    const auto diag = ws.view_r4(CLU.cells.diagb, CLU.cells.diagn);
     const auto data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2);
     std::ranges::fill(diag.sub(1, n).span(), 0.0f);
     std::fill(CLU.cells.diag_unset.begin(), CLU.cells.diag_unset.begin() + n, 0);

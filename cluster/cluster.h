@@ -21,7 +21,7 @@ void CLUPRSET(Workspace& ws);
 void CLUDINFO(Workspace& ws);
 void CLUDRIVE(Workspace& ws);
 void CLUFREE(Workspace& ws);
-// Computes the proximities of the group into CLUPROXB and CLUDIAGB.
+// Computes the proximities of the group into its packed and diagonal cells.
 void CLUPAIR(Workspace& ws);
 // The correlation and the chi-square (code 8) or phi-square (9) measures of
 // the n items of the data matrix (maxn x k values, column after column) into

@@ -14,10 +14,7 @@
 
 clu::ClusterData clu::CLU;
 
-prx::ProximityBlocks clu::proximity_blocks() {
-    return {CLU.CLULABB, CLU.CLUPROXB, CLU.CLUDIAGB, CLU.CLUDIAGN, CLU.CLUMAPB, CLU.CLUMAPN,
-            CLU.CLURECB, CLU.CLURECN,  CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.cells};
-}
+prx::ProximityBlocks clu::proximity_blocks() { return {CLU.CLULABB, CLU.cells}; }
 
 using clu::CLU;
 

@@ -79,9 +79,10 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
 }  // namespace
 
 void CLUREAD(Workspace& ws) {
-    const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && CLU.CLUSVDIC > 0;
+    const prx::SavedDictionary& kept = CLU.saved_dictionary;
+    const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && kept.id > 0;
     if (swapped) {
-        CMNDIC.DICCURID = CLU.CLUSVDIC;
+        CMNDIC.DICCURID = kept.id;
         DICGNV(ws);
     }
     auto done = [&] {
@@ -126,9 +127,9 @@ void CLUREAD(Workspace& ws) {
             const std::int32_t nsp = CMNGLB.GLBNSPLT;
             std::int32_t spl[9];
             std::memcpy(spl, CMNGLB.GLBSPLVR, sizeof spl);
-            if (swapped || CLU.CLUSVDIC > 0) {
-                CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
-                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CLU.CLUSVNSP ? CLU.CLUSVSPL[i] : 0;
+            if (swapped || kept.id > 0) {
+                CMNGLB.GLBNSPLT = kept.nsplit;
+                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= kept.nsplit ? kept.split[i] : 0;
             }
             CMNGLB.GLBNEWVL = 0;
             OBPINI(ws);
@@ -242,8 +243,8 @@ void CLUDRIVE(Workspace& ws) {
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
     const quav::View<float> cells_view =
-        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
-    const quav::View<float> diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(CLU.cells.diagb, CLU.cells.diagn);
     const quav::View<std::int32_t> acc =
         CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();
     if (CLU.CLUPRDIS) CLUPRMAT(cells_view, ws);
@@ -379,7 +380,7 @@ void CLUSTR(Workspace& ws) {
         if (flag) ERROR(14246, 2, 3);
         if (!CMNGLB.GLBERRFL) {
             QMXSSF(ws);
-            MTXMAP(ws, ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), CLU.CLUNVARS, CLU.CLUMAPB, CLU.CLUMAPN,
+            MTXMAP(ws, ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), CLU.CLUNVARS, CLU.cells.mapb, CLU.cells.mapn,
                    ws, 14242, 14243);
         }
         run = !CMNGLB.GLBERRFL;
@@ -424,7 +425,7 @@ void CLUSTR(Workspace& ws) {
         if (!CLU.CLUMXIN) OBPEND(ws);
     }
     // Release step.
-    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL);
+    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.saved_dictionary);
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
     clu::save_reset();
     if (CLU.CLUMXOUT) prx::close_matrix_output(ws);

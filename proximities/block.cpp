@@ -63,8 +63,8 @@ void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, qu
 void PRXBLOCK(Workspace& ws, bool& first_output) {
     // The cells (none without any), the data matrix and the case numbers.
     const quav::View<float> cells =
-        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells) : quav::View<float>();
-    const quav::View<float> diagonal = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.cells.proxb, PRX.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diagonal = ws.view_r4(PRX.cells.diagb, PRX.cells.diagn);
     const quav::View<double> data =
         PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2) : quav::View<double>();
     const quav::View<std::int32_t> cno =

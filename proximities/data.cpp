@@ -13,10 +13,7 @@
 
 prx::ProximitiesData prx::PRX;
 
-prx::ProximityBlocks prx::proximity_blocks() {
-    return {PRX.PRXLABB, PRX.PRXPROXB, PRX.PRXDIAGB, PRX.PRXDIAGN, PRX.PRXMAPB, PRX.PRXMAPN,
-            PRX.PRXRECB, PRX.PRXRECN,  PRX.PRXMSQB,  PRX.PRXMSQN,  PRX.cells};
-}
+prx::ProximityBlocks prx::proximity_blocks() { return {PRX.PRXLABB, PRX.cells}; }
 
 using prx::PRX;
 

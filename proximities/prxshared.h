@@ -122,8 +122,7 @@ void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal);
 // the current dictionary, the number of split variables and the split
 // variables are saved first.  With clear_others the split slots past the
 // matrix's are emptied.  Nothing is done when the matrix is the working file.
-void enter_matrix_dictionary(std::int32_t& saved_dictionary, std::int32_t& saved_nsplit, std::int32_t (&saved_split)[9],
-                             bool clear_others);
+void enter_matrix_dictionary(SavedDictionary& saved, bool clear_others);
 // VARNAME_ of the matrix dictionary: vnamx := its index; false (and
 // ERROR(message, 2, 3)) when there is none.
 bool find_varname(Workspace& ws, std::int32_t& vnamx, std::int32_t message);
@@ -208,20 +207,10 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
                       std::int32_t& ncase, MatrixRowCounts& out);
 
 // The blocks of a group's proximities, fields of the command's data block:
-// the case labels, the packed cells, the diagonal, the matrix input's map,
-// record and given-cell flags, and the cells' "no value" marks.
+// the case labels and the cells' blocks with their sizes and marks.
 struct ProximityBlocks {
     std::int32_t& labb;
-    std::int32_t& proxb;
-    std::int32_t& diagb;
-    std::int32_t& diagn;
-    std::int32_t& mapb;
-    std::int32_t& mapn;
-    std::int32_t& recb;
-    std::int32_t& recn;
-    std::int32_t& msqb;
-    std::int32_t& msqn;
-    CellStore& cells;  // the sizes of the labels and packed cells, the marks
+    CellStore& cells;
 };
 // Reserves the labels of m cases (when idvar is given), the cells of n
 // items and their marks: a block that cannot be reserved sets fatal and is
@@ -259,8 +248,7 @@ void open_matrix_output();
 // Gives the saved dictionary and split variables back (what
 // enter_matrix_dictionary saved) and closes the matrix input, when one was
 // read or opened.
-void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
-                             const std::int32_t (&saved_split)[9]);
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, const SavedDictionary& saved);
 // Ends the matrix output: its dictionary when it went to the working file
 // and the run did not fail, then its close.
 void close_matrix_output(Workspace& ws);
