@@ -25,6 +25,12 @@
 
 namespace {
 
+// An unchecked view of a vector, as the program's kernels get.
+template <class T>
+quav::View<T> view(std::vector<T>& v) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), false);
+}
+
 constexpr int kVars = 10;
 
 // Five blobs along the diagonal; values truncated to three decimals.
@@ -50,7 +56,9 @@ double distances_alone(int code) {
         for (int c = 0; c < n; ++c) x[static_cast<std::size_t>(v) * n + c] = cols[v][c];
     std::vector<float> packed(static_cast<std::size_t>(n) * (n - 1) / 2), diag(n);
     Workspace ws(1 << 20);
-    return bench::seconds([&] { prx::compute_measure(code, 2, 2, 0, x.data(), n, n, kVars, packed.data(), diag.data(), ws); });
+    return bench::seconds([&] {
+        prx::compute_measure(code, 2, 2, 0, view(x), n, n, kVars, view(packed), view(diag), ws);
+    });
 }
 
 struct Figures {

@@ -23,6 +23,12 @@
 
 namespace {
 
+// An unchecked view of a vector, as the program's kernels get.
+template <class T>
+quav::View<T> view(std::vector<T>& v) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), false);
+}
+
 constexpr int kVars = 20;
 
 // Independent normal variables; values with two decimals.
@@ -63,7 +69,7 @@ int main(int argc, char** argv) {
     std::vector<float> packed(static_cast<std::size_t>(n) * (n - 1) / 2), diag(n);
     Workspace ws(1 << 20);
     const double t_kernel = bench::seconds(
-        [&] { prx::compute_measure(1, 2, 2, 0, x.data(), n, n, kVars, packed.data(), diag.data(), ws); });
+        [&] { prx::compute_measure(1, 2, 2, 0, view(x), n, n, kVars, view(packed), view(diag), ws); });
 
     const double mb = ok ? static_cast<double>(fs::file_size(out)) / 1e6 : 0.0;
     const double t_write = t_prox - t_nofile;

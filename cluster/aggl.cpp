@@ -49,6 +49,7 @@
 
 #include "host/blocks.h"
 #include "host/runtime.h"
+#include "proximities/prxshared.h"
 
 namespace {
 
@@ -453,10 +454,24 @@ struct Agg {
     }
 };
 
-}  // namespace
+// The stage and work vectors as pointers to their elements.
+struct StagePointers {
+    i32 *STGCL1, *STGCL2;
+    float* STGCOEF;
+    i32 *STGFST1, *STGFST2, *STGNEXT;
+};
+struct WorkPointers {
+    i32 *LASTSTG, *ROWBCOL;
+    float* ROWBVAL;
+    i32 *ACTCL, *CLSIZE;
+    float* WGSUM;
+    i32 *CURCL, *MEMTAB;
+};
 
-void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_t n, std::int32_t sign,
-             std::int32_t method, std::int32_t max, std::int32_t min, bool keep, Workspace& ws) {
+// The agglomeration on the elements themselves (CLUAGGL has checked the
+// bounds), compiled on its own as a routine that takes arrays.
+__attribute__((noipa)) void agglomerate(const StagePointers& st, float* prox, const WorkPointers& w, i32 n, i32 sign,
+                                        i32 method, i32 max, i32 min, bool keep, Workspace& ws) {
     Agg g{prox,       static_cast<i64>(n) * (n - 1) / 2, n, n, n, w.ACTCL, w.ROWBCOL, w.ROWBVAL, w.CLSIZE, w.WGSUM,
           w.LASTSTG, nullptr, sign >= 0 ? 1.0 : -1.0, sign >= 0 ? CMNMCH.MCHR4BIG / 2.0f : CMNMCH.MCHR4NEG / 2.0f, ws};
     for (i32 i = 1; i <= n; ++i) {
@@ -527,4 +542,24 @@ void CLUAGGL(const clu::Stages& st, float* prox, const clu::Work& w, std::int32_
         g.join(method < 1 || method > 7 ? 1 : method, p, q, t_p);
         if (g.m >= kCompactMin && 4 * static_cast<i64>(g.m) <= kCompactQuarters * static_cast<i64>(g.M)) g.compact();
     }
+}
+
+}  // namespace
+
+void CLUAGGL(const clu::Stages& stv, quav::View<float> proxv, const clu::Work& wv, std::int32_t n, std::int32_t sign,
+             std::int32_t method, std::int32_t max, std::int32_t min, bool keep, Workspace& ws) {
+    // The solutions kept: from min (at least 2) to max (at most n - 1) clusters.
+    const i64 kept = keep ? std::max<i64>(0, std::min<i64>(max, n - 1) - std::max<i64>(min, 2) + 1) : 0;
+    using prx::holds;
+    if (!holds(proxv, prx::packed_cells(n)) || !holds(stv.STGCL1, n - 1) || !holds(stv.STGCL2, n - 1) ||
+        !holds(stv.STGCOEF, n - 1) || !holds(stv.STGFST1, n - 1) || !holds(stv.STGFST2, n - 1) ||
+        !holds(stv.STGNEXT, n) || !holds(wv.LASTSTG, n) || !holds(wv.ROWBCOL, n) || !holds(wv.ROWBVAL, n) ||
+        !holds(wv.ACTCL, n) || !holds(wv.CLSIZE, n) || !holds(wv.WGSUM, n) ||
+        (keep && (!holds(wv.CURCL, n) || !holds(wv.MEMTAB, kept * n))))
+        return;
+    const StagePointers st{stv.STGCL1.data(),  stv.STGCL2.data(),  stv.STGCOEF.data(),
+                           stv.STGFST1.data(), stv.STGFST2.data(), stv.STGNEXT.data()};
+    const WorkPointers w{wv.LASTSTG.data(), wv.ROWBCOL.data(), wv.ROWBVAL.data(), wv.ACTCL.data(),
+                         wv.CLSIZE.data(),  wv.WGSUM.data(),   wv.CURCL.data(),   wv.MEMTAB.data()};
+    agglomerate(st, proxv.data(), w, n, sign, method, max, min, keep, ws);
 }

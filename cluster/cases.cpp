@@ -35,14 +35,14 @@ void CLUVARS(Workspace& ws) {
         return;
     }
     if (CLU.CLUMXIN) {
-        prx::enter_matrix_dictionary(CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL, true);
+        prx::enter_matrix_dictionary(CLU.saved_dictionary, true);
         k = CMNMTI.MTINVARS;
         char label[60];
         std::int32_t len = 0;
         if (PRXKIND(ws, CLU.CLUSIGN, label, len) && len >= 20) {
             // The measure of the kind label's measure text.
-            const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), clu::measure_table().t, 38);
-            if (kk > 0) CLU.CLUMEASC = kk <= 3 ? kk : (kk <= 5 ? kk - 1 : kk - 2);
+            const std::int32_t kk = IABNDX(std::string_view(label + 19, 3), clu::measure_table().t, clu::kMeasureWords);
+            if (kk > 0) CLU.CLUMEASC = prx::measure_of_word(kk);
             std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
             std::memcpy(CLU.CLUMTEXT, label + 19, static_cast<std::size_t>(len - 19));
         }
@@ -175,10 +175,10 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
 void CLUPAIR(Workspace& ws) {
     const std::int32_t n = CLU.CLUNCASE, k = CLU.CLUNVARS;
     const std::int64_t maxn = CLU.CLUMAXN;
-    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
-    const auto diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    const quav::View<float> prox = CLU.cells.proxcells > 0 ? ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells) : quav::View<float>();
+    const auto diag = ws.view_r4(CLU.cells.diagb, CLU.cells.diagn);
     const auto data = ws.view_r8c(CLU.CLUDATB, CLU.datcells / 2);
-    std::fill(diag.data(), diag.data() + n, 0.0f);
+    std::ranges::fill(diag.sub(1, n).span(), 0.0f);
     std::fill(CLU.cells.diag_unset.begin(), CLU.cells.diag_unset.begin() + n, 0);
     const std::int32_t code = CLU.CLUMEASC;
     CLU.CLUSIGN = prx::measure_sign(code);
@@ -186,12 +186,11 @@ void CLUPAIR(Workspace& ws) {
         const prx::Measure measure = static_cast<prx::Measure>(code);
         if (measure == prx::Measure::kCorrelation) {
             CLUCORR(data, prox, maxn, n, k, ws);
-            PRXDIAG1(diag.data(), n);
+            PRXDIAG1(diag, n);
         } else if (measure == prx::Measure::kChiSquare || measure == prx::Measure::kPhiSquare) {
             CLUCHISQ(data, prox, code, k, n, maxn, ws);
         } else {
-            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data.data(), maxn, n, k, prox.data(),
-                                 diag.data(), ws);
+            prx::compute_measure(code, CLU.CLUMEASP, CLU.CLUMEASR, CMNMCH.MCH0084, data, maxn, n, k, prox, diag, ws);
         }
         CLU.cells.packed_all_unset = false;
     }

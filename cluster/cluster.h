@@ -21,7 +21,7 @@ void CLUPRSET(Workspace& ws);
 void CLUDINFO(Workspace& ws);
 void CLUDRIVE(Workspace& ws);
 void CLUFREE(Workspace& ws);
-// Computes the proximities of the group into CLUPROXB and CLUDIAGB.
+// Computes the proximities of the group into its packed and diagonal cells.
 void CLUPAIR(Workspace& ws);
 // The correlation and the chi-square (code 8) or phi-square (9) measures of
 // the n items of the data matrix (maxn x k values, column after column) into
@@ -52,7 +52,10 @@ void CLUPRMAT(quav::View<const float> prox, Workspace& ws);
 void CLUSAVEV(Workspace& ws);
 namespace clu {
 void save_reset();
-void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws);
+// Keeps one method's memberships of the group's n items (memtab: a column
+// of n cells per number of clusters, the column of m clusters max - m + 1).
+void save_group(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t max, std::int32_t method,
+                Workspace& ws);
 }  // namespace clu
 
 // Character plots (print_plots.cpp).  The vectors are views of the caller's

@@ -30,8 +30,31 @@ enum PrintRange : std::int32_t {
     kRangeOve = 2,
 };
 
-// The MEASURE keywords (38 entries of 8 characters), also the measure words
-// of an input matrix's kind label.
-const prx::WordTable<38>& measure_table();
+// The ends of a PRINT range.
+enum RangeEnd : std::int32_t {
+    kRangeMin = 0,
+    kRangeMax = 1,
+};
+
+// The subcommands by their place in CLUSTER's keyword table.
+enum class Subcommand : std::int32_t {
+    kMissing = 1,
+    kRead = 2,
+    kMeasure = 3,
+    kPrint = 4,
+    kWrite = 5,
+    kSave = 6,
+    kPlot = 7,
+    kMethod = 8,
+    kId = 9,
+    kMatrix = 10,
+};
+constexpr std::int32_t kSubcommands = 10;
+constexpr std::int32_t place(Subcommand s) { return static_cast<std::int32_t>(s); }
+
+// The MEASURE keywords (38 entries of 8 characters, the measures' places of
+// PROXIMITIES' table), also the measure words of an input matrix's kind label.
+constexpr std::int32_t kMeasureWords = prx::kWordLanceWilliams;
+const prx::WordTable<kMeasureWords>& measure_table();
 
 }  // namespace clu

@@ -14,10 +14,7 @@
 
 clu::ClusterData clu::CLU;
 
-prx::ProximityBlocks clu::proximity_blocks() {
-    return {CLU.CLULABB, CLU.CLUPROXB, CLU.CLUDIAGB, CLU.CLUDIAGN, CLU.CLUMAPB, CLU.CLUMAPN,
-            CLU.CLURECB, CLU.CLURECN,  CLU.CLUMSQB,  CLU.CLUMSQN,  CLU.cells};
-}
+prx::ProximityBlocks clu::proximity_blocks() { return {CLU.CLULABB, CLU.cells}; }
 
 using clu::CLU;
 
@@ -27,7 +24,7 @@ void CLUINIT(Workspace& ws) {
     CLU.CLUPGWID = CMNGLB.GLBPGWID;
     CLU.CLULSTUN = CMNGLB.GLBLSTUN;
     CLU.CLUSYSMS = CMNGLB.GLBSYSMS;
-    CLU.CLUSIGN = +1;
+    CLU.CLUSIGN = prx::kDissimilarities;
     CLU.CLUMEASC = prx::code(prx::Measure::kSEuclid);
     std::memset(CLU.CLUMTEXT, ' ', sizeof CLU.CLUMTEXT);
     std::memcpy(CLU.CLUMTEXT, "SEUCLID (by default)", 20);

@@ -8,10 +8,9 @@
 //             column (item i's value of variable v at (v - 1) CLUMAXN + i)
 //   CLUACCB   CLUMAXN sequence numbers of the group's accepted cases
 //   CLULABB   CLUMAXN case labels of ceil(CLUIDWID / 4) cells each
-//   CLUPROXB  n(n - 1)/2 packed 32-bit proximities
-//   CLUDIAGB  n 32-bit diagonal cells
-//   CLUMAPB, CLURECB, CLUMSQB  matrix input: the map, one record, the
-//             given-cell flags
+//   the proximity blocks (prx::CellStore): n(n - 1)/2 packed 32-bit
+//             proximities, n diagonal cells; with matrix input the map, one
+//             record and the given-cell flags
 #pragma once
 
 #include <cstdint>
@@ -36,16 +35,9 @@ struct SavedMemberships {
 
 struct ClusterData {
     char CLUMTEXT[60];
-    std::int32_t CLUDIAGB, CLUDIAGN;
     std::int32_t CLUVNAMX;
     std::int32_t CLUNITEM;
-    std::int32_t CLUSVDIC;
     std::int32_t CLUCMDPS;
-    std::int32_t CLUMAPB, CLUMAPN;
-    std::int32_t CLURECB, CLURECN;
-    std::int32_t CLUMSQB, CLUMSQN;
-    std::int32_t CLUSVNSP;
-    std::int32_t CLUSVSPL[9];
     bool CLUNOLST;
     bool CLUIDFLG;
     char CLUROOTS[8][8];  // method m at [m]
@@ -71,7 +63,6 @@ struct ClusterData {
     std::int32_t CLULABB;
     std::int32_t CLUDATB;
     std::int32_t CLUVARB;
-    std::int32_t CLUPROXB;
     bool CLUFATAL;
     bool CLUNEWPG;
     bool CLUMXOUT, CLUMXIN;
@@ -91,10 +82,12 @@ struct ClusterData {
 
     // Sizes of the data and accepted-case blocks, for FREMEM.
     std::int32_t datcells, acccells;
-    // The sizes and "no value" marks of the proximity cells (a missing
+    // The proximity blocks, their sizes and "no value" marks (a missing
     // input value or a cell never written), kept beside them for the
     // compaction and the output.
     prx::CellStore cells;
+    // The dictionary and split variables kept while a matrix file's are current.
+    prx::SavedDictionary saved_dictionary;
     // The memberships SAVE keeps while the groups are clustered.
     SavedMemberships saved;
 };

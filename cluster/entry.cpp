@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "cluster/aggl.h"
@@ -56,8 +57,8 @@ struct Block {
 // clipped to n - 1, joined.  t = 0 when neither is in effect.
 void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::int32_t& t, std::int32_t& pmin,
                       std::int32_t& pmax) {
-    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][0], n - 1) : 0;
-    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][1], n - 1) : 0;
+    pmin = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][clu::kRangeMin], n - 1) : 0;
+    pmax = CLU.CLUPRCLU ? std::min(CLU.CLUPRRNG[clu::kRangeCluster][clu::kRangeMax], n - 1) : 0;
     const std::int32_t smin = CLU.CLUSAVFL ? std::min(CLU.CLUSVMIN, n - 1) : 0;
     const std::int32_t smax = CLU.CLUSAVFL ? std::min(CLU.CLUSVMAX, n - 1) : 0;
     if (pmax <= 0 && smax <= 0) {
@@ -78,9 +79,10 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
 }  // namespace
 
 void CLUREAD(Workspace& ws) {
-    const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && CLU.CLUSVDIC > 0;
+    const prx::SavedDictionary& kept = CLU.saved_dictionary;
+    const bool swapped = CLU.CLUMXIN && !CMNMTI.MTIACTIV && CMNDIC.DICCURID == CMNMTI.MTIDICID && kept.id > 0;
     if (swapped) {
-        CMNDIC.DICCURID = CLU.CLUSVDIC;
+        CMNDIC.DICCURID = kept.id;
         DICGNV(ws);
     }
     auto done = [&] {
@@ -125,9 +127,9 @@ void CLUREAD(Workspace& ws) {
             const std::int32_t nsp = CMNGLB.GLBNSPLT;
             std::int32_t spl[9];
             std::memcpy(spl, CMNGLB.GLBSPLVR, sizeof spl);
-            if (swapped || CLU.CLUSVDIC > 0) {
-                CMNGLB.GLBNSPLT = CLU.CLUSVNSP;
-                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CLU.CLUSVNSP ? CLU.CLUSVSPL[i] : 0;
+            if (swapped || kept.id > 0) {
+                CMNGLB.GLBNSPLT = kept.nsplit;
+                for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= kept.nsplit ? kept.split[i] : 0;
             }
             CMNGLB.GLBNEWVL = 0;
             OBPINI(ws);
@@ -197,9 +199,10 @@ void CLUREAD(Workspace& ws) {
     for (int i = 1; i <= clu::kMethods; ++i) methods += CLU.CLUMETHF[i] ? 1 : 0;
     std::int64_t total = MEMALU(prx::packed_cells(m), 4) * (methods >= 2 ? 2 : 1) + MEMALU(m, 4);
     if (CLU.CLUIDVAR != 0) total += MEMALU(((CLU.CLUIDWID + 3) / 4) * m, 4);
+    std::int32_t(&prange)[2] = CLU.CLUPRRNG[clu::kRangeCluster];
     if (CLU.CLUPRCLU) {
-        CLU.CLUPRRNG[clu::kRangeCluster][0] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][0], m - 1);
-        CLU.CLUPRRNG[clu::kRangeCluster][1] = std::min<std::int64_t>(CLU.CLUPRRNG[clu::kRangeCluster][1], m - 1);
+        prange[clu::kRangeMin] = std::min<std::int64_t>(prange[clu::kRangeMin], m - 1);
+        prange[clu::kRangeMax] = std::min<std::int64_t>(prange[clu::kRangeMax], m - 1);
     }
     if (CLU.CLUSAVFL) {
         CLU.CLUSVMIN = std::min<std::int64_t>(CLU.CLUSVMIN, m - 1);
@@ -207,8 +210,8 @@ void CLUREAD(Workspace& ws) {
     }
     std::int64_t t = 0;
     if (CLU.CLUPRCLU || CLU.CLUSAVFL) {
-        const std::int64_t lo = std::min(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][0] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
-        const std::int64_t hi = std::max(CLU.CLUPRCLU ? CLU.CLUPRRNG[clu::kRangeCluster][1] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
+        const std::int64_t lo = std::min(CLU.CLUPRCLU ? prange[clu::kRangeMin] : m, CLU.CLUSAVFL ? CLU.CLUSVMIN : m);
+        const std::int64_t hi = std::max(CLU.CLUPRCLU ? prange[clu::kRangeMax] : 0, CLU.CLUSAVFL ? CLU.CLUSVMAX : 0);
         t = std::max<std::int64_t>(0, hi - lo + 1);
     }
     const std::int64_t d = CLU.CLUMXIN ? 0 : MEMALU(m * k, 8);
@@ -240,25 +243,25 @@ void CLUDRIVE(Workspace& ws) {
     if (!CLU.CLUMXIN) CLUPAIR(ws);
     const std::int64_t cells = prx::packed_cells(n);
     const quav::View<float> cells_view =
-        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells) : quav::View<float>();
-    const quav::View<float> diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+        CLU.cells.proxcells > 0 ? ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(CLU.cells.diagb, CLU.cells.diagn);
     const quav::View<std::int32_t> acc =
         CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)) : quav::View<std::int32_t>();
     if (CLU.CLUPRDIS) CLUPRMAT(cells_view, ws);
     if (CLU.CLUMXOUT) CLUMOWRT(cells_view, diag, CLU.CLUMAXN, acc, ws);
-    // The agglomeration works on the cells in place.
-    float* prox = cells_view.data();
     if (CMNGLB.GLBERRFL || n < 3) return;
+    // The agglomeration works on the cells in place.
+    const std::span<float> prox = cells_view.sub(1, cells).span();
     // An undefined binary proximity is no distance to join by: the group
     // is not clustered.
-    if (std::find(prox, prox + cells, CMNMCH.MCHR4NEG) != prox + cells) {
+    if (std::find(prox.begin(), prox.end(), CMNMCH.MCHR4NEG) != prox.end()) {
         ERROR(14224, 1, 2);
         return;
     }
     // Nor is a distance that overflowed (values near the 64-bit range) or
     // is not a number: every pair would tie at the search's start value.
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    if (std::find_if(prox, prox + cells, [big](float v) { return !(std::fabs(v) < big); }) != prox + cells) {
+    if (std::find_if(prox.begin(), prox.end(), [big](float v) { return !(std::fabs(v) < big); }) != prox.end()) {
         ERROR(14260, 1, 2);
         return;
     }
@@ -275,7 +278,7 @@ void CLUDRIVE(Workspace& ws) {
     };
     if (methods >= 2) {
         if (!copy.reserve(cells)) return storage_failed();
-        std::copy(prox, prox + cells, ws.view_r4(copy.index, cells).data());
+        std::ranges::copy(prox, ws.view_r4(copy.index, cells).span().begin());
     }
     if (!stages.reserve(6 * n8)) return storage_failed();
     const auto cl1 = ws.view_i4(stages.index, n8), cl2 = ws.view_i4(stages.index + n8, n8),
@@ -292,26 +295,25 @@ void CLUDRIVE(Workspace& ws) {
         t = 0;
     }
     const bool keep = members.index != 0;
-    std::int32_t* curcl = keep ? ws.view_i4(members.index, n8).data() : nullptr;
+    const quav::View<std::int32_t> curcl = keep ? ws.view_i4(members.index, n8) : quav::View<std::int32_t>();
     const quav::View<std::int32_t> members_view =
         keep ? ws.view_i4(members.index + n8, memcells) : quav::View<std::int32_t>();
-    std::int32_t* memtab = members_view.data();
     bool first = true;
     for (int m = 1; m <= clu::kMethods && !stopped(); ++m) {
         if (!CLU.CLUMETHF[m]) continue;
-        if (!first) std::copy_n(ws.view_r4(copy.index, cells).data(), cells, prox);
+        if (!first) std::ranges::copy(ws.view_r4(copy.index, cells).span(), prox.begin());
         first = false;
         Block work(ws);
         if (!work.reserve(6 * n8)) return storage_failed();
-        const clu::Stages st{cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data()};
-        const clu::Work w{ws.view_i4(work.index, n8).data(),          ws.view_i4(work.index + n8, n8).data(),
-                          ws.view_r4(work.index + 4 * n8, n8).data(), ws.view_i4(work.index + 2 * n8, n8).data(),
-                          ws.view_i4(work.index + 3 * n8, n8).data(), ws.view_r4(work.index + 5 * n8, n8).data(),
-                          curcl,                                      memtab};
-        CLUAGGL(st, prox, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
+        const clu::Stages st{cl1, cl2, coef, fst1, fst2, next};
+        const clu::Work w{ws.view_i4(work.index, n8),          ws.view_i4(work.index + n8, n8),
+                          ws.view_r4(work.index + 4 * n8, n8), ws.view_i4(work.index + 2 * n8, n8),
+                          ws.view_i4(work.index + 3 * n8, n8), ws.view_r4(work.index + 5 * n8, n8),
+                          curcl,                               members_view};
+        CLUAGGL(st, cells_view, w, n, CLU.CLUSIGN, m, hi, lo, keep, ws);
         if (CLU.CLUPRSCH) CLUSCHED(cl1, cl2, coef, fst1, fst2, next, m, ws);
         if (keep && CLU.CLUPRCLU) CLUMEMB(members_view, n, t, hi, pmin, pmax, m, ws);
-        if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(memtab, n, hi, m, ws);
+        if (keep && CLU.CLUSAVFL && CLU.CLUROOTF[m]) clu::save_group(members_view, n, hi, m, ws);
         work.free();
         if (CLU.CLUPLVIC || CLU.CLUPLHIC) {
             const std::int32_t pmax2 = CLU.CLUPLMAX <= 0 || CLU.CLUPLMAX >= n ? n - 1 : CLU.CLUPLMAX;
@@ -378,7 +380,7 @@ void CLUSTR(Workspace& ws) {
         if (flag) ERROR(14246, 2, 3);
         if (!CMNGLB.GLBERRFL) {
             QMXSSF(ws);
-            MTXMAP(ws, ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), CLU.CLUNVARS, CLU.CLUMAPB, CLU.CLUMAPN,
+            MTXMAP(ws, ws.view_i4(CLU.CLUVLSTB, std::max(CLU.CLUNVARS, 1)).data(), CLU.CLUNVARS, CLU.cells.mapb, CLU.cells.mapn,
                    ws, 14242, 14243);
         }
         run = !CMNGLB.GLBERRFL;
@@ -423,7 +425,7 @@ void CLUSTR(Workspace& ws) {
         if (!CLU.CLUMXIN) OBPEND(ws);
     }
     // Release step.
-    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.CLUSVDIC, CLU.CLUSVNSP, CLU.CLUSVSPL);
+    prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.saved_dictionary);
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && CLU.CLUSAVFL && CLU.CLUNSAVE > 0) CLUSAVEV(ws);
     clu::save_reset();
     if (CLU.CLUMXOUT) prx::close_matrix_output(ws);

@@ -35,7 +35,7 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     CLU.CLUNREJ = 0;
     skip = false;
     QMXSSF(ws);
-    const auto given = ws.view_i4(CLU.CLUMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1));
+    const auto given = ws.view_i4(CLU.cells.msqb, std::max<std::int64_t>(static_cast<std::int64_t>(n) * n, 1));
     const auto vlist = ws.view_i4(CLU.CLUVLSTB, std::max(n, 1));
     prx::MatrixRows in;
     in.n = n;
@@ -44,11 +44,11 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     in.idwidth = CLU.CLUIDWID;
     in.labb = CLU.CLULABB;
     in.given = given;
-    in.rec = ws.view_r8c(CLU.CLURECB, std::max(CMNMTI.MTINVARS, 1));
-    in.map = ws.view_i4(CLU.CLUMAPB, std::max(n, 1));
+    in.rec = ws.view_r8c(CLU.cells.recb, std::max(CMNMTI.MTINVARS, 1));
+    in.map = ws.view_i4(CLU.cells.mapb, std::max(n, 1));
     in.vlist = vlist;
-    if (CLU.cells.proxcells > 0) in.packed = ws.view_r4(CLU.CLUPROXB, CLU.cells.proxcells);
-    in.diag = ws.view_r4(CLU.CLUDIAGB, CLU.CLUDIAGN);
+    if (CLU.cells.proxcells > 0) in.packed = ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells);
+    in.diag = ws.view_r4(CLU.cells.diagb, CLU.cells.diagn);
     in.packed_unset = CLU.cells.packed_unset.data();
     in.diag_unset = CLU.cells.diag_unset.data();
     in.mark_missing = true;

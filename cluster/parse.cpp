@@ -23,14 +23,17 @@ using clu::CLU;
 
 namespace {
 
-const char* const kSubWords[10] = {"MISSING", "READ", "MEASURE", "PRINT", "WRITE", "SAVE", "PLOT", "METHOD", "ID", "MATRIX"};
-const char* const kMeasureWords[38] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
+const char* const kSubWords[clu::kSubcommands] = {"MISSING", "READ", "MEASURE", "PRINT", "WRITE", "SAVE", "PLOT", "METHOD", "ID", "MATRIX"};
+const char* const kMeasureKeywords[clu::kMeasureWords] = {"EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI",
                                        "PH2", "RR",  "SM",  "JAC", "SS1", "DICE", "RT", "SS2", "K1",  "SS3",
                                        "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
                                        "BEU", "SIZ", "PAT", "BSQ", "SHA", "DIS", "VAR", "BLW"};
 const prx::MatrixMessages kMatrixMessages{14234, 14235, 14236, 14237, 14245, 14240, 14261, 14264, 1, false, false};
 
-const prx::WordTable<10>& sub_table() { static const prx::WordTable<10> t(kSubWords); return t; }
+const prx::WordTable<clu::kSubcommands>& sub_table() {
+    static const prx::WordTable<clu::kSubcommands> t(kSubWords);
+    return t;
+}
 
 std::string token_text() {
     return std::string(CMASYM.ASYMTEXT, static_cast<std::size_t>(std::max(0, std::min(CMNSYM.SYMLEN, 256))));
@@ -79,8 +82,8 @@ void CLUMEAS(Workspace& ws) {
     next_skip_equals(ws);
     if (quav::at_end_or_slash()) return;
     std::int32_t k = 0;
-    if (!QABMCH(CMASYM.ASYMTEXT, clu::measure_table().t, 38, k)) return fail(ws, 14208);
-    const std::int32_t code = k <= 3 ? k : (k == 4 ? 3 : (k <= 6 ? 4 : k - 2));
+    if (!QABMCH(CMASYM.ASYMTEXT, clu::measure_table().t, clu::kMeasureWords, k)) return fail(ws, 14208);
+    const std::int32_t code = prx::measure_of_word(k);
     CLU.CLUMEASC = code;
     const bool power = code == prx::code(prx::Measure::kPower);
     next(ws);
@@ -124,7 +127,8 @@ void CLUPRINT(Workspace& ws) {
             const int which = word("CLU") ? clu::kRangeCluster : word("DWI") ? clu::kRangeDwi : clu::kRangeOve;
             (which == clu::kRangeCluster ? CLU.CLUPRCLU : which == clu::kRangeDwi ? CLU.CLUPRDWI : CLU.CLUPROVE) = true;
             next(ws);
-            if (!range(ws, CLU.CLUPRRNG[which][0], CLU.CLUPRRNG[which][1])) return fail(ws, 14212);
+            if (!range(ws, CLU.CLUPRRNG[which][clu::kRangeMin], CLU.CLUPRRNG[which][clu::kRangeMax]))
+                return fail(ws, 14212);
             continue;
         } else if (word("NON")) {
             CLU.CLUPRDIS = CLU.CLUPRCLU = CLU.CLUPRDWI = CLU.CLUPROVE = CLU.CLUPRSCH = false;
@@ -228,40 +232,47 @@ void CLUMETH(Workspace& ws, bool& first) {
 
 }  // namespace
 
-const prx::WordTable<38>& clu::measure_table() {
-    static const prx::WordTable<38> t(kMeasureWords);
+const prx::WordTable<clu::kMeasureWords>& clu::measure_table() {
+    static const prx::WordTable<clu::kMeasureWords> t(kMeasureKeywords);
     return t;
 }
 
 void CLUPARSE(Workspace& ws) {
-    bool once[11] = {};
+    bool once[clu::kSubcommands + 1] = {};
     bool in_given = false, out_given = false, first_method = true;
     if (CMNGLB.GLBWTVAR != 0) ERROR(14273, 2, 2);
     for (;;) {
         while (quav::at_slash()) next(ws);
         if (quav::at_end()) break;
         std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, sub_table().t, 10, k)) {
+        if (!QABMCH(CMASYM.ASYMTEXT, sub_table().t, clu::kSubcommands, k)) {
             fail(ws, 14202);
             continue;
         }
-        const bool single = k == 1 || k == 3 || k == 6 || k == 9;
+        using clu::Subcommand;
+        const Subcommand sub = static_cast<Subcommand>(k);
+        const bool single = sub == Subcommand::kMissing || sub == Subcommand::kMeasure || sub == Subcommand::kSave ||
+                            sub == Subcommand::kId;
         if (single && once[k]) {
             fail(ws, 14203);
             continue;
         }
         once[k] = true;
-        switch (k) {
-            case 1: PRXMISS(ws, CLU.CLUTOKP, CLU.CLUINCL, CLU.CLUFATAL, 14204, 14205); break;
-            case 2: ERROR(14231, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
-            case 3: CLUMEAS(ws); break;
-            case 4: CLUPRINT(ws); break;
-            case 5: ERROR(14232, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
-            case 6: CLUSAVE(ws); break;
-            case 7: CLUPLOT(ws); break;
-            case 8: CLUMETH(ws, first_method); break;
-            case 9: PRXID(ws, CLU.CLUTOKP, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUFATAL, 14211, 14228, 14205); break;
-            case 10: PRXMATRX(ws, CLU.CLUTOKP, in_given, out_given, CLU.CLUMXIN, CLU.CLUMXOUT, kMatrixMessages); break;
+        switch (sub) {
+            case Subcommand::kMissing: PRXMISS(ws, CLU.CLUTOKP, CLU.CLUINCL, CLU.CLUFATAL, 14204, 14205); break;
+            case Subcommand::kRead: ERROR(14231, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
+            case Subcommand::kMeasure: CLUMEAS(ws); break;
+            case Subcommand::kPrint: CLUPRINT(ws); break;
+            case Subcommand::kWrite: ERROR(14232, 3, 3); PRXSKIP(ws, CLU.CLUTOKP); break;
+            case Subcommand::kSave: CLUSAVE(ws); break;
+            case Subcommand::kPlot: CLUPLOT(ws); break;
+            case Subcommand::kMethod: CLUMETH(ws, first_method); break;
+            case Subcommand::kId:
+                PRXID(ws, CLU.CLUTOKP, CLU.CLUIDVAR, CLU.CLUIDWID, CLU.CLUFATAL, 14211, 14228, 14205);
+                break;
+            case Subcommand::kMatrix:
+                PRXMATRX(ws, CLU.CLUTOKP, in_given, out_given, CLU.CLUMXIN, CLU.CLUMXOUT, kMatrixMessages);
+                break;
         }
         PRXSKIP(ws, CLU.CLUTOKP);
     }
@@ -279,7 +290,7 @@ void CLUPARSE(Workspace& ws) {
         CLU.CLUFATAL = true;
         ERROR(14268, 2, 3);
     }
-    if (CLU.CLUMXIN && once[3]) ERROR(14266, 2, 2);
+    if (CLU.CLUMXIN && once[clu::place(clu::Subcommand::kMeasure)]) ERROR(14266, 2, 2);
     if (CLU.CLUSAVFL && !CMNMTI.MTIACTIV && std::memcmp(CMAFIL.AFILLABL, "MATRIX FILE", 11) == 0) ERROR(14277, 2, 3);
     // The ID variable names a working-file variable, which matrix records
     // do not hold: it is dropped (the matrix's own label variable labels).

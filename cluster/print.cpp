@@ -233,7 +233,7 @@ void CLUPRMAT(quav::View<const float> prox, Workspace& ws) {
     std::int32_t pos = 0;
     if (CLU.CLUMEASC != 0) CLUMLABL(title, pos, CLU.CLUMEASC, CLU.CLUMEASP, CLU.CLUMEASR);
     std::string t = std::string(title, static_cast<std::size_t>(pos)) +
-                    (CLU.CLUSIGN == -1 ? "Similarity" : "Dissimilarity") + " Coefficient Matrix";
+                    (CLU.CLUSIGN == prx::kSimilarities ? "Similarity" : "Dissimilarity") + " Coefficient Matrix";
     if (t.size() > 80) t.resize(80);
     CLULABEL(t.data(), static_cast<std::int32_t>(t.size()));
     if (DSPLRM(1) < 11) CLULINES(0);

@@ -39,20 +39,22 @@ void save_reset() { saved() = {}; }
 
 // Keeps one method's memberships of the group for the save range, clipped
 // to n - 1: MEMTAB's column of m clusters is max - m + 1.
-void save_group(const std::int32_t* memtab, std::int32_t n, std::int32_t max, std::int32_t method, Workspace& ws) {
+void save_group(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t max, std::int32_t method,
+                Workspace& ws) {
     const std::int32_t hi = std::min(CLU.CLUSVMAX, n - 1), lo = CLU.CLUSVMIN;
     if (hi < lo) return;
     Saved& s = saved();
     s.width = std::max(s.width, CLU.CLUSVMAX - CLU.CLUSVMIN + 1);
     CLU.CLUNSAVE = std::max(CLU.CLUNSAVE, hi - lo + 1);
+    const quav::View<const std::int32_t> acc =
+        CLU.CLUACCB != 0 ? ws.view_i4(CLU.CLUACCB, n) : quav::View<const std::int32_t>();
     for (std::int32_t i = 1; i <= n; ++i) {
-        const std::int64_t cno =
-            CLU.CLUACCB != 0 ? ws.cell(CLU.CLUACCB + i - 1) : static_cast<std::int64_t>(CLU.CLUCASOF) + i;
+        const std::int64_t cno = CLU.CLUACCB != 0 ? acc(i) : static_cast<std::int64_t>(CLU.CLUCASOF) + i;
         auto& v = s.values[cno];
         if (v.empty()) v.assign(static_cast<std::size_t>(8 * s.width), 0);
         if (static_cast<std::int32_t>(v.size()) < 8 * s.width) v.resize(static_cast<std::size_t>(8 * s.width), 0);
         for (std::int32_t k = lo; k <= hi; ++k)
-            v[static_cast<std::size_t>(method * s.width + (k - lo))] = memtab[static_cast<std::int64_t>(max - k) * n + i - 1];
+            v[static_cast<std::size_t>(method * s.width + (k - lo))] = memtab(static_cast<std::int64_t>(max - k) * n + i);
     }
 }
 

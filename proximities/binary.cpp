@@ -110,8 +110,13 @@ float PRXBINHL(std::int32_t code, std::int32_t ia, std::int32_t ib, std::int32_t
     return 0.0f;
 }
 
-void PRXBINTB(const double* x, float* packed, float* diag, std::int64_t L, std::int32_t n, std::int32_t v,
-              std::int32_t code, std::int32_t p, std::int32_t q, std::int32_t absent_mark, Workspace& ws) {
+void PRXBINTB(quav::View<const double> xv, quav::View<float> pv, quav::View<float> dv, std::int64_t L,
+              std::int32_t n, std::int32_t v, std::int32_t code, std::int32_t p, std::int32_t q,
+              std::int32_t absent_mark, Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv) || !prx::holds(dv, n)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
+    float* diag = dv.data();
     const bool any_absent = q == absent_mark;
     // The class of every value, item by item.
     std::vector<std::uint8_t> cls(static_cast<std::size_t>(n) * static_cast<std::size_t>(std::max(v, 0)));

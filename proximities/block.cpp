@@ -23,7 +23,7 @@ void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, qu
             v = PRX.PRXNVARS;
             L = PRX.PRXMAXN;
         }
-        std::fill(diag.data(), diag.data() + PRX.PRXNITEM, 0.0f);
+        std::ranges::fill(diag.sub(1, PRX.PRXNITEM).span(), 0.0f);
         std::fill(PRX.cells.diag_unset.begin(), PRX.cells.diag_unset.end(), 0);
     }
     const std::int64_t cells = prx::packed_cells(n);
@@ -31,12 +31,8 @@ void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, qu
     if (code != 0) {
         PRX.PRXSIGN = prx::measure_sign(code);
         if (!PRX.PRXMXIN) {
-            // The measures take the cells as arrays (a cell of its own
-            // when there are none).
-            float none = 0.0f;
-            const bool computed =
-                prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data.data(), L, n, v,
-                                     packed.size() > 0 ? packed.data() : &none, diag.data(), ws);
+            const bool computed = prx::compute_measure(code, PRX.PRXMEASP, PRX.PRXMEASR, CMNMCH.MCH0084, data, L, n,
+                                                       v, packed, diag, ws);
             if (computed) PRX.cells.packed_all_unset = false;
         }
     }
@@ -67,8 +63,8 @@ void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, qu
 void PRXBLOCK(Workspace& ws, bool& first_output) {
     // The cells (none without any), the data matrix and the case numbers.
     const quav::View<float> cells =
-        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells) : quav::View<float>();
-    const quav::View<float> diagonal = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+        PRX.cells.proxcells > 0 ? ws.view_r4(PRX.cells.proxb, PRX.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diagonal = ws.view_r4(PRX.cells.diagb, PRX.cells.diagn);
     const quav::View<double> data =
         PRX.PRXDATB != 0 ? ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2) : quav::View<double>();
     const quav::View<std::int32_t> cno =

@@ -44,7 +44,7 @@ void PRXVARS(Workspace& ws) {
     }
     std::int32_t dict_size = CMNDIC.DICNVARS;
     if (PRX.PRXMXIN) {
-        prx::enter_matrix_dictionary(PRX.PRXSVDIC, PRX.PRXSVNSP, PRX.PRXSVSPL, false);
+        prx::enter_matrix_dictionary(PRX.saved_dictionary, false);
         dict_size = CMNMTI.MTINVARS;
         // The kind of the file's proximities, from its kind label.
         char label[60];

@@ -70,4 +70,64 @@ constexpr std::int32_t code(Standardize s) { return static_cast<std::int32_t>(s)
 // True for the codes that standardize the values (Z to RESCALE).
 constexpr bool standardizes(std::int32_t c) { return c >= code(Standardize::kZ) && c <= code(Standardize::kRescale); }
 
+// The subcommands by their place in PROXIMITIES' keyword table.
+enum class Subcommand : std::int32_t {
+    kMissing = 1,
+    kRead = 2,
+    kMeasure = 3,
+    kPrint = 4,
+    kWrite = 5,
+    kId = 6,
+    kView = 7,
+    kStandardize = 8,
+    kOutfile = 9,
+    kMatrix = 10,
+};
+constexpr std::int32_t kSubcommands = 10;
+constexpr std::int32_t place(Subcommand s) { return static_cast<std::int32_t>(s); }
+
+// MEASURE's keywords by their place in its table: the measures (places 1-38,
+// the same in CLUSTER's table), NONE and the transformations (39-43).
+enum MeasureWord : std::int32_t {
+    kWordEuclid = 1,
+    kWordCosine = 2,
+    kWordPower = 3,
+    kWordMinkowski = 4,  // the power with its parameters
+    kWordDefault = 5,    // squared Euclidean
+    kWordSEuclid = 6,
+    kWordBlock = 7,      // BLOCK .. PH2 and the binary measures: code = place - kWordOffset
+    kWordPhiSquare = 11,
+    kWordRussellRao = 12,
+    kWordLanceWilliams = 38,
+    kWordNone = 39,      // no measure: the proximities as read
+    kWordRescale = 40,   // the transformations
+    kWordSmooth = 41,
+    kWordReverse = 42,
+    kWordAbsolute = 43,
+};
+constexpr std::int32_t kMeasureWords = 43;
+constexpr std::int32_t kWordOffset = 2;
+
+// The measure code of a measure keyword (places 1-38).
+constexpr std::int32_t measure_of_word(std::int32_t k) {
+    if (k <= kWordPower) return k;
+    if (k == kWordMinkowski) return code(Measure::kPower);
+    if (k <= kWordSEuclid) return code(Measure::kSEuclid);
+    return k - kWordOffset;
+}
+
+// STANDARDIZE's keywords by place: BY CASE, BY VARIABLE, then the methods
+// Z .. NONE (code = place - kStandardOffset).
+enum StandardWord : std::int32_t {
+    kWordByCase = 1,
+    kWordByVariable = 2,
+};
+constexpr std::int32_t kStandardWords = 9;
+constexpr std::int32_t kStandardOffset = 2;
+
+// The kind of the proximities (the block's sign): +1 dissimilarities
+// (smaller is closer), -1 similarities.
+constexpr std::int32_t kDissimilarities = +1;
+constexpr std::int32_t kSimilarities = -1;
+
 }  // namespace prx

@@ -13,10 +13,7 @@
 
 prx::ProximitiesData prx::PRX;
 
-prx::ProximityBlocks prx::proximity_blocks() {
-    return {PRX.PRXLABB, PRX.PRXPROXB, PRX.PRXDIAGB, PRX.PRXDIAGN, PRX.PRXMAPB, PRX.PRXMAPN,
-            PRX.PRXRECB, PRX.PRXRECN,  PRX.PRXMSQB,  PRX.PRXMSQN,  PRX.cells};
-}
+prx::ProximityBlocks prx::proximity_blocks() { return {PRX.PRXLABB, PRX.cells}; }
 
 using prx::PRX;
 
@@ -28,7 +25,7 @@ void PRXINIT(Workspace& ws) {
     for (auto& h : PRX.PRXHEADS) std::memset(h, ' ', sizeof h);
     PRX.PRXPGWID = CMNGLB.GLBPGWID;
     PRX.PRXLSTUN = CMNGLB.GLBLSTUN;
-    PRX.PRXSIGN = +1;
+    PRX.PRXSIGN = prx::kDissimilarities;
     PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
     PRX.PRXMEASP = 2;
     PRX.PRXMEASR = 1;

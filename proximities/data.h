@@ -10,11 +10,10 @@
 //             element (i - 1) PRXMAXN + c
 //   PRXCNOB   PRXMAXN case sequence numbers of the accepted cases
 //   PRXLABB   case labels, ceil(PRXIDWID / 4) cells per slot, PRXMAXN slots
-//   PRXPROXB  n(n - 1)/2 packed 32-bit proximities: items i > j at cell
-//             (i - 1)(i - 2)/2 + j
-//   PRXDIAGB  n 32-bit diagonal cells
-//   PRXMAPB, PRXRECB, PRXMSQB  matrix input: the variable map, one record of
-//             MTINVARS 64-bit values, k x k given-cell flags
+//   the proximity blocks (CellStore below): the packed cells, items i > j
+//             at cell (i - 1)(i - 2)/2 + j; the diagonal; with matrix input
+//             the variable map, one record of MTINVARS 64-bit values and the
+//             k x k given-cell flags
 //
 // Beside the packed and diagonal cells the block keeps one "no value" mark
 // per cell: set for a cell no measure wrote, a correlation of one value and
@@ -34,16 +33,30 @@ namespace prx {
 // The value every proximity cell is preset to (its nearest 32-bit value).
 constexpr float kPreset = 9999.999f;
 
-// What a data block keeps beside its proximity blocks: the sizes the
-// packed cells and the labels were reserved with (cells, for FREMEM) and the
-// "no value" marks of the packed and diagonal cells.  The packed marks are
-// kept cell by cell only for an input matrix; a block computed from cases
-// is either all without value or all with (packed_all_unset).
+// The proximity blocks of a data block (workspace cell indices, 0 = not
+// reserved, and the cells they were reserved with, for FREMEM), the size
+// the labels were reserved with and the "no value" marks of the packed and
+// diagonal cells.  The packed marks are kept cell by cell only for an input
+// matrix; a block computed from cases is either all without value or all
+// with (packed_all_unset).
 struct CellStore {
+    std::int32_t proxb = 0;  // PROXB: the n(n - 1)/2 packed 32-bit proximities
     std::int64_t proxcells = 0;
+    std::int32_t diagb = 0, diagn = 0;  // DIAGB: n 32-bit diagonal cells
+    std::int32_t mapb = 0, mapn = 0;    // MAPB: matrix input, the record place of each item
+    std::int32_t recb = 0, recn = 0;    // RECB: one record of the input
+    std::int32_t msqb = 0, msqn = 0;    // MSQB: the n x n given-cell flags
     std::int32_t labcells = 0;
     std::vector<std::uint8_t> packed_unset, diag_unset;
     bool packed_all_unset = false;
+};
+
+// The current dictionary and split variables, kept while those of a matrix
+// file are current.
+struct SavedDictionary {
+    std::int32_t id = 0;
+    std::int32_t nsplit = 0;
+    std::int32_t split[9] = {};  // element i at [i]
 };
 
 struct ProximitiesData {
@@ -79,16 +92,9 @@ struct ProximitiesData {
     bool PRXRESCF, PRXSMOOF, PRXREVF, PRXABSF;
     bool PRXANYMS;
     char PRXMTEXT[60];
-    std::int32_t PRXDIAGB, PRXDIAGN;
     std::int32_t PRXVNAMX;
     std::int32_t PRXNITEM;
-    std::int32_t PRXSVDIC;
     std::int32_t PRXCMDPS;
-    std::int32_t PRXMAPB, PRXMAPN;
-    std::int32_t PRXRECB, PRXRECN;
-    std::int32_t PRXMSQB, PRXMSQN;
-    std::int32_t PRXSVNSP;
-    std::int32_t PRXSVSPL[9];  // element i at [i]
     bool PRXNOLST;
     bool PRXIDFLG;
     bool PRXMOLAB;
@@ -96,14 +102,15 @@ struct ProximitiesData {
     std::int32_t PRXLABB;
     std::int32_t PRXDATB;
     std::int32_t PRXVARB;
-    std::int32_t PRXPROXB;
     std::int32_t PRXCNOB;
 
     // Sizes the data and case-number blocks were reserved with (cells),
     // for FREMEM.
     std::int32_t datcells, cnocells;
-    // The sizes and "no value" marks of the proximity cells (see above).
+    // The proximity blocks, their sizes and "no value" marks (see above).
     CellStore cells;
+    // The dictionary and split variables kept while a matrix file's are current.
+    SavedDictionary saved_dictionary;
     // The matrix input's label variable (a matrix of cases) was taken as ID.
     bool id_from_matrix;
 };

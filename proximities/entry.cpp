@@ -82,7 +82,7 @@ void PROX(Workspace& ws) {
             if (flag) ERROR(14746, 2, 3);
             if (!CMNGLB.GLBERRFL) {
                 QMXSSF(ws);
-                MTXMAP(ws, ws.view_i4(PRX.PRXVLSTB, PRX.PRXNVARS).data(), PRX.PRXNVARS, PRX.PRXMAPB, PRX.PRXMAPN, ws,
+                MTXMAP(ws, ws.view_i4(PRX.PRXVLSTB, PRX.PRXNVARS).data(), PRX.PRXNVARS, PRX.cells.mapb, PRX.cells.mapn, ws,
                        14742, 14743);
             }
             run = !CMNGLB.GLBERRFL;
@@ -129,7 +129,7 @@ void PROX(Workspace& ws) {
     }
 
     // Release step.
-    prx::leave_matrix_dictionary(ws, PRX.PRXMXIN, PRX.PRXSVDIC, PRX.PRXSVNSP, PRX.PRXSVSPL);
+    prx::leave_matrix_dictionary(ws, PRX.PRXMXIN, PRX.saved_dictionary);
     if (PRX.PRXMXOUT) prx::close_matrix_output(ws);
     PRXFREE(ws);
 }

@@ -73,7 +73,7 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     QMXSSF(ws);
     if (nsplit > 0) OBSPHD(ws, CMNGLB.GLBPGWID, matrix_count);
     DPHEAD();
-    const auto given = ws.view_i4(PRX.PRXMSQB, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1));
+    const auto given = ws.view_i4(PRX.cells.msqb, std::max<std::int64_t>(static_cast<std::int64_t>(k) * k, 1));
     prx::MatrixRows rows;
     rows.n = k;
     rows.vnamx = PRX.PRXVNAMX;
@@ -81,11 +81,11 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
     rows.idwidth = PRX.PRXIDWID;
     rows.labb = PRX.PRXLABB;
     rows.given = given;
-    rows.rec = ws.view_r8c(PRX.PRXRECB, std::max(CMNMTI.MTINVARS, 1));
-    rows.map = ws.view_i4(PRX.PRXMAPB, std::max(k, 1));
+    rows.rec = ws.view_r8c(PRX.cells.recb, std::max(CMNMTI.MTINVARS, 1));
+    rows.map = ws.view_i4(PRX.cells.mapb, std::max(k, 1));
     rows.vlist = ws.view_i4(PRX.PRXVLSTB, std::max(k, 1));
-    if (PRX.cells.proxcells > 0) rows.packed = ws.view_r4(PRX.PRXPROXB, PRX.cells.proxcells);
-    rows.diag = ws.view_r4(PRX.PRXDIAGB, PRX.PRXDIAGN);
+    if (PRX.cells.proxcells > 0) rows.packed = ws.view_r4(PRX.cells.proxb, PRX.cells.proxcells);
+    rows.diag = ws.view_r4(PRX.cells.diagb, PRX.cells.diagn);
     rows.packed_unset = PRX.cells.packed_unset.data();
     rows.diag_unset = PRX.cells.diag_unset.data();
     rows.mark_missing = PRX.PRXVCASE;

@@ -44,8 +44,11 @@ void pairs(const Items& it, float* packed, std::int32_t n, Workspace& ws, F f) {
 
 }  // namespace
 
-void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, double p, double r,
-              Workspace& ws) {
+void PRXPOWER(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+              double p, double r, Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     const Items it(x, L, n, v);
     auto root = [r](double s) {
         if (s <= 0.0) return 0.0;
@@ -77,7 +80,11 @@ void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, st
     }
 }
 
-void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+void PRXCOS(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+            Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     const Items it(x, L, n, v);
     pairs(it, packed, n, ws, [v](const double* a, const double* b) {
         double sxy = 0.0, sxx = 0.0, syy = 0.0;
@@ -94,7 +101,11 @@ void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std:
     });
 }
 
-void PRXCITY(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+void PRXCITY(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     const Items it(x, L, n, v);
     pairs(it, packed, n, ws, [v](const double* a, const double* b) {
         double s = 0.0;
@@ -103,7 +114,11 @@ void PRXCITY(const double* x, float* packed, std::int64_t L, std::int32_t n, std
     });
 }
 
-void PRXCHEB(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+void PRXCHEB(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     const Items it(x, L, n, v);
     pairs(it, packed, n, ws, [v](const double* a, const double* b) {
         double m = -1.0;
@@ -112,7 +127,11 @@ void PRXCHEB(const double* x, float* packed, std::int64_t L, std::int32_t n, std
     });
 }
 
-void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws) {
+void PRXCORR(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     if (v <= 1) {
         std::fill(packed, packed + prx::packed_cells(n), prx::kPreset);
         return;
@@ -137,8 +156,11 @@ void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std
     });
 }
 
-void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, std::int32_t code,
-              Workspace& ws) {
+void PRXCHISQ(quav::View<const double> xv, quav::View<float> pv, std::int64_t L, std::int32_t n, std::int32_t v,
+              std::int32_t code, Workspace& ws) {
+    if (!prx::measure_views_hold(xv, L, n, v, pv)) return;
+    const double* x = xv.data();
+    float* packed = pv.data();
     const Items it(x, L, n, v);
     std::vector<double> total(static_cast<std::size_t>(n) + 1);
     for (std::int32_t a = 1; a <= n; ++a) {
@@ -186,19 +208,30 @@ void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, st
     }
 }
 
-void PRXDIAG1(float* diag, std::int32_t n) { std::fill(diag, diag + std::max(n, 0), 1.0f); }
+void PRXDIAG1(quav::View<float> diag, std::int32_t n) {
+    if (prx::holds(diag, n)) std::fill(diag.data(), diag.data() + std::max(n, 0), 1.0f);
+}
+
+bool prx::measure_views_hold(const quav::View<const double>& x, std::int64_t L, std::int32_t n, std::int32_t v,
+                             const quav::View<float>& packed) {
+    const std::int64_t values = n > 0 && v > 0 ? (v - 1) * L + n : 0;
+    return holds(x, values) && holds(packed, packed_cells(n));
+}
 
 std::int32_t prx::measure_sign(std::int32_t code) {
     const Measure m = static_cast<Measure>(code);
-    if (m == Measure::kCorrelation || m == Measure::kCosine) return -1;
-    if ((m >= Measure::kRussellRao && m <= Measure::kYuleQ) || m == Measure::kDispersion) return -1;
-    return +1;
+    if (m == Measure::kCorrelation || m == Measure::kCosine) return kSimilarities;
+    if ((m >= Measure::kRussellRao && m <= Measure::kYuleQ) || m == Measure::kDispersion) return kSimilarities;
+    return kDissimilarities;
 }
 
 bool prx::compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
-                          const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
-                          Workspace& ws) {
-    switch (static_cast<Measure>(code)) {
+                          quav::View<const double> x, std::int64_t L, std::int32_t n, std::int32_t v,
+                          quav::View<float> packed, quav::View<float> diag, Workspace& ws) {
+    const Measure m = static_cast<Measure>(code);
+    const bool writes_diag = m == Measure::kCosine || m == Measure::kCorrelation || is_binary(code);
+    if (!measure_views_hold(x, L, n, v, packed) || (writes_diag && !holds(diag, n))) return false;
+    switch (m) {
         case Measure::kCosine:
             PRXCOS(x, packed, L, n, v, ws);
             PRXDIAG1(diag, n);

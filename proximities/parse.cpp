@@ -20,23 +20,29 @@ using prx::PRX;
 
 namespace {
 
-const char kSubcommands[10][8] = {{'M','I','S','S','I','N','G',' '}, {'R','E','A','D',' ',' ',' ',' '},
+const char kSubcommandWords[prx::kSubcommands][8] = {{'M','I','S','S','I','N','G',' '}, {'R','E','A','D',' ',' ',' ',' '},
                                   {'M','E','A','S','U','R','E',' '}, {'P','R','I','N','T',' ',' ',' '},
                                   {'W','R','I','T','E',' ',' ',' '}, {'I','D',' ',' ',' ',' ',' ',' '},
                                   {'V','I','E','W',' ',' ',' ',' '}, {'S','T','A','N','D','A','R','D'},
                                   {'O','U','T','F','I','L','E',' '}, {'M','A','T','R','I','X',' ',' '}};
 
 // The MEASURE table as stored, 43 entries of 8 characters.
-const char* const kMeasureWords[43] = {
+const char* const kMeasureKeywords[prx::kMeasureWords] = {
     "EUC", "COS", "POW", "MIN", "DEF", "SEU", "BLO", "CHE", "COR", "CHI", "PH2", "RR",  "SM",  "JAC", "SS1",
     "DICE", "RT", "SS2", "K1",  "SS3", "K2",  "SS4", "HAM", "OCH", "SS5", "PHI", "LAM", "D",   "Y",   "Q",
     "BEU", "SIZ", "PAT", "BSE", "BSH", "DIS", "VAR", "BLW", "NON", "RES", "SMO", "REV", "ABS"};
-const char* const kStandardWords[9] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
+const char* const kStandardKeywords[prx::kStandardWords] = {"CASE", "VARIABLE", "Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE", "NONE"};
 const prx::MatrixMessages kMatrixMessages{14734, 14735, 14736, 14737, 14745, 14740, 14761, 14764, 3, true, true};
 
 
-const prx::WordTable<43>& measure_table() { static const prx::WordTable<43> t(kMeasureWords); return t; }
-const prx::WordTable<9>& standard_table() { static const prx::WordTable<9> t(kStandardWords); return t; }
+const prx::WordTable<prx::kMeasureWords>& measure_table() {
+    static const prx::WordTable<prx::kMeasureWords> t(kMeasureKeywords);
+    return t;
+}
+const prx::WordTable<prx::kStandardWords>& standard_table() {
+    static const prx::WordTable<prx::kStandardWords> t(kStandardKeywords);
+    return t;
+}
 
 void next(Workspace& ws) { prx::next_token(ws, PRX.PRXTOKP); }
 void next_skip_equals(Workspace& ws) { prx::next_skip_equals(ws, PRX.PRXTOKP); }
@@ -151,39 +157,39 @@ void PRXMEAS(Workspace& ws) {
             continue;
         }
         std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, measure_table().t, 43, k)) return fail(ws, 14708);
+        if (!QABMCH(CMASYM.ASYMTEXT, measure_table().t, prx::kMeasureWords, k)) return fail(ws, 14708);
         bool reread = false;
         bool ok = true;
-        if (k == 1) {
+        if (k == prx::kWordEuclid) {
             PRX.PRXMEASC = prx::code(prx::Measure::kEuclid);
             PRX.PRXMEASP = PRX.PRXMEASR = 2;
-        } else if (k == 2) {
+        } else if (k == prx::kWordCosine) {
             PRX.PRXMEASC = prx::code(prx::Measure::kCosine);
-        } else if (k == 3 || k == 4) {
+        } else if (k == prx::kWordPower || k == prx::kWordMinkowski) {
             PRX.PRXMEASC = prx::code(prx::Measure::kPower);
             ok = power_parameters(ws, reread);
             if (ok && !reread) return;  // the subcommand ended
-        } else if (k == 5 || k == 6) {
+        } else if (k == prx::kWordDefault || k == prx::kWordSEuclid) {
             PRX.PRXMEASC = prx::code(prx::Measure::kSEuclid);
             PRX.PRXMEASP = 2;
             PRX.PRXMEASR = 1;
-        } else if (k >= 7 && k <= 11) {
-            PRX.PRXMEASC = k - 2;
-        } else if (k >= 12 && k <= 38) {
-            PRX.PRXMEASC = k - 2;
+        } else if (k >= prx::kWordBlock && k <= prx::kWordPhiSquare) {
+            PRX.PRXMEASC = prx::measure_of_word(k);
+        } else if (k >= prx::kWordRussellRao && k <= prx::kWordLanceWilliams) {
+            PRX.PRXMEASC = prx::measure_of_word(k);
             ok = binary_parameters(ws, reread);
             if (ok && !reread) return;
-        } else if (k == 39) {
+        } else if (k == prx::kWordNone) {
             PRX.PRXMEASC = prx::code(prx::Measure::kInput);
-        } else if (k == 40) {
+        } else if (k == prx::kWordRescale) {
             PRX.PRXRESCF = true;
-        } else if (k == 41) {
+        } else if (k == prx::kWordSmooth) {
             PRX.PRXSMOOF = true;
             ok = smooth_parameter(ws, reread);
             if (ok && !reread) return;
-        } else if (k == 42) {
+        } else if (k == prx::kWordReverse) {
             PRX.PRXREVF = true;
-        } else if (k == 43) {
+        } else if (k == prx::kWordAbsolute) {
             PRX.PRXABSF = true;
         }
         if (!ok) return;
@@ -220,15 +226,15 @@ void PRXSTAND(Workspace& ws) {
     next_skip_equals(ws);
     while (!quav::at_end_or_slash()) {
         std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, standard_table().t, 9, k)) return fail(ws, 14705);
-        if (k == 1) {
+        if (!QABMCH(CMASYM.ASYMTEXT, standard_table().t, prx::kStandardWords, k)) return fail(ws, 14705);
+        if (k == prx::kWordByCase) {
             PRX.PRXSTBYC = true;
-        } else if (k == 2) {
+        } else if (k == prx::kWordByVariable) {
             PRX.PRXSTBYC = false;
         } else {
             if (method_given) return fail(ws, 14704);
             method_given = true;
-            PRX.PRXSTDM = k - 2;  // Z = 1 ... NONE = 7
+            PRX.PRXSTDM = k - prx::kStandardOffset;  // Z = 1 ... NONE = 7
         }
         next(ws);
     }
@@ -237,7 +243,7 @@ void PRXSTAND(Workspace& ws) {
 }  // namespace
 
 void PRXPARSE(Workspace& ws) {
-    bool once[11] = {};
+    bool once[prx::kSubcommands + 1] = {};
     bool in_given = false, out_given = false;
     bool id_given = false;
     if (CMNGLB.GLBWTVAR != 0) ERROR(14787, 2, 2);
@@ -246,30 +252,35 @@ void PRXPARSE(Workspace& ws) {
         while (quav::at_slash()) next(ws);
         if (quav::at_end()) break;
         std::int32_t k = 0;
-        if (!QABMCH(CMASYM.ASYMTEXT, kSubcommands, 10, k)) {
+        if (!QABMCH(CMASYM.ASYMTEXT, kSubcommandWords, prx::kSubcommands, k)) {
             fail(ws, 14702);
             continue;
         }
-        const bool single = k == 1 || k == 3 || k == 6 || k == 7 || k == 8;
+        using prx::Subcommand;
+        const Subcommand sub = static_cast<Subcommand>(k);
+        const bool single = sub == Subcommand::kMissing || sub == Subcommand::kMeasure || sub == Subcommand::kId ||
+                            sub == Subcommand::kView || sub == Subcommand::kStandardize;
         if (single && once[k]) {
             fail(ws, 14703);
             continue;
         }
         once[k] = true;
-        switch (k) {
-            case 1: PRXMISS(ws, PRX.PRXTOKP, PRX.PRXINCL, PRX.PRXFATAL, 14704, 14705); break;
-            case 2: ERROR(14731, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
-            case 3: PRXMEAS(ws); break;
-            case 4: PRXPRINT(ws); break;
-            case 5: ERROR(14732, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
-            case 6:
+        switch (sub) {
+            case Subcommand::kMissing: PRXMISS(ws, PRX.PRXTOKP, PRX.PRXINCL, PRX.PRXFATAL, 14704, 14705); break;
+            case Subcommand::kRead: ERROR(14731, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case Subcommand::kMeasure: PRXMEAS(ws); break;
+            case Subcommand::kPrint: PRXPRINT(ws); break;
+            case Subcommand::kWrite: ERROR(14732, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case Subcommand::kId:
                 PRXID(ws, PRX.PRXTOKP, PRX.PRXIDVAR, PRX.PRXIDWID, PRX.PRXFATAL, 14711, 14728, 14705);
                 id_given = true;
                 break;
-            case 7: PRXVIEW(ws); break;
-            case 8: PRXSTAND(ws); break;
-            case 9: ERROR(14733, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
-            case 10: PRXMATRX(ws, PRX.PRXTOKP, in_given, out_given, PRX.PRXMXIN, PRX.PRXMXOUT, kMatrixMessages); break;
+            case Subcommand::kView: PRXVIEW(ws); break;
+            case Subcommand::kStandardize: PRXSTAND(ws); break;
+            case Subcommand::kOutfile: ERROR(14733, 3, 3); PRXSKIP(ws, PRX.PRXTOKP); break;
+            case Subcommand::kMatrix:
+                PRXMATRX(ws, PRX.PRXTOKP, in_given, out_given, PRX.PRXMXIN, PRX.PRXMXOUT, kMatrixMessages);
+                break;
         }
         PRXSKIP(ws, PRX.PRXTOKP);
     }
@@ -293,5 +304,5 @@ void PRXPARSE(Workspace& ws) {
         PRX.PRXIDWID = 0;
     }
     // With matrix input and no MEASURE the file's own kind is kept.
-    if (PRX.PRXMXIN && !once[3]) PRX.PRXMEASC = prx::code(prx::Measure::kInput);
+    if (PRX.PRXMXIN && !once[prx::place(prx::Subcommand::kMeasure)]) PRX.PRXMEASC = prx::code(prx::Measure::kInput);
 }

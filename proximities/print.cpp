@@ -191,7 +191,7 @@ void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const st
         PRXMLABL(title, pos, PRX.PRXMEASC, PRX.PRXMEASP, PRX.PRXMEASR, PRX.PRXRESCF, PRX.PRXSMOOF, PRX.PRXREVF,
                  PRX.PRXABSF);
     std::string t = std::string(title, static_cast<std::size_t>(pos)) +
-                    (PRX.PRXSIGN == -1 ? "Similarity" : "Dissimilarity") + " Coefficient Matrix";
+                    (PRX.PRXSIGN == prx::kSimilarities ? "Similarity" : "Dissimilarity") + " Coefficient Matrix";
     if (t.size() > 80) t.resize(80);
     PRXSETHD(t.data(), static_cast<std::int32_t>(t.size()));
     // 2. Room for the start of the matrix.

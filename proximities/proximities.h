@@ -38,13 +38,20 @@ void PRXPAIR(Workspace& ws, quav::View<float> packed, quav::View<float> diag, qu
 // Standardization of the data matrix (standardize.cpp).
 void PRXSTDZ(Workspace& ws);
 // One method over `vectors` vectors of m values: vector s's value t at
-// x[s * vstride + t * tstride].
-void PRXZSCOR(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
-void PRXSD(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
-void PRXRANGE(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
-void PRXMAX(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
-void PRXMEAN(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
-void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws);
+// x[s * vstride + t * tstride] (a checked view that does not hold them all
+// is reported, and nothing is done).
+void PRXZSCOR(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws);
+void PRXSD(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+           std::int32_t m, Workspace& ws);
+void PRXRANGE(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws);
+void PRXMAX(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+            std::int32_t m, Workspace& ws);
+void PRXMEAN(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+             std::int32_t m, Workspace& ws);
+void PRXRESCL(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws);
 
 // Listing (print.cpp).
 void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> case_numbers);

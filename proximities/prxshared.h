@@ -51,6 +51,16 @@ inline float to_r4(double x) {
     return x > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
 }
 
+// True when the view holds at least need elements.  A checked view that
+// holds fewer is a host diagnostic and false: the kernels that take the
+// views' elements through pointers then do nothing.
+template <class T>
+bool holds(const quav::View<T>& v, std::int64_t need) {
+    if (!v.checked() || need <= v.size()) return true;
+    quav::view_out_of_range(need, v.size());
+    return false;
+}
+
 // Computes the proximities of one block by measure code (1-36; any other
 // non-zero code as Euclidean), p and r the power or the binary present and
 // absent values, absent_not_given the mark that only the present value was
@@ -58,9 +68,17 @@ inline float to_r4(double x) {
 // one value per item (v <= 1), which leaves them at 9999.999: the result is
 // then false ("no value").  The diagonal is written for the binary measures,
 // set to 1 for cosine and correlation, and left alone otherwise.
+// x must hold the (v - 1) L + n values, packed the n(n - 1)/2 cells and diag
+// (where it is written) the n cells; when one holds fewer, a checked run
+// reports it and nothing is computed (so also by the measures below).
 bool compute_measure(std::int32_t code, std::int32_t p, std::int32_t r, std::int32_t absent_not_given,
-                     const double* x, std::int64_t L, std::int32_t n, std::int32_t v, float* packed, float* diag,
-                     Workspace& ws);
+                     quav::View<const double> x, std::int64_t L, std::int32_t n, std::int32_t v,
+                     quav::View<float> packed, quav::View<float> diag, Workspace& ws);
+// True when x holds the values of n items of v values each (value t of item
+// a at x[(t - 1) L + a - 1]) and packed their n(n - 1)/2 cells; a checked
+// view that holds fewer is a host diagnostic.
+bool measure_views_hold(const quav::View<const double>& x, std::int64_t L, std::int32_t n, std::int32_t v,
+                        const quav::View<float>& packed);
 
 // The message numbers of the MATRIX subcommand and how it behaves where the
 // two commands differ.
@@ -104,8 +122,7 @@ void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal);
 // the current dictionary, the number of split variables and the split
 // variables are saved first.  With clear_others the split slots past the
 // matrix's are emptied.  Nothing is done when the matrix is the working file.
-void enter_matrix_dictionary(std::int32_t& saved_dictionary, std::int32_t& saved_nsplit, std::int32_t (&saved_split)[9],
-                             bool clear_others);
+void enter_matrix_dictionary(SavedDictionary& saved, bool clear_others);
 // VARNAME_ of the matrix dictionary: vnamx := its index; false (and
 // ERROR(message, 2, 3)) when there is none.
 bool find_varname(Workspace& ws, std::int32_t& vnamx, std::int32_t message);
@@ -190,20 +207,10 @@ bool read_matrix_rows(Workspace& ws, const MatrixRows& r, const MatrixRowMessage
                       std::int32_t& ncase, MatrixRowCounts& out);
 
 // The blocks of a group's proximities, fields of the command's data block:
-// the case labels, the packed cells, the diagonal, the matrix input's map,
-// record and given-cell flags, and the cells' "no value" marks.
+// the case labels and the cells' blocks with their sizes and marks.
 struct ProximityBlocks {
     std::int32_t& labb;
-    std::int32_t& proxb;
-    std::int32_t& diagb;
-    std::int32_t& diagn;
-    std::int32_t& mapb;
-    std::int32_t& mapn;
-    std::int32_t& recb;
-    std::int32_t& recn;
-    std::int32_t& msqb;
-    std::int32_t& msqn;
-    CellStore& cells;  // the sizes of the labels and packed cells, the marks
+    CellStore& cells;
 };
 // Reserves the labels of m cases (when idvar is given), the cells of n
 // items and their marks: a block that cannot be reserved sets fatal and is
@@ -241,8 +248,7 @@ void open_matrix_output();
 // Gives the saved dictionary and split variables back (what
 // enter_matrix_dictionary saved) and closes the matrix input, when one was
 // read or opened.
-void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
-                             const std::int32_t (&saved_split)[9]);
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, const SavedDictionary& saved);
 // Ends the matrix output: its dictionary when it went to the working file
 // and the run did not fail, then its close.
 void close_matrix_output(Workspace& ws);
@@ -273,21 +279,28 @@ void PRXMATRX(Workspace& ws, std::int32_t cursor, bool& in_given, bool& out_give
               const prx::MatrixMessages& m);
 
 // Interval and count measures (4 of them the Minkowski family).
-void PRXPOWER(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, double p, double r,
-              Workspace& ws);
-void PRXCOS(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCITY(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCHEB(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCORR(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, Workspace& ws);
-void PRXCHISQ(const double* x, float* packed, std::int64_t L, std::int32_t n, std::int32_t v, std::int32_t code,
-              Workspace& ws);
-void PRXDIAG1(float* diag, std::int32_t n);
+void PRXPOWER(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+              double p, double r, Workspace& ws);
+void PRXCOS(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+            Workspace& ws);
+void PRXCITY(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCHEB(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCORR(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+             Workspace& ws);
+void PRXCHISQ(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
+              std::int32_t code, Workspace& ws);
+// Sets the n diagonal cells to 1.
+void PRXDIAG1(quav::View<float> diag, std::int32_t n);
 
 // Binary measures: the 2 x 2 tables of every pair into packed, of every item
-// with itself into diag.  p present, q absent value; q equal to absent_mark
-// (the host's MCH0084) means every value other than p counts as absent.
-void PRXBINTB(const double* x, float* packed, float* diag, std::int64_t L, std::int32_t n, std::int32_t v,
-              std::int32_t code, std::int32_t p, std::int32_t q, std::int32_t absent_mark, Workspace& ws);
+// with itself into diag (n cells).  p present, q absent value; q equal to
+// absent_mark (the host's MCH0084) means every value other than p counts as
+// absent.
+void PRXBINTB(quav::View<const double> x, quav::View<float> packed, quav::View<float> diag, std::int64_t L,
+              std::int32_t n, std::int32_t v, std::int32_t code, std::int32_t p, std::int32_t q,
+              std::int32_t absent_mark, Workspace& ws);
 // Counts one pair of (truncated) values into the table.
 void PRXBINCT(double x, double y, std::int32_t p, std::int32_t q, bool any_absent, std::int32_t& a, std::int32_t& b,
               std::int32_t& c, std::int32_t& d);

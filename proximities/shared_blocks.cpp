@@ -30,39 +30,39 @@ bool reserve_proximities(Workspace& ws, const ProximityBlocks& b, std::int32_t i
     }
     if (!failed) {
         b.cells.proxcells = packed_cells(n);
-        failed = b.cells.proxcells > INT32_MAX || QNOMEM(b.proxb, 4, b.cells.proxcells, 4, ws);
-        if (failed) b.proxb = 0;
+        failed = b.cells.proxcells > INT32_MAX || QNOMEM(b.cells.proxb, 4, b.cells.proxcells, 4, ws);
+        if (failed) b.cells.proxb = 0;
     }
     if (failed) {
         fatal = true;
         ERROR(storage, 1, 3);
         return false;
     }
-    GETMEM(b.diagb, 4, std::max<std::int64_t>(n, 1), 4, b.diagn, ws);
-    if (b.diagn < std::max<std::int64_t>(n, 1)) ERROR(storage, 2, 3);
+    GETMEM(b.cells.diagb, 4, std::max<std::int64_t>(n, 1), 4, b.cells.diagn, ws);
+    if (b.cells.diagn < std::max<std::int64_t>(n, 1)) ERROR(storage, 2, 3);
     if (CMNGLB.GLBERRFL) return false;
     if (matrix_in) b.cells.packed_unset.assign(static_cast<std::size_t>(b.cells.proxcells), 1);
     b.cells.diag_unset.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 1)), 1);
     if (!matrix_in) return true;
-    GETMEM(b.recb, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, b.recn, ws);
-    if (b.recn < 2 * CMNMTI.MTINVARS) ERROR(matrix_storage, 2, 3);
+    GETMEM(b.cells.recb, 4, 2 * static_cast<std::int64_t>(CMNMTI.MTINVARS), 4, b.cells.recn, ws);
+    if (b.cells.recn < 2 * CMNMTI.MTINVARS) ERROR(matrix_storage, 2, 3);
     if (limit_squared && squared > INT32_MAX) {
         ERROR(matrix_storage, 2, 3);
         return false;
     }
-    GETMEM(b.msqb, 4, std::max<std::int64_t>(squared, 1), 4, b.msqn, ws);
-    if (b.msqn < std::max<std::int64_t>(squared, 1)) ERROR(matrix_storage, 2, 3);
+    GETMEM(b.cells.msqb, 4, std::max<std::int64_t>(squared, 1), 4, b.cells.msqn, ws);
+    if (b.cells.msqn < std::max<std::int64_t>(squared, 1)) ERROR(matrix_storage, 2, 3);
     return true;
 }
 
 void preset_proximities(Workspace& ws, const ProximityBlocks& b) {
-    if (b.proxb != 0 && b.cells.proxcells > 0) {
-        auto p = ws.view_r4(b.proxb, b.cells.proxcells);
+    if (b.cells.proxb != 0 && b.cells.proxcells > 0) {
+        auto p = ws.view_r4(b.cells.proxb, b.cells.proxcells);
         std::fill(p.data(), p.data() + b.cells.proxcells, kPreset);
     }
-    if (b.diagb != 0) {
-        auto d = ws.view_r4(b.diagb, b.diagn);
-        std::fill(d.data(), d.data() + b.diagn, kPreset);
+    if (b.cells.diagb != 0) {
+        auto d = ws.view_r4(b.cells.diagb, b.cells.diagn);
+        std::fill(d.data(), d.data() + b.cells.diagn, kPreset);
     }
     std::fill(b.cells.packed_unset.begin(), b.cells.packed_unset.end(), 1);
     b.cells.packed_all_unset = true;
@@ -75,12 +75,12 @@ void free_block(Workspace& ws, std::int32_t& index, std::int64_t count) {
 }
 
 void free_proximities(Workspace& ws, const ProximityBlocks& b) {
-    free_block(ws, b.proxb, b.cells.proxcells);
-    free_block(ws, b.diagb, b.diagn);
+    free_block(ws, b.cells.proxb, b.cells.proxcells);
+    free_block(ws, b.cells.diagb, b.cells.diagn);
     free_block(ws, b.labb, b.cells.labcells);
-    free_block(ws, b.mapb, b.mapn);
-    free_block(ws, b.recb, b.recn);
-    free_block(ws, b.msqb, b.msqn);
+    free_block(ws, b.cells.mapb, b.cells.mapn);
+    free_block(ws, b.cells.recb, b.cells.recn);
+    free_block(ws, b.cells.msqb, b.cells.msqn);
     b.cells.packed_unset = {};
     b.cells.diag_unset = {};
 }
@@ -114,8 +114,8 @@ bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, s
         ERROR(storage, 2, 3);
         return false;
     }
-    float* packed = b.cells.proxcells > 0 ? ws.view_r4(b.proxb, b.cells.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(b.diagb, b.diagn).data();
+    float* packed = b.cells.proxcells > 0 ? ws.view_r4(b.cells.proxb, b.cells.proxcells).data() : nullptr;
+    float* diag = ws.view_r4(b.cells.diagb, b.cells.diagn).data();
     PRXMICMP(packed, diag, b.cells.packed_unset.data(), b.cells.diag_unset.data(), cno,
              cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
     FREMEM(scratch, 4, 4, cells, ws);
@@ -131,13 +131,12 @@ void open_matrix_output() {
     FIOPEN(CMNSYS.SYSWFILE, 2);
 }
 
-void leave_matrix_dictionary(Workspace& ws, bool matrix_in, std::int32_t saved_dictionary, std::int32_t saved_nsplit,
-                             const std::int32_t (&saved_split)[9]) {
+void leave_matrix_dictionary(Workspace& ws, bool matrix_in, const SavedDictionary& saved) {
     if (!matrix_in && CMNMTI.MTIUNIT == 0 && CMNMTI.MTIDICID == 0) return;
-    if (!CMNMTI.MTIACTIV && saved_dictionary > 0) {
-        CMNDIC.DICCURID = saved_dictionary;
-        CMNGLB.GLBNSPLT = saved_nsplit;
-        for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? saved_split[i] : 0;
+    if (!CMNMTI.MTIACTIV && saved.id > 0) {
+        CMNDIC.DICCURID = saved.id;
+        CMNGLB.GLBNSPLT = saved.nsplit;
+        for (int i = 1; i <= 8; ++i) CMNGLB.GLBSPLVR[i] = i <= CMNGLB.GLBNSPLT ? saved.split[i] : 0;
         DICGNV(ws);
     }
     MTXCLI(ws);

@@ -21,16 +21,15 @@
 
 namespace prx {
 
-void enter_matrix_dictionary(std::int32_t& saved_dictionary, std::int32_t& saved_nsplit, std::int32_t (&saved_split)[9],
-                             bool clear_others) {
+void enter_matrix_dictionary(SavedDictionary& saved, bool clear_others) {
     if (CMNMTI.MTIACTIV) return;
-    saved_dictionary = CMNDIC.DICCURID;
+    saved.id = CMNDIC.DICCURID;
     CMNDIC.DICCURID = CMNMTI.MTIDICID;
-    saved_nsplit = CMNGLB.GLBNSPLT;
+    saved.nsplit = CMNGLB.GLBNSPLT;
     const std::int32_t old = CMNGLB.GLBNSPLT;
     CMNGLB.GLBNSPLT = CMNMTI.MTIROWTY - 1;
     for (int i = 1; i <= 8; ++i) {
-        saved_split[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
+        saved.split[i] = i <= old ? CMNGLB.GLBSPLVR[i] : 0;
         if (i <= CMNGLB.GLBNSPLT)
             CMNGLB.GLBSPLVR[i] = i;
         else if (clear_others)

@@ -88,8 +88,8 @@ bool PRXKIND(Workspace& ws, std::int32_t& sign, char* label, std::int32_t& len) 
     VLBGNN(value, label, 60, len);
     static const char kinds[2][8] = {{'D', 'I', 'S', 'S', 'I', 'M', 'I', 'L'}, {'S', 'I', 'M', 'I', 'L', 'A', 'R', 'I'}};
     const std::int32_t kind = IW8NDX(std::string_view(label, 8), kinds, 2);
-    if (kind == 1) sign = +1;
-    if (kind == 2) sign = -1;
+    if (kind == 1) sign = prx::kDissimilarities;
+    if (kind == 2) sign = prx::kSimilarities;
     return true;
 }
 

@@ -9,15 +9,21 @@
 #include "proximities/codes.h"
 #include "proximities/proximities.h"
 #include "proximities/data.h"
+#include "proximities/prxshared.h"
 
 using prx::PRX;
 
 namespace {
 
-// Runs f(values of one vector through an accessor) over the vectors.
+// Runs f(values of one vector through an accessor) over the vectors: vector
+// s (from 0) has its value t at xv[s vstride + t tstride].  Nothing is done
+// when the view does not hold them all (a checked run reports it).
 template <class F>
-void each_vector(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m,
-                 Workspace& ws, F f) {
+void each_vector(quav::View<double> xv, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+                 std::int32_t m, Workspace& ws, F f) {
+    const std::int64_t last = vectors > 0 && m > 0 ? (vectors - 1) * vstride + (m - 1) * tstride + 1 : 0;
+    if (!prx::holds(xv, last)) return;
+    double* x = xv.data();
     for (std::int32_t s = 0; s < vectors; ++s) {
         ATNJMP(ws);
         double* base = x + s * vstride;
@@ -38,8 +44,8 @@ void min_max(At& at, std::int32_t m, double& lo, double& hi) {
 
 }  // namespace
 
-void PRXZSCOR(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m,
-              Workspace& ws) {
+void PRXZSCOR(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double sum = 0.0;
         for (std::int32_t t = 0; t < mm; ++t) sum += at(t);
@@ -50,7 +56,8 @@ void PRXZSCOR(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
     });
 }
 
-void PRXSD(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws) {
+void PRXSD(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+           std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double sum = 0.0, sq = 0.0;
         for (std::int32_t t = 0; t < mm; ++t) {
@@ -65,8 +72,8 @@ void PRXSD(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t v
     });
 }
 
-void PRXRANGE(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m,
-              Workspace& ws) {
+void PRXRANGE(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double lo, hi;
         min_max(at, mm, lo, hi);
@@ -76,7 +83,8 @@ void PRXRANGE(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
     });
 }
 
-void PRXMAX(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m, Workspace& ws) {
+void PRXMAX(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+            std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double lo, hi;
         min_max(at, mm, lo, hi);
@@ -88,8 +96,8 @@ void PRXMAX(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t 
     });
 }
 
-void PRXMEAN(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m,
-             Workspace& ws) {
+void PRXMEAN(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+             std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double sum = 0.0;
         for (std::int32_t t = 0; t < mm; ++t) sum += at(t);
@@ -102,8 +110,8 @@ void PRXMEAN(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t
     });
 }
 
-void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors, std::int32_t m,
-              Workspace& ws) {
+void PRXRESCL(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
+              std::int32_t m, Workspace& ws) {
     each_vector(x, vstride, tstride, vectors, m, ws, [&](auto& at, std::int32_t mm) {
         double lo, hi;
         min_max(at, mm, lo, hi);
@@ -115,7 +123,7 @@ void PRXRESCL(double* x, std::int64_t vstride, std::int64_t tstride, std::int32_
 void PRXSTDZ(Workspace& ws) {
     if (!prx::standardizes(PRX.PRXSTDM) || PRX.PRXDATB == 0) return;
     const std::int64_t k = PRX.PRXNVARS, c = PRX.PRXNCASE, m = PRX.PRXMAXN;
-    double* x = ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2).data();
+    const quav::View<double> x = ws.view_r8c(PRX.PRXDATB, PRX.datcells / 2);
     // Vector stride, value stride, number of vectors, values per vector.
     std::int64_t vs, ts;
     std::int32_t nv, nm;

@@ -8,9 +8,11 @@
 
 #include "cluster/aggl.h"
 #include "host/blocks.h"
+#include "host/diag.h"
 #include "host/workspace.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "tests/cluster_aggl/views.h"
 
 namespace {
 
@@ -35,9 +37,10 @@ Result agglomerate(std::vector<float> prox, int n, int sign, int method, int max
     std::vector<float> rbv(n), wg(n);
     const bool keep = max > 0;
     r.memtab.assign(static_cast<std::size_t>(keep ? (max - min + 1) * n : 1), 0);
-    clu::Stages st{r.cl1.data(), r.cl2.data(), r.coef.data(), r.fst1.data(), r.fst2.data(), r.next.data()};
-    clu::Work w{last.data(), rbc.data(), rbv.data(), act.data(), size.data(), wg.data(), curcl.data(), r.memtab.data()};
-    CLUAGGL(st, prox.data(), w, n, sign, method, max, min, keep, ws);
+    using aggltest::view;
+    clu::Stages st{view(r.cl1), view(r.cl2), view(r.coef), view(r.fst1), view(r.fst2), view(r.next)};
+    clu::Work w{view(last), view(rbc), view(rbv), view(act), view(size), view(wg), view(curcl), view(r.memtab)};
+    CLUAGGL(st, view(prox), w, n, sign, method, max, min, keep, ws);
     return r;
 }
 
@@ -47,7 +50,8 @@ std::vector<float> measure(int code) {
     for (int c = 0; c < kN; ++c)
         for (int t = 0; t < 4; ++t) x[static_cast<std::size_t>(t) * kN + c] = kData[c * 4 + t];
     std::vector<float> packed(static_cast<std::size_t>(prx::packed_cells(kN))), diag(kN);
-    prx::compute_measure(code, 2, 2, CMNMCH.MCH0084, x.data(), kN, kN, 4, packed.data(), diag.data(), ws);
+    using aggltest::view;
+    prx::compute_measure(code, 2, 2, CMNMCH.MCH0084, view(x), kN, kN, 4, view(packed), view(diag), ws);
     return packed;
 }
 
@@ -124,6 +128,29 @@ TEST(Agglomeration, ValuesThatAreNotNumbersNeverBreakTheRun) {
             EXPECT_GT(r.cl2[k], r.cl1[k]) << method;
         }
     }
+}
+
+TEST(Agglomeration, AShortViewIsReportedAndNothingWritten) {
+    // Four items want 6 packed cells, 3 stages and 4 work cells; each case
+    // takes one view a cell short.
+    const quav::DiagMode mode = quav::diag_mode();
+    quav::set_diag_mode(quav::DiagMode::Record);
+    for (int shortened = 0; shortened < 4; ++shortened) {
+        Workspace ws(1 << 16);
+        std::vector<float> prox(shortened == 0 ? 5 : 6, 1.0f), coef(4, -7.0f), rbv(4), wg(4);
+        std::vector<std::int32_t> cl1(shortened == 1 ? 2 : 4, -7), cl2(4, -7), fst1(4), fst2(4), next(4),
+            last(4), rbc(4), act(shortened == 2 ? 3 : 4), size(4), curcl(4), memtab(shortened == 3 ? 7 : 8);
+        using aggltest::view;
+        const clu::Stages st{view(cl1), view(cl2), view(coef), view(fst1), view(fst2), view(next)};
+        const clu::Work w{view(last), view(rbc), view(rbv), view(act), view(size), view(wg), view(curcl), view(memtab)};
+        quav::clear_recorded_diags();
+        CLUAGGL(st, view(prox), w, 4, +1, 2, 3, 2, true, ws);  // keeps 3 and 2 clusters: 8 cells
+        EXPECT_EQ(quav::recorded_diags().size(), 1u) << shortened;
+        EXPECT_EQ(cl2[0], -7) << shortened;
+        EXPECT_EQ(coef[0], -7.0f) << shortened;
+    }
+    quav::clear_recorded_diags();
+    quav::set_diag_mode(mode);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/diag.h"
 #include "host/workspace.h"
 #include "proximities/proximities.h"
 #include "proximities/data.h"
@@ -15,6 +16,17 @@
 namespace {
 
 #include "tests/proximities_measures/reference_values.inc"
+
+// Checked views of a test's vectors (and of one value).
+template <class T>
+quav::View<T> view(std::vector<T>& v) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+template <class T>
+quav::View<const T> view(const std::vector<T>& v) {
+    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+}
+quav::View<double> view(double& x) { return quav::View<double>(&x, 1, true); }
 
 // Values given case by case (v per case) as the data matrix of VIEW=CASE
 // (items the cases, stride L = n between a case's values).
@@ -43,7 +55,7 @@ protected:
                            int n, int v, std::vector<float>* diag = nullptr) {
         std::vector<float> packed(static_cast<std::size_t>(prx::packed_cells(n)), prx::kPreset);
         std::vector<float> d(static_cast<std::size_t>(n), 0.0f);
-        prx::compute_measure(code, p, r, CMNMCH.MCH0084, x.data(), n, n, v, packed.data(), d.data(), ws);
+        prx::compute_measure(code, p, r, CMNMCH.MCH0084, view(x), n, n, v, view(packed), view(d), ws);
         if (diag) *diag = d;
         return packed;
     }
@@ -87,7 +99,7 @@ TEST_F(Measures, CorrelationOfVariablesAgreesWithCor) {
     // each case's values together (stride 4).
     std::vector<double> x(kUSArrests, kUSArrests + 4 * kUSArrestsN);
     std::vector<float> packed(6), diag(4);
-    prx::compute_measure(7, 0, 0, CMNMCH.MCH0084, x.data(), 4, 4, kUSArrestsN, packed.data(), diag.data(), ws);
+    prx::compute_measure(7, 0, 0, CMNMCH.MCH0084, view(x), 4, 4, kUSArrestsN, view(packed), view(diag), ws);
     expect_cells(packed, kUSCorrVars, 6, "correlation of variables");
     for (float d : diag) EXPECT_EQ(d, 1.0f);
 }
@@ -112,7 +124,7 @@ TEST_F(Measures, EdgeCasesOfTheIntervalMeasures) {
     // One value per item: every correlation is "no value" (9999.999).
     std::vector<float> packed(3, 0.0f), diag(3);
     const std::vector<double> one{1, 2, 3};
-    EXPECT_FALSE(prx::compute_measure(7, 0, 0, CMNMCH.MCH0084, one.data(), 3, 3, 1, packed.data(), diag.data(), ws));
+    EXPECT_FALSE(prx::compute_measure(7, 0, 0, CMNMCH.MCH0084, view(one), 3, 3, 1, view(packed), view(diag), ws));
     for (float c : packed) EXPECT_EQ(c, prx::kPreset);
     // A chi-square pair with a zero total gives 0.
     const auto z = by_case(std::vector<double>{0, 0, 0, 1, 2, 3}.data(), 2, 3);
@@ -135,8 +147,8 @@ TEST_F(Measures, BinaryMeasuresOnTheAnimalsAgreeWithProxy) {
     for (const Case& c : cases) {
         // Present 2, absent 1: the parameters (2,1).
         std::vector<float> packed(cells), diag(static_cast<std::size_t>(kAnimalsN));
-        PRXBINTB(x.data(), packed.data(), diag.data(), kAnimalsN, kAnimalsN, kAnimalsV, c.code, 2, 1,
-                 CMNMCH.MCH0084, ws);
+        PRXBINTB(view(x), view(packed), view(diag), kAnimalsN, kAnimalsN, kAnimalsV, c.code, 2, 1, CMNMCH.MCH0084,
+                 ws);
         for (std::size_t k = 0; k < cells; ++k) {
             if (std::isnan(c.want[k])) {
                 EXPECT_EQ(packed[k], CMNMCH.MCHR4NEG) << c.what << " cell " << k;
@@ -199,7 +211,7 @@ protected:
 };
 
 TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
-    using Method = void (*)(double*, std::int64_t, std::int64_t, std::int32_t, std::int32_t, Workspace&);
+    using Method = void (*)(quav::View<double>, std::int64_t, std::int64_t, std::int32_t, std::int32_t, Workspace&);
     const Method methods[6] = {PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL};
     const char* names[6] = {"Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE"};
     for (int m = 0; m < 6; ++m) {
@@ -208,8 +220,8 @@ TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
         std::vector<double> strided(15), consecutive(kStdInput, kStdInput + 15);
         for (int v = 0; v < 3; ++v)
             for (int t = 0; t < 5; ++t) strided[static_cast<std::size_t>(t * 3 + v)] = kStdInput[v * 5 + t];
-        methods[m](strided.data(), 1, 3, 3, 5, ws);
-        methods[m](consecutive.data(), 5, 1, 3, 5, ws);
+        methods[m](view(strided), 1, 3, 3, 5, ws);
+        methods[m](view(consecutive), 5, 1, 3, 5, ws);
         for (int v = 0; v < 3; ++v)
             for (int t = 0; t < 5; ++t) {
                 const double want = kStdOutput[m * 15 + v * 5 + t];
@@ -219,10 +231,10 @@ TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
     }
     // One value per vector: Z centres it to 0, SD leaves it.
     double one = 4.0;
-    PRXZSCOR(&one, 1, 1, 1, 1, ws);
+    PRXZSCOR(view(one), 1, 1, 1, 1, ws);
     EXPECT_EQ(one, 0.0);
     one = 4.0;
-    PRXSD(&one, 1, 1, 1, 1, ws);
+    PRXSD(view(one), 1, 1, 1, 1, ws);
     EXPECT_EQ(one, 4.0);
 }
 
@@ -230,14 +242,45 @@ TEST_F(Standardize, ZScoresAndRangeThroughDistances) {
     // Z within each variable, then Euclidean: dist(scale(x)).
     const int n = kUSArrestsN;
     auto x = by_case(kUSArrests, n, 4);
-    PRXZSCOR(x.data(), n, 1, 4, n, ws);  // VIEW=CASE: each variable's values together
+    PRXZSCOR(view(x), n, 1, 4, n, ws);  // VIEW=CASE: each variable's values together
     std::vector<float> packed(static_cast<std::size_t>(prx::packed_cells(n))), diag(static_cast<std::size_t>(n));
-    prx::compute_measure(1, 2, 2, CMNMCH.MCH0084, x.data(), n, n, 4, packed.data(), diag.data(), ws);
+    prx::compute_measure(1, 2, 2, CMNMCH.MCH0084, view(x), n, n, 4, view(packed), view(diag), ws);
     expect_cells(packed, kUSZEuclid, packed.size(), "Z then Euclid");
     x = by_case(kUSArrests, n, 4);
-    PRXRESCL(x.data(), n, 1, 4, n, ws);
-    prx::compute_measure(1, 2, 2, CMNMCH.MCH0084, x.data(), n, n, 4, packed.data(), diag.data(), ws);
+    PRXRESCL(view(x), n, 1, 4, n, ws);
+    prx::compute_measure(1, 2, 2, CMNMCH.MCH0084, view(x), n, n, 4, view(packed), view(diag), ws);
     expect_cells(packed, kUSRescaleEuclid, packed.size(), "RESCALE then Euclid");
+}
+
+TEST(ShortViews, AreReportedAndNothingIsWritten) {
+    // Three items of two values want 5 values (VIEW=CASE, stride 3), 3
+    // packed cells and, for a binary measure, 3 diagonal cells; each case
+    // takes one view a value or cell short.
+    const quav::DiagMode mode = quav::diag_mode();
+    quav::set_diag_mode(quav::DiagMode::Record);
+    struct Case {
+        std::int32_t code;
+        std::size_t values, cells, diag;
+    } cases[] = {{1, 5, 3, 3}, {1, 6, 2, 3}, {2, 4, 3, 3}, {5, 5, 2, 3}, {6, 4, 3, 3}, {7, 6, 2, 3},
+                 {8, 4, 3, 3}, {12, 6, 3, 2}, {12, 4, 3, 3}, {3, 6, 2, 3}};
+    Workspace ws(1 << 16);
+    for (const Case& c : cases) {
+        std::vector<double> x(c.values, 1.0);
+        std::vector<float> packed(c.cells, -7.0f), diag(c.diag, -7.0f);
+        quav::clear_recorded_diags();
+        prx::compute_measure(c.code, 2, 1, CMNMCH.MCH0084, view(x), 3, 3, 2, view(packed), view(diag), ws);
+        EXPECT_EQ(quav::recorded_diags().size(), 1u) << "code " << c.code;
+        for (float f : packed) EXPECT_EQ(f, -7.0f) << "code " << c.code;
+        for (float f : diag) EXPECT_EQ(f, -7.0f) << "code " << c.code;
+    }
+    // A standardization of 3 vectors of 5 values with stride 3 wants 15.
+    std::vector<double> x(14, 2.0);
+    quav::clear_recorded_diags();
+    PRXZSCOR(view(x), 1, 3, 3, 5, ws);
+    EXPECT_EQ(quav::recorded_diags().size(), 1u);
+    for (double d : x) EXPECT_EQ(d, 2.0);
+    quav::clear_recorded_diags();
+    quav::set_diag_mode(mode);
 }
 
 // The compaction of an input matrix of cases, with PROXIMITIES' and
