@@ -354,8 +354,8 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
             largest(slot) = std::max(largest(slot), s);
             current(slot) = s;
         }
-        FACSVMSG(ws.view_i4(exrec, ExtractionRecord::kCells), save_rec(ws, rec).rootname_length(), ws.view_text(rec + 2, 8),
-                 ws.view_i4(rec, SaveRecord::kCells), s);
+        FACSVMSG(ws.view_i4(exrec, ExtractionRecord::kCells), save_rec(ws, rec).rootname_length(),
+                 ws.view_text(rec + 2, 8), ws.view_i4(rec, SaveRecord::kCells), s);
         rec = next;
     }
 }
