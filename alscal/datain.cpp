@@ -108,7 +108,7 @@ struct GroupInput {
             ALS.NCASERD += count;
             for (std::int32_t i = s0; i <= n; ++i) {
                 std::int32_t pos = 0;
-                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                FVLODN(CMNGLB.GLBWKFIL, W.column(i, n).sub(1, stored_last(i)).data(), stored_last(i), 4, pos);
                 if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
             }
         } else {
@@ -129,7 +129,7 @@ struct GroupInput {
                     }
                     ++ALS.NCASERD;
                     const std::int32_t J = sym ? i - 1 : rect ? nc : n;
-                    const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+                    const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, highest);
                     for (std::int32_t j = 1; j <= J; ++j) {
                         const std::int32_t var = ALS.VARLIST[j];
                         const double x = cv[var - 1];
@@ -140,7 +140,7 @@ struct GroupInput {
                         for (std::int32_t j = nc + 1; j <= n; ++j) w(j, i) = mark;
                 }
                 std::int32_t pos = 0;
-                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                FVLODN(CMNGLB.GLBWKFIL, W.column(i, n).sub(1, stored_last(i)).data(), stored_last(i), 4, pos);
                 if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
                 if (sym)
                     for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
