@@ -80,17 +80,25 @@ struct Kernel512 {
     __attribute__((target("avx512f,fma"))) void operator()(const double* const* a, const double* const* b,
                                                           i32 whole, double (*lanes)[4][8]) const {
         __m512d acc[4][4];
+#pragma GCC unroll 4
         for (auto& r : acc)
+#pragma GCC unroll 4
             for (auto& v : r) v = _mm512_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
         for (i32 k = 0; k < whole; k += 8) {
             __m512d y[4];
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) y[v] = _mm512_loadu_pd(b[v] + k);
+#pragma GCC unroll 4
             for (i32 u = 0; u < 4; ++u) {
                 const __m512d x = _mm512_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
                 for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm512_fmadd_pd(x, y[v], acc[u][v]);
             }
         }
+#pragma GCC unroll 4
         for (i32 u = 0; u < 4; ++u)
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) _mm512_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx512f,fma"))) void tail(double& l, double x, double y) const {
@@ -103,17 +111,25 @@ struct Kernel256 {
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void operator()(
         const double* const* a, const double* const* b, i32 whole, double (*lanes)[4][4]) const {
         __m256d acc[2][4];
+#pragma GCC unroll 2
         for (auto& r : acc)
+#pragma GCC unroll 4
             for (auto& v : r) v = _mm256_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
         for (i32 k = 0; k < whole; k += 4) {
             __m256d y[4];
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) y[v] = _mm256_loadu_pd(b[v] + k);
+#pragma GCC unroll 2
             for (i32 u = 0; u < 2; ++u) {
                 const __m256d x = _mm256_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
                 for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm256_add_pd(acc[u][v], _mm256_mul_pd(x, y[v]));
             }
         }
+#pragma GCC unroll 2
         for (i32 u = 0; u < 2; ++u)
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) _mm256_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void tail(double& l, double x, double y) const {
@@ -179,15 +195,16 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
         }
     }
     // Centre on the block's weighted means and scale by the root weights.
+    const double* __restrict root_w = b.root_w;
     for (i32 i = 0; i < n; ++i) {
-        double* x = b.x + static_cast<i64>(i) * b.stride;
+        double* __restrict x = b.x + static_cast<i64>(i) * b.stride;
         const double s = sum[i];
         const double mb = s / wb;
         a1[i] += s;
         const double shift = mb - mean[i];
         // The block mean into x's slot past the data, for the merge below.
         b.x[static_cast<i64>(i) * b.stride + b.capacity] = shift;
-        for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * b.root_w[k];
+        for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * root_w[k];
     }
     block_products(b.x, b.stride, n, rows, cb);
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "factor/codes.h"
@@ -201,10 +202,15 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
             for (std::int32_t t0 = 0; t0 < nsel;) {
                 const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
                 const std::int32_t* pick = sel.data() + t0;
+                // Cases one after another (none left out) are copied whole.
+                const bool whole = pick[take - 1] - pick[0] == take - 1;
                 for (std::int32_t i = 0; i < n; ++i) {
-                    const double* col = cols[static_cast<std::size_t>(i)];
-                    double* dst = b.x + i * b.stride + b.rows;
-                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
+                    const double* __restrict col = cols[static_cast<std::size_t>(i)];
+                    double* __restrict dst = b.x + i * b.stride + b.rows;
+                    if (whole)
+                        std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
+                    else
+                        for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
                 }
                 for (std::int32_t t = 0; t < take; ++t) {
                     const double wc = run_w[static_cast<std::size_t>(pick[t])];

@@ -91,11 +91,11 @@ private:
 };
 
 // The complete cases of one list gathered a block at a time, case by case
-// (n values each), with their weights.
+// (n values each), with their weights; wx is the routine's own work.
 struct ListBlock {
     std::int32_t n = 0;
     std::int32_t rows = 0;
-    std::vector<double> x, w;
+    std::vector<double> x, w, wx;
 };
 
 constexpr std::int32_t kBlockCases = 256;
@@ -112,72 +112,78 @@ constexpr std::int32_t kLanes = 8;
 inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
-// Adds a block's cases to one list's sums and triangle.  Each element takes
-// the cases one at a time in case order, with the same products as a
-// case-by-case pass (w x_j, then times x_i), so the sums are the same to the
-// bit; the block lets a run of elements stay in vector registers over its
-// cases.  Each product is rounded before it is added (no fused multiply-add,
-// which the wider instruction sets would otherwise use).  Built for several
-// vector widths; the best one the processor has is chosen when the program
-// starts.
+// Up to eight consecutive elements of one row of sums: out[0 .. m - 1] +=
+// the sum over the cases of f * x_{i0 + q}, where f is the case's element j
+// of wx (w x_j for an element of the triangle, w for the weighted sums).
+struct Run {
+    double* out;
+    std::int32_t j, i0, m;
+};
+constexpr std::int32_t kGroup = 8;
+
+// Adds the block's cases to up to kGroup runs at once, so that their sums
+// advance together.  Each element takes the cases one at a time in case
+// order, with the same products as a case-by-case pass (w x_j, then times
+// x_i), so the sums are the same to the bit.  Each product is rounded before
+// it is added (no fused multiply-add, which the wider instruction sets would
+// otherwise use).  Built for several vector widths; the best one the
+// processor has is chosen when the program starts.
 __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
-void add_block(ListBlock& b, double* __restrict T, double* __restrict sums, double& ncase) {
-    const std::int32_t n = b.n, rows = b.rows;
-    const double* __restrict x = b.x.data();
-    const double* __restrict w = b.w.data();
-    for (std::int32_t c = 0; c < rows; ++c) ncase += w[c];
-    // The sums, eight elements at a time; a partial vector's extra lanes
-    // are dropped.
-    for (std::int32_t j0 = 0; j0 < n; j0 += kLanes) {
-        const std::int32_t m = std::min(kLanes, n - j0);
+void add_runs(const double* __restrict x, const double* __restrict wx, std::int32_t n, std::int32_t rows,
+              const Run* runs, std::int32_t count) {
+    Lanes acc[kGroup];
+    std::int32_t j[kGroup], i0[kGroup];
+    // A group of fewer runs repeats its last one, whose repeats are dropped.
+#pragma GCC unroll 8
+    for (std::int32_t g = 0; g < kGroup; ++g) {
+        const Run& r = runs[std::min(g, count - 1)];
         double part[kLanes] = {};
-        std::memcpy(part, sums + j0, sizeof(double) * static_cast<std::size_t>(m));
-        Lanes s, v;
-        load(s, part);
-        for (std::int32_t c = 0; c < rows; ++c) {
-            load(v, x + static_cast<std::int64_t>(c) * n + j0);
-            s += w[c] * v;
-        }
-        store(part, s);
-        std::memcpy(sums + j0, part, sizeof(double) * static_cast<std::size_t>(m));
+        std::memcpy(part, r.out, sizeof(double) * static_cast<std::size_t>(r.m));
+        load(acc[g], part);
+        j[g] = r.j;
+        i0[g] = r.i0;
     }
+    for (std::int32_t c = 0; c < rows; ++c) {
+        const double* xc = x + static_cast<std::int64_t>(c) * n;
+        const double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
+#pragma GCC unroll 8
+        for (std::int32_t g = 0; g < kGroup; ++g) {
+            Lanes v;
+            load(v, xc + i0[g]);
+            acc[g] += fc[j[g]] * v;
+        }
+    }
+    for (std::int32_t g = 0; g < count; ++g) {
+        double part[kLanes];
+        store(part, acc[g]);
+        std::memcpy(runs[g].out, part, sizeof(double) * static_cast<std::size_t>(runs[g].m));
+    }
+}
+
+// Adds a block's cases to one list's sums and triangle (rows j, elements
+// i <= j) and its number of cases, and empties it.
+void add_block(ListBlock& b, double* T, double* sums, double& ncase) {
+    const std::int32_t n = b.n, rows = b.rows;
+    const double* x = b.x.data();
+    const double* w = b.w.data();
+    for (std::int32_t c = 0; c < rows; ++c) ncase += w[c];
+    // Per case the products w x_j, j < n, and w itself as element n.
+    double* wx = b.wx.data();
+    for (std::int32_t c = 0; c < rows; ++c) {
+        const double* xc = x + static_cast<std::int64_t>(c) * n;
+        double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
+        for (std::int32_t j = 0; j < n; ++j) fc[j] = w[c] * xc[j];
+        fc[n] = w[c];
+    }
+    std::vector<Run> runs;
+    for (std::int32_t i0 = 0; i0 < n; i0 += kLanes) runs.push_back({sums + i0, n, i0, std::min(kLanes, n - i0)});
     for (std::int32_t j = 0; j < n; ++j) {
-        double* __restrict Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-        const std::int32_t len = j + 1;
-        // Runs of 32 elements in four vectors, then one vector, then the
-        // rest as a partial vector.
-        constexpr std::int32_t kRun = 4;
-        std::int32_t i = 0;
-        for (; i + kRun * kLanes <= len; i += kRun * kLanes) {
-            Lanes acc[kRun];
-            for (std::int32_t q = 0; q < kRun; ++q) load(acc[q], Tj + i + q * kLanes);
-            for (std::int32_t c = 0; c < rows; ++c) {
-                const double* xc = x + static_cast<std::int64_t>(c) * n;
-                const double wx = w[c] * xc[j];
-                for (std::int32_t q = 0; q < kRun; ++q) {
-                    Lanes v;
-                    load(v, xc + i + q * kLanes);
-                    acc[q] += wx * v;
-                }
-            }
-            for (std::int32_t q = 0; q < kRun; ++q) store(Tj + i + q * kLanes, acc[q]);
-        }
-        for (; i < len; i += kLanes) {
-            const std::int32_t m = std::min(kLanes, len - i);
-            double part[kLanes] = {};
-            std::memcpy(part, Tj + i, sizeof(double) * static_cast<std::size_t>(m));
-            Lanes acc, v;
-            load(acc, part);
-            for (std::int32_t c = 0; c < rows; ++c) {
-                const double* xc = x + static_cast<std::int64_t>(c) * n;
-                const double wx = w[c] * xc[j];
-                load(v, xc + i);
-                acc += wx * v;
-            }
-            store(part, acc);
-            std::memcpy(Tj + i, part, sizeof(double) * static_cast<std::size_t>(m));
-        }
+        double* Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
+        for (std::int32_t i0 = 0; i0 <= j; i0 += kLanes) runs.push_back({Tj + i0, j, i0, std::min(kLanes, j + 1 - i0)});
     }
+    const auto nruns = static_cast<std::int32_t>(runs.size());
+    for (std::int32_t r = 0; r < nruns; r += kGroup)
+        add_runs(x, wx, n, rows, runs.data() + r, std::min(kGroup, nruns - r));
     b.rows = 0;
 }
 
@@ -200,6 +206,7 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
             b.n = n;
             b.x.resize(static_cast<std::size_t>(n) * kBlockCases + kPad);
             b.w.resize(kBlockCases);
+            b.wx.resize(static_cast<std::size_t>(n + 1) * kBlockCases);
             tri0[static_cast<std::size_t>(k - 1)] = t0;
             t0 += static_cast<std::int64_t>(n) * (n + 1) / 2;
         }
