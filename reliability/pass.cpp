@@ -80,6 +80,8 @@ public:
     double weight(std::int32_t c) const { return w_[static_cast<std::size_t>(c)]; }
     // Case c's value of RELVARLS[j].
     double value(std::int32_t j, std::int32_t c) const { return cols_[static_cast<std::size_t>(j - 1)][c]; }
+    // The run's values of RELVARLS[j].
+    const double* column(std::int32_t j) const { return cols_[static_cast<std::size_t>(j - 1)]; }
     unsigned char* bad(std::int32_t k) { return bad_.data() + static_cast<std::size_t>(k - 1) * kMax; }
 
 private:
@@ -112,51 +114,103 @@ constexpr std::int32_t kLanes = 8;
 inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
-// Up to eight consecutive elements of one row of sums: out[0 .. m - 1] +=
-// the sum over the cases of f * x_{i0 + q}, where f is the case's element j
-// of wx (w x_j for an element of the triangle, w for the weighted sums).
-struct Run {
+// One row of sums: out[i] += the sum over the cases of f x_i, i < len,
+// where f is the case's element j of wx (w x_j for row j of the triangle, w
+// for the weighted sums).
+struct Row {
     double* out;
-    std::int32_t j, i0, m;
+    std::int32_t j, len;
 };
-constexpr std::int32_t kGroup = 8;
 
-// Adds the block's cases to up to kGroup runs at once, so that their sums
-// advance together.  Each element takes the cases one at a time in case
-// order, with the same products as a case-by-case pass (w x_j, then times
-// x_i), so the sums are the same to the bit.  Each product is rounded before
-// it is added (no fused multiply-add, which the wider instruction sets would
-// otherwise use).  Built for several vector widths; the best one the
-// processor has is chosen when the program starts.
-__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
-void add_runs(const double* __restrict x, const double* __restrict wx, std::int32_t n, std::int32_t rows,
-              const Run* runs, std::int32_t count) {
-    Lanes acc[kGroup];
-    std::int32_t j[kGroup], i0[kGroup];
-    // A group of fewer runs repeats its last one, whose repeats are dropped.
+// Elements c0 .. c0 + 8 NV - 1 of up to R rows (R NV vectors, as many as
+// the registers hold: 8 rows of one vector, 4 of two, 2 of three or four);
+// the first `keep` rows are stored, and a group of fewer rows repeats its
+// last one.  The rows share the loads of x.  The lanes past a row's length
+// are worked but not stored.
+template <std::int32_t NV>
+__attribute__((always_inline)) inline void row_group(const double* __restrict x, const double* __restrict wx,
+                                                     std::int32_t n, std::int32_t rows, const Row* list,
+                                                     std::int32_t keep, std::int32_t c0) {
+    constexpr std::int32_t R = NV == 1 ? 8 : NV == 2 ? 4 : 2;
+    Lanes acc[R][NV];
+    std::int32_t j[R];
+    auto take = [c0](const Row& r, std::int32_t q) { return std::clamp(r.len - c0 - q * kLanes, 0, kLanes); };
 #pragma GCC unroll 8
-    for (std::int32_t g = 0; g < kGroup; ++g) {
-        const Run& r = runs[std::min(g, count - 1)];
-        double part[kLanes] = {};
-        std::memcpy(part, r.out, sizeof(double) * static_cast<std::size_t>(r.m));
-        load(acc[g], part);
-        j[g] = r.j;
-        i0[g] = r.i0;
-    }
-    for (std::int32_t c = 0; c < rows; ++c) {
-        const double* xc = x + static_cast<std::int64_t>(c) * n;
-        const double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
-#pragma GCC unroll 8
-        for (std::int32_t g = 0; g < kGroup; ++g) {
-            Lanes v;
-            load(v, xc + i0[g]);
-            acc[g] += fc[j[g]] * v;
+    for (std::int32_t u = 0; u < R; ++u) {
+        const Row& r = list[std::min(u, keep - 1)];
+        j[u] = r.j;
+#pragma GCC unroll 4
+        for (std::int32_t q = 0; q < NV; ++q) {
+            double p[kLanes] = {};
+            std::memcpy(p, r.out + c0 + q * kLanes, sizeof(double) * static_cast<std::size_t>(take(r, q)));
+            load(acc[u][q], p);
         }
     }
-    for (std::int32_t g = 0; g < count; ++g) {
-        double part[kLanes];
-        store(part, acc[g]);
-        std::memcpy(runs[g].out, part, sizeof(double) * static_cast<std::size_t>(runs[g].m));
+    for (std::int32_t c = 0; c < rows; ++c) {
+        const double* xc = x + static_cast<std::int64_t>(c) * n + c0;
+        const double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
+        Lanes v[NV];
+#pragma GCC unroll 4
+        for (std::int32_t q = 0; q < NV; ++q) load(v[q], xc + q * kLanes);
+#pragma GCC unroll 8
+        for (std::int32_t u = 0; u < R; ++u) {
+            const double f = fc[j[u]];
+#pragma GCC unroll 4
+            for (std::int32_t q = 0; q < NV; ++q) acc[u][q] += f * v[q];
+        }
+    }
+    for (std::int32_t u = 0; u < keep; ++u) {
+        const Row& r = list[u];
+        for (std::int32_t q = 0; q < NV; ++q) {
+            double p[kLanes];
+            store(p, acc[u][q]);
+            std::memcpy(r.out + c0 + q * kLanes, p, sizeof(double) * static_cast<std::size_t>(take(r, q)));
+        }
+    }
+}
+
+// The vectors of 8 a row needs from element c0 on (at most 4).
+inline std::int32_t vectors(const Row& r, std::int32_t c0) {
+    return std::clamp((r.len - c0 + kLanes - 1) / kLanes, 1, 4);
+}
+
+// Adds the block's cases to the rows, consecutive rows of similar length in
+// groups.  Each element takes the cases one at a time in case order, with
+// the same products as a case-by-case pass (w x_j, then times x_i), so the
+// sums are the same to the bit.  Each product is rounded before it is added
+// (no fused multiply-add, which the wider instruction sets would otherwise
+// use).  Built for several vector widths; the best one the processor has is
+// chosen when the program starts.
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+void add_rows(const double* x, const double* wx, std::int32_t n, std::int32_t rows, const Row* list,
+              std::int32_t count) {
+    std::int32_t longest = 0;
+    for (std::int32_t r = 0; r < count; ++r) longest = std::max(longest, list[r].len);
+    for (std::int32_t c0 = 0; c0 < longest; c0 += 4 * kLanes) {
+        for (std::int32_t r = 0; r < count;) {
+            if (list[r].len <= c0) {
+                ++r;
+                continue;
+            }
+            // The group's width from its first row, narrowed to what its
+            // widest row needs.
+            std::int32_t nv = vectors(list[r], c0), keep = 0;
+            for (;;) {
+                const std::int32_t cap = nv == 1 ? 8 : nv == 2 ? 4 : 2;
+                keep = std::min(cap, count - r);
+                std::int32_t widest = 1;
+                for (std::int32_t u = 0; u < keep; ++u) widest = std::max(widest, vectors(list[r + u], c0));
+                if (widest <= nv) break;
+                nv = widest;
+            }
+            switch (nv) {
+                case 1: row_group<1>(x, wx, n, rows, list + r, keep, c0); break;
+                case 2: row_group<2>(x, wx, n, rows, list + r, keep, c0); break;
+                case 3: row_group<3>(x, wx, n, rows, list + r, keep, c0); break;
+                default: row_group<4>(x, wx, n, rows, list + r, keep, c0); break;
+            }
+            r += keep;
+        }
     }
 }
 
@@ -170,20 +224,18 @@ void add_block(ListBlock& b, double* T, double* sums, double& ncase) {
     // Per case the products w x_j, j < n, and w itself as element n.
     double* wx = b.wx.data();
     for (std::int32_t c = 0; c < rows; ++c) {
-        const double* xc = x + static_cast<std::int64_t>(c) * n;
-        double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
-        for (std::int32_t j = 0; j < n; ++j) fc[j] = w[c] * xc[j];
-        fc[n] = w[c];
+        const double* __restrict xc = x + static_cast<std::int64_t>(c) * n;
+        double* __restrict fc = wx + static_cast<std::int64_t>(c) * (n + 1);
+        const double wc = w[c];
+#pragma omp simd
+        for (std::int32_t j = 0; j < n; ++j) fc[j] = wc * xc[j];
+        fc[n] = wc;
     }
-    std::vector<Run> runs;
-    for (std::int32_t i0 = 0; i0 < n; i0 += kLanes) runs.push_back({sums + i0, n, i0, std::min(kLanes, n - i0)});
-    for (std::int32_t j = 0; j < n; ++j) {
-        double* Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-        for (std::int32_t i0 = 0; i0 <= j; i0 += kLanes) runs.push_back({Tj + i0, j, i0, std::min(kLanes, j + 1 - i0)});
-    }
-    const auto nruns = static_cast<std::int32_t>(runs.size());
-    for (std::int32_t r = 0; r < nruns; r += kGroup)
-        add_runs(x, wx, n, rows, runs.data() + r, std::min(kGroup, nruns - r));
+    std::vector<Row> list;
+    list.reserve(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t j = 0; j < n; ++j) list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
+    list.push_back({sums, n, n});
+    add_rows(x, wx, n, rows, list.data(), static_cast<std::int32_t>(list.size()));
     b.rows = 0;
 }
 
@@ -217,6 +269,7 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
         const std::int32_t f = REL.RELLSEND[k - 1] + 1;
         add_block(b, tri.data() + tri0[static_cast<std::size_t>(k - 1)], meansv.data() + (f - 1), REL.RELNCASE[k]);
     };
+    std::vector<std::int32_t> sel(Runs::kMax);
     const double* values = nullptr;
     for (;;) {
         OBSERV(ws);
@@ -239,13 +292,26 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
             for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
                 ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
                 const std::int32_t f = REL.RELLSEND[k - 1] + 1;
+                const std::int32_t n = b.n;
                 const unsigned char* bad = runs.bad(k);
-                for (std::int32_t c = 0; c < count; ++c) {
-                    if (bad[c]) continue;
-                    double* row = b.x.data() + static_cast<std::int64_t>(b.rows) * b.n;
-                    for (std::int32_t j = 0; j < b.n; ++j) row[j] = runs.value(f + j, c);
-                    b.w[static_cast<std::size_t>(b.rows)] = runs.weight(c);
-                    if (++b.rows == kBlockCases) flush(k);
+                std::int32_t nsel = 0;
+                for (std::int32_t c = 0; c < count; ++c)
+                    if (!bad[c]) sel[static_cast<std::size_t>(nsel++)] = c;
+                // The complete cases into the block a column at a time.
+                for (std::int32_t t0 = 0; t0 < nsel;) {
+                    const std::int32_t take = std::min(nsel - t0, kBlockCases - b.rows);
+                    const std::int32_t* pick = sel.data() + t0;
+                    double* __restrict dst = b.x.data() + static_cast<std::int64_t>(b.rows) * n;
+                    for (std::int32_t j = 0; j < n; ++j) {
+                        const double* __restrict col = runs.column(f + j);
+                        for (std::int32_t t = 0; t < take; ++t)
+                            dst[static_cast<std::int64_t>(t) * n + j] = col[pick[t]];
+                    }
+                    for (std::int32_t t = 0; t < take; ++t)
+                        b.w[static_cast<std::size_t>(b.rows + t)] = runs.weight(pick[t]);
+                    b.rows += take;
+                    t0 += take;
+                    if (b.rows == kBlockCases) flush(k);
                 }
             }
         }
