@@ -204,6 +204,7 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
         const double shift = mb - mean[i];
         // The block mean into x's slot past the data, for the merge below.
         b.x[static_cast<i64>(i) * b.stride + b.capacity] = shift;
+#pragma omp simd
         for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * root_w[k];
     }
     block_products(b.x, b.stride, n, rows, cb);

@@ -80,8 +80,8 @@ public:
     double weight(std::int32_t c) const { return w_[static_cast<std::size_t>(c)]; }
     // Case c's value of RELVARLS[j].
     double value(std::int32_t j, std::int32_t c) const { return cols_[static_cast<std::size_t>(j - 1)][c]; }
-    // The run's values of RELVARLS[j].
-    const double* column(std::int32_t j) const { return cols_[static_cast<std::size_t>(j - 1)]; }
+    // The run's values of RELVARLS[j], RELVARLS[j + 1], ... by column.
+    const double* const* columns(std::int32_t j) const { return cols_.data() + (j - 1); }
     unsigned char* bad(std::int32_t k) { return bad_.data() + static_cast<std::size_t>(k - 1) * kMax; }
 
 private:
@@ -301,11 +301,12 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
                 for (std::int32_t t0 = 0; t0 < nsel;) {
                     const std::int32_t take = std::min(nsel - t0, kBlockCases - b.rows);
                     const std::int32_t* pick = sel.data() + t0;
-                    double* __restrict dst = b.x.data() + static_cast<std::int64_t>(b.rows) * n;
-                    for (std::int32_t j = 0; j < n; ++j) {
-                        const double* __restrict col = runs.column(f + j);
-                        for (std::int32_t t = 0; t < take; ++t)
-                            dst[static_cast<std::int64_t>(t) * n + j] = col[pick[t]];
+                    double* dst = b.x.data() + static_cast<std::int64_t>(b.rows) * n;
+                    const double* const* col = runs.columns(f);
+                    for (std::int32_t t = 0; t < take; ++t) {
+                        double* __restrict row = dst + static_cast<std::int64_t>(t) * n;
+                        const std::int32_t c = pick[t];
+                        for (std::int32_t j = 0; j < n; ++j) row[j] = col[j][c];
                     }
                     for (std::int32_t t = 0; t < take; ++t)
                         b.w[static_cast<std::size_t>(b.rows + t)] = runs.weight(pick[t]);
