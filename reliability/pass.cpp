@@ -13,6 +13,7 @@
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/missing.h"
+#include "host/primitives.h"
 #include "reliability/routines.h"
 
 namespace {
@@ -65,16 +66,20 @@ public:
         cols_.resize(base_.size());
     }
     // The next run of the group after the case in hand; 0 when there is none.
-    std::int32_t take(Workspace& ws, const std::vector<quav::MissingScreen>& screens) {
+    // With plain false, a list whose values can be missing only as the
+    // system-missing value is not marked (its caller tests the values).
+    std::int32_t take(Workspace& ws, const std::vector<quav::MissingScreen>& screens, bool plain = true) {
         if (!on_) return 0;
         std::int64_t first = 0;
         count_ = quav::cases_take_run(ws, kMax, w_.data(), first);
         if (count_ == 0) return 0;
         for (std::size_t j = 0; j < base_.size(); ++j) cols_[j] = base_[j] + first;
         std::fill_n(bad_.data(), static_cast<std::size_t>(REL.RELNLIST) * kMax, static_cast<unsigned char>(0));
-        for (std::int32_t k = 1; k <= REL.RELNLIST; ++k)
-            screens[static_cast<std::size_t>(k - 1)].mark(&cols_[static_cast<std::size_t>(REL.RELLSEND[k - 1])],
-                                                           count_, bad(k), ws);
+        for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
+            const quav::MissingScreen& screen = screens[static_cast<std::size_t>(k - 1)];
+            if (plain || !screen.sysmis_only())
+                screen.mark(&cols_[static_cast<std::size_t>(REL.RELLSEND[k - 1])], count_, bad(k), ws);
+        }
         return count_;
     }
     double weight(std::int32_t c) const { return w_[static_cast<std::size_t>(c)]; }
@@ -288,11 +293,29 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
         }
         // The rest of the group's cases a run at a time, each list's cases in
         // case order as above.
-        for (std::int32_t count; (count = runs.take(ws, screens)) > 0;) {
+        for (std::int32_t count; (count = runs.take(ws, screens, false)) > 0;) {
             for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
                 ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
                 const std::int32_t f = REL.RELLSEND[k - 1] + 1;
                 const std::int32_t n = b.n;
+                if (screens[static_cast<std::size_t>(k - 1)].sysmis_only()) {
+                    // Each case's values into the block as they are tested:
+                    // a case with a system-missing value is written over.
+                    const double* const* col = runs.columns(f);
+                    for (std::int32_t c = 0; c < count; ++c) {
+                        double* __restrict row = b.x.data() + static_cast<std::int64_t>(b.rows) * n;
+                        bool hit = false;
+                        for (std::int32_t j = 0; j < n; ++j) {
+                            const double v = col[j][c];
+                            row[j] = v;
+                            hit |= v == quav::kSysmis;
+                        }
+                        if (hit) continue;
+                        b.w[static_cast<std::size_t>(b.rows)] = runs.weight(c);
+                        if (++b.rows == kBlockCases) flush(k);
+                    }
+                    continue;
+                }
                 const unsigned char* bad = runs.bad(k);
                 std::int32_t nsel = 0;
                 for (std::int32_t c = 0; c < count; ++c)
