@@ -7,6 +7,7 @@
 // its cross-products a block of cases at a time.  Every sum takes the cases
 // in case order, so the results are those of a case-by-case pass.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -304,13 +305,14 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
                     const double* const* col = runs.columns(f);
                     for (std::int32_t c = 0; c < count; ++c) {
                         double* __restrict row = b.x.data() + static_cast<std::int64_t>(b.rows) * n;
-                        bool hit = false;
+                        std::uint64_t hit = 0;
+#pragma omp simd reduction(| : hit)
                         for (std::int32_t j = 0; j < n; ++j) {
                             const double v = col[j][c];
                             row[j] = v;
-                            hit |= v == quav::kSysmis;
+                            hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
                         }
-                        if (hit) continue;
+                        if (hit != 0) continue;
                         b.w[static_cast<std::size_t>(b.rows)] = runs.weight(c);
                         if (++b.rows == kBlockCases) flush(k);
                     }
