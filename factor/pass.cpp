@@ -282,9 +282,10 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     b.n = n;
     b.capacity = 256;
     std::vector<double> values(static_cast<std::size_t>(b.capacity) * n + PairBlock::kPairPad, 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(b.capacity));
+    std::vector<double> weights(static_cast<std::size_t>(b.capacity)), factor(weights.size());
     b.v = values.data();
     b.w = weights.data();
+    b.factor = factor.data();
     auto flush = [&] {
         for (std::int32_t i = 0; i < n; ++i) {
             if (constant.varied(i)) continue;
