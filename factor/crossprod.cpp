@@ -1,11 +1,16 @@
-// The listwise cross-products of the data pass, a block of cases at a time:
-// each block is centred on its own weighted means, its cross-products are
-// formed by dot products over the block (vectorised for the machine's
-// vector width, the widest form the processor has chosen when the program
-// first needs it), and the block is merged into the running totals with the pairwise
-// updating formulas
+// The data pass a block of cases at a time.
+//
+// Listwise: each block is centred on its own weighted means, its
+// cross-products are formed by dot products over the block (vectorised for
+// the machine's vector width, the widest form the processor has chosen when
+// the program first needs it), and the block is merged into the running
+// totals with the pairwise updating formulas
 //   W' = W + Wb,  m' = m + (mb - m) Wb / W',
 //   C' = C + Cb + (mb - m)(mb - m)' W Wb / W'.
+//
+// Pairwise deletion and mean substitution: the case-by-case updating
+// formulas of each variable and each pair, the variables or pairs in vector
+// lanes, each lane taking the block's cases one at a time in case order.
 #include "factor/crossprod.h"
 
 #include <immintrin.h>

@@ -1,4 +1,6 @@
-// Blocked listwise cross-products of FACTOR's data pass (crossprod.cpp).
+// FACTOR's data pass a block of cases at a time (crossprod.cpp): the
+// listwise cross-products, and the updating formulas of pairwise deletion
+// and mean substitution.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,11 @@
 // missing for it; it may still enter the other lists.  Every sum is weighted
 // by the case weight as the host delivers it.  After a group's first case
 // the passes take the group's cases in runs straight from the active file's
-// columns, the missing values screened per run; the covariance method adds
-// its cross-products a block of cases at a time.  Every sum takes the cases
-// in case order, so the results are those of a case-by-case pass.
+// columns, the missing values screened per run (or, for a list whose values
+// can be missing only as the system-missing value, as the covariance method
+// copies its cases); the covariance method adds its cross-products a block
+// of cases at a time.  Every sum takes the cases in case order, so the
+// results are those of a case-by-case pass.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
