@@ -1,11 +1,16 @@
-// The listwise cross-products of the data pass, a block of cases at a time:
-// each block is centred on its own weighted means, its cross-products are
-// formed by dot products over the block (vectorised for the machine's
-// vector width, the widest form the processor has chosen when the program
-// first needs it), and the block is merged into the running totals with the pairwise
-// updating formulas
+// The data pass a block of cases at a time.
+//
+// Listwise: each block is centred on its own weighted means, its
+// cross-products are formed by dot products over the block (vectorised for
+// the machine's vector width, the widest form the processor has chosen when
+// the program first needs it), and the block is merged into the running
+// totals with the pairwise updating formulas
 //   W' = W + Wb,  m' = m + (mb - m) Wb / W',
 //   C' = C + Cb + (mb - m)(mb - m)' W Wb / W'.
+//
+// Pairwise deletion and mean substitution: the case-by-case updating
+// formulas of each variable and each pair, the variables or pairs in vector
+// lanes, each lane taking the block's cases one at a time in case order.
 #include "factor/crossprod.h"
 
 #include <immintrin.h>
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -80,17 +86,25 @@ struct Kernel512 {
     __attribute__((target("avx512f,fma"))) void operator()(const double* const* a, const double* const* b,
                                                           i32 whole, double (*lanes)[4][8]) const {
         __m512d acc[4][4];
+#pragma GCC unroll 4
         for (auto& r : acc)
+#pragma GCC unroll 4
             for (auto& v : r) v = _mm512_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
         for (i32 k = 0; k < whole; k += 8) {
             __m512d y[4];
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) y[v] = _mm512_loadu_pd(b[v] + k);
+#pragma GCC unroll 4
             for (i32 u = 0; u < 4; ++u) {
                 const __m512d x = _mm512_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
                 for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm512_fmadd_pd(x, y[v], acc[u][v]);
             }
         }
+#pragma GCC unroll 4
         for (i32 u = 0; u < 4; ++u)
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) _mm512_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx512f,fma"))) void tail(double& l, double x, double y) const {
@@ -103,17 +117,25 @@ struct Kernel256 {
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void operator()(
         const double* const* a, const double* const* b, i32 whole, double (*lanes)[4][4]) const {
         __m256d acc[2][4];
+#pragma GCC unroll 2
         for (auto& r : acc)
+#pragma GCC unroll 4
             for (auto& v : r) v = _mm256_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
         for (i32 k = 0; k < whole; k += 4) {
             __m256d y[4];
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) y[v] = _mm256_loadu_pd(b[v] + k);
+#pragma GCC unroll 2
             for (i32 u = 0; u < 2; ++u) {
                 const __m256d x = _mm256_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
                 for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm256_add_pd(acc[u][v], _mm256_mul_pd(x, y[v]));
             }
         }
+#pragma GCC unroll 2
         for (i32 u = 0; u < 2; ++u)
+#pragma GCC unroll 4
             for (i32 v = 0; v < 4; ++v) _mm256_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void tail(double& l, double x, double y) const {
@@ -179,15 +201,17 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
         }
     }
     // Centre on the block's weighted means and scale by the root weights.
+    const double* __restrict root_w = b.root_w;
     for (i32 i = 0; i < n; ++i) {
-        double* x = b.x + static_cast<i64>(i) * b.stride;
+        double* __restrict x = b.x + static_cast<i64>(i) * b.stride;
         const double s = sum[i];
         const double mb = s / wb;
         a1[i] += s;
         const double shift = mb - mean[i];
         // The block mean into x's slot past the data, for the merge below.
         b.x[static_cast<i64>(i) * b.stride + b.capacity] = shift;
-        for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * b.root_w[k];
+#pragma omp simd
+        for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * root_w[k];
     }
     block_products(b.x, b.stride, n, rows, cb);
 
@@ -235,6 +259,12 @@ struct Ops512 {
     QUAV_512 static M ne(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
     QUAV_512 static M gt(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
     QUAV_512 static M both(M a, M b) { return static_cast<M>(a & b); }
+    QUAV_512 static M eq(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    // Whether m holds in each of the first `used` lanes.
+    QUAV_512 static bool all(M m, i32 used) {
+        const unsigned need = (1u << used) - 1u;
+        return (static_cast<unsigned>(m) & need) == need;
+    }
     QUAV_512 static T take(T dst, M m, T yes) { return _mm512_mask_mov_pd(dst, m, yes); }
     // m elements p[0], p[step], ... into the first lanes, 0 in the others.
     QUAV_512 static T load_part(const double* p, i64 step, i32 m) {
@@ -265,6 +295,11 @@ struct Ops256 {
     QUAV_256 static M ne(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
     QUAV_256 static M gt(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     QUAV_256 static M both(M a, M b) { return _mm256_and_pd(a, b); }
+    QUAV_256 static M eq(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    QUAV_256 static bool all(M m, i32 used) {
+        const int need = (1 << used) - 1;
+        return (_mm256_movemask_pd(m) & need) == need;
+    }
     QUAV_256 static T take(T dst, M m, T yes) { return _mm256_blendv_pd(dst, yes, m); }
     // m elements p[0], p[step], ... into the first lanes, 0 in the others.
     QUAV_256 static T load_part(const double* p, i64 step, i32 m) {
@@ -294,6 +329,8 @@ struct OpsPlain {
     static M ne(T a, T b) { return a != b; }
     static M gt(T a, T b) { return a > b; }
     static M both(M a, M b) { return a && b; }
+    static M eq(T a, T b) { return a == b; }
+    static bool all(M m, i32) { return m; }
     static T take(T dst, M m, T yes) { return m ? yes : dst; }
     // m elements p[0], p[step], ... into the first lanes, 0 in the others.
     static T load_part(const double* p, i64 step, i32 m) {
@@ -312,32 +349,58 @@ struct OpsPlain {
 // variables or pairs where it has valid values: for one variable (W, S, Q)
 // and for a pair (P, si, sj, Qi, Qj, C).
 template <class O>
-inline void pair_lanes(const PairBlock& b, double sysmis, double* Wv, double* Sv, double* Qv, double* a4, double* a5,
-                       double* a6) {
+inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double* Wv, double* Sv, double* Qv,
+                       double* a4, double* a5, double* a6) {
     using T = typename O::T;
     using M = typename O::M;
     constexpr i32 L = O::L;
     const i32 n = b.n, rows = b.rows;
     const double* v = b.v;
     const T none = O::set(sysmis), zero = O::set(0.0);
+    // A block without a missing value, for totals already positive in every
+    // lane, updates every lane at every case: the loops below then skip the
+    // tests (the same sums).  Where moreover every lane's total equals the
+    // pass's total weight total0 (no case left out so far), each lane's
+    // updating factor is that of the pass's total, found once per case.
+    const T start = O::set(total0);
+    bool complete = true;
+    for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
     for (i32 i0 = 0; i0 < n; i0 += L) {
         const i32 m = std::min(L, n - i0);
         T W = O::load_part(Wv + i0, 1, m), S = O::load_part(Sv + i0, 1, m), Q = O::load_part(Qv + i0, 1, m);
-        for (i32 k = 0; k < rows; ++k) {
-            const T w = O::set(b.w[k]);
-            const T x = O::load(v + static_cast<i64>(k) * n + i0);
-            const M valid = O::ne(x, none);
-            const T Wold = W, Sold = S;
-            const T Wn = O::add(Wold, w);
-            const T Sn = O::add(Sold, O::mul(w, x));
-            const T d = O::sub(O::mul(Wold, x), Sold);
-            const T f = O::div(w, O::mul(Wold, Wn));
-            const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
-            const M grow = O::both(valid, O::gt(Wold, zero));
-            W = O::take(W, valid, Wn);
-            S = O::take(S, valid, Sn);
-            Q = O::take(Q, grow, Qn);
-        }
+        auto cases = [&](auto tested, auto shared) {
+            for (i32 k = 0; k < rows; ++k) {
+                const T w = O::set(b.w[k]);
+                const T x = O::load(v + static_cast<i64>(k) * n + i0);
+                const T Wold = W, Sold = S;
+                const T Wn = O::add(Wold, w);
+                const T Sn = O::add(Sold, O::mul(w, x));
+                const T d = O::sub(O::mul(Wold, x), Sold);
+                T f;
+                if constexpr (decltype(shared)::value)
+                    f = O::set(b.factor[k]);
+                else
+                    f = O::div(w, O::mul(Wold, Wn));
+                const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
+                if constexpr (decltype(tested)::value) {
+                    const M valid = O::ne(x, none);
+                    const M grow = O::both(valid, O::gt(Wold, zero));
+                    W = O::take(W, valid, Wn);
+                    S = O::take(S, valid, Sn);
+                    Q = O::take(Q, grow, Qn);
+                } else {
+                    W = Wn;
+                    S = Sn;
+                    Q = Qn;
+                }
+            }
+        };
+        if (!complete || !O::all(O::gt(W, zero), m))
+            cases(std::true_type{}, std::false_type{});
+        else if (O::all(O::eq(W, start), m))
+            cases(std::false_type{}, std::true_type{});
+        else
+            cases(std::false_type{}, std::false_type{});
         O::store_part(Wv + i0, 1, m, W);
         O::store_part(Sv + i0, 1, m, S);
         O::store_part(Qv + i0, 1, m, Q);
@@ -353,32 +416,54 @@ inline void pair_lanes(const PairBlock& b, double sysmis, double* Wv, double* Sv
             double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
             T P = O::load_part(lower4, n, m), Qi = O::load_part(lower5, n, m), Qj = O::load_part(lower6, n, m);
             T C = O::load_part(upper4, 1, m), si = O::load_part(upper5, 1, m), sj = O::load_part(upper6, 1, m);
-            for (i32 k = 0; k < rows; ++k) {
-                const double* vk = v + static_cast<i64>(k) * n;
-                if (vk[i] == sysmis) continue;
-                const T xi = O::set(vk[i]);
-                const T w = O::set(b.w[k]);
-                const T xj = O::load(vk + j0);
-                const M valid = O::ne(xj, none);
-                const T Pold = P;
-                const T a = O::sub(O::mul(Pold, xi), si);
-                const T c = O::sub(O::mul(Pold, xj), sj);
-                const T Pn = O::add(Pold, w);
-                const T sin = O::add(si, O::mul(w, xi));
-                const T sjn = O::add(sj, O::mul(w, xj));
-                const T g = O::div(w, O::mul(Pold, Pn));
-                const T ga = O::mul(g, a);
-                const T Qin = O::add(Qi, O::mul(ga, a));
-                const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
-                const T Cn = O::add(C, O::mul(ga, c));
-                const M grow = O::both(valid, O::gt(Pold, zero));
-                P = O::take(P, valid, Pn);
-                si = O::take(si, valid, sin);
-                sj = O::take(sj, valid, sjn);
-                Qi = O::take(Qi, grow, Qin);
-                Qj = O::take(Qj, grow, Qjn);
-                C = O::take(C, grow, Cn);
-            }
+            auto cases = [&](auto tested, auto shared) {
+                for (i32 k = 0; k < rows; ++k) {
+                    const double* vk = v + static_cast<i64>(k) * n;
+                    if constexpr (decltype(tested)::value)
+                        if (vk[i] == sysmis) continue;
+                    const T xi = O::set(vk[i]);
+                    const T w = O::set(b.w[k]);
+                    const T xj = O::load(vk + j0);
+                    const T Pold = P;
+                    const T a = O::sub(O::mul(Pold, xi), si);
+                    const T c = O::sub(O::mul(Pold, xj), sj);
+                    const T Pn = O::add(Pold, w);
+                    const T sin = O::add(si, O::mul(w, xi));
+                    const T sjn = O::add(sj, O::mul(w, xj));
+                    T g;
+                    if constexpr (decltype(shared)::value)
+                        g = O::set(b.factor[k]);
+                    else
+                        g = O::div(w, O::mul(Pold, Pn));
+                    const T ga = O::mul(g, a);
+                    const T Qin = O::add(Qi, O::mul(ga, a));
+                    const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+                    const T Cn = O::add(C, O::mul(ga, c));
+                    if constexpr (decltype(tested)::value) {
+                        const M valid = O::ne(xj, none);
+                        const M grow = O::both(valid, O::gt(Pold, zero));
+                        P = O::take(P, valid, Pn);
+                        si = O::take(si, valid, sin);
+                        sj = O::take(sj, valid, sjn);
+                        Qi = O::take(Qi, grow, Qin);
+                        Qj = O::take(Qj, grow, Qjn);
+                        C = O::take(C, grow, Cn);
+                    } else {
+                        P = Pn;
+                        si = sin;
+                        sj = sjn;
+                        Qi = Qin;
+                        Qj = Qjn;
+                        C = Cn;
+                    }
+                }
+            };
+            if (!complete || !O::all(O::gt(P, zero), m))
+                cases(std::true_type{}, std::false_type{});
+            else if (O::all(O::eq(P, start), m))
+                cases(std::false_type{}, std::true_type{});
+            else
+                cases(std::false_type{}, std::false_type{});
             O::store_part(lower4, n, m, P);
             O::store_part(lower5, n, m, Qi);
             O::store_part(lower6, n, m, Qj);
@@ -393,23 +478,23 @@ inline void pair_lanes(const PairBlock& b, double sysmis, double* Wv, double* Sv
 
 // Each product rounded before it is added: no fused multiply-add.
 __attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
-void pair_block_512(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                    double* a6) {
-    pair_lanes<Ops512>(b, sysmis, W, S, Q, a4, a5, a6);
+void pair_block_512(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
+                    double* a5, double* a6) {
+    pair_lanes<Ops512>(b, total0, sysmis, W, S, Q, a4, a5, a6);
 }
 
 __attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
-void pair_block_256(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                    double* a6) {
-    pair_lanes<Ops256>(b, sysmis, W, S, Q, a4, a5, a6);
+void pair_block_256(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
+                    double* a5, double* a6) {
+    pair_lanes<Ops256>(b, total0, sysmis, W, S, Q, a4, a5, a6);
 }
 
-void pair_block(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                double* a6) {
+void pair_block(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
+                double* a5, double* a6) {
     static const auto form = __builtin_cpu_supports("avx512f") ? &pair_block_512
                              : __builtin_cpu_supports("avx2")  ? &pair_block_256
                                                                : &pair_lanes<OpsPlain>;
-    form(b, sysmis, W, S, Q, a4, a5, a6);
+    form(b, total0, sysmis, W, S, Q, a4, a5, a6);
 }
 
 }  // namespace
@@ -417,6 +502,15 @@ void pair_block(const PairBlock& b, double sysmis, double* W, double* S, double*
 void fac_pair_block(PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
                     double* a6) {
     if (b.rows == 0) return;
-    pair_block(b, sysmis, W, S, Q, a4, a5, a6);
+    // The pass's total weight before the block, and per case the updating
+    // factor w / (W W') of that total: the factor of every running total
+    // that equals it.
+    const double total0 = b.total;
+    for (i32 k = 0; k < b.rows; ++k) {
+        const double before = b.total;
+        b.total = before + b.w[k];
+        b.factor[k] = b.w[k] / (before * b.total);
+    }
+    pair_block(b, total0, sysmis, W, S, Q, a4, a5, a6);
     b.rows = 0;
 }

@@ -1,4 +1,6 @@
-// Blocked listwise cross-products of FACTOR's data pass (crossprod.cpp).
+// FACTOR's data pass a block of cases at a time (crossprod.cpp): the
+// listwise cross-products, and the updating formulas of pairwise deletion
+// and mean substitution.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,10 @@ struct PairBlock {
     std::int32_t rows = 0;
     double* v = nullptr;  // capacity * n + kPairPad
     double* w = nullptr;  // capacity
+    // The routine's own: the total weight of the pass's cases so far, and
+    // per case of the block the updating factor of that total.
+    double total = 0.0;
+    double* factor = nullptr;  // capacity
 };
 
 // Adds the block's cases, one at a time in case order, to the running sums

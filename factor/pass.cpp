@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "factor/codes.h"
@@ -189,22 +191,69 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         // columns: the same cases in the same order as case by case.
         for (std::int32_t count; (count = quav::cases_take_run(ws, kRun, run_w.data(), first)) > 0;) {
             for (std::int32_t i = 0; i < n; ++i) cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
-            std::fill_n(bad.data(), count, static_cast<unsigned char>(0));
-            screen.mark(cols.data(), count, bad.data(), ws);
+            // The cases of positive weight.
             std::int32_t nsel = 0;
             for (std::int32_t c = 0; c < count; ++c) {
                 const double wc = run_w[static_cast<std::size_t>(c)];
                 if (!(wc > 0.0)) continue;
                 FAC.FASUMWT += wc;
-                if (!bad[static_cast<std::size_t>(c)]) sel[static_cast<std::size_t>(nsel++)] = c;
+                sel[static_cast<std::size_t>(nsel++)] = c;
             }
-            for (std::int32_t t0 = 0; t0 < nsel;) {
+            std::int32_t t0 = 0;
+            if (screen.sysmis_only()) {
+                // Where a value can be missing only as the system-missing
+                // value, a stretch of cases one after another is tested as
+                // it is copied into the block (one read of the values); a
+                // stretch that holds one, and the rest of the run, go
+                // through the screen's marks below.
+                while (t0 < nsel) {
+                    const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
+                    const std::int32_t* pick = sel.data() + t0;
+                    if (pick[take - 1] - pick[0] != take - 1) break;
+                    std::uint64_t hit = 0;
+                    for (std::int32_t i = 0; i < n; ++i) {
+                        const double* __restrict col = cols[static_cast<std::size_t>(i)] + pick[0];
+                        double* __restrict dst = b.x + i * b.stride + b.rows;
+#pragma omp simd reduction(| : hit)
+                        for (std::int32_t t = 0; t < take; ++t) {
+                            const double v = col[t];
+                            dst[t] = v;
+                            hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
+                        }
+                    }
+                    if (hit != 0) break;
+                    for (std::int32_t t = 0; t < take; ++t) {
+                        const double wc = run_w[static_cast<std::size_t>(pick[t])];
+                        b.w[b.rows + t] = wc;
+                        b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+                    }
+                    b.rows += take;
+                    t0 += take;
+                    if (b.rows == b.capacity) flush();
+                }
+                if (t0 == nsel) continue;
+            }
+            // The rest of the run: its complete cases.
+            std::fill_n(bad.data(), count, static_cast<unsigned char>(0));
+            screen.mark(cols.data(), count, bad.data(), ws);
+            std::int32_t kept = 0;
+            for (std::int32_t t = t0; t < nsel; ++t) {
+                const std::int32_t c = sel[static_cast<std::size_t>(t)];
+                if (!bad[static_cast<std::size_t>(c)]) sel[static_cast<std::size_t>(kept++)] = c;
+            }
+            nsel = kept;
+            for (t0 = 0; t0 < nsel;) {
                 const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
                 const std::int32_t* pick = sel.data() + t0;
+                // Cases one after another (none left out) are copied whole.
+                const bool whole = pick[take - 1] - pick[0] == take - 1;
                 for (std::int32_t i = 0; i < n; ++i) {
-                    const double* col = cols[static_cast<std::size_t>(i)];
-                    double* dst = b.x + i * b.stride + b.rows;
-                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
+                    const double* __restrict col = cols[static_cast<std::size_t>(i)];
+                    double* __restrict dst = b.x + i * b.stride + b.rows;
+                    if (whole)
+                        std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
+                    else
+                        for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
                 }
                 for (std::int32_t t = 0; t < take; ++t) {
                     const double wc = run_w[static_cast<std::size_t>(pick[t])];
@@ -233,9 +282,10 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     b.n = n;
     b.capacity = 256;
     std::vector<double> values(static_cast<std::size_t>(b.capacity) * n + PairBlock::kPairPad, 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(b.capacity));
+    std::vector<double> weights(static_cast<std::size_t>(b.capacity)), factor(weights.size());
     b.v = values.data();
     b.w = weights.data();
+    b.factor = factor.data();
     auto flush = [&] {
         for (std::int32_t i = 0; i < n; ++i) {
             if (constant.varied(i)) continue;

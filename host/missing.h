@@ -22,6 +22,9 @@ public:
     bool any(const double* values, Workspace& ws) const;
     // Whether list entry i (0-based) is missing in the case vector (QAMISS).
     bool missing(const double* values, std::int32_t i, Workspace& ws) const;
+    // Whether a listed value can be missing only as the system-missing
+    // value (then any() is true exactly when a listed value equals it).
+    bool sysmis_only() const { return all_sysmis_only_; }
     // A run of count cases held by column: cols[i] holds list entry i's
     // values from the run's first case.  Sets bad[c] to 1 when case c has a
     // missing listed value (QLMISS); a case already marked stays marked.

@@ -293,6 +293,13 @@ TEST_F(CasesTest, MissingValueTests) {
             EXPECT_EQ(bad[c] != 0, screen.any(v, ws));
         }
         EXPECT_EQ(bad[4], 1);  // a case already marked, and past the run
+        // Strings and a numeric variable with user-missing values need the
+        // full test unless those are included; the numeric ones then only
+        // the system-missing test.
+        EXPECT_FALSE(screen.sysmis_only());
+        const std::int32_t numeric[3] = {4, 1, 2};
+        EXPECT_TRUE(MissingScreen(numeric, 1, include).sysmis_only());
+        EXPECT_EQ(MissingScreen(numeric, 3, include).sysmis_only(), include);
         // Picked values of each column, a missing one as the system-missing
         // value, as QAMISS decides.
         const std::int32_t pick[3] = {3, 0, 2};
