@@ -16,6 +16,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/primitives.h"
+#include "host/threads.h"
 #include "quickcluster/codes.h"
 #include "quickcluster/nearest.h"
 #include "quickcluster/quickcluster.h"
@@ -104,36 +105,52 @@ void initial_heading(std::int32_t g) {
     }
 }
 
-// Cases gathered for the blocked nearest-centre search: up to kBlockCases
-// cases, variable by variable, with their weights.
+// The blocked search classifies each valid case by itself (its distances,
+// nearest centre and squared distance are its own, whoever computes them)
+// and adds the cases to the sums in their order.  A case that lies within
+// the tiny squared distance of its nearest centre and cannot be told apart
+// from another is reported when its block of kBlockCases valid cases is
+// complete or the group ends, unless a value too large comes first.
 constexpr std::int32_t kBlockCases = 256;
 
-struct CaseBlockBuffer {
-    std::int32_t rows = 0;
-    std::vector<double> x, w, d, best;
-    std::vector<std::int32_t> nearest;
-    CaseBlockBuffer(std::int32_t n, std::int32_t k)
-        : x(static_cast<std::size_t>(kBlockCases) * n), w(kBlockCases),
-          d(static_cast<std::size_t>(kBlockCases) * k), best(kBlockCases), nearest(kBlockCases) {}
-};
+// Runs of cases taken straight from the active file's columns: the
+// clustering variables' columns, and per run the weights and each case's
+// status, nearest centre and squared distance, made in parts of kPartCases
+// cases on the threads.
+constexpr std::int32_t kRunCases = 1 << 18;
+constexpr std::int32_t kPartCases = 4096;
+constexpr std::int32_t kParts = kRunCases / kPartCases;
 
-// Runs of cases taken straight from the active file's columns for the
-// blocked search: the clustering variables' columns, and per run the
-// weights, each case's tests and the cases waiting for the block.
-constexpr std::int32_t kRunCases = 1024;
+// A case's status in its run, the tests in their order.
+enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, kValueTooLarge = 3 };
 
 struct RunColumns {
     bool on = true;  // false when a clustering variable has no column
     std::vector<const double*> base;
-    std::vector<double> w;
-    std::vector<unsigned char> flags;  // 1: a value missing; 2: a value too large
-    std::vector<std::int32_t> pending;
-    RunColumns(const std::int32_t* varix, std::int32_t n) : w(kRunCases), flags(kRunCases) {
-        pending.reserve(kRunCases);
+    std::vector<double> w, best;
+    std::vector<unsigned char> status;
+    std::vector<std::int32_t> nearest;  // 1..k for a case that joins, else 0
+    // Per part: the distances of a block of its cases to the centres, and
+    // the columns from the block's first case.
+    struct Part {
+        std::vector<double> d;
+        std::vector<const double*> columns;
+        // Its cases with a value missing and those that join; whether one
+        // has a value too large or lies within the tiny squared distance.
+        std::int32_t missing = 0, joining = 0;
+        bool exceptional = false;
+    };
+    std::vector<Part> parts;
+    RunColumns(const std::int32_t* varix, std::int32_t n, std::int32_t k)
+        : w(kRunCases), best(kRunCases), status(kRunCases), nearest(kRunCases), parts(kParts) {
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
             base.push_back(c);
+        }
+        for (Part& p : parts) {
+            p.d.resize(static_cast<std::size_t>(kBlockCases) * k);
+            p.columns.resize(static_cast<std::size_t>(n));
         }
     }
 };
@@ -165,11 +182,14 @@ private:
     enum class Outcome { kJoined, kLeftOut, kError };
     Outcome classify_case(double w, double& cluster, double& distance);
     void add_case(std::int32_t nearest, double w);
-    bool flush_block();
-    enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
+    enum class Gathered { kAdded, kMissing, kLeftOut, kTooLarge };
     Gathered gather(quav::View<const double> values, double w);
+    bool join_one(double w);
+    bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
-    void place_pending(std::int64_t first);
+    void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
+    void add_run(std::int32_t count, std::int64_t first);
+    bool block_failed();
     void finish_group();
 
     Workspace& ws_;
@@ -193,8 +213,10 @@ private:
     // centre is complete and no case needs its cluster at once (no case
     // listing, no saved variable, no analysis of variance).
     bool blocked_ = false;
-    std::unique_ptr<CaseBlockBuffer> block_;
+    std::int32_t block_rows_ = 0;   // valid cases of the block so far
+    bool unresolved_ = false;       // the block has a case that cannot be told apart
     std::unique_ptr<RunColumns> runs_;
+    std::unique_ptr<quav::ThreadTeam> team_;
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -241,7 +263,7 @@ bool GroupClassifier::start_group() {
     }
     const bool per_case = pass_.final && (KME.KMEPRCLU || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
     blocked_ = plain_ && all_complete && q_.empty() && !KME.KMEPAIRW && !per_case;
-    if (blocked_ && !block_) block_ = std::make_unique<CaseBlockBuffer>(n, k);
+    if (blocked_ && !team_) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
     SIZERO(marks_.data(), pw_);
     return true;
 }
@@ -327,10 +349,8 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
 // A case of a pass without user-missing values into the block: the listwise
 // test, the weight and the largest value as case by case.
 GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> values, double w) {
-    CaseBlockBuffer& blk = *block_;
     const std::int32_t n = n_;
     const std::int32_t* varix = varix_.data();
-    double* slot = blk.x.data() + blk.rows;
     // A value too large counts only when no value is missing (and the case
     // has a weight): the listwise test comes first.
     bool missing = false, large = false;
@@ -338,111 +358,186 @@ GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> value
         const double v = values[varix[j] - 1];
         missing |= v == sysmis_;
         large |= !(v >= -kKmeLargest && v <= kKmeLargest);
-        slot[static_cast<std::size_t>(j) * kBlockCases] = v;
+        x_[j] = v;
     }
     if (missing) return Gathered::kMissing;
     if (!(w > 0.0)) return Gathered::kLeftOut;
     if (large) return Gathered::kTooLarge;
-    blk.w[blk.rows++] = w;
-    return blk.rows == kBlockCases ? Gathered::kFull : Gathered::kAdded;
+    return Gathered::kAdded;
 }
 
-// The waiting cases of the run starting at case `first` into the block,
-// variable by variable, with their weights.
-void GroupClassifier::place_pending(std::int64_t first) {
-    CaseBlockBuffer& blk = *block_;
+// The valid case in x joins its nearest centre with weight w and is added
+// to the sums.  False on an error.
+bool GroupClassifier::join_one(double w) {
+    const std::int32_t n = n_, k = k_;
+    std::vector<double> d(static_cast<std::size_t>(k));
+    std::int32_t nearest = 0;
+    double best = 0.0;
+    kme::block_distances(kme::CaseBlock{x_.data(), 1, 1, n}, compare_.data(), k, d.data());
+    kme::block_nearest(d.data(), 1, 1, k, &nearest, &best);
+    count_(nearest) += 1.0;
+    weight_(nearest) += w;
+    const auto b = B_.sub(static_cast<std::int64_t>(nearest - 1) * n + 1, n);
+    for (std::int32_t j = 0; j < n; ++j) b[j] += x_[j] * w;
+    vw_[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
+    return counted(best < kKmeTiny, x_, nearest);
+}
+
+// A valid case counted in its block (tiny_case: it lies within the tiny
+// squared distance of its nearest centre, its values in x).  False when the
+// block is complete with a case that cannot be told apart.
+bool GroupClassifier::counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest) {
+    if (tiny_case && !unresolved_) unresolved_ = unresolved(ws_, x, compare_, nearest, check_);
+    if (++block_rows_ < kBlockCases) return true;
+    block_rows_ = 0;
+    return !block_failed();
+}
+
+// The end of a block: true (with message 14052) when it has a case that
+// cannot be told apart.
+bool GroupClassifier::block_failed() {
+    if (!unresolved_) return false;
+    ERROR(14052, 1, 3);
+    return true;
+}
+
+// Part `part` of the run of count cases from case `first`: each case's
+// tests, and for a valid one its nearest centre and squared distance (the
+// distances of every case of a block are formed, read straight from the
+// columns, and those of the cases that do not join are dropped).
+void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::int64_t first) {
     RunColumns& r = *runs_;
-    const std::int32_t* p = r.pending.data();
-    const std::int32_t m = static_cast<std::int32_t>(r.pending.size());
-    for (std::int32_t j = 0; j < n_; ++j) {
-        const double* col = r.base[static_cast<std::size_t>(j)] + first;
-        double* dst = blk.x.data() + static_cast<std::size_t>(j) * kBlockCases + blk.rows;
-        for (std::int32_t i = 0; i < m; ++i) dst[i] = col[p[i]];
+    RunColumns::Part& q = r.parts[static_cast<std::size_t>(part)];
+    const std::int32_t n = n_, k = k_;
+    const double sysmis = sysmis_;
+    const std::int32_t c1 = std::min(count, (part + 1) * kPartCases);
+    q.missing = q.joining = 0;
+    q.exceptional = false;
+    for (std::int32_t c0 = part * kPartCases; c0 < c1; c0 += kBlockCases) {
+        const std::int32_t rows = std::min(kBlockCases, c1 - c0);
+        unsigned char* status = r.status.data() + c0;
+        for (std::int32_t i = 0; i < rows; ++i) status[i] = 0;
+        for (std::int32_t j = 0; j < n; ++j)
+            q.columns[static_cast<std::size_t>(j)] = r.base[static_cast<std::size_t>(j)] + first + c0;
+        const kme::CaseBlock block{nullptr, kBlockCases, rows, n, q.columns.data()};
+        // Each case's values tested only when some value of the block is
+        // missing or too large.
+        const bool in_range = kme::block_in_range(block, sysmis, kKmeLargest);
+        for (std::int32_t j = 0; j < n && !in_range; ++j) {
+            const double* col = q.columns[static_cast<std::size_t>(j)];
+            for (std::int32_t i = 0; i < rows; ++i) {
+                const double v = col[i];
+                status[i] |= static_cast<unsigned char>((v == sysmis ? 1 : 0) |
+                                                        (!(v >= -kKmeLargest && v <= kKmeLargest) ? 2 : 0));
+            }
+        }
+        std::int32_t* nearest = r.nearest.data() + c0;
+        kme::block_distances(block, compare_.data(), k, q.d.data());
+        kme::block_nearest(q.d.data(), kBlockCases, rows, k, nearest, r.best.data() + c0);
+        const double* w = r.w.data() + c0;
+        const double* best = r.best.data() + c0;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const unsigned char f = status[i];
+            // The listwise test first, then the weight, then the largest value.
+            status[i] = (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
+            q.missing += status[i] == kValueMissing;
+            q.exceptional |= status[i] == kValueTooLarge || (status[i] == kJoins && best[i] < kKmeTiny);
+            if (status[i] == kJoins) {
+                ++q.joining;
+            } else {
+                nearest[i] = 0;
+            }
+        }
     }
-    for (std::int32_t i = 0; i < m; ++i) blk.w[blk.rows + i] = r.w[static_cast<std::size_t>(p[i])];
-    blk.rows += m;
-    r.pending.clear();
+}
+
+// The cases of the run that join added to the sums in their order, as case
+// by case: each sum (a centre's value of one variable; the counts and
+// weights) is formed by one thread over the cases in turn, in the thread's
+// own copy while it grows.  The threads share the jobs out in turn.
+void GroupClassifier::add_run(std::int32_t count, std::int64_t first) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, k = k_, pw = pw_;
+    const std::int32_t* nearest = r.nearest.data();
+    const double* w = r.w.data();
+    // Job j < n: the centres' sums of variable j; job n: the counts and
+    // weights.
+    auto job = [&](std::int32_t j) {
+        if (j < n) {
+            // Centre u's sum at sum[u] (sum[-1] takes the cases that do not join).
+            std::vector<double> held(static_cast<std::size_t>(k) + 1);
+            double* sum = held.data() + 1;
+            for (std::int32_t u = 0; u < k; ++u) sum[u] = B_[static_cast<std::int64_t>(u) * n + j];
+            const double* xj = r.base[static_cast<std::size_t>(j)] + first;
+            for (std::int32_t c = 0; c < count; ++c) sum[nearest[c] - 1] += nearest[c] != 0 ? xj[c] * w[c] : 0.0;
+            for (std::int32_t u = 0; u < k; ++u) B_[static_cast<std::int64_t>(u) * n + j] = sum[u];
+            return;
+        }
+        std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
+        for (std::int32_t u = 0; u < k; ++u) {
+            cnt[static_cast<std::size_t>(u)] = count_[u];
+            wgt[static_cast<std::size_t>(u)] = weight_[u];
+            vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
+        }
+        for (std::int32_t c = 0; c < count; ++c) {
+            if (nearest[c] == 0) continue;
+            const std::size_t u = static_cast<std::size_t>(nearest[c] - 1);
+            cnt[u] += 1.0;
+            wgt[u] += w[c];
+            vw[u] += w[c];
+        }
+        for (std::int32_t u = 0; u < k; ++u) {
+            count_[u] = cnt[static_cast<std::size_t>(u)];
+            weight_[u] = wgt[static_cast<std::size_t>(u)];
+            vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
+        }
+    };
+    const std::int32_t shares = std::min(team_->size(), n + 1);
+    team_->run(static_cast<std::size_t>(shares), [&](std::size_t t) {
+        const std::int32_t j0 = static_cast<std::int32_t>(t) * (n + 1) / shares;
+        const std::int32_t j1 = static_cast<std::int32_t>(t + 1) * (n + 1) / shares;
+        for (std::int32_t j = j0; j < j1; ++j) job(j);
+    });
 }
 
 // The cases after the one in hand, a run at a time straight from the
-// columns, through the tests of gather in their order and into the block in
-// turn (a full block classified before the next case is looked at), as if
-// each had been delivered and gathered alone.  False on an error.
+// columns, through the tests of gather in their order, as if each had been
+// delivered and gathered alone.  False on an error.
 bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
-    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_);
+    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_, k_);
     RunColumns& r = *runs_;
     if (!r.on) return true;
-    CaseBlockBuffer& blk = *block_;
+    const std::int32_t n = n_;
     while (true) {
         std::int64_t first = 0;
         const std::int32_t count = quav::cases_take_run(ws_, kRunCases, r.w.data(), first);
         if (count == 0) return true;
-        unsigned char* flags = r.flags.data();
-        std::fill_n(flags, count, static_cast<unsigned char>(0));
-        for (std::int32_t j = 0; j < n_; ++j) {
-            const double* col = r.base[static_cast<std::size_t>(j)] + first;
-            for (std::int32_t c = 0; c < count; ++c) {
-                const double v = col[c];
-                flags[c] |= static_cast<unsigned char>((v == sysmis_ ? 1 : 0) |
-                                                       (!(v >= -kKmeLargest && v <= kKmeLargest) ? 2 : 0));
-            }
-        }
+        team_->run(static_cast<std::size_t>((count + kPartCases - 1) / kPartCases),
+                   [&](std::size_t part) { classify_part(static_cast<std::int32_t>(part), count, first); });
         for (std::int32_t c = 0; c < count; ++c) {
-            if (flags[c] & 1) {
-                ++nmiss;
+            // A part without a value too large or a case within the tiny
+            // distance, in a block without a case that cannot be told
+            // apart, is counted at once.
+            const RunColumns::Part& q = r.parts[static_cast<std::size_t>(c / kPartCases)];
+            if (c % kPartCases == 0 && !q.exceptional && !unresolved_) {
+                nmiss += q.missing;
+                block_rows_ = static_cast<std::int32_t>((block_rows_ + q.joining) % kBlockCases);
+                c += kPartCases - 1;
                 continue;
             }
-            if (!(r.w[static_cast<std::size_t>(c)] > 0.0)) continue;
-            if (flags[c] & 2) {
-                place_pending(first);
-                ERROR(14051, 1, 3);
-                return false;
+            switch (r.status[static_cast<std::size_t>(c)]) {
+                case kValueMissing: ++nmiss; continue;
+                case kNoWeight: continue;
+                case kValueTooLarge: ERROR(14051, 1, 3); return false;
+                default: break;
             }
-            r.pending.push_back(c);
-            if (blk.rows + static_cast<std::int32_t>(r.pending.size()) == kBlockCases) {
-                place_pending(first);
-                if (!flush_block()) return false;
-            }
+            const bool tiny_case = r.best[static_cast<std::size_t>(c)] < kKmeTiny;
+            if (tiny_case)
+                for (std::int32_t j = 0; j < n; ++j) x_[j] = r.base[static_cast<std::size_t>(j)][first + c];
+            if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
-        place_pending(first);
+        add_run(count, first);
     }
-}
-
-// The gathered cases classified together and added to the sums in their
-// order, as case by case.  False on an error.
-bool GroupClassifier::flush_block() {
-    CaseBlockBuffer& blk = *block_;
-    const std::int32_t rows = blk.rows, n = n_;
-    blk.rows = 0;
-    if (rows == 0) return true;
-    const kme::CaseBlock cases{blk.x.data(), kBlockCases, rows, n};
-    kme::block_distances(cases, compare_.data(), k_, blk.d.data());
-    kme::block_nearest(blk.d.data(), kBlockCases, rows, k_, blk.nearest.data(), blk.best.data());
-    // The sums of the clusters the block's cases joined (views of the
-    // group's blocks, whole: nearest is 1..k).
-    double* count = count_.data();
-    double* weight = weight_.data();
-    double* vw = vw_.data();
-    for (std::int32_t i = 0; i < rows; ++i) {
-        const std::int32_t nearest = blk.nearest[i];
-        const double w = blk.w[i];
-        if (blk.best[i] < kKmeTiny) {
-            // The case into the case-vector block (unused by the blocked
-            // pass) for the case-by-case test.
-            for (std::int32_t j = 0; j < n; ++j) x_[j] = blk.x[static_cast<std::size_t>(j) * kBlockCases + i];
-            if (unresolved(ws_, x_, compare_, nearest, check_)) {
-                ERROR(14052, 1, 3);
-                return false;
-            }
-        }
-        count[nearest - 1] += 1.0;
-        weight[nearest - 1] += w;
-        double* b = B_.data() + static_cast<std::int64_t>(nearest - 1) * n;
-        const double* x = blk.x.data() + i;
-        for (std::int32_t j = 0; j < n; ++j) b[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
-        vw[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
-    }
-    return true;
 }
 
 // The means after the pass (or the running update's weights), and the
@@ -502,7 +597,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
     while (true) {
         OBSERV(ws_);
         if (CMNGLB.GLBEOCAS) {
-            if (blocked_) flush_block();
+            if (blocked_) block_failed();
             return met;
         }
         if (CMNGLB.GLBEOGRP) break;
@@ -519,7 +614,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
                 ERROR(14051, 1, 3);
                 return met;
             }
-            if (got == Gathered::kFull && !flush_block()) return met;
+            if (got == Gathered::kAdded && !join_one(w)) return met;
             if (!gather_runs(nmiss)) return met;
             continue;
         }
@@ -547,11 +642,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
                 return met;
             }
             if (blocked_) {
-                CaseBlockBuffer& blk = *block_;
-                for (std::int32_t j = 0; j < n; ++j)
-                    blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
-                blk.w[blk.rows++] = w;
-                if (blk.rows == kBlockCases && !flush_block()) return met;
+                if (!join_one(w)) return met;
                 continue;
             }
             const Outcome outcome = classify_case(w, cluster, distance);
@@ -560,7 +651,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (pass_.final) KMECLCAS(ws_, cluster, distance);
     }
-    if (blocked_ && !flush_block()) return met;
+    if (blocked_ && block_failed()) return met;
     finish_group();
     return met;
 }
