@@ -19,7 +19,7 @@ double KMEDIST(Workspace& ws, quav::View<const std::int32_t> varix, quav::View<s
     const bool system_only = check == kme::MissingCheck::kSystem;
     double result = 0.0;
     std::int32_t valid = 0;
-    const bool pairwise = KME.KMEPAIRW != 0;
+    const bool pairwise = kme::pairwise();
     for (std::int32_t i = 0; i < n; ++i) {
         const double xi = x[i];
         const bool missing = xi == sysmis || (!system_only && QAMISS(xi, varix[i], KME.KMEINCL != 0, ws));
@@ -229,7 +229,7 @@ void KMESTART(Workspace& ws) {
         ++groups;
         if (found < k) {
             too_few(k, n, centres);
-        } else if (KME.KMEPRINI) {
+        } else if (kme::prints(kme::PrintOption::kInitial)) {
             DPHEAD();
             KMETITLE();
             KMECTAB(ws, n, k, centres, kme::CentreSource::kData, kme::CentreTable::kInitial);

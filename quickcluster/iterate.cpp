@@ -167,7 +167,7 @@ public:
           x_(ws.view_r8c(KME.KMECASEV, n_)), count_(ws.view_r8c(KME.KMECLCNT, k_)),
           weight_(ws.view_r8c(KME.KMECLWGT, k_)), vw_(ws.view_r8c(KME.KMEVWGT, static_cast<std::int64_t>(k_) * pw_)),
           compare_(update_ ? B : A), complete_(static_cast<std::size_t>(k_), 0) {
-        if (KME.KMEPRANO) {
+        if (kme::prints(kme::PrintOption::kAnova)) {
             auto anova = ws.view_r8c(KME.KMEANOVB, 3 * static_cast<std::int64_t>(n_));
             q_ = anova.sub(1, n_);
             t_ = anova.sub(n_ + 1, n_);
@@ -226,7 +226,7 @@ bool GroupClassifier::start_group() {
     double* A = A_.data();
     if (pass_.first && KME.KMEINIFL) {
         if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
-        if (g_ == 1 && KME.KMEPRINI) {
+        if (g_ == 1 && kme::prints(kme::PrintOption::kInitial)) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
         }
@@ -234,7 +234,7 @@ bool GroupClassifier::start_group() {
     if (pass_.first && KME.KMEFILFL) {
         KMEFRDC(ws_, A_, n, false);
         if (CMNGLB.GLBERRFL) return false;
-        if (KME.KMEPRINI) {
+        if (kme::prints(kme::PrintOption::kInitial)) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kFile, kme::CentreTable::kInitial);
         }
@@ -261,8 +261,9 @@ bool GroupClassifier::start_group() {
             all_complete = all_complete && complete_[u];
         }
     }
-    const bool per_case = pass_.final && (KME.KMEPRCLU || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
-    blocked_ = plain_ && all_complete && q_.empty() && !KME.KMEPAIRW && !per_case;
+    const bool per_case =
+        pass_.final && (kme::prints(kme::PrintOption::kCluster) || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
+    blocked_ = plain_ && all_complete && q_.empty() && !kme::pairwise() && !per_case;
     if (blocked_ && !team_) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
     SIZERO(marks_.data(), pw_);
     return true;
@@ -318,18 +319,18 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
     weight_(nearest) += w;
     const auto b = B_.sub(static_cast<std::int64_t>(nearest - 1) * n + 1, n);
     const auto v = vw_.sub(static_cast<std::int64_t>(nearest - 1) * pw + 1, pw);
-    if (plain_ && q_.empty() && !KME.KMEPAIRW) {
+    if (plain_ && q_.empty() && !kme::pairwise()) {
         // Means after the pass of a case without missing values.
         for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
         v[0] += w;
         return;
     }
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t i = KME.KMEPAIRW ? j : 0;
+        const std::int32_t i = kme::pairwise() ? j : 0;
         if (marks_[i]) continue;
         if (update_) {
             b[j] = (b[j] * v[i] + x[j] * w) / (v[i] + w);
-            if (KME.KMEPAIRW) v[j] += w;
+            if (kme::pairwise()) v[j] += w;
         } else {
             b[j] += x[j] * w;
         }
@@ -338,7 +339,7 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
             t_[j] += w * x[j];
         }
     }
-    if (update_ && !KME.KMEPAIRW) {
+    if (update_ && !kme::pairwise()) {
         v[0] += w;
     } else if (!update_) {
         for (std::int32_t i = 0; i < pw; ++i)
@@ -552,13 +553,13 @@ void GroupClassifier::finish_group() {
                 continue;
             }
             for (std::int32_t j = 0; j < n; ++j) {
-                const double v = vw_[static_cast<std::int64_t>(u) * pw + (KME.KMEPAIRW ? j : 0)];
+                const double v = vw_[static_cast<std::int64_t>(u) * pw + (kme::pairwise() ? j : 0)];
                 // A cluster without a valid value of the variable has no
                 // centre value there.
                 b[j] = v > 0.0 ? b[j] / v : sysmis_;
             }
         }
-        if (pass_.final && KME.KMEPRCLU) {
+        if (pass_.final && kme::prints(kme::PrintOption::kCluster)) {
             KMEBUFRS(nullptr, 0);
             KMERULE();
         }
@@ -621,7 +622,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         double cluster = sysmis_, distance = sysmis_;
         bool left_out = true;
         bool missing = false;
-        if (KME.KMELISTW) {
+        if (!kme::pairwise()) {
             if (user_missing) {
                 missing = QLMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_);
             } else {
@@ -630,7 +631,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (missing) {
             ++nmiss;
-        } else if (KME.KMEPAIRW && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
+        } else if (kme::pairwise() && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
             ++nmiss;
         } else if (w > 0.0) {
             left_out = false;
@@ -761,8 +762,9 @@ void KMEITER(Workspace& ws, bool& done) {
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
             KMECTAB(ws, n, k, B, kme::initial_source(), kme::CentreTable::kFinal);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
-            if (KME.KMEPRANO) {
+            if (kme::prints(kme::PrintOption::kDistance))
+                KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
+            if (kme::prints(kme::PrintOption::kAnova)) {
                 const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
                 KMEANOVA(ws, n, k, KME.KMEPWDTH, B,
                          kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH), q.sub(1, n),
