@@ -242,7 +242,7 @@ void KMESTART(Workspace& ws) {
 
 void KMESPLIT(Workspace& ws) {
     const std::int32_t k = KME.KMENCLUS;
-    if ((KME.KMEFILFL || KME.KMEINIFL) && CMNGLB.GLBNSPLT > 0) count_groups(ws, true);
+    if (kme::initial_source() != kme::CentreSource::kData && CMNGLB.GLBNSPLT > 0) count_groups(ws, true);
     // The blocks per group are small; the centres per group and the
     // history (groups x MXITER x k) can take any size: not enough workspace.
     auto fail = [] { ERROR(14001, 1, 3); };

@@ -2,10 +2,10 @@
 // of missing values, the print options, the rules for the initial centres,
 // the kinds of the centre tables and the named slots of the data block.
 // Enums with explicit values keep the integers the routines pass today.
-// The data block holds the method and the treatment of missing values as
-// these codes and the print options as switches indexed by PrintOption;
-// its accessors (kme::method(), kme::missing(), kme::prints()) are in
-// data.h.
+// The data block holds the method, the treatment of missing values and the
+// source of the initial centres as these codes and the print options as
+// switches indexed by PrintOption; its accessors (kme::method(),
+// kme::missing(), kme::initial_source(), kme::prints()) are in data.h.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,8 @@ enum class MissingCheck : std::int32_t {
 enum class PrintOption : std::int32_t { kCluster = 1, kInitial = 2, kDistance = 3, kAnova = 4 };
 constexpr std::int32_t kPrintOptions = 4;
 
-// Where the initial centres come from (the source of a centre table).
+// Where the initial centres come from (KMESOURC; the source of a centre
+// table).
 enum class CentreSource : std::int32_t { kFile = 1, kInitial = 2, kData = 3 };
 
 // The kind of a centre table.

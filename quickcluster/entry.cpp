@@ -81,7 +81,7 @@ void KMEINIT(Workspace& ws) {
 void KMEALLOC(Workspace& ws) {
     if (kme::pairwise()) KME.KMEPWDTH = KME.KMENVARS;
     const std::int64_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
-    const bool split_initial = KME.KMEINIFL && CMNGLB.GLBNSPLT > 0;
+    const bool split_initial = kme::initial_source() == kme::CentreSource::kInitial && CMNGLB.GLBNSPLT > 0;
     // A cluster count near the largest whole number asks for more bytes
     // than 64 bits count (the centre distances grow with k squared): no
     // workspace holds that, and the sum below must not wrap.
@@ -154,7 +154,7 @@ void KMEANQ(Workspace& ws) {
         CMNGLB.GLBCVSIZ = KME.KMENNEW;
         OBINIT(ws);
     }
-    const bool given = KME.KMEFILFL || KME.KMEINIFL;
+    const bool given = kme::initial_source() != kme::CentreSource::kData;
     if (go_run() && !given) KMESTART(ws);
     if (go_run() && (KME.KMEMXITR > 0 || CMNGLB.GLBNSPLT > 0)) KMESPLIT(ws);
     if (go_run() && !kme::prints(kme::PrintOption::kInitial) && (!given || CMNGLB.GLBNSPLT == 0)) KMELINES(0);

@@ -224,14 +224,14 @@ private:
 bool GroupClassifier::start_group() {
     const std::int32_t k = k_, n = n_;
     double* A = A_.data();
-    if (pass_.first && KME.KMEINIFL) {
+    if (pass_.first && kme::initial_source() == kme::CentreSource::kInitial) {
         if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
         if (g_ == 1 && kme::prints(kme::PrintOption::kInitial)) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
         }
     }
-    if (pass_.first && KME.KMEFILFL) {
+    if (pass_.first && kme::initial_source() == kme::CentreSource::kFile) {
         KMEFRDC(ws_, A_, n, false);
         if (CMNGLB.GLBERRFL) return false;
         if (kme::prints(kme::PrintOption::kInitial)) {
@@ -669,7 +669,7 @@ void skip_group(Workspace& ws, const Pass& pass, quav::View<double> A, quav::Vie
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
         }
-        if (pass.first && KME.KMEFILFL) KMEFRDC(ws, A, KME.KMENVARS, true);
+        if (pass.first && kme::initial_source() == kme::CentreSource::kFile) KMEFRDC(ws, A, KME.KMENVARS, true);
         std::int64_t count = 0;
         if (!CMNGLB.GLBERRFL) KMECOUNT(ws, pass.final, count);
     }
@@ -716,7 +716,7 @@ void KMEITER(Workspace& ws, bool& done) {
     pass.final = KME.KMEMXITR == 0 || done;
     pass.iterating = !pass.final;
     pass.first = KME.KMEITNUM == 1 && (pass.iterating || KME.KMEMXITR == 0);
-    const bool from_data = !KME.KMEFILFL && !KME.KMEINIFL;
+    const bool from_data = kme::initial_source() == kme::CentreSource::kData;
     if (pass.final) {
         CMNGLB.GLBNEWVL = KME.KMENNEW;
         CMNGLB.GLBREPAS = 0;

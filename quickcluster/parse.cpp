@@ -405,7 +405,7 @@ void KMEPARSE(Workspace& ws) {
         switch (sub) {
             case kMissing: kme_missing(ws); break;
             case kFile:
-                KME.KMEFILFL = 1;
+                KME.KMESOURC = kme::CentreSource::kFile;
                 enter(ws);
                 if (!file_reference_token())
                     fail(ws, 14006);
@@ -416,7 +416,7 @@ void KMEPARSE(Workspace& ws) {
                 if (KME.KMEPASS2) {
                     kme_initial_values(ws);
                 } else {
-                    KME.KMEINIFL = 1;
+                    KME.KMESOURC = kme::CentreSource::kInitial;
                     KMESKIP(ws, KME.KMETOKEN);
                 }
                 break;

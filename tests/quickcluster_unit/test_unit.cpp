@@ -99,6 +99,9 @@ TEST_F(Kme, WhatTheParseStores) {
 
     parse("QUICK CLUSTER a b c /PRINT=.");
     EXPECT_TRUE(kme::prints(kme::PrintOption::kInitial));
+    EXPECT_EQ(kme::initial_source(), kme::CentreSource::kData);
+    EXPECT_EQ(kme::method(), kme::Method::kNoUpdate);
+    EXPECT_EQ(kme::missing(), kme::Missing::kListwise);
     release();
     parse("QUICK CLUSTER a b c /PRINT=ANOVA.");
     EXPECT_FALSE(kme::prints(kme::PrintOption::kInitial));
@@ -130,6 +133,7 @@ TEST_F(Kme, WhatTheParseStores) {
     EXPECT_TRUE(messages().empty());
     const double* c = kme_set1(ws).data();
     EXPECT_EQ(std::vector<double>(c, c + 6), (std::vector<double>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(kme::initial_source(), kme::CentreSource::kInitial);
     release();
 }
 
