@@ -189,6 +189,7 @@ private:
     bool gather_runs(std::int64_t& nmiss);
     void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
     void add_run(std::int32_t count, std::int64_t first);
+    void add_block(std::int32_t rows, std::int32_t c0, std::int64_t first);
     bool block_failed();
     void finish_group();
 
@@ -449,6 +450,29 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
                 nearest[i] = 0;
             }
         }
+        if (team_->size() == 1) add_block(rows, c0, first);
+    }
+}
+
+// On one thread the parts come in case order: the joining cases of the
+// block of rows cases from case c0 of the run added to the sums at once,
+// while their values are at hand, in their order.
+void GroupClassifier::add_block(std::int32_t rows, std::int32_t c0, std::int64_t first) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, pw = pw_;
+    const std::int32_t* nearest = r.nearest.data() + c0;
+    const double* w = r.w.data() + c0;
+    double* count = count_.data();
+    double* weight = weight_.data();
+    double* vw = vw_.data();
+    for (std::int32_t i = 0; i < rows; ++i) {
+        if (nearest[i] == 0) continue;
+        const std::int32_t u = nearest[i] - 1;
+        count[u] += 1.0;
+        weight[u] += w[i];
+        double* b = B_.data() + static_cast<std::int64_t>(u) * n;
+        for (std::int32_t j = 0; j < n; ++j) b[j] += r.base[static_cast<std::size_t>(j)][first + c0 + i] * w[i];
+        vw[static_cast<std::int64_t>(u) * pw] += w[i];
     }
 }
 
@@ -537,7 +561,7 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
                 for (std::int32_t j = 0; j < n; ++j) x_[j] = r.base[static_cast<std::size_t>(j)][first + c];
             if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
-        add_run(count, first);
+        if (team_->size() > 1) add_run(count, first);
     }
 }
 
