@@ -5,7 +5,9 @@
 // with a fraction of the smallest distance between its initial centres.  The
 // final pass classifies with the final centres and prints the results.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -141,8 +143,10 @@ struct RunColumns {
         bool exceptional = false;
     };
     std::vector<Part> parts;
+    // Per part: classified (its cases' statuses and nearest centres set).
+    std::vector<std::atomic<unsigned char>> ready;
     RunColumns(const std::int32_t* varix, std::int32_t n, std::int32_t k)
-        : w(kRunCases), best(kRunCases), status(kRunCases), nearest(kRunCases), parts(kParts) {
+        : w(kRunCases), best(kRunCases), status(kRunCases), nearest(kRunCases), parts(kParts), ready(kParts) {
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
@@ -188,7 +192,8 @@ private:
     bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
     void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
-    void add_run(std::int32_t count, std::int64_t first);
+    void add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
+                 std::int64_t first);
     void add_block(std::int32_t rows, std::int32_t c0, std::int64_t first);
     bool block_failed();
     void finish_group();
@@ -476,53 +481,65 @@ void GroupClassifier::add_block(std::int32_t rows, std::int32_t c0, std::int64_t
     }
 }
 
-// The cases of the run that join added to the sums in their order, as case
-// by case: each sum (a centre's value of one variable; the counts and
-// weights) is formed by one thread over the cases in turn, in the thread's
-// own copy while it grows.  The threads share the jobs out in turn.
-void GroupClassifier::add_run(std::int32_t count, std::int64_t first) {
+// Share `share` of `shares` of the sums of the run's joining cases, added in
+// case order: each sum (a centre's value of one variable; the counts and
+// weights) is formed by the one thread of its share over the cases in turn,
+// in the thread's own copy while it grows.  Jobs j < n are the centres' sums
+// of variable j, job n the counts and weights; the shares take them in
+// turn.  Each part is waited for until it is classified.
+void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
+                              std::int64_t first) {
     RunColumns& r = *runs_;
     const std::int32_t n = n_, k = k_, pw = pw_;
+    const std::int32_t j0 = share * (n + 1) / shares, j1 = (share + 1) * (n + 1) / shares;
+    const std::int32_t m = std::min(j1, n) - j0;  // the variables of the share
+    const bool counts = j1 == n + 1;
+    // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
+    // and weight of the variables at cnt[u], wgt[u], vw[u].
+    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(std::max(m, 0)));
+    std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
+    std::vector<const double*> x(static_cast<std::size_t>(std::max(m, 0)));
+    for (std::int32_t l = 0; l < m; ++l) {
+        x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
+        for (std::int32_t u = 0; u < k; ++u)
+            sum[static_cast<std::size_t>(u) * m + l] = B_[static_cast<std::int64_t>(u) * n + j0 + l];
+    }
+    for (std::int32_t u = 0; u < k; ++u) {
+        cnt[static_cast<std::size_t>(u)] = count_[u];
+        wgt[static_cast<std::size_t>(u)] = weight_[u];
+        vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
+    }
     const std::int32_t* nearest = r.nearest.data();
     const double* w = r.w.data();
-    // Job j < n: the centres' sums of variable j; job n: the counts and
-    // weights.
-    auto job = [&](std::int32_t j) {
-        if (j < n) {
-            // Centre u's sum at sum[u] (sum[-1] takes the cases that do not join).
-            std::vector<double> held(static_cast<std::size_t>(k) + 1);
-            double* sum = held.data() + 1;
-            for (std::int32_t u = 0; u < k; ++u) sum[u] = B_[static_cast<std::int64_t>(u) * n + j];
-            const double* xj = r.base[static_cast<std::size_t>(j)] + first;
-            for (std::int32_t c = 0; c < count; ++c) sum[nearest[c] - 1] += nearest[c] != 0 ? xj[c] * w[c] : 0.0;
-            for (std::int32_t u = 0; u < k; ++u) B_[static_cast<std::int64_t>(u) * n + j] = sum[u];
-            return;
+    for (std::int32_t p = 0; p < parts; ++p) {
+        for (int spin = 0; !r.ready[static_cast<std::size_t>(p)].load(std::memory_order_acquire); ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((spin & 255) == 255) std::this_thread::yield();
         }
-        std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
-        for (std::int32_t u = 0; u < k; ++u) {
-            cnt[static_cast<std::size_t>(u)] = count_[u];
-            wgt[static_cast<std::size_t>(u)] = weight_[u];
-            vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
-        }
-        for (std::int32_t c = 0; c < count; ++c) {
+        const std::int32_t c1 = std::min(count, (p + 1) * kPartCases);
+        for (std::int32_t c = p * kPartCases; c < c1; ++c) {
             if (nearest[c] == 0) continue;
             const std::size_t u = static_cast<std::size_t>(nearest[c] - 1);
-            cnt[u] += 1.0;
-            wgt[u] += w[c];
-            vw[u] += w[c];
+            double* s = sum.data() + u * static_cast<std::size_t>(std::max(m, 0));
+            for (std::int32_t l = 0; l < m; ++l) s[l] += x[static_cast<std::size_t>(l)][c] * w[c];
+            if (counts) {
+                cnt[u] += 1.0;
+                wgt[u] += w[c];
+                vw[u] += w[c];
+            }
         }
-        for (std::int32_t u = 0; u < k; ++u) {
-            count_[u] = cnt[static_cast<std::size_t>(u)];
-            weight_[u] = wgt[static_cast<std::size_t>(u)];
-            vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
-        }
-    };
-    const std::int32_t shares = std::min(team_->size(), n + 1);
-    team_->run(static_cast<std::size_t>(shares), [&](std::size_t t) {
-        const std::int32_t j0 = static_cast<std::int32_t>(t) * (n + 1) / shares;
-        const std::int32_t j1 = static_cast<std::int32_t>(t + 1) * (n + 1) / shares;
-        for (std::int32_t j = j0; j < j1; ++j) job(j);
-    });
+    }
+    for (std::int32_t l = 0; l < m; ++l)
+        for (std::int32_t u = 0; u < k; ++u)
+            B_[static_cast<std::int64_t>(u) * n + j0 + l] = sum[static_cast<std::size_t>(u) * m + l];
+    if (!counts) return;
+    for (std::int32_t u = 0; u < k; ++u) {
+        count_[u] = cnt[static_cast<std::size_t>(u)];
+        weight_[u] = wgt[static_cast<std::size_t>(u)];
+        vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
+    }
 }
 
 // The cases after the one in hand, a run at a time straight from the
@@ -537,8 +554,21 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
         std::int64_t first = 0;
         const std::int32_t count = quav::cases_take_run(ws_, kRunCases, r.w.data(), first);
         if (count == 0) return true;
-        team_->run(static_cast<std::size_t>((count + kPartCases - 1) / kPartCases),
-                   [&](std::size_t part) { classify_part(static_cast<std::int32_t>(part), count, first); });
+        const std::int32_t parts = (count + kPartCases - 1) / kPartCases;
+        if (team_->size() == 1) {
+            for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
+        } else {
+            // The first tasks add to the sums, following the parts in case
+            // order as they are classified by the other threads.
+            const std::int32_t shares = std::clamp(team_->size() / 4, 1, std::min(n + 1, team_->size() - 1));
+            for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
+            team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
+                const std::int32_t task = static_cast<std::int32_t>(t);
+                if (task < shares) return add_run(task, shares, parts, count, first);
+                classify_part(task - shares, count, first);
+                r.ready[static_cast<std::size_t>(task - shares)].store(1, std::memory_order_release);
+            });
+        }
         for (std::int32_t c = 0; c < count; ++c) {
             // A part without a value too large or a case within the tiny
             // distance, in a block without a case that cannot be told
@@ -561,7 +591,6 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
                 for (std::int32_t j = 0; j < n; ++j) x_[j] = r.base[static_cast<std::size_t>(j)][first + c];
             if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
-        if (team_->size() > 1) add_run(count, first);
     }
 }
 
