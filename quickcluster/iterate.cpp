@@ -123,6 +123,19 @@ constexpr std::int32_t kRunCases = 1 << 18;
 constexpr std::int32_t kPartCases = 4096;
 constexpr std::int32_t kParts = kRunCases / kPartCases;
 
+// Cases delivered one at a time (a group's first case, and every case when
+// runs cannot be taken or user-missing values are tested): up to
+// kBlockCases of them wait, variable by variable, with their weights, and
+// are classified together.
+struct SingleCases {
+    std::int32_t rows = 0;
+    std::vector<double> x, w, d, best;
+    std::vector<std::int32_t> nearest;
+    SingleCases(std::int32_t n, std::int32_t k)
+        : x(static_cast<std::size_t>(kBlockCases) * n), w(kBlockCases), d(static_cast<std::size_t>(kBlockCases) * k),
+          best(kBlockCases), nearest(kBlockCases) {}
+};
+
 // A case's status in its run, the tests in their order.
 enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, kValueTooLarge = 3 };
 
@@ -189,6 +202,7 @@ private:
     enum class Gathered { kAdded, kMissing, kLeftOut, kTooLarge };
     Gathered gather(quav::View<const double> values, double w);
     bool join_one(double w);
+    bool join_waiting();
     bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
     void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
@@ -219,6 +233,7 @@ private:
     // centre is complete and no case needs its cluster at once (no case
     // listing, no saved variable, no analysis of variance).
     bool blocked_ = false;
+    std::unique_ptr<SingleCases> single_;
     std::int32_t block_rows_ = 0;   // valid cases of the block so far
     bool unresolved_ = false;       // the block has a case that cannot be told apart
     std::unique_ptr<RunColumns> runs_;
@@ -373,21 +388,40 @@ GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> value
     return Gathered::kAdded;
 }
 
-// The valid case in x joins its nearest centre with weight w and is added
-// to the sums.  False on an error.
+// The valid case in x, with weight w, waits in the block of single cases.
+// False on an error.
 bool GroupClassifier::join_one(double w) {
-    const std::int32_t n = n_, k = k_;
-    std::vector<double> d(static_cast<std::size_t>(k));
-    std::int32_t nearest = 0;
-    double best = 0.0;
-    kme::block_distances(kme::CaseBlock{x_.data(), 1, 1, n}, compare_.data(), k, d.data());
-    kme::block_nearest(d.data(), 1, 1, k, &nearest, &best);
-    count_(nearest) += 1.0;
-    weight_(nearest) += w;
-    const auto b = B_.sub(static_cast<std::int64_t>(nearest - 1) * n + 1, n);
-    for (std::int32_t j = 0; j < n; ++j) b[j] += x_[j] * w;
-    vw_[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
-    return counted(best < kKmeTiny, x_, nearest);
+    if (!single_) single_ = std::make_unique<SingleCases>(n_, k_);
+    SingleCases& b = *single_;
+    for (std::int32_t j = 0; j < n_; ++j) b.x[static_cast<std::size_t>(j) * kBlockCases + b.rows] = x_[j];
+    b.w[static_cast<std::size_t>(b.rows)] = w;
+    return ++b.rows < kBlockCases || join_waiting();
+}
+
+// The waiting single cases classified together, added to the sums and
+// counted in their blocks, in their order.  False on an error.
+bool GroupClassifier::join_waiting() {
+    if (!single_ || single_->rows == 0) return true;
+    SingleCases& b = *single_;
+    const std::int32_t rows = b.rows, n = n_, pw = pw_;
+    b.rows = 0;
+    kme::block_distances(kme::CaseBlock{b.x.data(), kBlockCases, rows, n}, compare_.data(), k_, b.d.data());
+    kme::block_nearest(b.d.data(), kBlockCases, rows, k_, b.nearest.data(), b.best.data());
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t u = b.nearest[static_cast<std::size_t>(i)];
+        const double w = b.w[static_cast<std::size_t>(i)];
+        const double* x = b.x.data() + i;
+        count_(u) += 1.0;
+        weight_(u) += w;
+        double* sum = B_.sub(static_cast<std::int64_t>(u - 1) * n + 1, n).data();
+        for (std::int32_t j = 0; j < n; ++j) sum[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
+        vw_[static_cast<std::int64_t>(u - 1) * pw] += w;
+        const bool tiny_case = b.best[static_cast<std::size_t>(i)] < kKmeTiny;
+        if (tiny_case)
+            for (std::int32_t j = 0; j < n; ++j) x_[j] = x[static_cast<std::size_t>(j) * kBlockCases];
+        if (!counted(tiny_case, x_, u)) return false;
+    }
+    return true;
 }
 
 // A valid case counted in its block (tiny_case: it lies within the tiny
@@ -549,6 +583,7 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
     if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_, k_);
     RunColumns& r = *runs_;
     if (!r.on) return true;
+    if (!join_waiting()) return false;
     const std::int32_t n = n_;
     while (true) {
         std::int64_t first = 0;
@@ -651,7 +686,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
     while (true) {
         OBSERV(ws_);
         if (CMNGLB.GLBEOCAS) {
-            if (blocked_) block_failed();
+            if (blocked_ && join_waiting()) block_failed();
             return met;
         }
         if (CMNGLB.GLBEOGRP) break;
@@ -665,7 +700,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             const Gathered got = gather(values, w);
             if (got == Gathered::kMissing) ++nmiss;
             if (got == Gathered::kTooLarge) {
-                ERROR(14051, 1, 3);
+                if (join_waiting()) ERROR(14051, 1, 3);
                 return met;
             }
             if (got == Gathered::kAdded && !join_one(w)) return met;
@@ -692,7 +727,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         if (!left_out) {
             for (std::int32_t j = 0; j < n; ++j) x_[j] = values[varix_[j] - 1];
             if (kme_too_large(x_)) {
-                ERROR(14051, 1, 3);
+                if (join_waiting()) ERROR(14051, 1, 3);
                 return met;
             }
             if (blocked_) {
@@ -705,7 +740,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (pass_.final) KMECLCAS(ws_, cluster, distance);
     }
-    if (blocked_ && block_failed()) return met;
+    if (blocked_ && (!join_waiting() || block_failed())) return met;
     finish_group();
     return met;
 }

@@ -3,8 +3,9 @@
 // several runs of the case reader and many parts per run (300,000 cases),
 // with integer values over a small range (many cases equally near two
 // centres), weights of 0 and 2, missing values and split groups ending
-// inside a run; and a value too large near the end of the file, reported
-// the same way.  The case counts are checked against the file: the missing
+// inside a run; with a user-missing value (the cases delivered one at a
+// time); and a value too large near the end of the file, reported the same
+// way.  The case counts are checked against the file: the missing
 // cases and the weighted total of the valid ones.
 #include <gtest/gtest.h>
 
@@ -55,9 +56,12 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
     struct Way {
         const char* name;
         int large;
-        const char* split;
+        const char* before;  // commands before QUICK CLUSTER
     };
-    const Way ways[] = {{"whole", 0, ""}, {"split", 0, "SPLIT FILE BY g.\n"}, {"too large", 280000, ""}};
+    const Way ways[] = {{"whole", 0, ""},
+                        {"split", 0, "SPLIT FILE BY g.\n"},
+                        {"user missing", 0, "MISSING VALUES x (4).\n"},
+                        {"too large", 280000, ""}};
     int runs = 0;
     for (const Way& way : ways) {
         write_cases("t.csv", way.large);
@@ -66,7 +70,7 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
         for (int t = 0; t < 2; ++t) {
             quavtest::Options options;
             options.args = {"--threads", t == 0 ? "1" : "8"};
-            auto r = run(std::string("GET CSV='t.csv'.\nWEIGHT BY w.\n") + way.split +
+            auto r = run(std::string("GET CSV='t.csv'.\nWEIGHT BY w.\n") + way.before +
                              "QUICK CLUSTER x y z /CRITERIA=CLUSTER(4) MXITER(10) /OUTFILE='" + out + "'.\n",
                          options);
             listing[t] = r.listing;
@@ -77,7 +81,7 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
             }
             centres[t] = read(out);
             ASSERT_EQ(r.status, 0) << r.listing;
-            if (way.split[0] != '\0') continue;
+            if (way.before[0] != '\0') continue;
             // The counts against the file.
             const int at = quavtest::find_line(r, "Number of Cases in each Cluster.");
             ASSERT_GE(at, 0) << r.listing;
