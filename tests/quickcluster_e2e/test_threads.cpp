@@ -23,11 +23,13 @@ protected:
     long weighted_ = 0;  // the weights of the cases without a missing value
     long unweighted_ = 0;
 
-    // kCases cases of g, x, y, z, w; group 1 the first 170,001; one in 97
-    // without a value of x, y or z in turn; x of case `large` (0: none) is
-    // 1E200.
+    // kCases cases of g, x, y, z, f, w (f one of 0.1, 0.2, 0.3 and 0.7, whose
+    // sums are rounded, so that another order of the cases would show);
+    // group 1 the first 170,001; one in 97 without a value of x, y or z in
+    // turn; x of case `large` (0: none) is 1E200.
     void write_cases(const char* name, int large) {
-        std::string csv = "g,x,y,z,w\n";
+        std::string csv = "g,x,y,z,f,w\n";
+        const char* tenths[4] = {"0.1", "0.2", "0.3", "0.7"};
         std::uint32_t s = 2468;
         auto next = [&s](std::uint32_t m) {
             s = s * 1103515245u + 12345u;
@@ -46,7 +48,7 @@ protected:
                 ++unweighted_;
             }
             csv += std::string(i < 170001 ? "1" : "2") + "," + v[0] + "," + v[1] + "," + v[2] + "," +
-                   std::to_string(w) + "\n";
+                   tenths[next(4)] + "," + std::to_string(w) + "\n";
         }
         write(name, csv);
     }
@@ -71,7 +73,7 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
             quavtest::Options options;
             options.args = {"--threads", t == 0 ? "1" : "8"};
             auto r = run(std::string("GET CSV='t.csv'.\nWEIGHT BY w.\n") + way.before +
-                             "QUICK CLUSTER x y z /CRITERIA=CLUSTER(4) MXITER(10) /OUTFILE='" + out + "'.\n",
+                             "QUICK CLUSTER x y z f /CRITERIA=CLUSTER(4) MXITER(10) /OUTFILE='" + out + "'.\n",
                          options);
             listing[t] = r.listing;
             if (way.large != 0) {
