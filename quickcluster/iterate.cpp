@@ -121,7 +121,6 @@ constexpr std::int32_t kBlockCases = 256;
 // cases on the threads.
 constexpr std::int32_t kRunCases = 1 << 18;
 constexpr std::int32_t kPartCases = 4096;
-constexpr std::int32_t kParts = kRunCases / kPartCases;
 
 // Cases delivered one at a time (a group's first case, and every case when
 // runs cannot be taken or user-missing values are tested): up to
@@ -141,7 +140,11 @@ enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, k
 
 struct RunColumns {
     bool on = true;  // false when a clustering variable has no column
+    const std::int32_t n, k;
     std::vector<const double*> base;
+    // The cases a run may take: a part at first, twice as many after each
+    // run that fills them, up to kRunCases (a small group takes little).
+    std::int32_t capacity = 0;
     std::vector<double> w, best;
     std::vector<unsigned char> status;
     std::vector<std::int32_t> nearest;  // 1..k for a case that joins, else 0
@@ -157,18 +160,29 @@ struct RunColumns {
     };
     std::vector<Part> parts;
     // Per part: classified (its cases' statuses and nearest centres set).
-    std::vector<std::atomic<unsigned char>> ready;
-    RunColumns(const std::int32_t* varix, std::int32_t n, std::int32_t k)
-        : w(kRunCases), best(kRunCases), status(kRunCases), nearest(kRunCases), parts(kParts), ready(kParts) {
+    std::unique_ptr<std::atomic<unsigned char>[]> ready;
+    RunColumns(const std::int32_t* varix, std::int32_t n_, std::int32_t k_) : n(n_), k(k_) {
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
             base.push_back(c);
         }
-        for (Part& p : parts) {
-            p.d.resize(static_cast<std::size_t>(kBlockCases) * k);
-            p.columns.resize(static_cast<std::size_t>(n));
+        grow(kPartCases);
+    }
+    void grow(std::int32_t cases) {
+        capacity = cases;
+        const std::size_t m = static_cast<std::size_t>(cases);
+        w.resize(m);
+        best.resize(m);
+        status.resize(m);
+        nearest.resize(m);
+        const std::size_t p = m / kPartCases;
+        parts.resize(p);
+        for (Part& q : parts) {
+            q.d.resize(static_cast<std::size_t>(kBlockCases) * k);
+            q.columns.resize(static_cast<std::size_t>(n));
         }
+        ready = std::make_unique<std::atomic<unsigned char>[]>(p);
     }
 };
 
@@ -238,6 +252,7 @@ private:
     bool unresolved_ = false;       // the block has a case that cannot be told apart
     std::unique_ptr<RunColumns> runs_;
     std::unique_ptr<quav::ThreadTeam> team_;
+    std::int32_t threads() const { return team_ ? team_->size() : 1; }
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -285,7 +300,6 @@ bool GroupClassifier::start_group() {
     const bool per_case =
         pass_.final && (kme::prints(kme::PrintOption::kCluster) || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
     blocked_ = plain_ && all_complete && q_.empty() && !kme::pairwise() && !per_case;
-    if (blocked_ && !team_) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
     SIZERO(marks_.data(), pw_);
     return true;
 }
@@ -489,7 +503,7 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
                 nearest[i] = 0;
             }
         }
-        if (team_->size() == 1) add_block(rows, c0, first);
+        if (threads() == 1) add_block(rows, c0, first);
     }
 }
 
@@ -587,15 +601,19 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
     const std::int32_t n = n_;
     while (true) {
         std::int64_t first = 0;
-        const std::int32_t count = quav::cases_take_run(ws_, kRunCases, r.w.data(), first);
+        const std::int32_t count = quav::cases_take_run(ws_, r.capacity, r.w.data(), first);
         if (count == 0) return true;
+
         const std::int32_t parts = (count + kPartCases - 1) / kPartCases;
-        if (team_->size() == 1) {
+        // The threads are made for the group's first run of more than a
+        // part (a group of a few cases is classified on this thread).
+        if (!team_ && count > kPartCases) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
+        if (threads() == 1) {
             for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
         } else {
             // The first tasks add to the sums, following the parts in case
             // order as they are classified by the other threads.
-            const std::int32_t shares = std::clamp(team_->size() / 4, 1, std::min(n + 1, team_->size() - 1));
+            const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
             for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
             team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
                 const std::int32_t task = static_cast<std::int32_t>(t);
@@ -626,6 +644,8 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
                 for (std::int32_t j = 0; j < n; ++j) x_[j] = r.base[static_cast<std::size_t>(j)][first + c];
             if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
+        // A run that filled the room: the next one may be longer.
+        if (count == r.capacity && r.capacity < kRunCases) r.grow(2 * r.capacity);
     }
 }
 
