@@ -58,8 +58,10 @@ void parallel_for(std::size_t ntasks, int nthreads, Task&& task) {
 // A team of threads kept for many short parallel loops: run(ntasks, task)
 // runs task(k) for k = 0 .. ntasks - 1 as parallel_for does, on helpers made
 // once (size() - 1 of them) and the calling thread, without the cost of
-// making threads for every loop.  An exception of a task is thrown again by
-// run once every thread has stopped.  One caller at a time.
+// making threads for every loop.  Between loops a helper waits a moment
+// awake (loops that follow each other closely start at once), then asleep.
+// An exception of a task is thrown again by run once every thread has
+// stopped.  One caller at a time.
 class ThreadTeam {
 public:
     explicit ThreadTeam(int nthreads) {
@@ -74,7 +76,7 @@ public:
     ~ThreadTeam() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
+            stop_.store(true, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : helpers_) t.join();
@@ -91,24 +93,39 @@ public:
             for (std::size_t k = 0; k < ntasks; ++k) task(k);
             return;
         }
+        call_ = [](void* c, std::size_t k) { (*static_cast<T*>(c))(k); };
+        context_ = const_cast<void*>(static_cast<const void*>(&task));
+        ntasks_ = ntasks;
+        failure_ = nullptr;
+        next_.store(0, std::memory_order_relaxed);
+        busy_.store(helpers_.size(), std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            call_ = [](void* c, std::size_t k) { (*static_cast<T*>(c))(k); };
-            context_ = const_cast<void*>(static_cast<const void*>(&task));
-            ntasks_ = ntasks;
-            next_.store(0, std::memory_order_relaxed);
-            busy_ = helpers_.size();
-            failure_ = nullptr;
-            ++generation_;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         drain();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
+        if (!spin_until([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+        }
         if (failure_) std::rethrow_exception(failure_);
     }
 
 private:
+    // Waits awake for a moment (about 0.2 ms) for done(); false if it is
+    // not done by then.
+    template <class Done>
+    static bool spin_until(Done&& done) {
+        for (int i = 0; i < 4096; ++i) {
+            if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((i & 1023) == 1023) std::this_thread::yield();
+        }
+        return done();
+    }
     void drain() {
         try {
             for (std::size_t k; (k = next_.fetch_add(1, std::memory_order_relaxed)) < ntasks_;) call_(context_, k);
@@ -120,24 +137,30 @@ private:
     }
     void serve() {
         std::uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            lock.unlock();
+            auto called = [&] {
+                return stop_.load(std::memory_order_acquire) || generation_.load(std::memory_order_acquire) != seen;
+            };
+            if (!spin_until(called)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, called);
+            }
+            if (stop_.load(std::memory_order_acquire)) return;
+            seen = generation_.load(std::memory_order_acquire);
             drain();
-            lock.lock();
-            if (--busy_ == 0) done_.notify_one();
+            if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_one();
+            }
         }
     }
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    bool stop_ = false;
-    std::uint64_t generation_ = 0;
-    std::size_t busy_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::size_t> busy_{0};
     void (*call_)(void*, std::size_t) = nullptr;
     void* context_ = nullptr;
     std::size_t ntasks_ = 0;

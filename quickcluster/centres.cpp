@@ -12,26 +12,39 @@
 #include "host/primitives.h"
 #include "quickcluster/quickcluster.h"
 
-double KMEDIST(Workspace& ws, quav::View<const std::int32_t> varix, quav::View<std::int32_t> marks,
-               quav::View<const double> x, quav::View<const double> y, std::int32_t n, kme::MissingCheck check) {
+namespace {
+
+// KMEDIST on ranges already checked: n values of x, y and vars, the marks
+// of KMEPWDTH cells.
+inline double distance(Workspace& ws, const std::int32_t* vars, std::int32_t* mark, const double* xv, const double* yv,
+                       std::int32_t n, kme::MissingCheck check) {
     const double sysmis = KME.KMESYSMS;
-    SIZERO(marks.data(), KME.KMEPWDTH);
+    const bool pairwise = kme::pairwise();
+    SIZERO(mark, KME.KMEPWDTH);
     const bool system_only = check == kme::MissingCheck::kSystem;
     double result = 0.0;
     std::int32_t valid = 0;
-    const bool pairwise = KME.KMEPAIRW != 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const double xi = x[i];
-        const bool missing = xi == sysmis || (!system_only && QAMISS(xi, varix[i], KME.KMEINCL != 0, ws));
+        const double xi = xv[i];
+        const bool missing = xi == sysmis || (!system_only && QAMISS(xi, vars[i], KME.KMEINCL != 0, ws));
         if (missing) {
-            marks[pairwise ? i : 0] = 1;
-        } else if (y[i] != sysmis) {
+            mark[pairwise ? i : 0] = 1;
+        } else if (yv[i] != sysmis) {
             ++valid;
-            const double d = xi - y[i];
+            const double d = xi - yv[i];
             result += d * d;
         }
     }
     return valid == 0 ? sysmis : result;
+}
+
+}  // namespace
+
+double KMEDIST(Workspace& ws, quav::View<const std::int32_t> varix, quav::View<std::int32_t> marks,
+               quav::View<const double> x, quav::View<const double> y, std::int32_t n, kme::MissingCheck check) {
+    // The ranges checked once, then the loop on the values.
+    return distance(ws, varix.sub(1, n).data(), marks.sub(1, KME.KMEPWDTH).data(), x.sub(1, n).data(),
+                    y.sub(1, n).data(), n, check);
 }
 
 double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k, std::int32_t n) {
@@ -84,6 +97,12 @@ bool select_centres(Workspace& ws, quav::View<double> centres, std::int64_t& fou
     double dmin = 0.0;
     std::int32_t m1 = 0, m2 = 0;
     auto centre = [&](std::int32_t u) { return centres.sub(static_cast<std::int64_t>(u - 1) * n + 1, n); };
+    // The distances of the loops below on the checked ranges.
+    const double* all = centres.sub(1, static_cast<std::int64_t>(k) * n).data();
+    auto at = [&](std::int32_t u) { return all + static_cast<std::int64_t>(u - 1) * n; };
+    const std::int32_t* vars = varix.sub(1, n).data();
+    std::int32_t* mark = marks.sub(1, KME.KMEPWDTH).data();
+    const double* xv = x.sub(1, n).data();
     while (true) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return any || !CMNGLB.GLBEOCAS;
@@ -106,7 +125,7 @@ bool select_centres(Workspace& ws, quav::View<double> centres, std::int64_t& fou
             dmin = CMNMCH.MCHBIG;
             for (std::int32_t i = 1; i <= k; ++i)
                 for (std::int32_t j = 1; j < i; ++j) {
-                    const double d = KMEDIST(ws, varix, marks, centre(i), centre(j), n, kme::MissingCheck::kSystem);
+                    const double d = distance(ws, vars, mark, at(i), at(j), n, kme::MissingCheck::kSystem);
                     cd[quav::packed_lower(i, j)] = d;
                     if (d <= dmin) {
                         dmin = d;
@@ -118,7 +137,7 @@ bool select_centres(Workspace& ws, quav::View<double> centres, std::int64_t& fou
         std::int32_t nearest = 0;
         double enear = CMNMCH.MCHBIG;
         for (std::int32_t u = 1; u <= k; ++u) {
-            e[u] = KMEDIST(ws, varix, marks, x, centre(u), n, kme::MissingCheck::kSystem);
+            e[u] = distance(ws, vars, mark, xv, at(u), n, kme::MissingCheck::kSystem);
             if (e[u] <= enear) {
                 enear = e[u];
                 nearest = u;
@@ -229,7 +248,7 @@ void KMESTART(Workspace& ws) {
         ++groups;
         if (found < k) {
             too_few(k, n, centres);
-        } else if (KME.KMEPRINI) {
+        } else if (kme::prints(kme::PrintOption::kInitial)) {
             DPHEAD();
             KMETITLE();
             KMECTAB(ws, n, k, centres, kme::CentreSource::kData, kme::CentreTable::kInitial);
@@ -242,7 +261,7 @@ void KMESTART(Workspace& ws) {
 
 void KMESPLIT(Workspace& ws) {
     const std::int32_t k = KME.KMENCLUS;
-    if ((KME.KMEFILFL || KME.KMEINIFL) && CMNGLB.GLBNSPLT > 0) count_groups(ws, true);
+    if (kme::initial_source() != kme::CentreSource::kData && CMNGLB.GLBNSPLT > 0) count_groups(ws, true);
     // The blocks per group are small; the centres per group and the
     // history (groups x MXITER x k) can take any size: not enough workspace.
     auto fail = [] { ERROR(14001, 1, 3); };

@@ -16,6 +16,7 @@
 
 #include "host/blocks.h"
 #include "host/workspace.h"
+#include "quickcluster/codes.h"
 
 struct QuickClusterData {
     char KMECLNAM[8];        // SAVE CLUSTER name
@@ -51,18 +52,16 @@ struct QuickClusterData {
     blk::flag KMESKIPD = 0;
     blk::flag KMETITLD = 0;
     blk::flag KMEOUTFL = 0;
-    blk::flag KMEPRCLU = 0;
-    blk::flag KMEPRINI = 1;
-    blk::flag KMEPRDIS = 0;
-    blk::flag KMEPRANO = 0;
+    // PRINT: slot kme::PrintOption o at [o]; INITIAL by default.
+    blk::flag KMEPRINT[kme::kPrintOptions + 1] = {0, 0, 1, 0, 0};
     blk::flag KMESAVE[3] = {0, 0, 0};  // [1] SAVE CLUSTER (KMESVCLU), [2] SAVE DISTANCE (KMESVDIS)
-    blk::flag KMEFILFL = 0;
-    blk::flag KMEINIFL = 0;
+    // Where the initial centres come from: FILE, INITIAL (at most one of
+    // them is taken) or the cases.
+    kme::CentreSource KMESOURC = kme::CentreSource::kData;
     blk::flag KMENOINI = 0;
-    blk::flag KMENOUPD = 1;
-    blk::flag KMELISTW = 1;
+    kme::Method KMEMETHD = kme::Method::kNoUpdate;
+    kme::Missing KMEMISSG = kme::Missing::kListwise;
     blk::flag KMEINCL = 0;
-    blk::flag KMEPAIRW = 0;
     blk::flag KMECONT1 = 0;
     std::int32_t KMEIDVAR = 0;
     // Positions of the new variables in the working dictionary (0 = none),
@@ -79,6 +78,16 @@ namespace kme {
 void reset_data();
 }  // namespace kme
 
+namespace kme {
+inline Method method() { return KME.KMEMETHD; }
+inline Missing missing() { return KME.KMEMISSG; }
+inline bool pairwise() { return KME.KMEMISSG == Missing::kPairwise; }
+inline bool include_user_missing() { return KME.KMEINCL != 0; }
+inline bool prints(PrintOption o) { return KME.KMEPRINT[static_cast<std::int32_t>(o)] != 0; }
+inline void set_print(PrintOption o, bool on) { KME.KMEPRINT[static_cast<std::int32_t>(o)] = on ? 1 : 0; }
+inline CentreSource initial_source() { return KME.KMESOURC; }
+}  // namespace kme
+
 inline blk::flag& KMESVCLU() { return KME.KMESAVE[1]; }  // kme::kSaveCluster
 inline blk::flag& KMESVDIS() { return KME.KMESAVE[2]; }  // kme::kSaveDistance
 
@@ -87,7 +96,8 @@ inline std::int64_t kme_set_size() { return static_cast<std::int64_t>(KME.KMENCL
 // KMECDIST is reserved when the centres are chosen from the data or PRINT
 // DISTANCE asks for the distance table.
 inline bool kme_needs_cdist() {
-    return (!KME.KMEFILFL && !KME.KMEINIFL && !KME.KMENOINI) || KME.KMEPRDIS;
+    return (kme::initial_source() == kme::CentreSource::kData && !KME.KMENOINI) ||
+           kme::prints(kme::PrintOption::kDistance);
 }
 
 // Block-bounded views of the blocks (element 1 at [0] and (1)): n is the

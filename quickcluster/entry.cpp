@@ -79,9 +79,9 @@ void KMEINIT(Workspace& ws) {
 }
 
 void KMEALLOC(Workspace& ws) {
-    if (KME.KMEPAIRW) KME.KMEPWDTH = KME.KMENVARS;
+    if (kme::pairwise()) KME.KMEPWDTH = KME.KMENVARS;
     const std::int64_t k = KME.KMENCLUS, n = KME.KMENVARS, pw = KME.KMEPWDTH;
-    const bool split_initial = KME.KMEINIFL && CMNGLB.GLBNSPLT > 0;
+    const bool split_initial = kme::initial_source() == kme::CentreSource::kInitial && CMNGLB.GLBNSPLT > 0;
     // A cluster count near the largest whole number asks for more bytes
     // than 64 bits count (the centre distances grow with k squared): no
     // workspace holds that, and the sum below must not wrap.
@@ -93,7 +93,7 @@ void KMEALLOC(Workspace& ws) {
     }
     std::int64_t s = 2 * MEMALU(k * n, 8) + MEMALU(pw, 8) + MEMALU(n, 8) + 2 * MEMALU(k, 8) + MEMALU(k * pw, 8);
     if (kme_needs_cdist()) s += MEMALU(k * (k + 1) / 2, 8);
-    if (KME.KMEPRANO) s += MEMALU(3 * n, 8);
+    if (kme::prints(kme::PrintOption::kAnova)) s += MEMALU(3 * n, 8);
     s += MEMALU(k * n, 8);
     if (KME.KMEMXITR > 0) s += MEMALU(k * n + 2, 8);
     if (split_initial) s += MEMALU(k * n, 8);
@@ -115,7 +115,7 @@ void KMEALLOC(Workspace& ws) {
     failed = reserve(ws, KME.KMECLCNT, k, 8) || failed;
     failed = reserve(ws, KME.KMECLWGT, k, 8) || failed;
     if (kme_needs_cdist()) failed = reserve(ws, KME.KMECDIST, k * (k + 1) / 2, 8) || failed;
-    if (KME.KMEPRANO) failed = reserve(ws, KME.KMEANOVB, 3 * n, 8) || failed;
+    if (kme::prints(kme::PrintOption::kAnova)) failed = reserve(ws, KME.KMEANOVB, 3 * n, 8) || failed;
     if (split_initial) failed = reserve(ws, KME.KMEINITV, k * n, 8) || failed;
     // The trial block held them all; a refusal now would be a host fault,
     // but it is reported rather than run into.
@@ -154,10 +154,10 @@ void KMEANQ(Workspace& ws) {
         CMNGLB.GLBCVSIZ = KME.KMENNEW;
         OBINIT(ws);
     }
-    const bool given = KME.KMEFILFL || KME.KMEINIFL;
+    const bool given = kme::initial_source() != kme::CentreSource::kData;
     if (go_run() && !given) KMESTART(ws);
     if (go_run() && (KME.KMEMXITR > 0 || CMNGLB.GLBNSPLT > 0)) KMESPLIT(ws);
-    if (go_run() && !KME.KMEPRINI && (!given || CMNGLB.GLBNSPLT == 0)) KMELINES(0);
+    if (go_run() && !kme::prints(kme::PrintOption::kInitial) && (!given || CMNGLB.GLBNSPLT == 0)) KMELINES(0);
     bool done = false;
     while (go_run() && !done) KMEITER(ws, done);
     if (go_run() && KME.KMEMXITR > 0) {

@@ -5,7 +5,9 @@
 // with a fraction of the smallest distance between its initial centres.  The
 // final pass classifies with the final centres and prints the results.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/primitives.h"
+#include "host/threads.h"
 #include "quickcluster/codes.h"
 #include "quickcluster/nearest.h"
 #include "quickcluster/quickcluster.h"
@@ -104,37 +107,82 @@ void initial_heading(std::int32_t g) {
     }
 }
 
-// Cases gathered for the blocked nearest-centre search: up to kBlockCases
-// cases, variable by variable, with their weights.
+// The blocked search classifies each valid case by itself (its distances,
+// nearest centre and squared distance are its own, whoever computes them)
+// and adds the cases to the sums in their order.  A case that lies within
+// the tiny squared distance of its nearest centre and cannot be told apart
+// from another is reported when its block of kBlockCases valid cases is
+// complete or the group ends, unless a value too large comes first.
 constexpr std::int32_t kBlockCases = 256;
 
-struct CaseBlockBuffer {
+// Runs of cases taken straight from the active file's columns: the
+// clustering variables' columns, and per run the weights and each case's
+// status, nearest centre and squared distance, made in parts of kPartCases
+// cases on the threads.
+constexpr std::int32_t kRunCases = 1 << 18;
+constexpr std::int32_t kPartCases = 4096;
+
+// Cases delivered one at a time (a group's first case, and every case when
+// runs cannot be taken or user-missing values are tested): up to
+// kBlockCases of them wait, variable by variable, with their weights, and
+// are classified together.
+struct SingleCases {
     std::int32_t rows = 0;
     std::vector<double> x, w, d, best;
     std::vector<std::int32_t> nearest;
-    CaseBlockBuffer(std::int32_t n, std::int32_t k)
-        : x(static_cast<std::size_t>(kBlockCases) * n), w(kBlockCases),
-          d(static_cast<std::size_t>(kBlockCases) * k), best(kBlockCases), nearest(kBlockCases) {}
+    SingleCases(std::int32_t n, std::int32_t k)
+        : x(static_cast<std::size_t>(kBlockCases) * n), w(kBlockCases), d(static_cast<std::size_t>(kBlockCases) * k),
+          best(kBlockCases), nearest(kBlockCases) {}
 };
 
-// Runs of cases taken straight from the active file's columns for the
-// blocked search: the clustering variables' columns, and per run the
-// weights, each case's tests and the cases waiting for the block.
-constexpr std::int32_t kRunCases = 1024;
+// A case's status in its run, the tests in their order.
+enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, kValueTooLarge = 3 };
 
 struct RunColumns {
     bool on = true;  // false when a clustering variable has no column
+    const std::int32_t n, k;
     std::vector<const double*> base;
-    std::vector<double> w;
-    std::vector<unsigned char> flags;  // 1: a value missing; 2: a value too large
-    std::vector<std::int32_t> pending;
-    RunColumns(const std::int32_t* varix, std::int32_t n) : w(kRunCases), flags(kRunCases) {
-        pending.reserve(kRunCases);
+    // The cases a run may take: a part at first, twice as many after each
+    // run that fills them, up to kRunCases (a small group takes little).
+    std::int32_t capacity = 0;
+    std::vector<double> w, best;
+    std::vector<unsigned char> status;
+    std::vector<std::int32_t> nearest;  // 1..k for a case that joins, else 0
+    // Per part: the distances of a block of its cases to the centres, and
+    // the columns from the block's first case.
+    struct Part {
+        std::vector<double> d;
+        std::vector<const double*> columns;
+        // Its cases with a value missing and those that join; whether one
+        // has a value too large or lies within the tiny squared distance.
+        std::int32_t missing = 0, joining = 0;
+        bool exceptional = false;
+    };
+    std::vector<Part> parts;
+    // Per part: classified (its cases' statuses and nearest centres set).
+    std::unique_ptr<std::atomic<unsigned char>[]> ready;
+    RunColumns(const std::int32_t* varix, std::int32_t n_, std::int32_t k_) : n(n_), k(k_) {
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
             base.push_back(c);
         }
+        grow(kPartCases);
+    }
+    void grow(std::int32_t cases) {
+        capacity = cases;
+        const std::size_t m = static_cast<std::size_t>(cases);
+        w.resize(m);
+        best.resize(m);
+        status.resize(m);
+        nearest.resize(m);
+        const std::size_t p = m / kPartCases;
+        parts.resize(p);
+        for (Part& q : parts) {
+            q.d.resize(static_cast<std::size_t>(kBlockCases) * k);
+            q.columns.resize(static_cast<std::size_t>(n));
+        }
+        ready = std::make_unique<std::atomic<unsigned char>[]>(p);
     }
 };
 
@@ -150,7 +198,7 @@ public:
           x_(ws.view_r8c(KME.KMECASEV, n_)), count_(ws.view_r8c(KME.KMECLCNT, k_)),
           weight_(ws.view_r8c(KME.KMECLWGT, k_)), vw_(ws.view_r8c(KME.KMEVWGT, static_cast<std::int64_t>(k_) * pw_)),
           compare_(update_ ? B : A), complete_(static_cast<std::size_t>(k_), 0) {
-        if (KME.KMEPRANO) {
+        if (kme::prints(kme::PrintOption::kAnova)) {
             auto anova = ws.view_r8c(KME.KMEANOVB, 3 * static_cast<std::int64_t>(n_));
             q_ = anova.sub(1, n_);
             t_ = anova.sub(n_ + 1, n_);
@@ -165,11 +213,17 @@ private:
     enum class Outcome { kJoined, kLeftOut, kError };
     Outcome classify_case(double w, double& cluster, double& distance);
     void add_case(std::int32_t nearest, double w);
-    bool flush_block();
-    enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
+    enum class Gathered { kAdded, kMissing, kLeftOut, kTooLarge };
     Gathered gather(quav::View<const double> values, double w);
+    bool join_one(double w);
+    bool join_waiting();
+    bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
-    void place_pending(std::int64_t first);
+    void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
+    void add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
+                 std::int64_t first);
+    void add_block(std::int32_t rows, std::int32_t c0, std::int64_t first);
+    bool block_failed();
     void finish_group();
 
     Workspace& ws_;
@@ -193,8 +247,12 @@ private:
     // centre is complete and no case needs its cluster at once (no case
     // listing, no saved variable, no analysis of variance).
     bool blocked_ = false;
-    std::unique_ptr<CaseBlockBuffer> block_;
+    std::unique_ptr<SingleCases> single_;
+    std::int32_t block_rows_ = 0;   // valid cases of the block so far
+    bool unresolved_ = false;       // the block has a case that cannot be told apart
     std::unique_ptr<RunColumns> runs_;
+    std::unique_ptr<quav::ThreadTeam> team_;
+    std::int32_t threads() const { return team_ ? team_->size() : 1; }
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -202,17 +260,17 @@ private:
 bool GroupClassifier::start_group() {
     const std::int32_t k = k_, n = n_;
     double* A = A_.data();
-    if (pass_.first && KME.KMEINIFL) {
+    if (pass_.first && kme::initial_source() == kme::CentreSource::kInitial) {
         if (KME.KMEINITV != 0) LRMOVE(kme_r8(ws_, KME.KMEINITV, kn_).data(), A, static_cast<std::int32_t>(kn_));
-        if (g_ == 1 && KME.KMEPRINI) {
+        if (g_ == 1 && kme::prints(kme::PrintOption::kInitial)) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kInitial, kme::CentreTable::kInitial);
         }
     }
-    if (pass_.first && KME.KMEFILFL) {
+    if (pass_.first && kme::initial_source() == kme::CentreSource::kFile) {
         KMEFRDC(ws_, A_, n, false);
         if (CMNGLB.GLBERRFL) return false;
-        if (KME.KMEPRINI) {
+        if (kme::prints(kme::PrintOption::kInitial)) {
             initial_heading(g_);
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kFile, kme::CentreTable::kInitial);
         }
@@ -239,9 +297,9 @@ bool GroupClassifier::start_group() {
             all_complete = all_complete && complete_[u];
         }
     }
-    const bool per_case = pass_.final && (KME.KMEPRCLU || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
-    blocked_ = plain_ && all_complete && q_.empty() && !KME.KMEPAIRW && !per_case;
-    if (blocked_ && !block_) block_ = std::make_unique<CaseBlockBuffer>(n, k);
+    const bool per_case =
+        pass_.final && (kme::prints(kme::PrintOption::kCluster) || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
+    blocked_ = plain_ && all_complete && q_.empty() && !kme::pairwise() && !per_case;
     SIZERO(marks_.data(), pw_);
     return true;
 }
@@ -296,18 +354,18 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
     weight_(nearest) += w;
     const auto b = B_.sub(static_cast<std::int64_t>(nearest - 1) * n + 1, n);
     const auto v = vw_.sub(static_cast<std::int64_t>(nearest - 1) * pw + 1, pw);
-    if (plain_ && q_.empty() && !KME.KMEPAIRW) {
+    if (plain_ && q_.empty() && !kme::pairwise()) {
         // Means after the pass of a case without missing values.
         for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
         v[0] += w;
         return;
     }
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t i = KME.KMEPAIRW ? j : 0;
+        const std::int32_t i = kme::pairwise() ? j : 0;
         if (marks_[i]) continue;
         if (update_) {
             b[j] = (b[j] * v[i] + x[j] * w) / (v[i] + w);
-            if (KME.KMEPAIRW) v[j] += w;
+            if (kme::pairwise()) v[j] += w;
         } else {
             b[j] += x[j] * w;
         }
@@ -316,7 +374,7 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
             t_[j] += w * x[j];
         }
     }
-    if (update_ && !KME.KMEPAIRW) {
+    if (update_ && !kme::pairwise()) {
         v[0] += w;
     } else if (!update_) {
         for (std::int32_t i = 0; i < pw; ++i)
@@ -327,10 +385,8 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
 // A case of a pass without user-missing values into the block: the listwise
 // test, the weight and the largest value as case by case.
 GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> values, double w) {
-    CaseBlockBuffer& blk = *block_;
     const std::int32_t n = n_;
     const std::int32_t* varix = varix_.data();
-    double* slot = blk.x.data() + blk.rows;
     // A value too large counts only when no value is missing (and the case
     // has a weight): the listwise test comes first.
     bool missing = false, large = false;
@@ -338,111 +394,259 @@ GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> value
         const double v = values[varix[j] - 1];
         missing |= v == sysmis_;
         large |= !(v >= -kKmeLargest && v <= kKmeLargest);
-        slot[static_cast<std::size_t>(j) * kBlockCases] = v;
+        x_[j] = v;
     }
     if (missing) return Gathered::kMissing;
     if (!(w > 0.0)) return Gathered::kLeftOut;
     if (large) return Gathered::kTooLarge;
-    blk.w[blk.rows++] = w;
-    return blk.rows == kBlockCases ? Gathered::kFull : Gathered::kAdded;
+    return Gathered::kAdded;
 }
 
-// The waiting cases of the run starting at case `first` into the block,
-// variable by variable, with their weights.
-void GroupClassifier::place_pending(std::int64_t first) {
-    CaseBlockBuffer& blk = *block_;
-    RunColumns& r = *runs_;
-    const std::int32_t* p = r.pending.data();
-    const std::int32_t m = static_cast<std::int32_t>(r.pending.size());
-    for (std::int32_t j = 0; j < n_; ++j) {
-        const double* col = r.base[static_cast<std::size_t>(j)] + first;
-        double* dst = blk.x.data() + static_cast<std::size_t>(j) * kBlockCases + blk.rows;
-        for (std::int32_t i = 0; i < m; ++i) dst[i] = col[p[i]];
+// The valid case in x, with weight w, waits in the block of single cases.
+// False on an error.
+bool GroupClassifier::join_one(double w) {
+    if (!single_) single_ = std::make_unique<SingleCases>(n_, k_);
+    SingleCases& b = *single_;
+    for (std::int32_t j = 0; j < n_; ++j) b.x[static_cast<std::size_t>(j) * kBlockCases + b.rows] = x_[j];
+    b.w[static_cast<std::size_t>(b.rows)] = w;
+    return ++b.rows < kBlockCases || join_waiting();
+}
+
+// The waiting single cases classified together, added to the sums and
+// counted in their blocks, in their order.  False on an error.
+bool GroupClassifier::join_waiting() {
+    if (!single_ || single_->rows == 0) return true;
+    SingleCases& b = *single_;
+    const std::int32_t rows = b.rows, n = n_, pw = pw_;
+    b.rows = 0;
+    kme::block_distances(kme::CaseBlock{b.x.data(), kBlockCases, rows, n}, compare_.data(), k_, b.d.data());
+    kme::block_nearest(b.d.data(), kBlockCases, rows, k_, b.nearest.data(), b.best.data());
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t u = b.nearest[static_cast<std::size_t>(i)];
+        const double w = b.w[static_cast<std::size_t>(i)];
+        const double* x = b.x.data() + i;
+        count_(u) += 1.0;
+        weight_(u) += w;
+        double* sum = B_.sub(static_cast<std::int64_t>(u - 1) * n + 1, n).data();
+        for (std::int32_t j = 0; j < n; ++j) sum[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
+        vw_[static_cast<std::int64_t>(u - 1) * pw] += w;
+        const bool tiny_case = b.best[static_cast<std::size_t>(i)] < kKmeTiny;
+        if (tiny_case)
+            for (std::int32_t j = 0; j < n; ++j) x_[j] = x[static_cast<std::size_t>(j) * kBlockCases];
+        if (!counted(tiny_case, x_, u)) return false;
     }
-    for (std::int32_t i = 0; i < m; ++i) blk.w[blk.rows + i] = r.w[static_cast<std::size_t>(p[i])];
-    blk.rows += m;
-    r.pending.clear();
+    return true;
 }
 
-// The cases after the one in hand, a run at a time straight from the
-// columns, through the tests of gather in their order and into the block in
-// turn (a full block classified before the next case is looked at), as if
-// each had been delivered and gathered alone.  False on an error.
-bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
-    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_);
+// A valid case counted in its block (tiny_case: it lies within the tiny
+// squared distance of its nearest centre, its values in x).  False when the
+// block is complete with a case that cannot be told apart.
+bool GroupClassifier::counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest) {
+    if (tiny_case && !unresolved_) unresolved_ = unresolved(ws_, x, compare_, nearest, check_);
+    if (++block_rows_ < kBlockCases) return true;
+    block_rows_ = 0;
+    return !block_failed();
+}
+
+// The end of a block: true (with message 14052) when it has a case that
+// cannot be told apart.
+bool GroupClassifier::block_failed() {
+    if (!unresolved_) return false;
+    ERROR(14052, 1, 3);
+    return true;
+}
+
+// Part `part` of the run of count cases from case `first`: each case's
+// tests, and for a valid one its nearest centre and squared distance (the
+// distances of every case of a block are formed, read straight from the
+// columns, and those of the cases that do not join are dropped).
+void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::int64_t first) {
     RunColumns& r = *runs_;
-    if (!r.on) return true;
-    CaseBlockBuffer& blk = *block_;
-    while (true) {
-        std::int64_t first = 0;
-        const std::int32_t count = quav::cases_take_run(ws_, kRunCases, r.w.data(), first);
-        if (count == 0) return true;
-        unsigned char* flags = r.flags.data();
-        std::fill_n(flags, count, static_cast<unsigned char>(0));
-        for (std::int32_t j = 0; j < n_; ++j) {
-            const double* col = r.base[static_cast<std::size_t>(j)] + first;
-            for (std::int32_t c = 0; c < count; ++c) {
-                const double v = col[c];
-                flags[c] |= static_cast<unsigned char>((v == sysmis_ ? 1 : 0) |
-                                                       (!(v >= -kKmeLargest && v <= kKmeLargest) ? 2 : 0));
+    RunColumns::Part& q = r.parts[static_cast<std::size_t>(part)];
+    const std::int32_t n = n_, k = k_;
+    const double sysmis = sysmis_;
+    const std::int32_t c1 = std::min(count, (part + 1) * kPartCases);
+    q.missing = q.joining = 0;
+    q.exceptional = false;
+    for (std::int32_t c0 = part * kPartCases; c0 < c1; c0 += kBlockCases) {
+        const std::int32_t rows = std::min(kBlockCases, c1 - c0);
+        unsigned char* status = r.status.data() + c0;
+        for (std::int32_t i = 0; i < rows; ++i) status[i] = 0;
+        for (std::int32_t j = 0; j < n; ++j)
+            q.columns[static_cast<std::size_t>(j)] = r.base[static_cast<std::size_t>(j)] + first + c0;
+        const kme::CaseBlock block{nullptr, kBlockCases, rows, n, q.columns.data()};
+        // Each case's values tested only when some value of the block is
+        // missing or too large.
+        const bool in_range = kme::block_in_range(block, sysmis, kKmeLargest);
+        for (std::int32_t j = 0; j < n && !in_range; ++j) {
+            const double* col = q.columns[static_cast<std::size_t>(j)];
+            for (std::int32_t i = 0; i < rows; ++i) {
+                const double v = col[i];
+                status[i] |= static_cast<unsigned char>((v == sysmis ? 1 : 0) |
+                                                        (!(v >= -kKmeLargest && v <= kKmeLargest) ? 2 : 0));
             }
         }
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (flags[c] & 1) {
-                ++nmiss;
-                continue;
-            }
-            if (!(r.w[static_cast<std::size_t>(c)] > 0.0)) continue;
-            if (flags[c] & 2) {
-                place_pending(first);
-                ERROR(14051, 1, 3);
-                return false;
-            }
-            r.pending.push_back(c);
-            if (blk.rows + static_cast<std::int32_t>(r.pending.size()) == kBlockCases) {
-                place_pending(first);
-                if (!flush_block()) return false;
+        std::int32_t* nearest = r.nearest.data() + c0;
+        kme::block_distances(block, compare_.data(), k, q.d.data());
+        kme::block_nearest(q.d.data(), kBlockCases, rows, k, nearest, r.best.data() + c0);
+        const double* w = r.w.data() + c0;
+        const double* best = r.best.data() + c0;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const unsigned char f = status[i];
+            // The listwise test first, then the weight, then the largest value.
+            status[i] = (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
+            q.missing += status[i] == kValueMissing;
+            q.exceptional |= status[i] == kValueTooLarge || (status[i] == kJoins && best[i] < kKmeTiny);
+            if (status[i] == kJoins) {
+                ++q.joining;
+            } else {
+                nearest[i] = 0;
             }
         }
-        place_pending(first);
+        if (threads() == 1) add_block(rows, c0, first);
     }
 }
 
-// The gathered cases classified together and added to the sums in their
-// order, as case by case.  False on an error.
-bool GroupClassifier::flush_block() {
-    CaseBlockBuffer& blk = *block_;
-    const std::int32_t rows = blk.rows, n = n_;
-    blk.rows = 0;
-    if (rows == 0) return true;
-    const kme::CaseBlock cases{blk.x.data(), kBlockCases, rows, n};
-    kme::block_distances(cases, compare_.data(), k_, blk.d.data());
-    kme::block_nearest(blk.d.data(), kBlockCases, rows, k_, blk.nearest.data(), blk.best.data());
-    // The sums of the clusters the block's cases joined (views of the
-    // group's blocks, whole: nearest is 1..k).
+// On one thread the parts come in case order: the joining cases of the
+// block of rows cases from case c0 of the run added to the sums at once,
+// while their values are at hand, in their order.
+void GroupClassifier::add_block(std::int32_t rows, std::int32_t c0, std::int64_t first) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, pw = pw_;
+    const std::int32_t* nearest = r.nearest.data() + c0;
+    const double* w = r.w.data() + c0;
     double* count = count_.data();
     double* weight = weight_.data();
     double* vw = vw_.data();
     for (std::int32_t i = 0; i < rows; ++i) {
-        const std::int32_t nearest = blk.nearest[i];
-        const double w = blk.w[i];
-        if (blk.best[i] < kKmeTiny) {
-            // The case into the case-vector block (unused by the blocked
-            // pass) for the case-by-case test.
-            for (std::int32_t j = 0; j < n; ++j) x_[j] = blk.x[static_cast<std::size_t>(j) * kBlockCases + i];
-            if (unresolved(ws_, x_, compare_, nearest, check_)) {
-                ERROR(14052, 1, 3);
-                return false;
+        if (nearest[i] == 0) continue;
+        const std::int32_t u = nearest[i] - 1;
+        count[u] += 1.0;
+        weight[u] += w[i];
+        double* b = B_.data() + static_cast<std::int64_t>(u) * n;
+        for (std::int32_t j = 0; j < n; ++j) b[j] += r.base[static_cast<std::size_t>(j)][first + c0 + i] * w[i];
+        vw[static_cast<std::int64_t>(u) * pw] += w[i];
+    }
+}
+
+// Share `share` of `shares` of the sums of the run's joining cases, added in
+// case order: each sum (a centre's value of one variable; the counts and
+// weights) is formed by the one thread of its share over the cases in turn,
+// in the thread's own copy while it grows.  Jobs j < n are the centres' sums
+// of variable j, job n the counts and weights; the shares take them in
+// turn.  Each part is waited for until it is classified.
+void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
+                              std::int64_t first) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, k = k_, pw = pw_;
+    const std::int32_t j0 = share * (n + 1) / shares, j1 = (share + 1) * (n + 1) / shares;
+    const std::int32_t m = std::min(j1, n) - j0;  // the variables of the share
+    const bool counts = j1 == n + 1;
+    // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
+    // and weight of the variables at cnt[u], wgt[u], vw[u].
+    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(std::max(m, 0)));
+    std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
+    std::vector<const double*> x(static_cast<std::size_t>(std::max(m, 0)));
+    for (std::int32_t l = 0; l < m; ++l) {
+        x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
+        for (std::int32_t u = 0; u < k; ++u)
+            sum[static_cast<std::size_t>(u) * m + l] = B_[static_cast<std::int64_t>(u) * n + j0 + l];
+    }
+    for (std::int32_t u = 0; u < k; ++u) {
+        cnt[static_cast<std::size_t>(u)] = count_[u];
+        wgt[static_cast<std::size_t>(u)] = weight_[u];
+        vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
+    }
+    const std::int32_t* nearest = r.nearest.data();
+    const double* w = r.w.data();
+    for (std::int32_t p = 0; p < parts; ++p) {
+        for (int spin = 0; !r.ready[static_cast<std::size_t>(p)].load(std::memory_order_acquire); ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((spin & 255) == 255) std::this_thread::yield();
+        }
+        const std::int32_t c1 = std::min(count, (p + 1) * kPartCases);
+        for (std::int32_t c = p * kPartCases; c < c1; ++c) {
+            if (nearest[c] == 0) continue;
+            const std::size_t u = static_cast<std::size_t>(nearest[c] - 1);
+            double* s = sum.data() + u * static_cast<std::size_t>(std::max(m, 0));
+            for (std::int32_t l = 0; l < m; ++l) s[l] += x[static_cast<std::size_t>(l)][c] * w[c];
+            if (counts) {
+                cnt[u] += 1.0;
+                wgt[u] += w[c];
+                vw[u] += w[c];
             }
         }
-        count[nearest - 1] += 1.0;
-        weight[nearest - 1] += w;
-        double* b = B_.data() + static_cast<std::int64_t>(nearest - 1) * n;
-        const double* x = blk.x.data() + i;
-        for (std::int32_t j = 0; j < n; ++j) b[j] += x[static_cast<std::size_t>(j) * kBlockCases] * w;
-        vw[static_cast<std::int64_t>(nearest - 1) * pw_] += w;
     }
-    return true;
+    for (std::int32_t l = 0; l < m; ++l)
+        for (std::int32_t u = 0; u < k; ++u)
+            B_[static_cast<std::int64_t>(u) * n + j0 + l] = sum[static_cast<std::size_t>(u) * m + l];
+    if (!counts) return;
+    for (std::int32_t u = 0; u < k; ++u) {
+        count_[u] = cnt[static_cast<std::size_t>(u)];
+        weight_[u] = wgt[static_cast<std::size_t>(u)];
+        vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
+    }
+}
+
+// The cases after the one in hand, a run at a time straight from the
+// columns, through the tests of gather in their order, as if each had been
+// delivered and gathered alone.  False on an error.
+bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
+    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_, k_);
+    RunColumns& r = *runs_;
+    if (!r.on) return true;
+    if (!join_waiting()) return false;
+    const std::int32_t n = n_;
+    while (true) {
+        std::int64_t first = 0;
+        const std::int32_t count = quav::cases_take_run(ws_, r.capacity, r.w.data(), first);
+        if (count == 0) return true;
+
+        const std::int32_t parts = (count + kPartCases - 1) / kPartCases;
+        // The threads are made for the group's first run of more than a
+        // part (a group of a few cases is classified on this thread).
+        if (!team_ && count > kPartCases) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
+        if (threads() == 1) {
+            for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
+        } else {
+            // The first tasks add to the sums, following the parts in case
+            // order as they are classified by the other threads.
+            const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
+            for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
+            team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
+                const std::int32_t task = static_cast<std::int32_t>(t);
+                if (task < shares) return add_run(task, shares, parts, count, first);
+                classify_part(task - shares, count, first);
+                r.ready[static_cast<std::size_t>(task - shares)].store(1, std::memory_order_release);
+            });
+        }
+        for (std::int32_t c = 0; c < count; ++c) {
+            // A part without a value too large or a case within the tiny
+            // distance, in a block without a case that cannot be told
+            // apart, is counted at once.
+            const RunColumns::Part& q = r.parts[static_cast<std::size_t>(c / kPartCases)];
+            if (c % kPartCases == 0 && !q.exceptional && !unresolved_) {
+                nmiss += q.missing;
+                block_rows_ = static_cast<std::int32_t>((block_rows_ + q.joining) % kBlockCases);
+                c += kPartCases - 1;
+                continue;
+            }
+            switch (r.status[static_cast<std::size_t>(c)]) {
+                case kValueMissing: ++nmiss; continue;
+                case kNoWeight: continue;
+                case kValueTooLarge: ERROR(14051, 1, 3); return false;
+                default: break;
+            }
+            const bool tiny_case = r.best[static_cast<std::size_t>(c)] < kKmeTiny;
+            if (tiny_case)
+                for (std::int32_t j = 0; j < n; ++j) x_[j] = r.base[static_cast<std::size_t>(j)][first + c];
+            if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
+        }
+        // A run that filled the room: the next one may be longer.
+        if (count == r.capacity && r.capacity < kRunCases) r.grow(2 * r.capacity);
+    }
 }
 
 // The means after the pass (or the running update's weights), and the
@@ -457,13 +661,13 @@ void GroupClassifier::finish_group() {
                 continue;
             }
             for (std::int32_t j = 0; j < n; ++j) {
-                const double v = vw_[static_cast<std::int64_t>(u) * pw + (KME.KMEPAIRW ? j : 0)];
+                const double v = vw_[static_cast<std::int64_t>(u) * pw + (kme::pairwise() ? j : 0)];
                 // A cluster without a valid value of the variable has no
                 // centre value there.
                 b[j] = v > 0.0 ? b[j] / v : sysmis_;
             }
         }
-        if (pass_.final && KME.KMEPRCLU) {
+        if (pass_.final && kme::prints(kme::PrintOption::kCluster)) {
             KMEBUFRS(nullptr, 0);
             KMERULE();
         }
@@ -502,7 +706,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
     while (true) {
         OBSERV(ws_);
         if (CMNGLB.GLBEOCAS) {
-            if (blocked_) flush_block();
+            if (blocked_ && join_waiting()) block_failed();
             return met;
         }
         if (CMNGLB.GLBEOGRP) break;
@@ -516,17 +720,17 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             const Gathered got = gather(values, w);
             if (got == Gathered::kMissing) ++nmiss;
             if (got == Gathered::kTooLarge) {
-                ERROR(14051, 1, 3);
+                if (join_waiting()) ERROR(14051, 1, 3);
                 return met;
             }
-            if (got == Gathered::kFull && !flush_block()) return met;
+            if (got == Gathered::kAdded && !join_one(w)) return met;
             if (!gather_runs(nmiss)) return met;
             continue;
         }
         double cluster = sysmis_, distance = sysmis_;
         bool left_out = true;
         bool missing = false;
-        if (KME.KMELISTW) {
+        if (!kme::pairwise()) {
             if (user_missing) {
                 missing = QLMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_);
             } else {
@@ -535,7 +739,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (missing) {
             ++nmiss;
-        } else if (KME.KMEPAIRW && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
+        } else if (kme::pairwise() && INMISS(values.data(), n, varix_.data(), KME.KMEINCL != 0, ws_) == n) {
             ++nmiss;
         } else if (w > 0.0) {
             left_out = false;
@@ -543,15 +747,11 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         if (!left_out) {
             for (std::int32_t j = 0; j < n; ++j) x_[j] = values[varix_[j] - 1];
             if (kme_too_large(x_)) {
-                ERROR(14051, 1, 3);
+                if (join_waiting()) ERROR(14051, 1, 3);
                 return met;
             }
             if (blocked_) {
-                CaseBlockBuffer& blk = *block_;
-                for (std::int32_t j = 0; j < n; ++j)
-                    blk.x[static_cast<std::size_t>(j) * kBlockCases + blk.rows] = x_[j];
-                blk.w[blk.rows++] = w;
-                if (blk.rows == kBlockCases && !flush_block()) return met;
+                if (!join_one(w)) return met;
                 continue;
             }
             const Outcome outcome = classify_case(w, cluster, distance);
@@ -560,7 +760,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (pass_.final) KMECLCAS(ws_, cluster, distance);
     }
-    if (blocked_ && !flush_block()) return met;
+    if (blocked_ && (!join_waiting() || block_failed())) return met;
     finish_group();
     return met;
 }
@@ -577,7 +777,7 @@ void skip_group(Workspace& ws, const Pass& pass, quav::View<double> A, quav::Vie
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
         }
-        if (pass.first && KME.KMEFILFL) KMEFRDC(ws, A, KME.KMENVARS, true);
+        if (pass.first && kme::initial_source() == kme::CentreSource::kFile) KMEFRDC(ws, A, KME.KMENVARS, true);
         std::int64_t count = 0;
         if (!CMNGLB.GLBERRFL) KMECOUNT(ws, pass.final, count);
     }
@@ -624,7 +824,7 @@ void KMEITER(Workspace& ws, bool& done) {
     pass.final = KME.KMEMXITR == 0 || done;
     pass.iterating = !pass.final;
     pass.first = KME.KMEITNUM == 1 && (pass.iterating || KME.KMEMXITR == 0);
-    const bool from_data = !KME.KMEFILFL && !KME.KMEINIFL;
+    const bool from_data = kme::initial_source() == kme::CentreSource::kData;
     if (pass.final) {
         CMNGLB.GLBNEWVL = KME.KMENNEW;
         CMNGLB.GLBREPAS = 0;
@@ -670,8 +870,9 @@ void KMEITER(Workspace& ws, bool& done) {
         if (pass.final && !skipped) {
             KMEBUFRS(nullptr, 0);
             KMECTAB(ws, n, k, B, kme::initial_source(), kme::CentreTable::kFinal);
-            if (KME.KMEPRDIS) KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
-            if (KME.KMEPRANO) {
+            if (kme::prints(kme::PrintOption::kDistance))
+                KMEDTAB(ws, n, k, B, kme_r8(ws, KME.KMECDIST, quav::packed_size(k)));
+            if (kme::prints(kme::PrintOption::kAnova)) {
                 const auto q = kme_r8(ws, KME.KMEANOVB, 3 * static_cast<std::int64_t>(n));
                 KMEANOVA(ws, n, k, KME.KMEPWDTH, B,
                          kme_r8(ws, KME.KMEVWGT, static_cast<std::int64_t>(k) * KME.KMEPWDTH), q.sub(1, n),

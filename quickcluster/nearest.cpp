@@ -6,6 +6,7 @@
 // the program starts.
 #include "quickcluster/nearest.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kme {
@@ -30,6 +31,7 @@ void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d
     const i32 rows = b.rows, n = b.n;
     const double* x = b.x;
     const i64 stride = b.stride;
+    auto column = [&](i32 j) { return b.columns ? b.columns[j] : x + static_cast<i64>(j) * stride; };
     // Whole tiles of 2 x 8 cases keep their sums in vector registers over
     // the variables; the rest of the block is summed in place.
     i32 i0 = 0;
@@ -38,7 +40,7 @@ void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d
             const double* c = centres + static_cast<i64>(u) * n;
             Lanes s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0;
             for (i32 j = 0; j < n; ++j) {
-                const double* xj = x + static_cast<i64>(j) * stride + i0;
+                const double* xj = column(j) + i0;
                 Lanes t0, t1;
                 std::memcpy(&t0, xj, sizeof t0);
                 std::memcpy(&t1, xj + 8, sizeof t1);
@@ -57,7 +59,7 @@ void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d
         double* e = d + static_cast<i64>(u) * stride;
         for (i32 i = i0; i < rows; ++i) e[i] = 0.0;
         for (i32 j = 0; j < n; ++j) {
-            const double* xj = x + static_cast<i64>(j) * stride;
+            const double* xj = column(j);
             const double cj = c[j];
 #pragma omp simd
             for (i32 i = i0; i < rows; ++i) {
@@ -66,6 +68,36 @@ void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d
             }
         }
     }
+}
+
+// With missing beyond largest, a value is in range when its magnitude's bits
+// (those of a positive double, ordered as integers; not-a-number and
+// infinity above every finite value) do not pass those of largest:
+// largest's bits less them is not negative.  Integer lanes only.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+bool block_in_range(const CaseBlock& b, double missing, double largest) {
+    typedef long long Bits __attribute__((vector_size(64)));
+    constexpr long long kMagnitude = 0x7FFFFFFFFFFFFFFFLL;
+    const bool plain = std::fabs(missing) > largest;
+    long long limit;
+    std::memcpy(&limit, &largest, sizeof limit);
+    for (i32 j = 0; j < b.n; ++j) {
+        const double* x = b.columns ? b.columns[j] : b.x + static_cast<i64>(j) * b.stride;
+        i32 i = 0;
+        if (plain) {
+            Bits below = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (; i + 8 <= b.rows; i += 8) {
+                Bits v;
+                std::memcpy(&v, x + i, sizeof v);
+                below |= limit - (v & kMagnitude);
+            }
+            for (i32 l = 0; l < 8; ++l)
+                if (below[l] < 0) return false;
+        }
+        for (; i < b.rows; ++i)
+            if (x[i] == missing || !(x[i] >= -largest && x[i] <= largest)) return false;
+    }
+    return true;
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default")))

@@ -11,12 +11,15 @@
 namespace kme {
 
 // The cases of a block, variable by variable: value j of case i at
-// x[j * stride + i], i < rows <= stride.
+// x[j * stride + i], i < rows <= stride; or, when columns is given, at
+// columns[j][i] (the variables' columns of a file, each from the block's
+// first case).
 struct CaseBlock {
     const double* x;
     std::int64_t stride;
     std::int32_t rows;
     std::int32_t n;  // variables
+    const double* const* columns = nullptr;
 };
 
 // d[u * stride + i] := the squared distance of case i to centre u (centres
@@ -28,5 +31,9 @@ void block_distances(const CaseBlock& b, const double* centres, std::int32_t k, 
 // stride + i]; best[i] := that distance.
 void block_nearest(const double* d, std::int64_t stride, std::int32_t rows, std::int32_t k, std::int32_t* nearest,
                    double* best);
+
+// True when every value of the block (columns of b, or its block of x)
+// lies in [-largest, largest] and none equals missing.
+bool block_in_range(const CaseBlock& b, double missing, double largest);
 
 }  // namespace kme

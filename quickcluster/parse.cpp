@@ -65,15 +65,13 @@ void kme_missing(Workspace& ws) {
     while (!at_stop()) {
         if (word("LIS") || word("DEF")) {
             if (pairwise) return fail(ws, 14016);
-            KME.KMELISTW = 1;
-            KME.KMEPAIRW = 0;
+            KME.KMEMISSG = kme::Missing::kListwise;
             listwise = true;
         } else if (word("INC")) {
             KME.KMEINCL = 1;
         } else if (word("PAI")) {
             if (listwise) return fail(ws, 14016);
-            KME.KMEPAIRW = 1;
-            KME.KMELISTW = 0;
+            KME.KMEMISSG = kme::Missing::kPairwise;
             pairwise = true;
         } else {
             return fail(ws, 14004);
@@ -149,24 +147,29 @@ void kme_print_id(Workspace& ws) {
     if (!quav::at_close()) return fail(ws, 14009);
 }
 
+// Every print option off.
+void clear_prints() {
+    for (std::int32_t o = 1; o <= kme::kPrintOptions; ++o) kme::set_print(static_cast<kme::PrintOption>(o), false);
+}
+
 void kme_print(Workspace& ws) {
     enter(ws);
     if (at_stop()) return;
-    KME.KMEPRCLU = KME.KMEPRINI = KME.KMEPRDIS = KME.KMEPRANO = 0;
+    clear_prints();
     while (!at_stop()) {
         if (word("ID ")) {
             kme_print_id(ws);
             if (at_stop()) return;  // an error skipped the rest
         } else if (word("CLU")) {
-            KME.KMEPRCLU = 1;
+            kme::set_print(kme::PrintOption::kCluster, true);
         } else if (word("INI")) {
-            KME.KMEPRINI = 1;
+            kme::set_print(kme::PrintOption::kInitial, true);
         } else if (word("DIS")) {
-            KME.KMEPRDIS = 1;
+            kme::set_print(kme::PrintOption::kDistance, true);
         } else if (word("ANO")) {
-            KME.KMEPRANO = 1;
+            kme::set_print(kme::PrintOption::kAnova, true);
         } else if (word("NON")) {
-            KME.KMEPRCLU = KME.KMEPRINI = KME.KMEPRDIS = KME.KMEPRANO = 0;
+            clear_prints();
             return KMESKIP(ws, KME.KMETOKEN);
         } else {
             return fail(ws, 14009);
@@ -279,9 +282,9 @@ void kme_method(Workspace& ws) {
         next(ws);
         if (at_stop()) return;
         if (word("NOU"))
-            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kNoUpdate);
+            KME.KMEMETHD = kme::Method::kNoUpdate;
         else if (word("UPD"))
-            KME.KMENOUPD = static_cast<blk::flag>(kme::Method::kUpdate);
+            KME.KMEMETHD = kme::Method::kUpdate;
         else
             return warn(14049);
         next(ws);
@@ -402,7 +405,7 @@ void KMEPARSE(Workspace& ws) {
         switch (sub) {
             case kMissing: kme_missing(ws); break;
             case kFile:
-                KME.KMEFILFL = 1;
+                KME.KMESOURC = kme::CentreSource::kFile;
                 enter(ws);
                 if (!file_reference_token())
                     fail(ws, 14006);
@@ -413,7 +416,7 @@ void KMEPARSE(Workspace& ws) {
                 if (KME.KMEPASS2) {
                     kme_initial_values(ws);
                 } else {
-                    KME.KMEINIFL = 1;
+                    KME.KMESOURC = kme::CentreSource::kInitial;
                     KMESKIP(ws, KME.KMETOKEN);
                 }
                 break;

@@ -27,7 +27,7 @@ void KMECLHDR(Workspace& ws) {
         PRTBLK(1);
         KMELINES(1);
     }
-    if (!KME.KMEPRCLU) return;
+    if (!kme::prints(kme::PrintOption::kCluster)) return;
     PRTBLK(1);
     line.begin();
     line.text("Case listing of ");
@@ -101,7 +101,7 @@ void id_field(quav::BuiltLine<kLineLength>& line, quav::View<const double> value
 void KMECLCAS(Workspace& ws, double cluster, double distance) {
     quav::BuiltLine<kLineLength> line;
     const auto values = kme_case_values(ws);
-    if (KME.KMEPRCLU) {
+    if (kme::prints(kme::PrintOption::kCluster)) {
         line.begin();
         if (KME.KMEIDVAR != 0)
             id_field(line, values);

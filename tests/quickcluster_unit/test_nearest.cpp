@@ -4,10 +4,14 @@
 // equally near centres), and the same squared distance to the last bit.
 // Integer-valued data over a small range give many ties; data with
 // fractions check that each sum is formed in the order of the variables.
+// The cases read from separate columns give the same distances.  The range
+// test of a block finds a value missing, too large or not a number wherever
+// it lies.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -77,6 +81,23 @@ TEST_P(NearestCentre, SameCentreAndDistanceAsTheCaseByCaseLoop) {
         for (std::int32_t v = u + 1; v <= c.k; ++v)
             if (d[static_cast<std::size_t>(v - 1) * c.stride + i] == e) ++ties;
     }
+    // The same cases read from separate columns give the same distances
+    // to the last bit.
+    std::vector<std::vector<double>> columns(static_cast<std::size_t>(c.n));
+    std::vector<const double*> pointers;
+    for (std::int32_t j = 0; j < c.n; ++j) {
+        const double* from = &block[static_cast<std::size_t>(j) * c.stride];
+        columns[static_cast<std::size_t>(j)].assign(from, from + c.rows);
+        pointers.push_back(columns[static_cast<std::size_t>(j)].data());
+    }
+    std::vector<double> d2(d.size());
+    kme::block_distances(kme::CaseBlock{nullptr, c.stride, c.rows, c.n, pointers.data()}, centres.data(), c.k,
+                         d2.data());
+    for (std::int32_t u = 0; u < c.k; ++u)
+        ASSERT_EQ(std::memcmp(&d[static_cast<std::size_t>(u) * c.stride], &d2[static_cast<std::size_t>(u) * c.stride],
+                              sizeof(double) * static_cast<std::size_t>(c.rows)),
+                  0)
+            << "centre " << u;
     // The integer data do tie: the rule for ties is exercised.
     if (c.range > 0 && c.k > 1) {
         EXPECT_GT(ties, 0);
@@ -88,5 +109,42 @@ INSTANTIATE_TEST_SUITE_P(Blocks, NearestCentre,
                                            Case{37, 40, 3, 7, 2}, Case{100, 128, 4, 12, 0},
                                            Case{256, 256, 10, 5, 0}, Case{64, 64, 17, 3, 0}, Case{64, 64, 3, 4, 1},
                                            Case{200, 256, 2, 30, 1}));
+
+}  // namespace
+
+namespace {
+
+// The range test of a block: one value put at each place of a block of 19
+// cases of 2 variables (in the vector part and in the rest), the block read
+// as one array and as columns.
+struct RangeCase {
+    double value;
+    bool in_range;
+};
+
+class BlockRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(BlockRange, OneValueDecides) {
+    const RangeCase c = GetParam();
+    const double missing = -1.7976931348623157e308, largest = 1e100;
+    constexpr std::int32_t rows = 19, stride = 20;
+    for (std::int32_t at = 0; at < 2 * rows; ++at) {
+        std::vector<double> block(2 * stride, 2.5);
+        block[static_cast<std::size_t>(at / rows) * stride + at % rows] = c.value;
+        const double* columns[2] = {block.data(), block.data() + stride};
+        EXPECT_EQ(kme::block_in_range(kme::CaseBlock{block.data(), stride, rows, 2}, missing, largest), c.in_range)
+            << c.value << " at " << at;
+        EXPECT_EQ(kme::block_in_range(kme::CaseBlock{nullptr, stride, rows, 2, columns}, missing, largest),
+                  c.in_range)
+            << c.value << " at " << at << " (columns)";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BlockRange,
+                         ::testing::Values(RangeCase{0.0, true}, RangeCase{-0.0, true}, RangeCase{1e100, true},
+                                           RangeCase{-1e100, true}, RangeCase{1.0000000000000002e100, false},
+                                           RangeCase{-1e101, false}, RangeCase{-1.7976931348623157e308, false},
+                                           RangeCase{std::numeric_limits<double>::infinity(), false},
+                                           RangeCase{std::numeric_limits<double>::quiet_NaN(), false}));
 
 }  // namespace

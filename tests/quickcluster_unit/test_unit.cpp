@@ -98,11 +98,16 @@ TEST_F(Kme, WhatTheParseStores) {
     release();
 
     parse("QUICK CLUSTER a b c /PRINT=.");
-    EXPECT_TRUE(KME.KMEPRINI);
+    EXPECT_TRUE(kme::prints(kme::PrintOption::kInitial));
+    EXPECT_EQ(kme::initial_source(), kme::CentreSource::kData);
+    EXPECT_EQ(kme::method(), kme::Method::kNoUpdate);
+    EXPECT_EQ(kme::missing(), kme::Missing::kListwise);
     release();
     parse("QUICK CLUSTER a b c /PRINT=ANOVA.");
-    EXPECT_FALSE(KME.KMEPRINI);
-    EXPECT_TRUE(KME.KMEPRANO);
+    EXPECT_FALSE(kme::prints(kme::PrintOption::kInitial));
+    EXPECT_TRUE(kme::prints(kme::PrintOption::kAnova));
+    EXPECT_FALSE(kme::prints(kme::PrintOption::kCluster));
+    EXPECT_FALSE(kme::prints(kme::PrintOption::kDistance));
     release();
 
     parse("QUICK CLUSTER a b c /SAVE DISTANCE CLASSIFY /METHOD=KMEANS(UPDATE) /MISSING=PAIRWISE INCLUDE.");
@@ -110,10 +115,9 @@ TEST_F(Kme, WhatTheParseStores) {
     EXPECT_TRUE(KMESVDIS());
     EXPECT_EQ(std::string(KME.KMEDSNAM, 8), "QCL1    ");
     EXPECT_EQ(std::string(KME.KMECLNAM, 8), "QCL2    ");
-    EXPECT_FALSE(KME.KMENOUPD);
-    EXPECT_TRUE(KME.KMEPAIRW);
-    EXPECT_FALSE(KME.KMELISTW);
-    EXPECT_TRUE(KME.KMEINCL);
+    EXPECT_EQ(kme::method(), kme::Method::kUpdate);
+    EXPECT_EQ(kme::missing(), kme::Missing::kPairwise);
+    EXPECT_TRUE(kme::include_user_missing());
     EXPECT_TRUE(messages().empty());
     release();
 
@@ -129,6 +133,7 @@ TEST_F(Kme, WhatTheParseStores) {
     EXPECT_TRUE(messages().empty());
     const double* c = kme_set1(ws).data();
     EXPECT_EQ(std::vector<double>(c, c + 6), (std::vector<double>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(kme::initial_source(), kme::CentreSource::kInitial);
     release();
 }
 
