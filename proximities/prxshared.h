@@ -281,14 +281,11 @@ void PRXMATRX(Workspace& ws, std::int32_t cursor, bool& in_given, bool& out_give
 // Interval and count measures (4 of them the Minkowski family).
 void PRXPOWER(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
               double p, double r, Workspace& ws);
-void PRXCOS(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-            Workspace& ws);
-void PRXCITY(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
-void PRXCHEB(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
-void PRXCORR(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
+// The measures of the pairs' values alone (cosine, block, Chebychev,
+// correlation).
+using PairMeasure = void(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n,
+                         std::int32_t v, Workspace& ws);
+PairMeasure PRXCOS, PRXCITY, PRXCHEB, PRXCORR;
 void PRXCHISQ(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
               std::int32_t code, Workspace& ws);
 // Sets the n diagonal cells to 1.

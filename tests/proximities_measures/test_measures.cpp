@@ -12,21 +12,13 @@
 #include "proximities/proximities.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
 #include "tests/proximities_measures/reference_values.inc"
 
-// Checked views of a test's vectors (and of one value).
-template <class T>
-quav::View<T> view(std::vector<T>& v) {
-    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
-template <class T>
-quav::View<const T> view(const std::vector<T>& v) {
-    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
-quav::View<double> view(double& x) { return quav::View<double>(&x, 1, true); }
+using quavtest::view;
 
 // Values given case by case (v per case) as the data matrix of VIEW=CASE
 // (items the cases, stride L = n between a case's values).
@@ -211,8 +203,7 @@ protected:
 };
 
 TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
-    using Method = void (*)(quav::View<double>, std::int64_t, std::int64_t, std::int32_t, std::int32_t, Workspace&);
-    const Method methods[6] = {PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL};
+    StandardizeMethod* const methods[6] = {PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL};
     const char* names[6] = {"Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE"};
     for (int m = 0; m < 6; ++m) {
         // The three vectors as one block of stride 3 between values (as the

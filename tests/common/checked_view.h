@@ -1,4 +1,5 @@
-// Checked views of a test's vectors, for the kernels that take views.
+// Checked views of a test's vectors (and of one value), for the kernels that
+// take views: an element outside is a host diagnostic.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 
 #include "host/view.h"
 
-namespace aggltest {
+namespace quavtest {
 
 template <class T>
 quav::View<T> view(std::vector<T>& v) {
@@ -16,5 +17,9 @@ template <class T>
 quav::View<const T> view(const std::vector<T>& v) {
     return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
 }
+template <class T>
+quav::View<T> view(T& x) {
+    return quav::View<T>(&x, 1, true);
+}
 
-}  // namespace aggltest
+}  // namespace quavtest
