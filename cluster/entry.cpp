@@ -346,13 +346,8 @@ void CLUDRIVE(Workspace& ws) {
 }
 
 void CLUFREE(Workspace& ws) {
-    if (CLU.CLUTOKP != 0) SSDELS(ws, CLU.CLUTOKP);
-    CLU.CLUTOKP = 0;
-    prx::free_block(ws, CLU.CLUVLSTB, CLU.CLUNVARS);
-    prx::free_block(ws, CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
-    prx::free_block(ws, CLU.CLUDATB, CLU.datcells);
-    prx::free_block(ws, CLU.CLUACCB, CLU.acccells);
-    prx::free_proximities(ws, clu::proximity_blocks());
+    prx::free_command_blocks(ws, CLU.CLUTOKP, CLU.CLUVLSTB, CLU.CLUVARB, CLU.CLUNVARS, CLU.CLUDATB, CLU.datcells,
+                             CLU.CLUACCB, CLU.acccells, clu::proximity_blocks());
 }
 
 void CLUSTR(Workspace& ws) {
@@ -402,27 +397,11 @@ void CLUSTR(Workspace& ws) {
         run = !CMNGLB.GLBERRFL;
     }
     if (run) {
-        bool warned = false;
-        std::int32_t matrices = 0;
-        for (;;) {
-            CLUPRSET(ws);
-            if (CLU.CLUMXIN) {
-                if (CMNGLB.GLBEOMAT) break;
-                ++matrices;
-                bool skip = false;
-                CLUMIRD(ws, CMNMTI.MTIROWTY - 1, matrices, warned, skip);
-                if (CMNGLB.GLBERRFL) break;
-                if (skip) continue;
-                if (stopped()) break;
-            } else {
-                CLUDINFO(ws);
-                if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-            }
-            if (!CLU.CLUFATAL) CLUDRIVE(ws);
-            if (CMNGLB.GLBERRFL) break;
-            CLU.CLUCASOF += CLU.CLUNCASE + CLU.CLUNREJ;
-        }
-        if (!CLU.CLUMXIN) OBPEND(ws);
+        const prx::GroupLoop groups{.matrix_in = CLU.CLUMXIN, .preset = CLUPRSET, .read_matrix = CLUMIRD,
+                                    .read_cases = CLUDINFO, .stopped = stopped, .analyse = [&] {
+                                        if (!CLU.CLUFATAL) CLUDRIVE(ws);
+                                    }};
+        prx::run_groups(ws, groups, CLU.CLUCASOF, CLU.CLUNCASE, CLU.CLUNREJ);
     }
     // Release step.
     prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.saved_dictionary);

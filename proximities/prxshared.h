@@ -115,6 +115,12 @@ struct WordTable {
 void next_token(Workspace& ws, std::int32_t cursor);
 void next_skip_equals(Workspace& ws, std::int32_t cursor);
 void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal);
+// The start of a command: its tokens stacked at a new cursor (false when
+// they cannot be), and then the head: cmdpos := the place of the token
+// after the command name, no_list := whether a slash or the end follows it
+// at once; the cursor is left at the first slash or the end.
+bool start_tokens(Workspace& ws, std::int32_t& cursor);
+void command_head(Workspace& ws, std::int32_t cursor, std::int32_t& cmdpos, bool& no_list);
 
 // The variables of a command that reads matrix materials.
 //
@@ -174,6 +180,24 @@ void count_line(std::int64_t count, const std::string& text);
 // counts, with the empty lines around the title.
 void data_information_head(std::int64_t accepted, std::int64_t rejected);
 
+// The loop over a command's split groups (or input matrices): for each the
+// cells preset, the next matrix read (MIRD: the split variables, the
+// matrix's count, the "given again" warning's flag, skip) or the next
+// group's cases (the Data Information), the analysis, and the case offset
+// moved past the group's cases; the case pass ends after the loop.
+struct GroupLoop {
+    bool matrix_in = false;
+    void (*preset)(Workspace&) = nullptr;
+    void (*read_matrix)(Workspace&, std::int32_t, std::int32_t, bool&, bool&) = nullptr;
+    void (*read_cases)(Workspace&) = nullptr;
+    bool end_pass_at_end_of_cases = false;  // the pass is also ended where the cases end
+    std::function<bool()> stopped;          // a matrix read leaves the run stopped
+    std::function<void()> analyse;
+};
+// offset: the case offset, moved by the group's accepted and rejected cases.
+void run_groups(Workspace& ws, const GroupLoop& g, std::int32_t& offset, const std::int32_t& accepted,
+                const std::int32_t& rejected);
+
 // The PROX rows of one input matrix into the packed cells and the diagonal.
 struct MatrixRowMessages {
     std::int32_t rowtype, varname, id, record, next;  // a failed read (2, 3)
@@ -229,6 +253,12 @@ void free_block(Workspace& ws, std::int32_t& index, std::int64_t count);
 // Frees the blocks (packed cells, diagonal, labels, map, record, flags)
 // and the marks.
 void free_proximities(Workspace& ws, const ProximityBlocks& b);
+// The release of a command's blocks: its tokens (cursor), the variable list
+// and one case's values (nvars variables), the data matrix, the case numbers
+// and the proximity blocks; each index is forgotten.
+void free_command_blocks(Workspace& ws, std::int32_t& cursor, std::int32_t& vlstb, std::int32_t& varb,
+                         std::int32_t nvars, std::int32_t& datb, std::int32_t datcells, std::int32_t& cnob,
+                         std::int32_t cnocells, const ProximityBlocks& b);
 // Reserves count 4-byte cells (cells := count); false, with index 0, when
 // they cannot be.
 bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count);

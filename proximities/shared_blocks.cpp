@@ -15,6 +15,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
+#include "host/tokenizer.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
 
@@ -83,6 +84,18 @@ void free_proximities(Workspace& ws, const ProximityBlocks& b) {
     free_block(ws, b.cells.msqb, b.cells.msqn);
     b.cells.packed_unset = {};
     b.cells.diag_unset = {};
+}
+
+void free_command_blocks(Workspace& ws, std::int32_t& cursor, std::int32_t& vlstb, std::int32_t& varb,
+                         std::int32_t nvars, std::int32_t& datb, std::int32_t datcells, std::int32_t& cnob,
+                         std::int32_t cnocells, const ProximityBlocks& b) {
+    if (cursor != 0) SSDELS(ws, cursor);
+    cursor = 0;
+    free_block(ws, vlstb, nvars);
+    free_block(ws, varb, 2 * static_cast<std::int64_t>(nvars));
+    free_block(ws, datb, datcells);
+    free_block(ws, cnob, cnocells);
+    free_proximities(ws, b);
 }
 
 bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count) {
