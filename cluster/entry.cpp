@@ -326,7 +326,7 @@ void CLUDRIVE(Workspace& ws) {
             } else {
                 const auto ov = ws.view_i4(order.index, n8);
                 const auto tv = ws.view_text(table.index, rows * rowcells * 4);
-                clu::CLUICDAT(cl1.data(), cl2.data(), ov, tv, rowcells * 4, pmin2, pmax2, inc, n);
+                clu::CLUICDAT(cl1, cl2, ov, tv, rowcells * 4, pmin2, pmax2, inc, n);
                 if (CLU.CLUPLHIC) clu::CLUHICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
                 if (CLU.CLUPLVIC) clu::CLUVICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
             }
@@ -339,7 +339,7 @@ void CLUDRIVE(Workspace& ws) {
                 const clu::Dendrogram d{ws.view_text(grid.index, 50 * n8),         ws.view_i4(rowvecs.index, n8),
                                         ws.view_i4(rowvecs.index + n8, n8),        ws.view_i4(rowvecs.index + 2 * n8, n8),
                                         ws.view_i4(rowvecs.index + 3 * n8, n8),    ws.view_r4(scale.index, 25)};
-                clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, d, ws);
+                clu::CLUDENDRO(cl1, cl2, coef, fst1, fst2, next, n, m, d, ws);
             }
         }
     }

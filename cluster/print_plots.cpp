@@ -52,8 +52,9 @@ namespace clu {
 // The plotting order and one row of characters per plotted number of
 // clusters (min, min + inc, ...): character 2i - 1 for the item at position
 // i, 2i for the gap after it.
-void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, quav::View<std::int32_t> order, quav::View<char> table,
-              std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n) {
+void CLUICDAT(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<std::int32_t> order,
+              quav::View<char> table, std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc,
+              std::int32_t n) {
     // The order: the last stage's two clusters, then each earlier stage's
     // second cluster inserted just before its first.
     std::int32_t count = 2;
@@ -217,9 +218,9 @@ void CLUHICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32
 }
 
 // The dendrogram of one method.
-void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
-               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, const Dendrogram& d,
-               Workspace& ws) {
+void CLUDENDRO(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+               quav::View<std::int32_t> fst1, quav::View<std::int32_t> fst2, quav::View<const std::int32_t> next,
+               std::int32_t n, std::int32_t method, const Dendrogram& d, Workspace& ws) {
     const char* B = CMNBOX.BOXCHARS;  // B[k - 1] is Bk
     // Rows, items and stages are numbered from 1: element k of a vector is
     // at [k - 1]; grid row r is the 50 characters from (r - 1) * 50.
