@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,10 +268,10 @@ bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std:
 bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m);
 // True when the n x n given-cell flags mark every cell of the first rows
 // rows and columns.
-bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n);
+bool all_given(quav::View<const std::int32_t> given, std::int32_t rows, std::int32_t n);
 // PRXMICMP over the blocks with a scratch block of its own; false when the
 // scratch cannot be reserved (ERROR(storage, 2, 3)).
-bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+bool compact_input(Workspace& ws, const ProximityBlocks& b, quav::View<std::int32_t> cno, std::int32_t message,
                    std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
 // Makes the working file the unit of the matrix output when the output
 // goes there.
@@ -356,8 +357,9 @@ void PRXID(Workspace& ws, std::int32_t cursor, std::int32_t& idvar, std::int32_t
 // diag_unset are the "no value" marks of the cells (kept in step).  Fewer
 // than two kept items, or a missing value between two kept items, is
 // ERROR(m, 2, 3).
-void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8_t* diag_unset, std::int32_t* cno,
-              float* scratch, std::int32_t m, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+void PRXMICMP(quav::View<float> packed, quav::View<float> diag, std::span<std::uint8_t> packed_unset,
+              std::span<std::uint8_t> diag_unset, quav::View<std::int32_t> cno, quav::View<float> scratch, std::int32_t m,
+              std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
 
 // MEASURE's measure text: from the token after the one at the cursor, the
 // words of the subcommand up to its end, at most 32 characters with one

@@ -112,14 +112,14 @@ bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std
     return false;
 }
 
-bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n) {
+bool all_given(quav::View<const std::int32_t> given, std::int32_t rows, std::int32_t n) {
     for (std::int32_t i = 1; i <= rows; ++i)
         for (std::int32_t j = 1; j <= rows; ++j)
             if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return false;
     return true;
 }
 
-bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+bool compact_input(Workspace& ws, const ProximityBlocks& b, quav::View<std::int32_t> cno, std::int32_t message,
                    std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
     std::int32_t scratch = 0;
     const std::int64_t cells = packed_cells(ncase);
@@ -127,10 +127,11 @@ bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, s
         ERROR(storage, 2, 3);
         return false;
     }
-    float* packed = b.cells.proxcells > 0 ? ws.view_r4(b.cells.proxb, b.cells.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(b.cells.diagb, b.cells.diagn).data();
-    PRXMICMP(packed, diag, b.cells.packed_unset.data(), b.cells.diag_unset.data(), cno,
-             cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
+    const quav::View<float> packed =
+        b.cells.proxcells > 0 ? ws.view_r4(b.cells.proxb, b.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(b.cells.diagb, b.cells.diagn);
+    PRXMICMP(packed, diag, b.cells.packed_unset, b.cells.diag_unset, cno,
+             cells > 0 ? ws.view_r4(scratch, cells) : quav::View<float>(), message, ncase, nrej, casof);
     FREMEM(scratch, 4, 4, cells, ws);
     return true;
 }

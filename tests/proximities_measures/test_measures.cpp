@@ -285,7 +285,7 @@ TEST(Compaction, DropsItemsWithoutADiagonal) {
         pu[0] = pu[2] = pu[4] = 1;  // the cells of item 2 are missing too
         std::vector<std::int32_t> cno(4, 0);
         std::int32_t ncase = 4, nrej = 0;
-        PRXMICMP(packed.data(), diag.data(), pu.data(), du.data(), cno.data(), scratch.data(), msg, ncase, nrej, 100);
+        PRXMICMP(view(packed), view(diag), pu, du, view(cno), view(scratch), msg, ncase, nrej, 100);
         EXPECT_EQ(ncase, 3);
         EXPECT_EQ(nrej, 1);
         EXPECT_EQ(cno[0], 101);
@@ -338,7 +338,7 @@ TEST(SharedHelpers, EveryCellOfTheRowsGiven) {
         {{1, 1, 1, 1, 1, 1, 1, 1, 0}, 3, false},  // the last diagonal cell
         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, true},   // no rows
     };
-    for (const auto& c : cases) EXPECT_EQ(prx::all_given(c.given.data(), c.rows, 3), c.all) << c.rows << " rows";
+    for (const auto& c : cases) EXPECT_EQ(prx::all_given(view(c.given), c.rows, 3), c.all) << c.rows << " rows";
 }
 
 }  // namespace
