@@ -243,6 +243,18 @@ TEST_F(Standardize, ZScoresAndRangeThroughDistances) {
     expect_cells(packed, kUSRescaleEuclid, packed.size(), "RESCALE then Euclid");
 }
 
+TEST(MeasureWords, EachKeywordGivesItsMeasure) {
+    // EUCLID, COSINE, POWER, MINKOWSKI, DEFAULT, SEUCLID, then BLOCK (code 5)
+    // to BLWMN (36) in the order of the codes.
+    const std::int32_t first[6] = {1, 2, 3, 3, 4, 4};
+    for (std::int32_t k = 1; k <= 6; ++k) EXPECT_EQ(prx::measure_of_word(k), first[k - 1]) << k;
+    for (std::int32_t k = 7; k <= 38; ++k) EXPECT_EQ(prx::measure_of_word(k), k - 2) << k;
+    EXPECT_EQ(prx::measure_of_word(prx::kWordBlock), prx::code(prx::Measure::kBlock));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordPhiSquare), prx::code(prx::Measure::kPhiSquare));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordRussellRao), prx::code(prx::Measure::kRussellRao));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordLanceWilliams), prx::code(prx::Measure::kLanceWilliams));
+}
+
 TEST(ShortViews, AreReportedAndNothingIsWritten) {
     // Three items of two values want 5 values (VIEW=CASE, stride 3), 3
     // packed cells and, for a binary measure, 3 diagonal cells; each case
