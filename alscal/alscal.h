@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "alscal/data.h"
+#include "alscal/kernels.h"
+#include "alscal/warnings.h"
 #include "host/view.h"
 #include "host/workspace.h"
 #include "support/linebuilder.h"
@@ -21,15 +23,12 @@
 void ALSCAL(Workspace& ws);
 
 // The 31 work arrays of the run, each a view bounded by its own extent in
-// its block (als_arrays); the kernels that take a pointer and a size get
-// the first element.
+// its block (als_arrays).
 struct AlsArrays {
     quav::View<float> r[A_GEMWRKC + 1] = {};        // real arrays 1..26
     quav::View<std::int32_t> i[A_COUNT + 1] = {};   // integer arrays 27..31
     const quav::View<float>& view(AlsArray a) const { return r[a]; }
     const quav::View<std::int32_t>& int_view(AlsArray a) const { return i[a]; }
-    float* operator()(AlsArray a) const { return r[a].data(); }
-    std::int32_t* ints(AlsArray a) const { return i[a].data(); }
 };
 
 // Phases (each reports through ERROR and GLBERRFL).
@@ -49,7 +48,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i);
 // matrix into M (n x n), and the matrix part of the release step.
 void ALSMXOPN(Workspace& ws);
 void ALSMXDIM(Workspace& ws, std::int32_t& matrices, std::int32_t& most, std::int32_t& total);
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group);
+void ALSRDMTX(Workspace& ws, als::Real4 M, std::int32_t& count, std::int32_t n, std::int32_t group);
 void ALSMXCLS(Workspace& ws);
 // Whether a data value can be held (false, with warning 14687 once in the
 // command, beyond 1e30 in size or not a number).
@@ -66,10 +65,17 @@ void als_euclid_start(const AlsArrays& a);
 
 // Weighted models: the start of X and the subject weights (false when X'X is
 // singular: the caller reports 14656), and the weights estimation of one
-// iteration (false after 14686; it reports 14656 for a singular normal
-// matrix and goes on).
+// iteration: not ok when a dimension lost all its weight (14686, the last
+// message); 14656 for each singular normal matrix, the estimation going on.
+// The caller reports the messages at once.
+namespace als {
+struct WeightsStatus {
+    bool ok = true;
+    Warnings warnings;
+};
+}  // namespace als
 bool ALSINDIN(const AlsArrays& a);
-bool als_weights(Workspace& ws, const AlsArrays& a);
+als::WeightsStatus als_weights(Workspace& ws, const AlsArrays& a);
 // The start of the asymmetric models (X rotated, V), g the dimension weights
 // at [1..r]; false when a normal matrix is singular (the caller reports
 // 14656).
@@ -77,56 +83,60 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g);
 
 // Optimal scaling: squared distances into MATFULL, disparities into
 // DATAVAL, S-stress into SSTRESS.  final_mode: missing cells get their
-// squared distance and neither rescaling nor S-stress is computed.
-void ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
+// squared distance and neither rescaling nor S-stress is computed.  The
+// messages for the caller to report at once: 14656 for a partition whose
+// polynomial fit is singular, 17227 for one whose stress is undefined.
+als::Warnings ALSOPTSC(Workspace& ws, const AlsArrays& a, bool final_mode);
 // Partition set-up for ordinal and nominal data (first dimensionality);
 // false when the tie blocks of ordinal data pass TIESTORE (the caller
 // reports 14662).
 bool als_partitions(const AlsArrays& a);
-// Partition S-stress of count cells: s2 (term) and u (1 - RSQ).
-void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u);
+// Partition S-stress of count cells: s2 (term) and u (1 - RSQ); missing
+// cells of h take their distance.  False (s2 = u = 0) when the stress is
+// undefined: the disparities or the distances do not vary.
+bool ALSSTRES(std::int32_t count, als::Real4 h, als::Real4In d2, float& s2, float& u);
 
 // Normalising factor of a matrix's stored part.
-double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);
+double ALSNORM(std::int32_t n, als::Real4In M, std::int32_t s0, std::int32_t shape, std::int32_t ncells);
 
 // Weirdness of subject s (undefined when its weights are all 0), and the
 // flattened weights written over columns 1..p-1 of W (m x p).
-float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined);
-void als_flatten(float* W, std::int32_t m, std::int32_t p);
+float als_weirdness(als::Real4In W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined);
+void als_flatten(als::Real4 W, std::int32_t m, std::int32_t p);
 
 // Matrix prints in column blocks (A by columns with leading dimension n; K
 // matrices, K < 0 printing A(r, j) at row r, column j); the lower triangle
 // of W, unpacked first from the packed triangles V when F > 0.
-void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K);
-void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W);
+void ALSPRMAT(als::Real4In A, std::int32_t n, std::int32_t K);
+void ALSPRMA2(als::Real4In V, std::int32_t n, std::int32_t K, std::int32_t F, als::Real4 W);
 
 // The results file: its dictionary (once per run) and one record, the
 // values x(row, 1..k) of a matrix with leading dimension ld.
 void ALSOUTVR(Workspace& ws);
-void ALSOUTWR(const float* x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
+void ALSOUTWR(als::Real4In x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
               Workspace& ws);
 
 // FILE=: opened and checked once per run; rows first..last of columns
 // 1..ndims of array (leading dimension ld) from the next records of the
 // kind ("CON", "COL", "SUB", "STI").
 void ALSFILRD(Workspace& ws);
-void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
+void ALSFILVL(als::Real4 array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
               const char* type, bool& first_read, Workspace& ws);
 
 // Character plots: one printer plot (mode: 2 identifying symbols and axes,
 // -2 identifying without axes, -1 counting symbols of a scatter), and the
 // result plots of a solution (the fit plots false after 14653).
-void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
+void ALSPRPLT(als::Real4In x, als::Real4In y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
               std::int32_t mode);
 void als_configuration_plots(Workspace& ws, const AlsArrays& a);
 void als_flattened_plots(Workspace& ws, const AlsArrays& a);
 bool als_fit_plots(Workspace& ws, const AlsArrays& a);
 
 // Chart builders (while the host's chart switch XY003C is on).
-void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, const float* coord,
+void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, als::Real4In coord,
               std::int32_t subject);
-void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, const float* coord, std::int32_t subject);
-void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, const float* y, std::int32_t a,
+void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, als::Real4In coord, std::int32_t subject);
+void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, als::Real4In x, als::Real4In y, std::int32_t a,
               std::int32_t b);
 
 // Page start of setup and data input; lines := GLBLNLFT.

@@ -108,7 +108,7 @@ void finish(Workspace& ws, bool scatter_many) {
 
 }  // namespace
 
-void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, const float* coord,
+void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t n, als::Real4In coord,
               std::int32_t subject) {
     begin(dims >= 3 ? 19 : 4, ws);
     const std::int32_t main_code[13] = {0, 60120, 60121, 60122, 0, 0, 0, 0, 0, 60123, 0, 0, 60124};
@@ -153,7 +153,7 @@ void ALSXYCFG(Workspace& ws, std::int32_t kind, std::int32_t dims, std::int32_t 
     finish(ws, false);
 }
 
-void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, const float* coord, std::int32_t subject) {
+void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, als::Real4In coord, std::int32_t subject) {
     begin(4, ws);
     const Text main = kind == 13 ? text1(60103, subject) : text(kind == 10 ? 60101 : 60102);
     const Text sub = kind == 13 ? text1(60104, subject) : Text();
@@ -187,7 +187,7 @@ void ALSXY1DM(Workspace& ws, std::int32_t kind, std::int32_t n, const float* coo
     finish(ws, false);
 }
 
-void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, const float* x, const float* y, std::int32_t a,
+void ALSXYSCT(Workspace& ws, std::int32_t kind, std::int32_t n, als::Real4In x, als::Real4In y, std::int32_t a,
               std::int32_t b) {
     begin(4, ws);
     Text main, sub;

@@ -13,7 +13,7 @@
 #include "host/messages.h"
 #include "host/workfile.h"
 
-double ALSNORM(std::int32_t n, const float* M, std::int32_t s0, std::int32_t shape, std::int32_t ncells) {
+double ALSNORM(std::int32_t n, als::Real4In M, std::int32_t s0, std::int32_t shape, std::int32_t ncells) {
     if (n <= 0 || s0 <= 0 || s0 > n || ncells <= 0) return 0.0;
     auto at = [&](std::int32_t i, std::int32_t j) { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     float A = 0.0f;
@@ -103,12 +103,12 @@ struct GroupInput {
     Read read_matrix() {
         if (ALS.MATRIXIN) {
             std::int32_t count = 0;
-            ALSRDMTX(ws, W.sub(1, nn).data(), count, n, group);
+            ALSRDMTX(ws, W.sub(1, nn), count, n, group);
             if (CMNGLB.GLBERRFL) return Read::kFailed;
             ALS.NCASERD += count;
             for (std::int32_t i = s0; i <= n; ++i) {
                 std::int32_t pos = 0;
-                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                FVLODN(CMNGLB.GLBWKFIL, W.column(i, n).sub(1, stored_last(i)).data(), stored_last(i), 4, pos);
                 if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
             }
         } else {
@@ -129,7 +129,7 @@ struct GroupInput {
                     }
                     ++ALS.NCASERD;
                     const std::int32_t J = sym ? i - 1 : rect ? nc : n;
-                    const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+                    const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, highest);
                     for (std::int32_t j = 1; j <= J; ++j) {
                         const std::int32_t var = ALS.VARLIST[j];
                         const double x = cv[var - 1];
@@ -140,7 +140,7 @@ struct GroupInput {
                         for (std::int32_t j = nc + 1; j <= n; ++j) w(j, i) = mark;
                 }
                 std::int32_t pos = 0;
-                FVLODN(CMNGLB.GLBWKFIL, &w(1, i), stored_last(i), 4, pos);
+                FVLODN(CMNGLB.GLBWKFIL, W.column(i, n).sub(1, stored_last(i)).data(), stored_last(i), 4, pos);
                 if (ALS.WKFILPOS == 0) ALS.WKFILPOS = pos;
                 if (sym)
                     for (std::int32_t j = 1; j < i; ++j) w(i, j) = w(j, i);
@@ -158,9 +158,9 @@ struct GroupInput {
         LINECK(3);
         als::Line().blanks(CMNGLB.GLBPGWID >= 132 ? 48 : 18).text("Raw (unscaled) Data for Subject ").integer(k, 0).show(2);
         if (sym)
-            ALSPRMA2(DV.data(), n, 1, -1, W.sub(1, nn).data());
+            ALSPRMA2(DV, n, 1, -1, W.sub(1, nn));
         else
-            ALSPRMAT(W.sub(1, nn).data(), n, -1);
+            ALSPRMAT(W.sub(1, nn), n, -1);
     }
 
     // The diagonal, the present cells, the row means of row-conditional data.
@@ -279,7 +279,7 @@ struct GroupInput {
 
         // Normalisation of conditional data.
         if (ALS.CONDTNL == 1) {
-            const double f = ALSNORM(n, W.sub(1, nn).data(), s0, ALS.SHAPECD, ALS.NVALMAT);
+            const double f = ALSNORM(n, W.sub(1, nn), s0, ALS.SHAPECD, ALS.NVALMAT);
             if (f == 0.0) return false;
             for (std::int32_t i = s0; i <= n; ++i)
                 for (std::int32_t j = 1; j <= stored_last(i); ++j) {

@@ -125,7 +125,7 @@ void ALSFILRD(Workspace& ws) {
     }
 }
 
-void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
+void ALSFILVL(als::Real4 array, std::int32_t ld, std::int32_t first, std::int32_t last, std::int32_t ndims,
               const char* type, bool& first_read, Workspace& ws) {
     const std::int32_t keep = CMNDIC.DICCURID;
     auto done = [&] {
@@ -143,12 +143,12 @@ void ALSFILVL(float* array, std::int32_t ld, std::int32_t first, std::int32_t la
         return done();
     }
     std::int32_t mode = first_read ? -1 : 0;
-    double* rec = ws.view_r8(ALS.FILEBUF, std::max(1, ALS.FILERECL)).data();
+    const quav::View<double> rec = ws.view_r8(ALS.FILEBUF, std::max(1, ALS.FILERECL));
     std::int32_t row = first;
     bool failed = false;
     while (row <= last && !failed) {
         std::int32_t status = 0;
-        FBREAD(ALS.FILEUNIT, rec, ALS.FILERECL, 8, ALS.FILEINF4 != 0 ? 1 : 0, status);
+        FBREAD(ALS.FILEUNIT, rec.data(), ALS.FILERECL, 8, ALS.FILEINF4 != 0 ? 1 : 0, status);
         if (status == 1) {
             if (ALS.FILEKIND == 0 || mode != -1) {
                 failed = true;

@@ -20,18 +20,9 @@ using i64 = std::int64_t;
 
 float signed_root(float v) { return v > 0.0f ? std::sqrt(v) : v < 0.0f ? -std::sqrt(-v) : 0.0f; }
 
-void derivation_heading(const float* T, std::int32_t p, std::int32_t r) {
-    LINECK(p + 5);
-    als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
-    als::Line().text("Initial Direction Coefficients").show(2);
-    als::Line().text("Dimension        Direction").show(1);
-    als_gem_number_heading(2, r);
-    als_gem_small_rows(T, p, r);
-}
-
 }  // namespace
 
-void ALSGEMPR(float* B, std::int32_t n, bool similarity, bool asymmetric, float& ss) {
+void ALSGEMPR(als::Real4 B, std::int32_t n, bool similarity, bool asymmetric, float& ss) {
     auto at = [&](std::int32_t i, std::int32_t j) -> float& { return B[(i - 1) + static_cast<i64>(n) * (j - 1)]; };
     const std::int32_t first = asymmetric ? 1 : 2;
     auto last_col = [&](std::int32_t i) { return asymmetric ? n : i - 1; };
@@ -68,8 +59,8 @@ void ALSGEMPR(float* B, std::int32_t n, bool similarity, bool asymmetric, float&
     ss = static_cast<float>(s);
 }
 
-void ALSGEMIN(const float* X, const float* B, float* Y, float* T, float* G, std::int32_t n, std::int32_t p,
-              std::int32_t r, float* values, bool asymmetric) {
+void ALSGEMIN(als::Real4In X, als::Real4In B, als::Real4 Y, als::Real4 T, als::Real4 G, std::int32_t n, std::int32_t p,
+              std::int32_t r, als::Real4 values, bool asymmetric) {
     auto b = [&](std::int32_t i, std::int32_t j) { return B[(i - 1) + static_cast<i64>(n) * (j - 1)]; };
     auto g = [&](std::int32_t i, std::int32_t j) -> float& { return G[(i - 1) + static_cast<i64>(n) * (j - 1)]; };
     std::vector<double> v(static_cast<std::size_t>(n) + 1, 0.0);
@@ -91,7 +82,8 @@ void ALSGEMIN(const float* X, const float* B, float* Y, float* T, float* G, std:
         values[d - 1] = std::sqrt(std::max(0.0f, values[d - 1]));
         for (std::int32_t i = 1; i <= n; ++i) Y[(i - 1) + static_cast<i64>(n) * (d - 1)] = g(i, d) * values[d - 1];
     }
-    float H[36] = {}, E[36] = {};
+    float Hs[36] = {}, Es[36] = {};
+    const als::Real4 H = als::local_view(Hs, X.checked()), E = als::local_view(Es, X.checked());
     auto x = [&](std::int32_t i, std::int32_t a) { return X[(i - 1) + static_cast<i64>(n) * (a - 1)]; };
     for (std::int32_t a = 1; a <= p; ++a)
         for (std::int32_t c = 1; c <= p; ++c) {
@@ -115,7 +107,7 @@ void ALSGEMIN(const float* X, const float* B, float* Y, float* T, float* G, std:
         }
 }
 
-void ALSGEMDS(const float* X, const float* T, std::int32_t n, std::int32_t p, std::int32_t r, float* D) {
+void ALSGEMDS(als::Real4In X, als::Real4In T, std::int32_t n, std::int32_t p, std::int32_t r, als::Real4 D) {
     for (std::int32_t i = 2; i <= n; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
             double s = 0.0;
@@ -130,7 +122,7 @@ void ALSGEMDS(const float* X, const float* T, std::int32_t n, std::int32_t p, st
         }
 }
 
-float ALSGEMFT(float* B, float* D, std::int32_t n, bool asymmetric, float& mode) {
+float ALSGEMFT(als::Real4 B, als::Real4 D, std::int32_t n, bool asymmetric, float& mode) {
     auto b = [&](std::int32_t i, std::int32_t j) -> float& { return B[(i - 1) + static_cast<i64>(n) * (j - 1)]; };
     auto dist = [&](std::int32_t i, std::int32_t j) -> float& {
         return D[(std::max(i, j) - 1) + static_cast<i64>(n) * (std::min(i, j) - 1)];
@@ -163,8 +155,8 @@ float ALSGEMFT(float* B, float* D, std::int32_t n, bool asymmetric, float& mode)
     return sb2 > 0.0 ? static_cast<float>(std::sqrt(s / sb2)) : 0.0f;
 }
 
-float ALSGEMUP(float* T, const float* X, float* D, const float* B, std::int32_t n, std::int32_t p, std::int32_t r,
-               float* U, std::int32_t a, std::int32_t d, bool asymmetric) {
+float ALSGEMUP(als::Real4 T, als::Real4In X, als::Real4 D, als::Real4In B, std::int32_t n, std::int32_t p, std::int32_t r,
+               als::Real4 U, std::int32_t a, std::int32_t d, bool asymmetric) {
     (void)r;
     auto x = [&](std::int32_t i, std::int32_t c) { return static_cast<double>(X[(i - 1) + static_cast<i64>(n) * (c - 1)]); };
     auto b = [&](std::int32_t i, std::int32_t j) { return static_cast<double>(B[(i - 1) + static_cast<i64>(n) * (j - 1)]); };
@@ -204,20 +196,17 @@ float ALSGEMUP(float* T, const float* X, float* D, const float* B, std::int32_t 
     return static_cast<float>(change);
 }
 
-bool ALSGEMIT(float* T, const float* X, float* B, float* D, std::int32_t n, std::int32_t p, std::int32_t r,
-              bool asymmetric, std::int32_t limit, float criterion, float* U, float ss) {
-    std::fill(D, D + static_cast<i64>(n) * n, 0.0f);
+als::GemHistory ALSGEMIT(als::Real4 T, als::Real4In X, als::Real4 B, als::Real4 D, std::int32_t n, std::int32_t p,
+                         std::int32_t r, bool asymmetric, std::int32_t limit, float criterion, als::Real4 U, float ss) {
+    als::GemHistory h;
+    for (std::int32_t e = 0; e < 36; ++e) h.start[e] = T[e];
+    for (i64 e = 0; e < static_cast<i64>(n) * n; ++e) D[e] = 0.0f;
     bool settled[36] = {};
-    derivation_heading(T, p, r);
-    LINECK(3);
-    als::Line().text("History of Iterations (in squared distances)").show(2);
-    als::Line().text("  Iter    Change    S-stress").text("    Improve").show(2);
     auto sstress = [&](float s) { return ss > 0.0f ? std::sqrt(s / ss) : 0.0f; };
     ALSGEMDS(X, T, n, p, r, D);
     float zero = 0.0f;
     float s = ALSGEMFT(B, D, n, asymmetric, zero);
-    LINECK(1);
-    als::Line().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(als::finite(sstress(s)), 10, 5).show(1);
+    h.initial = sstress(s);
     std::int32_t quiet = 1;
     float largest = 0.0f;
     for (std::int32_t it = 1; it <= limit; ++it) {
@@ -234,31 +223,19 @@ bool ALSGEMIT(float* T, const float* X, float* B, float* D, std::int32_t n, std:
         const float s2 = ALSGEMFT(B, D, n, asymmetric, mode0);
         const float improve = s - s2;
         s = s2;
-        LINECK(1);
-        als::Line().integer(it, 5).blanks(1).real(als::finite(largest), 10, 5).blanks(1).real(als::finite(sstress(s)), 10, 5).blanks(1).real(als::finite(improve), 10, 5).show(1);
+        h.steps.push_back({largest, sstress(s), improve});
         if (largest > criterion) {
             quiet = 0;
             continue;
         }
         if (++quiet == 2) {
-            als::Line().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
-            float rsq = -1.0f;
-            const float stress = ALSGEMFT(B, D, n, asymmetric, rsq);
-            LINECK(4);
-            als::Line().text("Fit Measures (in distances)").show(2);
-            als::Line().text("Kruskal's stress  = ").real(als::finite(stress), 6, 3).show(1);
-            als::Line().text("             RSQ  = ").real(als::finite(rsq), 6, 3).show(1);
-            return true;
+            h.converged = true;
+            h.rsq = -1.0f;
+            h.stress = ALSGEMFT(B, D, n, asymmetric, h.rsq);
+            return h;
         }
         std::fill(settled, settled + 36, false);
     }
-    als::Line()
-        .blanks(4)
-        .text("ALS failed to converge in ")
-        .integer(limit, 2)
-        .text(" iterations. Convergence = ")
-        .real(als::finite(largest), 6, 3)
-        .text(".")
-        .show(2);
-    return false;
+    h.largest = largest;
+    return h;
 }

@@ -14,14 +14,14 @@ bool als_scalar_products(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     const quav::View<float> P = a.view(A_WORKB);
-    float* MF = a(A_MATFULL);
+    const quav::View<float> MF = a.view(A_MATFULL);
     const quav::View<float> u = a.view(A_WORKD);
     auto p = [&](std::int32_t i, std::int32_t j) -> float& { return P[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     for (std::int32_t j = 1; j <= n; ++j)
         for (std::int32_t i = j; i <= n; ++i) p(i, j) = 0.0f;
     double total = 0.0;
     const double rn = 1.0 / n, rnn = 1.0 / static_cast<double>(ALS.NSTIMSQ);
-    auto add_into_p = [&](float* A, double factor) {
+    auto add_into_p = [&](const quav::View<float>& A, double factor) {
         for (std::int32_t j = 1; j <= n; ++j)
             for (std::int32_t i = j; i <= n; ++i) {
                 float& v = A[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)];
@@ -31,7 +31,7 @@ bool als_scalar_products(const AlsArrays& a) {
             }
     };
     for (std::int32_t k = 1; k <= m; ++k) {
-        float* A = MF + nn * (k - 1);
+        const quav::View<float> A = MF.sub(nn * (k - 1) + 1, nn);
         auto at = [&](std::int32_t i, std::int32_t j) -> float& { return A[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
         double grand = 0.0;
         for (std::int32_t j = 1; j <= n; ++j) {
@@ -61,7 +61,7 @@ bool als_scalar_products(const AlsArrays& a) {
     }
     if (ALS.CONDTNL == 0) {
         const double t = total > 0.0 ? std::sqrt(static_cast<double>(ALS.NSQTOT) / total) : 1.0;
-        for (std::int32_t k = 1; k <= m; ++k) add_into_p(MF + nn * (k - 1), t);
+        for (std::int32_t k = 1; k <= m; ++k) add_into_p(MF.sub(nn * (k - 1) + 1, nn), t);
     }
     for (std::int32_t j = 1; j <= n; ++j)
         for (std::int32_t i = j; i <= n; ++i) {
@@ -73,9 +73,9 @@ bool als_scalar_products(const AlsArrays& a) {
 
 void als_euclid_start(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
-    float* X = a(A_STIMCRD);
-    float* e = a(A_WORKD);
-    ALSEIGIT(a(A_WORKB), X, a(A_CONFWORK), n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), e, 1, ALS.MAXDIMP1);
+    const quav::View<float> X = a.view(A_STIMCRD);
+    const quav::View<float> e = a.view(A_WORKD);
+    ALSEIGIT(a.view(A_WORKB), X, a.view(A_CONFWORK), n, r + 1, a.view(A_DIMSQ1), a.view(A_STIWGTS), e, 1, ALS.MAXDIMP1);
     for (std::int32_t k = 1; k <= r; ++k) {
         // A negative leading value (possible only for one dimension) has no
         // square root: its coordinates stay on the unit vector's scale of 0.
@@ -145,7 +145,7 @@ bool asymmetric_start(const AlsArrays& a) {
 }
 
 // Rows of an initial-values table: number, name and values.
-void initial_table(Workspace& ws, const float* A, std::int32_t ld, std::int32_t rows, bool stimuli, bool rect) {
+void initial_table(Workspace& ws, als::Real4In A, std::int32_t ld, std::int32_t rows, bool stimuli, bool rect) {
     const std::int32_t r = ALS.NDIM;
     for (std::int32_t i = 1; i <= rows; ++i) {
         if (stimuli && rect && i == ALS.NCOLS + 1) als::Line().blanks(3).text("Row").show(1);
@@ -168,17 +168,17 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     const bool rect = ALS.SHAPECD >= als::kRectangular;
     if (ALS.COLCSRC >= als::kRead && rect) {
-        ALSFILVL(a(A_STIMCRD), n, 1, ALS.NCOLS, r, "COL", first_read, ws);
+        ALSFILVL(a.view(A_STIMCRD), n, 1, ALS.NCOLS, r, "COL", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     }
     if (ALS.SUBWSRC >= als::kRead) {
-        ALSFILVL(a(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
+        ALSFILVL(a.view(A_SUBWGTS), m, 1, m, r, "SUB", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     } else if (ALS.CONFSRC >= als::kRead) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(m) * r; ++e) a.view(A_SUBWGTS)[e] = 1.0f;
     }
     if (ALS.STIWSRC >= als::kRead) {
-        ALSFILVL(a(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
+        ALSFILVL(a.view(A_STIWGTS), n, 1, n, r, "STI", first_read, ws);
         if (CMNGLB.GLBERRFL) return false;
     } else if (ALS.CONFSRC >= als::kRead) {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * r; ++e) a.view(A_STIWGTS)[e] = 1.0f;
@@ -196,7 +196,7 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, k % 6 == 1 ? 6 : 9);
         h.show(1);
         als::Line().text(rect ? " Column      Name" : " Number      Name").show(1);
-        initial_table(ws, a(A_STIMCRD), n, n, true, rect);
+        initial_table(ws, a.view(A_STIMCRD), n, n, true, rect);
     }
     if (ALS.SUBWSRC != als::kComputed) {
         LINECK(3);
@@ -206,7 +206,7 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         h.blanks(8).text("Subject");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
-        initial_table(ws, a(A_SUBWGTS), m, m, false, false);
+        initial_table(ws, a.view(A_SUBWGTS), m, m, false, false);
     }
     if (ALS.STIWSRC != als::kComputed) {
         LINECK(3);
@@ -216,7 +216,7 @@ bool read_values(Workspace& ws, const AlsArrays& a, bool& first_read) {
         h.text("Stimulus  Name  ");
         for (std::int32_t k = 1; k <= r; ++k) h.integer(k, 9);
         h.show(1);
-        initial_table(ws, a(A_STIWGTS), n, n, true, false);
+        initial_table(ws, a.view(A_STIWGTS), n, n, true, false);
     }
     ALSPGHDR(0, ALS.LINESLFT);
     return true;
@@ -256,7 +256,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     const bool whole_read = rect ? (ALS.CONFSRC >= als::kRead && ALS.COLCSRC >= als::kRead) : ALS.CONFSRC >= als::kRead;
     bool first_read = true;
     auto read_rows = [&]() {
-        ALSFILVL(a(A_STIMCRD), n, rect ? ALS.NCOLS + 1 : 1, n, ALS.NDIM, "CON", first_read, ws);
+        ALSFILVL(a.view(A_STIMCRD), n, rect ? ALS.NCOLS + 1 : 1, n, ALS.NDIM, "CON", first_read, ws);
     };
     for (int pass = 1; pass <= 2; ++pass) {
         if (pass == 1 && whole_read) {
@@ -269,7 +269,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 if (CMNGLB.GLBERRFL) return;
             }
             if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
-            ALSOPTSC(ws, a, false);
+            ALSOPTSC(ws, a, false).report();
             return;
         }
         if (!als_scalar_products(a)) {
@@ -298,7 +298,7 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
             if (CMNGLB.GLBERRFL) return;
         }
         if (ALS.MODELCD == als::kEuclid && ALS.LEVELCD == als::kRatio) return;
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         if (CMNGLB.GLBERRFL) return;
         if (f == 2 || (ALS.MODELCD == als::kEuclid && ALS.SSTRESS < 0.5f)) return;
         if (ALS.CONFSRC >= als::kRead || ALS.COLCSRC >= als::kRead || ALS.SUBWSRC >= als::kRead || ALS.STIWSRC >= als::kRead) return;
@@ -306,10 +306,10 @@ void ALSINITC(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         als::Line().blanks(20).text("0").blanks(2).real(als::finite(ALS.SSTRESS), 15, 5).show(1);
         // Rebuild the matrices from the disparities for the second pass.
         const quav::View<const float> DV = a.view(A_DATAVAL);
-        float* MF = a(A_MATFULL);
+        const quav::View<float> MF = a.view(A_MATFULL);
         std::int64_t e = 0;
         for (std::int32_t k = 1; k <= m; ++k) {
-            float* A = MF + nn * (k - 1);
+            const quav::View<float> A = MF.sub(nn * (k - 1) + 1, nn);
             auto at = [&](std::int32_t r, std::int32_t c) -> float& { return A[(r - 1) + static_cast<std::int64_t>(n) * (c - 1)]; };
             if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                 for (std::int32_t r = 1; r <= n; ++r) at(r, r) = 0.0f;

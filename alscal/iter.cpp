@@ -13,8 +13,8 @@
 namespace {
 
 // Minimises the quartic loss of stimulus i one coordinate at a time.
-void ALSCUBMN(const float* G, const float* H, const float* K, const float* E, const float* F, std::int32_t r,
-              float* X, std::int32_t i, float* old, std::int32_t n, std::int32_t L) {
+void ALSCUBMN(als::Real4In G, als::Real4In H, als::Real4In K, als::Real4In E, als::Real4In F, std::int32_t r,
+              als::Real4 X, std::int32_t i, als::Real4 old, std::int32_t n, std::int32_t L) {
     auto g = [&](std::int32_t a, std::int32_t b) { return G[(a - 1) + L * (b - 1)]; };
     auto h = [&](std::int32_t a, std::int32_t b) { return H[(a - 1) + L * (b - 1)]; };
     auto k = [&](std::int32_t a, std::int32_t b) { return K[(a - 1) + L * (b - 1)]; };
@@ -46,16 +46,16 @@ void ALSCUBMN(const float* G, const float* H, const float* K, const float* E, co
 void ALSCOORD(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIM;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    float* X = a(A_STIMCRD);
+    const quav::View<float> X = a.view(A_STIMCRD);
     const quav::View<const float> W = a.view(A_SUBWGTS);
     const quav::View<const float> V = a.view(A_STIWGTS);
     const quav::View<const float> T = a.view(A_MATFULL);
-    float* R = a(A_DATAVAL);  // n x m residual targets of the stimulus in hand
-    float* G = a(A_DIMSQA);
-    float* H = a(A_DIMSQB);
-    float* K = a(A_DIMSQC);
-    float* E = a(A_DIMVECA);
-    float* F = a(A_DIMVECB);
+    const quav::View<float> R = a.view(A_DATAVAL);  // n x m residual targets of the stimulus in hand
+    const quav::View<float> G = a.view(A_DIMSQA);
+    const quav::View<float> H = a.view(A_DIMSQB);
+    const quav::View<float> K = a.view(A_DIMSQC);
+    const quav::View<float> E = a.view(A_DIMVECA);
+    const quav::View<float> F = a.view(A_DIMVECB);
     const bool weights = ALS.MODELCD >= als::kIndscal, stim_weights = ALS.MODELCD >= als::kAscal;
     const bool nonsym = ALS.SHAPECD >= als::kAsymmetric;
     auto x = [&](std::int32_t j, std::int32_t d) { return X[(j - 1) + static_cast<std::int64_t>(n) * (d - 1)]; };
@@ -151,7 +151,7 @@ void ALSCOORD(const AlsArrays& a) {
             E[ad - 1] = static_cast<float>(-2.0 * E0[ad - 1]);
             F[ad - 1] = static_cast<float>(F0[ad - 1]);
         }
-        ALSCUBMN(G, H, K, E, F, r, X, i, a(A_DIMVECC), n, L);
+        ALSCUBMN(G, H, K, E, F, r, X, i, a.view(A_DIMVECC), n, L);
     }
 }
 
@@ -201,7 +201,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         // No iteration: the disparities of the start are still computed, so
         // that the fit measures compare them (not the raw data) with the
         // distances.
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         if (ALS.SSTRPREV == ALS.BIGREAL) ALS.SSTRPREV = ALS.SSTRESS;
         reason = 0;
     }
@@ -209,7 +209,7 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return;
         ALS.ITERNO = it;
-        ALSOPTSC(ws, a, false);
+        ALSOPTSC(ws, a, false).report();
         improvement = ALS.SSTRPREV - ALS.SSTRESS;
         LINECK(1);
         als::Line l;
@@ -228,14 +228,14 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
         ALS.SSTRPREV = ALS.SSTRESS;
         const double s2 = static_cast<double>(ALS.SSTRESS) * ALS.SSTRESS;
         const double f = 1.0 - s2 > 0.0 ? 1.0 / (1.0 - s2) : 1.0;
-        float* MF = a(A_MATFULL);
+        const quav::View<float> MF = a.view(A_MATFULL);
         const quav::View<const float> DV = a.view(A_DATAVAL);
         if (ALS.SHAPECD > als::kSymmetricSimilarity) {
             for (std::int64_t k = 0; k < nn * m; ++k) MF[k] = static_cast<float>(f * DV[k]);
         } else {
             std::int64_t e = 0;
             for (std::int32_t k = 1; k <= m; ++k) {
-                float* A = MF + nn * (k - 1);
+                const quav::View<float> A = MF.sub(nn * (k - 1) + 1, nn);
                 for (std::int32_t i = 1; i <= n; ++i) A[(i - 1) + static_cast<std::int64_t>(n) * (i - 1)] = 0.0f;
                 for (std::int32_t i = 2; i <= n; ++i)
                     for (std::int32_t j = 1; j < i; ++j) {
@@ -245,16 +245,18 @@ void ALSITER(Workspace& ws, const AlsArrays& a, std::int32_t dimensionality, std
                     }
             }
         }
-        if (ALS.MODELCD != als::kEuclid && !als_weights(ws, a)) {
+        const als::WeightsStatus weights = ALS.MODELCD != als::kEuclid ? als_weights(ws, a) : als::WeightsStatus{};
+        weights.warnings.report();
+        if (!weights.ok) {
             // A dimension lost all its weight: the data are reloaded for the
             // next dimensionality and this one is skipped.
             if (dimensionality != ALS.NDIMRUNS) {
                 if (!(ALS.PLOTS == 1 && ALS.NPRESENT == ALS.NDATA)) {
                     FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
-                    FVRDXN(CMNGLB.GLBWKFIL, a(A_DATAVAL), ALS.NDATA, 4);
+                    FVRDXN(CMNGLB.GLBWKFIL, a.view(A_DATAVAL).sub(1, ALS.NDATA).data(), ALS.NDATA, 4);
                 }
                 FVPNT(CMNGLB.GLBWKFIL, ALS.INITPOS);
-                for (std::int64_t e = 0; e < nn * m; e += n) FVRDXN(CMNGLB.GLBWKFIL, a(A_MATFULL) + e, n, 4);
+                for (std::int64_t e = 0; e < nn * m; e += n) FVRDXN(CMNGLB.GLBWKFIL, a.view(A_MATFULL).sub(e + 1, n).data(), n, 4);
             }
             skip = 1;
             return;

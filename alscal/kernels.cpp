@@ -5,16 +5,21 @@
 #include <cmath>
 #include <vector>
 
+using als::Int4;
+using als::Int4In;
+using als::Real4;
+using als::Real4In;
+
 namespace {
-inline float& el(float* A, std::int32_t L, std::int32_t i, std::int32_t j) {
+inline float& el(const Real4& A, std::int32_t L, std::int32_t i, std::int32_t j) {
     return A[(i - 1) + static_cast<std::int64_t>(L) * (j - 1)];
 }
-inline float elc(const float* A, std::int32_t L, std::int32_t i, std::int32_t j) {
+inline float elc(const Real4In& A, std::int32_t L, std::int32_t i, std::int32_t j) {
     return A[(i - 1) + static_cast<std::int64_t>(L) * (j - 1)];
 }
 }  // namespace
 
-void ALSEIGEN(float* A, float* values, std::int32_t n, std::int32_t L) {
+void ALSEIGEN(Real4 A, Real4 values, std::int32_t n, std::int32_t L) {
     if (n < 1) return;
     if (n == 1) {
         values[0] = el(A, L, 1, 1);
@@ -119,7 +124,7 @@ void ALSEIGEN(float* A, float* values, std::int32_t n, std::int32_t L) {
             for (std::int32_t k = 1; k <= n; ++k) el(A, L, k, j) /= values[j - 1];
 }
 
-bool ALSINVRT(float* A, std::int32_t n, std::int32_t L) {
+bool ALSINVRT(Real4 A, std::int32_t n, std::int32_t L) {
     if (n < 1) return true;
     if (n == 1) {
         if (std::fabs(A[0]) <= 1e-20f) return false;
@@ -204,7 +209,7 @@ bool ALSINVRT(float* A, std::int32_t n, std::int32_t L) {
     return true;
 }
 
-void ALSEIGIT(const float* P, float* X, float* Y, std::int32_t n, std::int32_t m, float* H, float* Z, float* e,
+void ALSEIGIT(Real4In P, Real4 X, Real4 Y, std::int32_t n, std::int32_t m, Real4 H, Real4 Z, Real4 e,
               std::int32_t start, std::int32_t L) {
     if (start == 1) {
         for (std::int32_t j = 1; j <= m; ++j)
@@ -306,7 +311,7 @@ float ALSCUBIC(float a, float b, float e) {
     return static_cast<float>(Q(xs) > Q(xl) ? xl : xs);
 }
 
-void ALSSORT(float* keys, std::int32_t* companion, std::int32_t n) {
+void ALSSORT(Real4 keys, Int4 companion, std::int32_t n) {
     std::int32_t gap = n;
     for (;;) {
         gap /= 2;
@@ -320,7 +325,7 @@ void ALSSORT(float* keys, std::int32_t* companion, std::int32_t n) {
     }
 }
 
-bool ALSTIES(const float* values, std::int32_t* table, std::int32_t capacity, std::int32_t& next, std::int32_t n) {
+bool ALSTIES(Real4In values, Int4 table, std::int32_t capacity, std::int32_t& next, std::int32_t n) {
     std::int32_t t = 1;
     while (t <= n) {
         const std::int32_t s = t;
@@ -336,7 +341,7 @@ bool ALSTIES(const float* values, std::int32_t* table, std::int32_t capacity, st
     return true;
 }
 
-void ALSMONOT(float* values, float* out, const std::int32_t* order, std::int32_t count) {
+void ALSMONOT(Real4 values, Real4 out, Int4In order, std::int32_t count) {
     for (std::int32_t t = 1; t <= count; ++t) out[t - 1] = values[order[t - 1] - 1];
     for (std::int32_t t = 2; t <= count; ++t) {
         if (!(out[t - 1] < out[t - 2])) continue;
@@ -355,7 +360,7 @@ void ALSMONOT(float* values, float* out, const std::int32_t* order, std::int32_t
     for (std::int32_t t = 1; t <= count; ++t) values[order[t - 1] - 1] = out[t - 1];
 }
 
-bool ALSPOLYF(const float* x, const float* y, std::int32_t count, std::int32_t p, bool intercept, float marker,
+bool ALSPOLYF(Real4In x, Real4In y, std::int32_t count, std::int32_t p, bool intercept, float marker,
               double* g) {
     const std::int32_t lo = intercept ? 0 : 1;
     const std::int32_t k = p - lo + 1;

@@ -257,17 +257,17 @@ bool next_matrix_row(Workspace& ws) {
 
 }  // namespace
 
-void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std::int32_t group) {
+void ALSRDMTX(Workspace& ws, als::Real4 M, std::int32_t& count, std::int32_t n, std::int32_t group) {
     count = 0;
     bool duplicate_warned = false;
     QMXSSF(ws);
     const std::int32_t nv = ALS.NVARS;
-    std::int32_t* seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv)).data();
-    std::fill(seen, seen + static_cast<std::int64_t>(nv) * nv, 0);
+    const quav::View<std::int32_t> seen = ws.view_i4(ALS.MXBLK3, std::max(1, nv * nv));
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(nv) * nv; ++e) seen[e] = 0;
     const float mark = ALS.OPTCUTOF - 1.0f;
-    std::fill(M, M + static_cast<std::int64_t>(n) * n, mark);
-    double* values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS)).data();
-    const std::int32_t* colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv)).data();
+    for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n; ++e) M[e] = mark;
+    const quav::View<double> values = ws.view_r8c(ALS.MXBLK2, std::max(1, CMNMTI.MTINVARS));
+    const quav::View<const std::int32_t> colpos = ws.view_i4(ALS.MXBLK1, std::max(1, nv));
     auto cell = [&](std::int32_t i, std::int32_t j) -> float& { return M[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto mark_seen = [&](std::int32_t k, std::int32_t l) { seen[(k - 1) + static_cast<std::int64_t>(nv) * (l - 1)] = 1; };
     while (!CMNGLB.GLBEOMAT) {
@@ -277,7 +277,7 @@ void ALSRDMTX(Workspace& ws, float* M, std::int32_t& count, std::int32_t n, std:
         if (!prox_row_item(ws, nv, v)) return;
         if (v >= 1 && v <= n) {
             std::int32_t err = 0;
-            MTXOBV(ws, 1, CMNMTI.MTINVARS, values, 0, err);
+            MTXOBV(ws, 1, CMNMTI.MTINVARS, values.data(), 0, err);
             if (err) ERROR(17221, 2, 3);
             if (CMNGLB.GLBERRFL) return;
             if (seen[(v - 1) + static_cast<std::int64_t>(nv) * (v - 1)]) {

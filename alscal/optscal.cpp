@@ -8,7 +8,6 @@
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
 #include "host/listing.h"
-#include "host/messages.h"
 #include "host/workfile.h"
 
 namespace {
@@ -43,9 +42,9 @@ std::vector<Part> partitions(const AlsArrays& a) {
     return out;
 }
 
-std::int32_t tie_start(const std::int32_t* TP, std::int32_t q) { return q == 1 ? 1 : TP[q - 2]; }
+std::int32_t tie_start(const quav::View<const std::int32_t>& TP, std::int32_t q) { return q == 1 ? 1 : TP[q - 2]; }
 
-void ALSRESCL(const float* d2, float* h, std::int32_t count) {
+void ALSRESCL(als::Real4In d2, als::Real4 h, std::int32_t count) {
     const float big = ALS.BIGREAL;
     if (ALS.SHAPECD <= als::kAsymmetricSimilarity) {
         double num = 0.0, den = 0.0;
@@ -85,7 +84,7 @@ void ALSRESCL(const float* d2, float* h, std::int32_t count) {
 
 // Linear transformation of interval data of degree 1: (b x + a)^2 fitted to
 // the squared distances by Newton steps on the loss.
-void ALSLINTF(float* h, const float* d2, std::int32_t count, const float* x) {
+void ALSLINTF(als::Real4 h, als::Real4In d2, std::int32_t count, als::Real4In x) {
     const float big = ALS.BIGREAL;
     double xmin = 1.0e300;
     double N = 0, S1 = 0, S2 = 0, S3 = 0, S4 = 0, Sy = 0, Sxy = 0, D0 = 0, D1 = 0, D2 = 0;
@@ -175,7 +174,7 @@ void ALSLINTF(float* h, const float* d2, std::int32_t count, const float* x) {
 
 }  // namespace
 
-void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u) {
+bool ALSSTRES(std::int32_t count, als::Real4 h, als::Real4In d2, float& s2, float& u) {
     const float big = ALS.BIGREAL;
     double Sh = 0, Sh2 = 0, Sd = 0, Sd2 = 0, Shd = 0, Sr = 0, q = 0;
     for (std::int32_t c = 0; c < count; ++c) {
@@ -193,7 +192,7 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
         q += 1;
     }
     s2 = u = 0.0f;
-    if (q <= 1) return;
+    if (q <= 1) return true;
     const double den = ALS.SHAPECD <= als::kAsymmetricSimilarity ? Sh2 : Sh2 - Sh * Sh / q;
     if (den > 0.0) {
         const double v = (Sd2 - Sd * Sd / q) * (Sh2 - Sh * Sh / q);
@@ -201,19 +200,19 @@ void ALSSTRES(std::int32_t count, float* h, const float* d2, float& s2, float& u
             const double r = Shd - Sd * Sh / q;
             s2 = static_cast<float>(Sr / den);
             u = static_cast<float>(1.0 - r * r / v);
-            return;
+            return true;
         }
     }
-    if (!CMNGLB.GLB01F4) ERROR(17227, 2, 3);
+    return false;
 }
 
 bool als_partitions(const AlsArrays& a) {
-    std::int32_t* TP = a.ints(A_TIEPART);
+    const quav::View<std::int32_t> TP = a.int_view(A_TIEPART);
     TP[0] = 1;
     if (ALS.LEVELCD < als::kOrdinal) return true;
     const quav::View<float> DV = a.view(A_DATAVAL);
-    float* MF = a(A_MATFULL);
-    std::int32_t* DO = a.ints(A_DATAORD);
+    const quav::View<float> MF = a.view(A_MATFULL);
+    const quav::View<std::int32_t> DO = a.int_view(A_DATAORD);
     const quav::View<std::int32_t> NC = a.int_view(A_NOMCAT);
     const std::vector<Part> parts = partitions(a);
     if (ALS.LEVELCD == als::kOrdinal) {
@@ -222,9 +221,9 @@ bool als_partitions(const AlsArrays& a) {
                 DO[p.o + j - 1] = j;
                 MF[p.o + j - 1] = DV[p.o + j - 1];
             }
-            ALSSORT(MF + p.o, DO + p.o, p.z);
+            ALSSORT(MF.sub(p.o + 1, p.z), DO.sub(p.o + 1, p.z), p.z);
             if (p.q > 1) TP[p.q - 1] = TP[p.q - 2];
-            if (!ALSTIES(MF + p.o, a.ints(A_TIEBLKS), ALS.MAXTIEBL, TP[p.q - 1], p.z)) {
+            if (!ALSTIES(MF.sub(p.o + 1, p.z), a.int_view(A_TIEBLKS), ALS.MAXTIEBL, TP[p.q - 1], p.z)) {
                 return false;
             }
         }
@@ -263,18 +262,19 @@ bool als_partitions(const AlsArrays& a) {
     return true;
 }
 
-void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
+als::Warnings ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
+    als::Warnings warnings;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM;
     const float big = ALS.BIGREAL;
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
-    float* WA = a(A_WORKA);
+    const quav::View<float> DV = a.view(A_DATAVAL);
+    const quav::View<float> MF = a.view(A_MATFULL);
+    const quav::View<float> WA = a.view(A_WORKA);
     const quav::View<const float> X = a.view(A_STIMCRD);
     const quav::View<const float> Wt = a.view(A_SUBWGTS);
     const quav::View<const float> V = a.view(A_STIWGTS);
-    std::int32_t* DO = a.ints(A_DATAORD);
+    const quav::View<std::int32_t> DO = a.int_view(A_DATAORD);
     const quav::View<const std::int32_t> TB = a.int_view(A_TIEBLKS);
-    const std::int32_t* TP = a.ints(A_TIEPART);
+    const quav::View<const std::int32_t> TP = a.int_view(A_TIEPART);
     const quav::View<const std::int32_t> NC = a.int_view(A_NOMCAT);
     const bool sym = ALS.SHAPECD <= als::kSymmetricSimilarity;
     ALS.SSTRESS = 0.0f;
@@ -300,7 +300,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
     const bool linear = ALS.DEGREE == 1 && ALS.INTERCPT == 1 && ALS.LEVELCD <= als::kInterval;
     if (ALS.LEVELCD <= als::kInterval) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
-        FVRDXN(CMNGLB.GLBWKFIL, WA, ALS.NDATA, 4);
+        FVRDXN(CMNGLB.GLBWKFIL, WA.sub(1, ALS.NDATA).data(), ALS.NDATA, 4);
         if (!linear)
             for (std::int32_t c = 0; c < ALS.NDATA; ++c)
                 if (WA[c] != big) WA[c] *= WA[c];
@@ -310,9 +310,9 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
     std::int32_t nparts = 0;
     std::vector<float> buf;
     for (const Part& p : partitions(a)) {
-        float* h = DV + p.o;
-        const float* d2 = MF + p.o;
-        float* w = WA + p.o;
+        const quav::View<float> h = DV.sub(p.o + 1, p.z);
+        const quav::View<const float> d2 = MF.sub(p.o + 1, p.z);
+        const quav::View<float> w = WA.sub(p.o + 1, p.z);
         if (p.skip) {
             // Column-stimulus rows of rectangular data carry no data: their
             // cells follow the current distances.
@@ -322,7 +322,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
         ++nparts;
         if (ALS.LEVELCD <= als::kInterval) {
             double g[5];
-            if (!ALSPOLYF(w, d2, p.z, ALS.DEGREE, ALS.INTERCPT == 1, big, g)) ERROR(14656, 1, 3);
+            if (!ALSPOLYF(w, d2, p.z, ALS.DEGREE, ALS.INTERCPT == 1, big, g)) warnings.add(als::kMsgSingular, 1, 3);
             if (linear) {
                 ALSLINTF(h, d2, p.z, w);
             } else {
@@ -343,7 +343,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
                 for (std::int32_t c = 0; c < p.z; ++c)
                     if (h[c] == big) h[c] = d2[c];
         } else if (ALS.LEVELCD == als::kOrdinal) {
-            std::int32_t* order = DO + p.o;
+            const quav::View<std::int32_t> order = DO.sub(p.o + 1, p.z);
             const std::int32_t first = tie_start(TP, p.q), last = TP[p.q - 1] - 2;
             for (std::int32_t t = first; t <= last; t += 2) {
                 const std::int32_t s = TB[t - 1], len = TB[t];
@@ -351,7 +351,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
                 if (ALS.TIESCD == als::kUntie) {
                     buf.resize(static_cast<std::size_t>(len));
                     for (std::int32_t c = 0; c < len; ++c) buf[static_cast<std::size_t>(c)] = w[order[s - 1 + c] - 1];
-                    ALSSORT(buf.data(), order + s - 1, len);
+                    ALSSORT(als::local_view(buf, DV.checked()), order.sub(s, len), len);
                 } else {
                     float sm = 0.0f;
                     for (std::int32_t c = 0; c < len; ++c) sm += w[order[s - 1 + c] - 1];
@@ -360,7 +360,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
                 }
             }
             buf.resize(static_cast<std::size_t>(std::max(p.pc, 1)));
-            ALSMONOT(w, buf.data(), order, p.pc);
+            ALSMONOT(w, als::local_view(buf, DV.checked()), order, p.pc);
             for (std::int32_t t = 1; t <= p.pc; ++t) h[order[t - 1] - 1] = w[order[t - 1] - 1];
             for (std::int32_t t = p.pc + 1; t <= p.z; ++t) {
                 const std::int32_t c = order[t - 1] - 1;
@@ -369,7 +369,7 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
         } else {
             const std::int32_t K = ALS.CONDCD == als::kUnconditional ? ALS.NCATEG : NC[p.q - 1];
             std::vector<double> sums(static_cast<std::size_t>(K) + 1, 0.0), counts(static_cast<std::size_t>(K) + 1, 0.0);
-            const std::int32_t* cat = DO + p.o;
+            const quav::View<const std::int32_t> cat = DO.sub(p.o + 1, p.z);
             for (std::int32_t c = 0; c < p.z; ++c) {
                 const std::int32_t t = cat[c];
                 if (t < 1 || t > K) continue;
@@ -391,9 +391,10 @@ void ALSOPTSC(Workspace&, const AlsArrays& a, bool final_mode) {
         if (final_mode) continue;
         ALSRESCL(d2, h, p.z);
         float term = 0.0f;
-        ALSSTRES(p.z, h, d2, term, ALS.SSTRRSQ);
+        if (!ALSSTRES(p.z, h, d2, term, ALS.SSTRRSQ)) warnings.add(als::kMsgUndefinedStress, 2, 3);
         sum += term;
     }
-    if (final_mode) return;
+    if (final_mode) return warnings;
     if (nparts > 0) ALS.SSTRESS = static_cast<float>(std::sqrt(sum / nparts));
+    return warnings;
 }

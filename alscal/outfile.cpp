@@ -112,7 +112,7 @@ void ALSOUTVR(Workspace& ws) {
     CMNDIC.DICCURID = saved;
 }
 
-void ALSOUTWR(const float* x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
+void ALSOUTWR(als::Real4In x, std::int32_t ld, std::int32_t row, std::int32_t k, const char* type, double matnum,
               Workspace& ws) {
     if (ALS.OUTUNIT <= 0) {
         ERROR(14679, 1, 3);

@@ -17,7 +17,7 @@ namespace {
 
 using i64 = std::int64_t;
 
-void stimulus_rows(Workspace& ws, const float* C, std::int32_t n, std::int32_t cols) {
+void stimulus_rows(Workspace& ws, als::Real4In C, std::int32_t n, std::int32_t cols) {
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::string name = als_stimulus_name(ws, i);
         LINECK(1);
@@ -28,7 +28,7 @@ void stimulus_rows(Workspace& ws, const float* C, std::int32_t n, std::int32_t c
     }
 }
 
-void outer(const float* T, float* W, std::int32_t p, std::int32_t r) {
+void outer(als::Real4In T, als::Real4 W, std::int32_t p, std::int32_t r) {
     for (std::int32_t a = 1; a <= p; ++a)
         for (std::int32_t b = 1; b <= p; ++b) {
             double s = 0.0;
@@ -37,7 +37,7 @@ void outer(const float* T, float* W, std::int32_t p, std::int32_t r) {
         }
 }
 
-void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std::int32_t n, std::int32_t p,
+void ALSYOUNG(Workspace& ws, als::Real4In T, als::Real4In W, als::Real4In Y, std::int32_t n, std::int32_t p,
               std::int32_t r, std::int32_t k) {
     LINECK(p + 4);
     als::Line().text("Generalized weight matrix for subject ").integer(k, 0).show(2);
@@ -60,7 +60,7 @@ void ALSYOUNG(Workspace& ws, const float* T, const float* W, const float* Y, std
     stimulus_rows(ws, Y, n, r);
 }
 
-void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std::int32_t p, std::int32_t k) {
+void ALSTUCKR(Workspace& ws, als::Real4In W, als::Real4In Z, std::int32_t n, std::int32_t p, std::int32_t k) {
     ALSPGHDR(24, ALS.LINESLFT);
     LINECK(p + 6);
     als::Line().blanks(13).text("General Euclidean Model:  Subject").integer(k, 4).show(1);
@@ -89,7 +89,7 @@ void ALSTUCKR(Workspace& ws, const float* W, const float* Z, std::int32_t n, std
     stimulus_rows(ws, Z, n, p);
 }
 
-void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std::int32_t k) {
+void ALSPDPLT(Workspace& ws, als::Real4In Y, std::int32_t n, std::int32_t r, std::int32_t k) {
     ALS.PAGEUSED = 1;
     const bool charts = CMNXY.XY003C != 0;
     if (r == 1) {
@@ -111,12 +111,47 @@ void ALSPDPLT(Workspace& ws, const float* Y, std::int32_t n, std::int32_t r, std
                 .integer(d2, w)
                 .text(" (Vertical).")
                 .show(1);
-            ALSPRPLT(Y + static_cast<i64>(n) * (d1 - 1), Y + static_cast<i64>(n) * (d2 - 1), 2.5f, 2.25f, -2.5f, -2.25f,
-                     n, 2);
+            ALSPRPLT(Y.column(d1, n), Y.column(d2, n), 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
         }
 }
 
 }  // namespace
+
+void als_gem_history(const als::GemHistory& h, std::int32_t p, std::int32_t r, std::int32_t limit) {
+    LINECK(p + 5);
+    als::Line().blanks(22).text("Derivation of the Generalized Weight Matrix").show(1);
+    als::Line().text("Initial Direction Coefficients").show(2);
+    als::Line().text("Dimension        Direction").show(1);
+    als_gem_number_heading(2, r);
+    als_gem_small_rows(als::Real4In(h.start, 36, true), p, r);
+    LINECK(3);
+    als::Line().text("History of Iterations (in squared distances)").show(2);
+    als::Line().text("  Iter    Change    S-stress").text("    Improve").show(2);
+    LINECK(1);
+    als::Line().blanks(4).text("0").blanks(4).text("initial").blanks(1).real(als::finite(h.initial), 10, 5).show(1);
+    std::int32_t it = 0;
+    for (const als::GemHistory::Step& step : h.steps) {
+        ++it;
+        LINECK(1);
+        als::Line().integer(it, 5).blanks(1).real(als::finite(step.largest), 10, 5).blanks(1).real(als::finite(step.sstress), 10, 5).blanks(1).real(als::finite(step.improve), 10, 5).show(1);
+    }
+    if (h.converged) {
+        als::Line().blanks(4).text("ALS converged in ").integer(it, 2).text(" iterations.").show(2);
+        LINECK(4);
+        als::Line().text("Fit Measures (in distances)").show(2);
+        als::Line().text("Kruskal's stress  = ").real(als::finite(h.stress), 6, 3).show(1);
+        als::Line().text("             RSQ  = ").real(als::finite(h.rsq), 6, 3).show(1);
+        return;
+    }
+    als::Line()
+        .blanks(4)
+        .text("ALS failed to converge in ")
+        .integer(limit, 2)
+        .text(" iterations. Convergence = ")
+        .real(als::finite(h.largest), 6, 3)
+        .text(".")
+        .show(2);
+}
 
 void als_gem_number_heading(std::int32_t lead, std::int32_t count) {
     als::Line l;
@@ -125,7 +160,7 @@ void als_gem_number_heading(std::int32_t lead, std::int32_t count) {
     l.show(1);
 }
 
-void als_gem_small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
+void als_gem_small_rows(als::Real4In M, std::int32_t rows, std::int32_t cols) {
     for (std::int32_t a = 1; a <= rows; ++a) {
         als::Line l;
         l.integer(a, 5);
@@ -134,8 +169,8 @@ void als_gem_small_rows(const float* M, std::int32_t rows, std::int32_t cols) {
     }
 }
 
-void ALSYOUNC(float* T, float* W, float* Y, const float* X, std::int32_t n, std::int32_t p, std::int32_t r,
-              float* values) {
+void ALSYOUNC(als::Real4 T, als::Real4 W, als::Real4 Y, als::Real4In X, std::int32_t n, std::int32_t p, std::int32_t r,
+              als::Real4 values) {
     outer(T, W, p, r);
     ALSEIGEN(W, values, p, 6);
     for (std::int32_t a = 1; a <= p; ++a)
@@ -151,7 +186,7 @@ void ALSYOUNC(float* T, float* W, float* Y, const float* X, std::int32_t n, std:
         }
 }
 
-void ALSTUCKC(float* W, const float* X, float* Z, std::int32_t n, std::int32_t p) {
+void ALSTUCKC(als::Real4 W, als::Real4In X, als::Real4 Z, std::int32_t n, std::int32_t p) {
     // An axis without weight (W(a, a) = 0) keeps scale 0: correlations 0,
     // weight 0 and a collapsed oblique coordinate instead of a division by 0.
     float s[6] = {};
@@ -170,17 +205,19 @@ void ALSTUCKC(float* W, const float* X, float* Z, std::int32_t n, std::int32_t p
     }
 }
 
-bool ALSGEMSC(Workspace& ws, const float* X, float* B, std::int32_t n, std::int32_t p, std::int32_t r, std::int32_t k,
-              std::int32_t shape, bool plot_all, float* G, float* Z, float* U, float* Y, float* values,
+bool ALSGEMSC(Workspace& ws, als::Real4In X, als::Real4 B, std::int32_t n, std::int32_t p, std::int32_t r, std::int32_t k,
+              std::int32_t shape, bool plot_all, als::Real4 G, als::Real4 Z, als::Real4 U, als::Real4 Y, als::Real4 values,
               bool saveout) {
     // The matrix holds disparities, already dissimilarities: the similarity
     // turn of the preparation is not applied again.
     const bool asymmetric = shape > 1;
-    float T[36] = {}, W[36] = {};
+    float Ts[36] = {}, Ws[36] = {};
+    const als::Real4 T = als::local_view(Ts, X.checked()), W = als::local_view(Ws, X.checked());
     float ss = 0.0f;
     ALSGEMPR(B, n, false, asymmetric, ss);
     ALSGEMIN(X, B, Y, T, G, n, p, r, values, asymmetric);
-    const bool converged = ALSGEMIT(T, X, B, G, n, p, r, asymmetric, 50, 0.0005f, U, ss);
+    const als::GemHistory history = ALSGEMIT(T, X, B, G, n, p, r, asymmetric, 50, 0.0005f, U, ss);
+    als_gem_history(history, p, r, 50);
     ALSYOUNC(T, W, Y, X, n, p, r, values);
     ALSYOUNG(ws, T, W, Y, n, p, r, k);
     if (saveout)
@@ -188,5 +225,5 @@ bool ALSGEMSC(Workspace& ws, const float* X, float* B, std::int32_t n, std::int3
     ALSTUCKC(W, X, Z, n, p);
     ALSTUCKR(ws, W, Z, n, p, k);
     if (plot_all) ALSPDPLT(ws, Y, n, r, k);
-    return converged;
+    return history.converged;
 }

@@ -18,7 +18,7 @@ std::int32_t columns_per_block() {
 
 }  // namespace
 
-void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K) {
+void ALSPRMAT(als::Real4In A, std::int32_t n, std::int32_t K) {
     const bool rect = ALS.SHAPECD >= als::kRectangular;
     const std::int32_t r0 = rect ? ALS.NCOLS + 1 : 1;
     const std::int32_t L = rect ? ALS.NCOLS : ALS.NSTIM;
@@ -26,7 +26,7 @@ void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K) {
     const quav::Pager pager = quav::titled_pager(&no_title);
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     for (std::int32_t mtx = 1; mtx <= std::max(1, K < 0 ? -K : K); ++mtx) {
-        const float* M = A + nn * (mtx - 1);
+        const als::Real4In M = A.sub(nn * (mtx - 1) + 1, nn);
         quav::ColumnBlocks t;
         t.rows = ALS.NSTIM - r0 + 1;
         t.columns = L;
@@ -48,7 +48,7 @@ void ALSPRMAT(const float* A, std::int32_t n, std::int32_t K) {
     }
 }
 
-void ALSPRMA2(const float* V, std::int32_t n, std::int32_t K, std::int32_t F, float* W) {
+void ALSPRMA2(als::Real4In V, std::int32_t n, std::int32_t K, std::int32_t F, als::Real4 W) {
     auto w = [&](std::int32_t i, std::int32_t j) -> float& { return W[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     for (std::int32_t i = 1; i <= n; ++i) w(i, i) = 0.0f;
     const std::int32_t q = columns_per_block();

@@ -24,7 +24,7 @@ std::string ruler(std::int32_t columns) {
 
 }  // namespace
 
-void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
+void ALSPRPLT(als::Real4In x, als::Real4In y, float xmax, float ymax, float xmin, float ymin, std::int32_t n,
               std::int32_t mode) {
     const bool wide = CMNGLB.GLBPGWID >= 132;
     const std::int32_t rows = wide ? 55 : 27, columns = wide ? 101 : 51;
@@ -51,7 +51,7 @@ void ALSPRPLT(const float* x, const float* y, float xmax, float ymax, float xmin
         for (std::int32_t r = 1; r <= rows; ++r) grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(ccol - 1)] = ':';
         for (std::int32_t c = 1; c <= columns; ++c) grid[static_cast<std::size_t>(crow)][static_cast<std::size_t>(c - 1)] = '-';
     }
-    auto widen = [&](const float* v, float& hi, float& lo) {
+    auto widen = [&](const als::Real4In& v, float& hi, float& lo) {
         if (hi != lo || n < 1) return;
         hi = lo = v[0];
         for (std::int32_t i = 0; i < n; ++i) {
@@ -128,7 +128,7 @@ std::string num(std::int64_t v, std::int32_t width) {
 }
 
 // Pair plots of the columns of A (rows points, p columns).
-void pair_plots(const float* A, std::int32_t rows, std::int32_t p, const std::string& wide_head, const std::string& head,
+void pair_plots(als::Real4In A, std::int32_t rows, std::int32_t p, const std::string& wide_head, const std::string& head,
                 const char* word, const char* horiz, const char* vert, float xmax, float ymax, float xmin, float ymin,
                 std::int32_t mode) {
     for (std::int32_t i = 2; i <= p; ++i)
@@ -136,8 +136,7 @@ void pair_plots(const float* A, std::int32_t rows, std::int32_t p, const std::st
             ALSPGHD2(24, ALS.LINESLFT);
             const std::string pair = std::string(word) + num(j, 3) + horiz + word + num(i, 3) + vert;
             title2(wide_head + pair, head, pair);
-            ALSPRPLT(A + static_cast<std::int64_t>(rows) * (j - 1), A + static_cast<std::int64_t>(rows) * (i - 1), xmax,
-                     ymax, xmin, ymin, rows, mode);
+            ALSPRPLT(A.column(j, rows), A.column(i, rows), xmax, ymax, xmin, ymin, rows, mode);
         }
 }
 
@@ -147,29 +146,29 @@ void als_configuration_plots(Workspace& ws, const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, p = ALS.NDIM;
     const bool charts = CMNXY.XY003C != 0;
     if (p >= 2) {
-        if (charts) ALSXYCFG(ws, 1, p, n, a(A_STIMCRD), 0);
-        pair_plots(a(A_STIMCRD), n, p, std::string(18, ' ') + "Derived Stimulus Configuration:      ",
+        if (charts) ALSXYCFG(ws, 1, p, n, a.view(A_STIMCRD), 0);
+        pair_plots(a.view(A_STIMCRD), n, p, std::string(18, ' ') + "Derived Stimulus Configuration:      ",
                    "Derived Stimulus Configuration:", "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 2.5f, 2.25f,
                    -2.5f, -2.25f, 2);
     } else {
-        if (charts) ALSXY1DM(ws, 11, n, a(A_STIMCRD), 0);
+        if (charts) ALSXY1DM(ws, 11, n, a.view(A_STIMCRD), 0);
         ALSPGHD2(24, ALS.LINESLFT);
         if (CMNGLB.GLBPGWID >= 132)
             als::Line().blanks(42).text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
         else
             als::Line().text("Derived Stimulus Configuration:").blanks(6).text("One dimensional plot").show(1);
-        ALSPRPLT(a(A_STIMCRD), a(A_STIMCRD), 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
+        ALSPRPLT(a.view(A_STIMCRD), a.view(A_STIMCRD), 2.5f, 2.25f, -2.5f, -2.25f, n, 2);
     }
     const bool neg = ALS.NEGWGTS == 1;
     const float wxmin = neg ? -1.0f : 0.0f, wymin = neg ? -0.9f : 0.0f;
     const std::int32_t wmode = neg ? 2 : -2;
-    if ((ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 2, p, m, a(A_SUBWGTS), 0);
+    if ((ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 2, p, m, a.view(A_SUBWGTS), 0);
     if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
-        pair_plots(a(A_SUBWGTS), m, p, std::string(22, ' ') + "Derived Subject Weights:     ", "Derived Subject Weights:",
+        pair_plots(a.view(A_SUBWGTS), m, p, std::string(22, ' ') + "Derived Subject Weights:     ", "Derived Subject Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
-    if ((ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 3, p, n, a(A_STIWGTS), 0);
+    if ((ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds) && charts) ALSXYCFG(ws, 3, p, n, a.view(A_STIWGTS), 0);
     if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
-        pair_plots(a(A_STIWGTS), n, p, std::string(21, ' ') + "Derived Stimulus Weights:      ", "Derived Stimulus Weights:",
+        pair_plots(a.view(A_STIWGTS), n, p, std::string(21, ' ') + "Derived Stimulus Weights:      ", "Derived Stimulus Weights:",
                    "Dimension", "  (Horizontal)  vs  ", "  (Vertical)", 1.0f, 0.9f, wxmin, wymin, wmode);
 }
 
@@ -178,30 +177,30 @@ void als_flattened_plots(Workspace& ws, const AlsArrays& a) {
     if (q < 1) return;
     const bool charts = CMNXY.XY003C != 0;
     if (q == 1) {
-        if (charts) ALSXY1DM(ws, 10, m, a(A_SUBWGTS), 0);
+        if (charts) ALSXY1DM(ws, 10, m, a.view(A_SUBWGTS), 0);
         ALSPGHD2(24, ALS.LINESLFT);
         if (CMNGLB.GLBPGWID >= 132)
             als::Line().blanks(44).text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
         else
             als::Line().text("Flattened Subject Weights:").blanks(6).text("One variable plot").show(1);
-        ALSPRPLT(a(A_SUBWGTS), a(A_SUBWGTS), 2.5f, 2.25f, -2.5f, -2.25f, m, 2);
+        ALSPRPLT(a.view(A_SUBWGTS), a.view(A_SUBWGTS), 2.5f, 2.25f, -2.5f, -2.25f, m, 2);
         return;
     }
-    if (charts) ALSXYCFG(ws, 9, q, m, a(A_SUBWGTS), 0);
-    pair_plots(a(A_SUBWGTS), m, q, std::string(22, ' ') + "Flattened Subject Weights:   ", "Flattened Subject Weights:",
+    if (charts) ALSXYCFG(ws, 9, q, m, a.view(A_SUBWGTS), 0);
+    pair_plots(a.view(A_SUBWGTS), m, q, std::string(22, ' ') + "Flattened Subject Weights:   ", "Flattened Subject Weights:",
                "variable", "  (horizontal)  vs  ", "  (vertical)", 2.5f, 2.25f, -2.5f, -2.25f, 2);
 }
 
 bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     const bool charts = CMNXY.XY003C != 0;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, nc = ALS.NCOLS;
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
+    const quav::View<float> DV = a.view(A_DATAVAL);
+    const quav::View<float> MF = a.view(A_MATFULL);
     FRWIND(CMNGLB.GLBSCRFL);
-    FBWRIT(CMNGLB.GLBSCRFL, DV, ALS.NDATA, 4, 0);
+    FBWRIT(CMNGLB.GLBSCRFL, DV.sub(1, ALS.NDATA).data(), ALS.NDATA, 4, 0);
     const bool rect = ALS.SHAPECD >= als::kRectangular;
     // Rectangular data: only the rows-by-columns block of each matrix.
-    auto compact = [&](float* v) {
+    auto compact = [&](const quav::View<float>& v) {
         std::int64_t out = 0, e = 0;
         for (std::int32_t k = 1; k <= m; ++k)
             for (std::int32_t i = 1; i <= n; ++i)
@@ -224,7 +223,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     for (std::int32_t k = 1; k <= m; ++k)
         for (std::int32_t r = ALS.SHAPECD <= als::kSymmetricSimilarity ? 2 : 1; r <= n; ++r) {
             const std::int32_t L = ALS.SHAPECD <= als::kSymmetricSimilarity ? r - 1 : n;
-            FVRDXN(CMNGLB.GLBWKFIL, DV + e, L, 4);
+            FVRDXN(CMNGLB.GLBWKFIL, DV.sub(e + 1, L).data(), L, 4);
             e += L;
         }
     if (ALS.DEGREE == 1 && ALS.LEVELCD <= als::kInterval) return true;
@@ -236,7 +235,7 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
     ALSPRPLT(DV, MF, 1, 1, 1, 1, npts, -1);
     FRWIND(CMNGLB.GLBSCRFL);
     std::int32_t status = 0;
-    FBREAD(CMNGLB.GLBSCRFL, MF, ALS.NDATA, 4, 0, status);
+    FBREAD(CMNGLB.GLBSCRFL, MF.sub(1, ALS.NDATA).data(), ALS.NDATA, 4, 0, status);
     if (status != 0) {
         ERROR(14653, 1, 3);
         return false;
@@ -257,21 +256,21 @@ bool als_fit_plots(Workspace& ws, const AlsArrays& a) {
         std::int64_t b = 0;
         for (std::int32_t k = 1; k <= m; ++k) {
             if (ALS.CONDCD == als::kMatrixConditional) {
-                if (charts) ALSXYSCT(ws, 7, per_matrix, DV + b, MF + b, 0, k);
+                if (charts) ALSXYSCT(ws, 7, per_matrix, DV.sub(b + 1, per_matrix), MF.sub(b + 1, per_matrix), 0, k);
                 ALSPGHD2(24, ALS.LINESLFT);
                 const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ":";
                 title2(std::string(18, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,
                        " Disparities (vertical) vs Observations (horizontal)");
-                ALSPRPLT(DV + b, MF + b, 1, 1, 1, 1, per_matrix, -1);
+                ALSPRPLT(DV.sub(b + 1, per_matrix), MF.sub(b + 1, per_matrix), 1, 1, 1, 1, per_matrix, -1);
                 b += per_matrix;
             } else {
                 for (std::int32_t r = 1; r <= (rect ? n - nc : n); ++r) {
-                    if (charts) ALSXYSCT(ws, 8, per_row, DV + b, MF + b, r, k);
+                    if (charts) ALSXYSCT(ws, 8, per_row, DV.sub(b + 1, per_row), MF.sub(b + 1, per_row), r, k);
                     ALSPGHD2(24, ALS.LINESLFT);
                     const std::string head = " Plot of Transformation for Subject" + num(k, 4) + ", row" + num(r, 4) + ":";
                     title2(std::string(14, ' ') + head + " Disparities (vertical) vs Observations (horizontal)", head,
                            " Disparities (vertical) vs Observations (horizontal)");
-                    ALSPRPLT(DV + b, MF + b, 1, 1, 1, 1, per_row, -1);
+                    ALSPRPLT(DV.sub(b + 1, per_row), MF.sub(b + 1, per_row), 1, 1, 1, 1, per_row, -1);
                     b += per_row;
                 }
             }

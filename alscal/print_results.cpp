@@ -29,7 +29,7 @@ namespace {
 
 const char kSymbols[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-void swap_columns(float* A, std::int32_t rows, std::int32_t c1, std::int32_t c2) {
+void swap_columns(als::Real4 A, std::int32_t rows, std::int32_t c1, std::int32_t c2) {
     for (std::int32_t i = 0; i < rows; ++i)
         std::swap(A[i + static_cast<std::int64_t>(rows) * (c1 - 1)], A[i + static_cast<std::int64_t>(rows) * (c2 - 1)]);
 }
@@ -37,9 +37,9 @@ void swap_columns(float* A, std::int32_t rows, std::int32_t c1, std::int32_t c2)
 // Orders the dimensions by decreasing importance.
 void ALSORDIM(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, p = ALS.NDIM;
-    float* X = a(A_STIMCRD);
-    float* W = a(A_SUBWGTS);
-    float* V = a(A_STIWGTS);
+    const quav::View<float> X = a.view(A_STIMCRD);
+    const quav::View<float> W = a.view(A_SUBWGTS);
+    const quav::View<float> V = a.view(A_STIWGTS);
     float key[6];
     std::int32_t dim[6];
     for (std::int32_t d = 1; d <= p; ++d) {
@@ -122,7 +122,7 @@ char symbol(std::int32_t k) {
 
 void subject_weights_table(const AlsArrays& a, bool symbols) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM;
-    const float* W = a(A_SUBWGTS);
+    const quav::View<const float> W = a.view(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     ALSPGHD2(24, ALS.LINESLFT);
     LINECK(15);
@@ -195,7 +195,7 @@ void stimulus_weights_table(Workspace& ws, const AlsArrays& a) {
 void flattened_weights(Workspace& ws, const AlsArrays& a) {
     const std::int32_t m = ALS.NMAT, p = ALS.NDIM, q = p - 1;
     if (q < 1) return;  // one dimension has no flattened variable
-    float* W = a(A_SUBWGTS);
+    const quav::View<float> W = a.view(A_SUBWGTS);
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     als_flatten(W, m, p);
     if (ALS.SAVEOUT)
@@ -224,7 +224,7 @@ void flattened_weights(Workspace& ws, const AlsArrays& a) {
 
 }  // namespace
 
-float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined) {
+float als_weirdness(als::Real4In W, std::int32_t m, std::int32_t p, std::int32_t s, bool& defined) {
     auto w = [&](std::int32_t k, std::int32_t d) { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     defined = false;
     if (p < 2) return 0.0f;  // one dimension: no angle to measure
@@ -244,7 +244,7 @@ float als_weirdness(const float* W, std::int32_t m, std::int32_t p, std::int32_t
     return std::acos(u) / std::acos(f);
 }
 
-void als_flatten(float* W, std::int32_t m, std::int32_t p) {
+void als_flatten(als::Real4 W, std::int32_t m, std::int32_t p) {
     const std::int32_t q = p - 1;
     auto w = [&](std::int32_t s, std::int32_t d) -> float& { return W[(s - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     for (std::int32_t s = 1; s <= m; ++s) {
@@ -278,8 +278,8 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         ERROR(14648, 1, 2);
     }
     if (ALS.OPTPLOT == als::kPlotAll) ALS.PLOTS = 1;
-    float* DV = a(A_DATAVAL);
-    float* MF = a(A_MATFULL);
+    const quav::View<float> DV = a.view(A_DATAVAL);
+    const quav::View<float> MF = a.view(A_MATFULL);
     for (std::int32_t k = 0; k < ALS.NDATA; ++k) {
         DV[k] = DV[k] >= 0.0f ? std::sqrt(DV[k]) : -std::sqrt(-DV[k]);
         MF[k] = MF[k] >= 0.0f ? std::sqrt(MF[k]) : -std::sqrt(-MF[k]);
@@ -305,9 +305,9 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                     .integer(k, 4)
                     .show(2);
                 if (ALS.SHAPECD <= als::kSymmetricSimilarity)
-                    ALSPRMA2(DV + b, n, 1, 1, a(A_WORKB));
+                    ALSPRMA2(DV.sub(b + 1, (nn - n) / 2), n, 1, 1, a.view(A_WORKB));
                 else
-                    ALSPRMAT(DV + b, n, -1);
+                    ALSPRMAT(DV.sub(b + 1, nn), n, -1);
             }
             if (ALS.GEMFLAG) {
                 ALSPGHD2(24, ALS.LINESLFT);
@@ -315,7 +315,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                 als::Line().blanks(26).text("General Euclidean Model:  Subject").integer(k, 4).show(2);
                 // The analysis rewrites its matrix: it works on a copy in
                 // WORKB, so the disparities stay for the fit plots.
-                float* B = a(A_WORKB);
+                const quav::View<float> B = a.view(A_WORKB);
                 if (ALS.SHAPECD <= als::kSymmetricSimilarity) {
                     std::int64_t c = b;
                     for (std::int32_t j = 0; j < n; ++j) B[j + static_cast<std::int64_t>(n) * j] = 0.0f;
@@ -323,10 +323,10 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
                         for (std::int32_t j = 1; j < i; ++j, ++c)
                             B[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] = B[(j - 1) + static_cast<std::int64_t>(n) * (i - 1)] = DV[c];
                 } else {
-                    std::copy(DV + b, DV + b + nn, B);
+                    for (std::int64_t e = 0; e < nn; ++e) B[e] = DV[b + e];
                 }
-                ALSGEMSC(ws, a(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == als::kPlotAll, a(A_GEMWRKA), a(A_SQUARE),
-                         a(A_GEMWRKB), a(A_GEMWRKC), a(A_WORKD), ALS.SAVEOUT != 0);
+                ALSGEMSC(ws, a.view(A_STIMCRD), B, n, p, r, k, ALS.SHAPECD, ALS.OPTPLOT == als::kPlotAll, a.view(A_GEMWRKA), a.view(A_SQUARE),
+                         a.view(A_GEMWRKB), a.view(A_GEMWRKC), a.view(A_WORKD), ALS.SAVEOUT != 0);
             }
             b += ALS.SHAPECD <= als::kSymmetricSimilarity ? (nn - n) / 2 : nn;
         }
@@ -334,7 +334,7 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
     if (ALS.PLOTS && !als_fit_plots(ws, a)) return;
     if (ALS.SAVEOUT) {
         const std::int32_t n = ALS.NSTIM;
-        const float* X = a(A_STIMCRD);
+        const quav::View<const float> X = a.view(A_STIMCRD);
         if (ALS.SHAPECD <= als::kAsymmetricSimilarity) {
             for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(X, n, s, p, "CONFIG  ", 0.0, ws);
         } else {
@@ -343,18 +343,18 @@ void ALSRESLT(Workspace& ws, const AlsArrays& a, std::int32_t i) {
         }
         if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds)
             for (std::int32_t s = 1; s <= ALS.NMAT && !CMNGLB.GLBERRFL; ++s)
-                ALSOUTWR(a(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
+                ALSOUTWR(a.view(A_SUBWGTS), ALS.NMAT, s, p, "SUBJWGHT", s, ws);
         if (ALS.MODELCD == als::kAscal || ALS.MODELCD == als::kAinds)
-            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
+            for (std::int32_t s = 1; s <= n && !CMNGLB.GLBERRFL; ++s) ALSOUTWR(a.view(A_STIWGTS), n, s, p, "STIMWGHT", 0.0, ws);
         if (CMNGLB.GLBERRFL) return;
     }
     if (i != ALS.NDIMRUNS) {
         FVPNT(CMNGLB.GLBWKFIL, ALS.DATAPOS);
-        FVRDXN(CMNGLB.GLBWKFIL, DV, ALS.NDATA, 4);
+        FVRDXN(CMNGLB.GLBWKFIL, DV.sub(1, ALS.NDATA).data(), ALS.NDATA, 4);
         FVPNT(CMNGLB.GLBWKFIL, ALS.INITPOS);
         const std::int32_t n = ALS.NSTIM;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n * ALS.NMAT; e += n)
-            FVRDXN(CMNGLB.GLBWKFIL, MF + e, n, 4);
+            FVRDXN(CMNGLB.GLBWKFIL, MF.sub(e + 1, n).data(), n, 4);
     }
     if (ALS.MODELCD == als::kIndscal || ALS.MODELCD == als::kAinds) flattened_weights(ws, a);
 }

@@ -319,6 +319,60 @@ void working_values(std::int32_t rows) {
     if (ALS.LEVELCD != als::kOrdinal) ALS.MAXTIEBL = 0;
 }
 
+// Where the messages of the model amendment belong: before the amended
+// model's line of the header, or after it.
+enum AmendmentPlace : std::int32_t { kBeforeAmendedModel = 1, kAfterAmendedModel = 2 };
+
+// The model, the conditionality and the dimensionalities (ALS.NDIM, the
+// smallest) amended to what the data allow, with the notes that say so;
+// ALS.NDIM below 1 (no stimulus space at all) ends the command (14666,
+// severity 3).
+als::Warnings amend_model(std::int32_t& smallest) {
+    als::Warnings w;
+    ALS.GEMFLAG = ALS.MODELCD == als::kGemscal ? 1 : 0;
+    if (ALS.MODELCD == als::kGemscal) ALS.MODELCD = als::kIndscal;
+    if (ALS.MODELCD == als::kIndscal && ALS.NMAT == 1) {
+        w.add(als::kMsgModelIndscalOne, 1, 1, kBeforeAmendedModel);
+        ALS.GEMFLAG = 0;
+        ALS.MODELCD = als::kEuclid;
+    }
+    if (ALS.MODELCD == als::kAinds && ALS.NMAT == 1) {
+        w.add(als::kMsgModelAindsOne, 1, 1, kBeforeAmendedModel);
+        ALS.MODELCD = als::kAscal;
+    }
+    if (ALS.CONDCD == als::kUnconditional && (ALS.MODELCD == als::kEuclid || ALS.MODELCD == als::kAscal) && ALS.NMAT == 1) {
+        w.add(als::kMsgUnconditionalOne, 1, 1, kBeforeAmendedModel);
+        ALS.CONDCD = als::kMatrixConditional;
+    }
+    if (ALS.MODELCD > als::kIndscal && ALS.SHAPECD <= als::kSymmetricSimilarity) {
+        w.add(als::kMsgModelSymmetric, 1, 1, kBeforeAmendedModel);
+        ALS.MODELCD -= 2;  // ASCAL to EUCLID, AINDS to INDSCAL
+    }
+    if (ALS.CONDCD == als::kRowConditional && ALS.SHAPECD < als::kAsymmetric) {
+        w.add(als::kMsgRowSymmetric, 1, 1, kAfterAmendedModel);
+        ALS.CONDCD = als::kMatrixConditional;
+    }
+    if (ALS.MODELCD > als::kIndscal && ALS.CONDCD == als::kRowConditional) {
+        w.add(als::kMsgRowAsymmetricModel, 1, 1, kAfterAmendedModel);
+        ALS.CONDCD = als::kMatrixConditional;
+    }
+    if (ALS.MODELCD > als::kIndscal && ALS.NDIM > 5) ALS.NDIM = 5;
+    if (ALS.NDIM == 0) ALS.NDIM = 2;
+    if (ALS.NDIM > ALS.MAXDIM) {
+        w.add(als::kMsgDimensions, 1, 1, kAfterAmendedModel);
+        ALS.NDIM = ALS.MAXDIM;
+    }
+    if (smallest <= 0 || smallest > ALS.NDIM) smallest = ALS.NDIM;
+    if (smallest == 1 && ALS.MODELCD > als::kEuclid) {
+        w.add(als::kMsgOneDimension, 1, 1, kAfterAmendedModel);
+        if (ALS.NDIM == 1) ALS.NDIM = 2;
+        smallest = 2;
+    }
+    // Too few stimuli for any solution (NSTIM below 3 leaves no dimension).
+    if (ALS.NDIM < 1) w.add(als::kMsgDimensions, 1, 3, kAfterAmendedModel);
+    return w;
+}
+
 }  // namespace
 
 void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
@@ -366,52 +420,12 @@ void ALSSETUP(Workspace& ws, AlsSizes& sizes) {
         als::Line().text("Model .  .  .  .  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
     }
 
-    ALS.GEMFLAG = ALS.MODELCD == als::kGemscal ? 1 : 0;
-    if (ALS.MODELCD == als::kGemscal) ALS.MODELCD = als::kIndscal;
-    if (ALS.MODELCD == als::kIndscal && ALS.NMAT == 1) {
-        ERROR(14690, 1, 1);
-        ALS.GEMFLAG = 0;
-        ALS.MODELCD = als::kEuclid;
-    }
-    if (ALS.MODELCD == als::kAinds && ALS.NMAT == 1) {
-        ERROR(14691, 1, 1);
-        ALS.MODELCD = als::kAscal;
-    }
-    if (ALS.CONDCD == als::kUnconditional && (ALS.MODELCD == als::kEuclid || ALS.MODELCD == als::kAscal) && ALS.NMAT == 1) {
-        ERROR(14692, 1, 1);
-        ALS.CONDCD = als::kMatrixConditional;
-    }
-    if (ALS.MODELCD > als::kIndscal && ALS.SHAPECD <= als::kSymmetricSimilarity) {
-        ERROR(14693, 1, 1);
-        ALS.MODELCD -= 2;  // ASCAL to EUCLID, AINDS to INDSCAL
-    }
+    const als::Warnings amended = amend_model(smallest);
+    amended.report(kBeforeAmendedModel);
     if (ALS.MODELCD != asked)
         als::Line().text("Model (amended).  .  .  .  .  .  .").text(kModelWord[ALS.MODELCD]).show(1);
-    if (ALS.CONDCD == als::kRowConditional && ALS.SHAPECD < als::kAsymmetric) {
-        ERROR(14694, 1, 1);
-        ALS.CONDCD = als::kMatrixConditional;
-    }
-    if (ALS.MODELCD > als::kIndscal && ALS.CONDCD == als::kRowConditional) {
-        ERROR(14695, 1, 1);
-        ALS.CONDCD = als::kMatrixConditional;
-    }
-    if (ALS.MODELCD > als::kIndscal && ALS.NDIM > 5) ALS.NDIM = 5;
-    if (ALS.NDIM == 0) ALS.NDIM = 2;
-    if (ALS.NDIM > ALS.MAXDIM) {
-        ERROR(14666, 1, 1);
-        ALS.NDIM = ALS.MAXDIM;
-    }
-    if (smallest <= 0 || smallest > ALS.NDIM) smallest = ALS.NDIM;
-    if (smallest == 1 && ALS.MODELCD > als::kEuclid) {
-        ERROR(14697, 1, 1);
-        if (ALS.NDIM == 1) ALS.NDIM = 2;
-        smallest = 2;
-    }
-    // Too few stimuli for any solution (NSTIM below 3 leaves no dimension).
-    if (ALS.NDIM < 1) {
-        ERROR(14666, 1, 3);
-        return;
-    }
+    amended.report(kAfterAmendedModel);
+    if (ALS.NDIM < 1) return;
     ALS.MAXDIM = ALS.NDIM;
     ALS.MAXDIMSQ = ALS.MAXDIM * ALS.MAXDIM;
     ALS.MAXDIMP1 = ALS.MAXDIM + 1;

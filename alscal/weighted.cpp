@@ -6,12 +6,11 @@
 
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
-#include "host/messages.h"
 #include "host/runtime.h"
 
 namespace {
 
-inline float& el(float* A, std::int64_t L, std::int64_t i, std::int64_t j) { return A[(i - 1) + L * (j - 1)]; }
+inline float& el(const quav::View<float>& A, std::int64_t L, std::int64_t i, std::int64_t j) { return A[(i - 1) + L * (j - 1)]; }
 
 }  // namespace
 
@@ -21,21 +20,21 @@ inline float& el(float* A, std::int64_t L, std::int64_t i, std::int64_t j) { ret
 bool ALSINDIN(const AlsArrays& a) {
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, D = ALS.MAXDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-    float* P = a(A_WORKB);
-    float* Y = a(A_CONFWORK);
-    float* lam = a(A_WORKD);
-    float* B = a(A_MATFULL);
+    const quav::View<float> P = a.view(A_WORKB);
+    const quav::View<float> Y = a.view(A_CONFWORK);
+    const quav::View<float> lam = a.view(A_WORKD);
+    const quav::View<const float> B = a.view(A_MATFULL);
     const quav::View<float> K = a.view(A_WORKA);
-    float* X = a(A_STIMCRD);
-    float* W = a(A_SUBWGTS);
-    ALSEIGIT(P, Y, X, n, r + 1, a(A_DIMSQ1), a(A_STIWGTS), lam, 1, L);
+    const quav::View<float> X = a.view(A_STIMCRD);
+    const quav::View<float> W = a.view(A_SUBWGTS);
+    ALSEIGIT(P, Y, X, n, r + 1, a.view(A_DIMSQ1), a.view(A_STIWGTS), lam, 1, L);
     auto kel = [&](std::int32_t s, std::int32_t k, std::int32_t l) -> float& {
         return K[(k - 1) + static_cast<std::int64_t>(D) * (l - 1) + static_cast<std::int64_t>(D) * D * (s - 1)];
     };
     // Projections of each subject's scalar products on the group space.
     std::vector<double> by(static_cast<std::size_t>(n));
     for (std::int32_t s = 1; s <= m; ++s) {
-        const float* Bs = B + nn * (s - 1);
+        const quav::View<const float> Bs = B.sub(nn * (s - 1) + 1, nn);
         for (std::int32_t k = 1; k <= r; ++k) {
             for (std::int32_t i = 1; i <= n; ++i) {
                 double t = 0.0;
@@ -65,7 +64,7 @@ bool ALSINDIN(const AlsArrays& a) {
     // WORKB holds S (m x m), then G_f and the M_s with leading dimension
     // max(m, r), so that fewer subjects than dimensions do not overlap.
     const std::int32_t ld = std::max(m, r);
-    float* S = P;
+    const quav::View<float>& S = P;
     for (std::int32_t s = 1; s <= m; ++s)
         for (std::int32_t t = 1; t <= s; ++t) {
             double v = 0.0;
@@ -73,10 +72,11 @@ bool ALSINDIN(const AlsArrays& a) {
                 for (std::int32_t l = 1; l <= r; ++l) v += static_cast<double>(kel(s, k, l)) * kel(t, k, l);
             el(S, m, s, t) = el(S, m, t, s) = static_cast<float>(v / n - mu[static_cast<std::size_t>(s)] * mu[static_cast<std::size_t>(t)]);
         }
-    ALSEIGIT(S, X, X + 2 * static_cast<std::int64_t>(m), m, 2, a(A_DIMSQ1), W, lam, 1, L);
+    ALSEIGIT(S, X, X.sub(2 * static_cast<std::int64_t>(m) + 1, X.size() - 2 * static_cast<std::int64_t>(m)), m, 2,
+             a.view(A_DIMSQ1), W, lam, 1, L);
     std::vector<double> f(static_cast<std::size_t>(m) + 1);
     for (std::int32_t s = 1; s <= m; ++s) f[static_cast<std::size_t>(s)] = X[s - 1];
-    float* G = P;
+    const quav::View<float>& G = P;
     for (std::int32_t k = 1; k <= r; ++k)
         for (std::int32_t l = 1; l <= k; ++l) {
             double v = 0.0;
@@ -91,7 +91,7 @@ bool ALSINDIN(const AlsArrays& a) {
             for (std::int32_t p = 1; p <= r; ++p) v += static_cast<double>(Y[(i - 1) + static_cast<std::int64_t>(n) * (p - 1)]) * el(G, ld, p, l);
             X[(i - 1) + static_cast<std::int64_t>(n) * (l - 1)] = static_cast<float>(v);
         }
-    float* Gi = a(A_DIMSQ1);
+    const quav::View<float> Gi = a.view(A_DIMSQ1);
     for (std::int32_t k = 1; k <= r; ++k)
         for (std::int32_t l = 1; l <= k; ++l) {
             double v = 0.0;
@@ -99,9 +99,9 @@ bool ALSINDIN(const AlsArrays& a) {
             el(Gi, L, k, l) = el(Gi, L, l, k) = static_cast<float>(v);
         }
     if (!ALSINVRT(Gi, r, L)) return false;
-    float* M = P;
+    const quav::View<float>& M = P;
     for (std::int32_t s = 1; s <= m; ++s) {
-        const float* Bs = B + nn * (s - 1);
+        const quav::View<const float> Bs = B.sub(nn * (s - 1) + 1, nn);
         for (std::int32_t k = 1; k <= r; ++k) {
             for (std::int32_t j = 1; j <= n; ++j) {
                 double t = 0.0;
@@ -123,7 +123,7 @@ bool ALSINDIN(const AlsArrays& a) {
         }
     }
     for (std::int32_t k = 1; k <= r; ++k) {
-        float* col = X + static_cast<std::int64_t>(n) * (k - 1);
+        const quav::View<float> col = X.column(k, n);
         double sa = 0.0, sq = 0.0;
         for (std::int32_t i = 0; i < n; ++i) {
             sa += col[i];
@@ -182,9 +182,10 @@ void hold_nonnegative(std::vector<double>& trial, std::int32_t r, Weight weight,
 
 }  // namespace
 
-// The weights estimation of one iteration.  False after 14686 (a dimension
-// lost all its weight).
-bool als_weights(Workspace& ws, const AlsArrays& a) {
+// The weights estimation of one iteration.  Not ok when a dimension lost
+// all its weight (14686, the last message).
+als::WeightsStatus als_weights(Workspace& ws, const AlsArrays& a) {
+    als::WeightsStatus status;
     const std::int32_t n = ALS.NSTIM, m = ALS.NMAT, r = ALS.NDIM, L = ALS.MAXDIMP1;
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     const quav::View<const float> X = a.view(A_STIMCRD);
@@ -192,7 +193,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
     const quav::View<float> V = a.view(A_STIWGTS);
     const quav::View<float> D2 = a.view(A_WORKA);
     const quav::View<const float> T = a.view(A_MATFULL);
-    float* M = a(A_DIMSQ1);
+    const quav::View<float> M = a.view(A_DIMSQ1);
     auto d2 = [&](std::int64_t p, std::int32_t d) -> float& { return D2[(p - 1) + nn * (d - 1)]; };
     auto w = [&](std::int32_t k, std::int32_t d) -> float& { return W[(k - 1) + static_cast<std::int64_t>(m) * (d - 1)]; };
     auto v = [&](std::int32_t i, std::int32_t d) -> float& { return V[(i - 1) + static_cast<std::int64_t>(n) * (d - 1)]; };
@@ -218,7 +219,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 }
                 el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s);
             }
-        if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+        if (!ALSINVRT(M, r, L)) status.warnings.add(als::kMsgSingular, 1, 3);
         std::vector<double> rhs(static_cast<std::size_t>(r) + 1);
         for (std::int32_t k = 1; k <= m; ++k) {
             for (std::int32_t bd = 1; bd <= r; ++bd) {
@@ -255,8 +256,9 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 bool all_zero = true;
                 for (std::int32_t k = 1; k <= m && all_zero; ++k) all_zero = w(k, d) == 0.0f;
                 if (all_zero) {
-                    ERROR(14686, 1, 3);
-                    return false;
+                    status.warnings.add(als::kMsgDimensionLost, 1, 3);
+                    status.ok = false;
+                    return status;
                 }
             }
         }
@@ -274,7 +276,7 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                     for (std::int32_t j = 1; j <= n; ++j) s += static_cast<double>(d2(p0 + j, ad)) * d2(p0 + j, bd);
                     el(M, L, ad, bd) = el(M, L, bd, ad) = static_cast<float>(s * sw);
                 }
-            if (!ALSINVRT(M, r, L)) ERROR(14656, 1, 3);
+            if (!ALSINVRT(M, r, L)) status.warnings.add(als::kMsgSingular, 1, 3);
             for (std::int32_t bd = 1; bd <= r; ++bd) {
                 double s = 0.0;
                 for (std::int32_t j = 1; j <= n; ++j) {
@@ -300,12 +302,13 @@ bool als_weights(Workspace& ws, const AlsArrays& a) {
                 bool all_zero = true;
                 for (std::int32_t i = 1; i <= n && all_zero; ++i) all_zero = v(i, d) == 0.0f;
                 if (all_zero) {
-                    ERROR(14686, 1, 3);
-                    return false;
+                    status.warnings.add(als::kMsgDimensionLost, 1, 3);
+                    status.ok = false;
+                    return status;
                 }
             }
     }
-    return true;
+    return status;
 }
 
 // The start of the asymmetric models: a metric per stimulus fitted to its
@@ -317,11 +320,11 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
     const std::int32_t q = r * (r + 1) / 2;
     const quav::View<float> T = a.view(A_SQUARE);
     const quav::View<float> X = a.view(A_STIMCRD);
-    float* V = a(A_STIWGTS);
-    float* E = a(A_WORKB);
-    float* N = a(A_WORKC);
+    const quav::View<float> V = a.view(A_STIWGTS);
+    const quav::View<float> E = a.view(A_WORKB);
+    const quav::View<float> N = a.view(A_WORKC);
     const quav::View<float> Mi = a.view(A_WORKA);
-    float* C = a(A_CONFWORK);
+    const quav::View<float> C = a.view(A_CONFWORK);
     auto t = [&](std::int32_t i, std::int32_t j) -> float& { return T[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)]; };
     auto x = [&](std::int32_t i, std::int32_t k) { return X[(i - 1) + static_cast<std::int64_t>(n) * (k - 1)]; };
     auto mel = [&](std::int32_t i, std::int32_t k, std::int32_t l) -> float& {
@@ -380,7 +383,7 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
             for (std::int32_t l = 1; l <= r; ++l) s += mel(i, k, l);
         mu[static_cast<std::size_t>(i)] = s / n;
     }
-    float* S = E;
+    const quav::View<float>& S = E;
     for (std::int32_t i = 1; i <= n; ++i)
         for (std::int32_t j = 1; j <= n; ++j) {
             double s = 0.0;
@@ -389,11 +392,11 @@ bool ALSASCIN(const AlsArrays& a, const std::vector<double>& g) {
             S[(i - 1) + static_cast<std::int64_t>(n) * (j - 1)] =
                 static_cast<float>(s / n - mu[static_cast<std::size_t>(i)] * mu[static_cast<std::size_t>(j)]);
         }
-    float* e = a(A_WORKD);
-    ALSEIGIT(S, V, C, n, 2, a(A_DIMSQ1), N, e, 1, L);
+    const quav::View<float> e = a.view(A_WORKD);
+    ALSEIGIT(S, V, C, n, 2, a.view(A_DIMSQ1), N, e, 1, L);
     std::vector<double> f(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 1; i <= n; ++i) f[static_cast<std::size_t>(i)] = V[i - 1];
-    float* R = E;
+    const quav::View<float>& R = E;
     for (std::int32_t k = 1; k <= r; ++k)
         for (std::int32_t l = 1; l <= r; ++l) {
             double s = 0.0;

@@ -15,11 +15,18 @@
 
 #include "bench/common.h"
 #include "factor/numerics.h"
+#include "host/view.h"
 
 namespace {
 
 using bench::Clock;
 using bench::since;
+
+// An unchecked view of a whole vector, as the program's views are.
+template <class T>
+quav::View<T> view(std::vector<T>& v) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), false);
+}
 
 // A correlation matrix of p variables loading on three factors, packed.
 std::vector<double> correlations(int p) {
@@ -66,24 +73,25 @@ int main(int argc, char** argv) {
         std::vector<double> d(p), e(p), e2(p);
         std::vector<std::int32_t> ind(p);
         std::int32_t ierr = 0, nsmall = 0;
-        double* v = rv.data();
+        // Work arrays 1..5 of p elements each.
+        auto v = [&](int k) { return view(rv).sub(static_cast<std::int64_t>(k - 1) * p + 1, p); };
         int kept = 0;
         // The smallest of several runs for the small sizes (about 0.3 s of each).
         double t_all = 1e300, t_kept = 1e300;
         for (int rep = 0, reps = 1; rep < reps; ++rep) {
             a = r;
             auto t0 = Clock::now();
-            FACEIGEN(p, nv, 1, p, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
-                     d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
+            FACEIGEN(p, nv, 1, p, view(a), view(w), view(z), v(1), v(2), v(3), v(4), v(5), view(d), view(e),
+                     view(e2), view(ind), ierr, nsmall);
             t_all = std::min(t_all, since(t0));
 
             a = r;
             t0 = Clock::now();
-            FACEIGVL(p, nv, 1, a.data(), w.data(), v, d.data(), e.data(), e2.data(), ind.data(), ierr, nsmall);
+            FACEIGVL(p, nv, 1, view(a), view(w), v(1), view(d), view(e), view(e2), view(ind), ierr, nsmall);
             kept = 0;
             while (kept < p && w[kept] >= 1.0) ++kept;
-            FACEIGVC(p, nv, kept, a.data(), w.data(), z.data(), v, v + p, v + 2 * p, v + 3 * p, v + 4 * p,
-                     d.data(), e.data(), e2.data(), ind.data(), ierr);
+            FACEIGVC(p, nv, kept, view(a), view(w), view(z), v(1), v(2), v(3), v(4), v(5), view(d), view(e),
+                     view(e2), view(ind), ierr);
             t_kept = std::min(t_kept, since(t0));
             if (rep == 0) reps = std::max(1, std::min(50, static_cast<int>(0.3 / (t_all + t_kept))));
         }

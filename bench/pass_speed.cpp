@@ -1,6 +1,6 @@
-// The data passes of FACTOR (listwise) and RELIABILITY against the memory's speed: on
-// generated files of 1,000,000 and 4,000,000 cases x 30 variables, each
-// command's time (best of three, the file already read by GET) divided by
+// The data passes of FACTOR (listwise, pairwise, mean substitution) and
+// RELIABILITY against the memory's speed: on generated files of 1,000,000
+// and 4,000,000 cases x 30 variables, each command's time (best of three, the file already read by GET) divided by
 // the time of one read of the same number of doubles held in memory (best
 // of five passes over an array of cases x 30).  The growth from 1 to 4 million
 // shows whether a pass is linear in the cases.
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Row> rows = {
         {"FACTOR (listwise)", "FACTOR " + vars + ".\n", {}},
+        {"FACTOR PAIRWISE", "FACTOR " + vars + " /MISSING=PAIRWISE.\n", {}},
+        {"FACTOR MEANSUB", "FACTOR " + vars + " /MISSING=MEANSUB.\n", {}},
         {"RELIABILITY (space saver)", "RELIABILITY " + vars + ".\n", {}},
         {"RELIABILITY METHOD=COV", "RELIABILITY " + vars + " /METHOD=COV.\n", {}},
     };

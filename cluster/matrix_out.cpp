@@ -71,56 +71,89 @@ void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::i
         std::int32_t place = 0;
         return QIMTC(i, acc.data(), CLU.CLUNCASE, place) ? place : 0;
     };
+    // The item of each position, looked up once.
+    std::vector<std::int32_t> items(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 1; i <= n; ++i) items[static_cast<std::size_t>(i)] = item(i);
+    const std::int32_t* const it = items.data();
+    const float unset_mark = CMNMCH.MCHR4NEG;
+    const float big = CMNMCH.MCHR4BIG / 2.0f;
+    const double sysmis = CMNGLB.GLBSYSMS;
+    const bool matrix_in = CLU.CLUMXIN, all_unset = CLU.cells.packed_all_unset;
+    const std::uint8_t* const packed_unset = CLU.cells.packed_unset.data();
+    const std::uint8_t* const diag_unset = CLU.cells.diag_unset.data();
+    // The value of items a and b; large := it overflowed (written as missing).
+    auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double {
+        if (a == 0 || b == 0) return sysmis;
+        float x;
+        bool unset;
+        if (a == b) {
+            x = diag[a - 1];
+            unset = diag_unset[a - 1] != 0;
+        } else {
+            const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
+            x = prox[k];
+            unset = matrix_in ? packed_unset[k] != 0 : all_unset;
+        }
+        if (unset) return sysmis;
+        // A value the file cannot hold (an overflowed distance) is written
+        // as missing.
+        if (x != unset_mark && !(std::fabs(x) < big)) {
+            large = true;
+            return sysmis;
+        }
+        return x;
+    };
+    // The rows are written a block at a time, their values gathered first so
+    // that the packed triangle is read in the order it is stored: the items
+    // rise with the positions, so a row's values before the block lie along
+    // its triangle row, and those from the block on lie one triangle row
+    // apart within a row, read for all the block's rows at once.
+    constexpr std::int32_t kBlock = 32;
+    std::vector<double> block(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(std::max(n, 1)));
+    bool large[kBlock];
     std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(c, 1)));
     const std::int32_t slot = (CLU.CLUIDWID - 1) / 4 + 1;
     bool too_large = false;
-    for (std::int32_t i = 1; i <= n && !CMNGLB.GLBERRFL; ++i) {
-        const std::int32_t a = item(i);
-        char* kb = reinterpret_cast<char*>(key.data());
-        std::memset(kb, ' ', key.size() * 8);
-        const bool in_group = CLU.CLUMXIN || i <= CLU.CLUNCASE + CLU.CLUNREJ;
-        if (CLU.CLUIDVAR != 0 && in_group) {
-            std::memcpy(kb, ws.bytes(CLU.CLULABB + (i - 1) * slot, CLU.CLUIDWID), static_cast<std::size_t>(CLU.CLUIDWID));
-        } else if (CLU.CLUMOLAB && in_group) {
-            std::memcpy(kb, "Case    ", 8);
-            const std::int64_t x = static_cast<std::int64_t>(CLU.CLUCASOF) + i;
-            char digits[24];
-            std::int32_t len = 0;
-            ENCODL(x, digits, 1, len);
-            const std::int32_t at = x <= 999 ? 6 : 6 - ILOG10(static_cast<double>(x));
-            if (at >= 1) std::memcpy(kb + at - 1, digits, static_cast<std::size_t>(len));
+    for (std::int32_t r0 = 1; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock) {
+        const std::int32_t rows = std::min(kBlock, n - r0 + 1);
+        std::fill(large, large + rows, false);
+        for (std::int32_t k = 0; k < rows; ++k) {
+            const std::int32_t a = it[r0 + k];
+            double* out = block.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+            for (std::int32_t j = 1; j < r0; ++j) out[j - 1] = value(a, it[j], large[k]);
         }
-        if (CLU.CLUMXIN) {
-            MTXCRR(i, "PROX    ", ws, c, key.data());
-        } else {
-            MTXREC("VAR" + std::to_string(i), "PROX    ", ws, c, key.data());
+        for (std::int32_t j = r0; j <= n; ++j) {
+            const std::int32_t b = it[j];
+            for (std::int32_t k = 0; k < rows; ++k)
+                block[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)] =
+                    value(it[r0 + k], b, large[k]);
         }
-        for (std::int32_t j = 1; j <= n; ++j) {
-            const std::int32_t b = item(j);
-            double v = CMNGLB.GLBSYSMS;
-            if (a != 0 && b != 0) {
-                float x;
-                bool unset;
-                if (a == b) {
-                    x = diag[a - 1];
-                    unset = CLU.cells.diag_unset[static_cast<std::size_t>(a - 1)] != 0;
-                } else {
-                    const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
-                    x = prox[k];
-                    unset = CLU.CLUMXIN ? CLU.cells.packed_unset[static_cast<std::size_t>(k)] != 0 : CLU.cells.packed_all_unset;
-                }
-                if (!unset) v = x;
-                // A value the file cannot hold (an overflowed distance) is
-                // written as missing.
-                if (!unset && x != CMNMCH.MCHR4NEG && !(std::fabs(x) < CMNMCH.MCHR4BIG / 2.0f)) {
-                    v = CMNGLB.GLBSYSMS;
-                    too_large = true;
-                }
+        for (std::int32_t k = 0; k < rows && !CMNGLB.GLBERRFL; ++k) {
+            const std::int32_t i = r0 + k;
+            too_large = too_large || large[k];
+            char* kb = reinterpret_cast<char*>(key.data());
+            std::memset(kb, ' ', key.size() * 8);
+            const bool in_group = CLU.CLUMXIN || i <= CLU.CLUNCASE + CLU.CLUNREJ;
+            if (CLU.CLUIDVAR != 0 && in_group) {
+                std::memcpy(kb, ws.bytes(CLU.CLULABB + (i - 1) * slot, CLU.CLUIDWID), static_cast<std::size_t>(CLU.CLUIDWID));
+            } else if (CLU.CLUMOLAB && in_group) {
+                std::memcpy(kb, "Case    ", 8);
+                const std::int64_t x = static_cast<std::int64_t>(CLU.CLUCASOF) + i;
+                char digits[24];
+                std::int32_t len = 0;
+                ENCODL(x, digits, 1, len);
+                const std::int32_t at = x <= 999 ? 6 : 6 - ILOG10(static_cast<double>(x));
+                if (at >= 1) std::memcpy(kb + at - 1, digits, static_cast<std::size_t>(len));
             }
-            MTXVOB(v, ws);
+            if (CLU.CLUMXIN) {
+                MTXCRR(i, "PROX    ", ws, c, key.data());
+            } else {
+                MTXREC("VAR" + std::to_string(i), "PROX    ", ws, c, key.data());
+            }
+            quav::matrix_values(block.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n), n, ws);
+            ATNJMP(ws);
+            MTXWRT(ws);
         }
-        ATNJMP(ws);
-        MTXWRT(ws);
     }
     if (rejected)
         for (std::int32_t i = 0; i < CLU.CLUNCASE; ++i) acc[i] += CLU.CLUCASOF;

@@ -204,14 +204,23 @@ void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngrou
     }
 }
 
+// The SAVE flag of a keyword's state and the message of its repetition.
+blk::flag& save_flag(int kind) {
+    return kind == kSaveClass ? DSC.DASVCLAS : kind == kSaveScores ? DSC.DASVSCOR : DSC.DASVPROB;
+}
+std::int32_t save_repeated(int kind) { return kind == kSaveClass ? 10465 : kind == kSaveScores ? 10466 : 10467; }
+
 // The SAVE keywords: a state machine over the tokens after SAVE.
 void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32_t& scorepos,
              std::int32_t& probpos) {
-    int state = 1;
+    int state = kSaveStart;
     bool mark = false;
     std::int32_t error = 0;
     auto is_keyword = [](std::string_view t, int& which) {
-        which = QABEQL(t, "CLASS") ? 3 : QABEQL(t, "SCORES") ? 4 : QABEQL(t, "PROBS") ? 5 : 0;
+        which = QABEQL(t, "CLASS")    ? kSaveClass
+                : QABEQL(t, "SCORES") ? kSaveScores
+                : QABEQL(t, "PROBS")  ? kSaveProbs
+                                      : 0;
         return which != 0;
     };
     while (error == 0) {
@@ -219,20 +228,20 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
         const bool name = at_name();
         const bool stop = at_end() || at_slash();
         auto delimiter = [&]() {
-            const bool eq = at_equals() && state >= 3;
+            const bool eq = at_equals() && state >= kSaveClass;
             if (eq || at_open() || at_close()) mark = true;
             else error = 10451;
         };
-        if (state == 1) {
+        if (state == kSaveStart) {
             if (name) {
-                state = 2;
+                state = kSaveBetween;
                 keep = true;
             } else if (stop) {
                 error = 10450;
             } else {
                 delimiter();
             }
-        } else if (state == 2) {
+        } else if (state == kSaveBetween) {
             int which = 0;
             if (name) {
                 if (is_keyword(token_text(), which)) state = which;
@@ -243,10 +252,10 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                 delimiter();
             }
         } else {
-            const int kind = state;  // 3 CLASS, 4 SCORES, 5 PROBS
-            blk::flag& flag = kind == 3 ? DSC.DASVCLAS : kind == 4 ? DSC.DASVSCOR : DSC.DASVPROB;
-            std::int32_t& pos = kind == 3 ? classpos : kind == 4 ? scorepos : probpos;
-            const std::int32_t repeat = kind == 3 ? 10465 : kind == 4 ? 10466 : 10467;
+            const int kind = state;  // kSaveClass, kSaveScores, kSaveProbs
+            blk::flag& flag = save_flag(kind);
+            std::int32_t& pos = kind == kSaveClass ? classpos : kind == kSaveScores ? scorepos : probpos;
+            const std::int32_t repeat = save_repeated(kind);
             if (name) {
                 int which = 0;
                 const bool keyword = is_keyword(token_text(), which);
@@ -255,7 +264,7 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                 } else {
                     pos = CMNSYM.SYMPOS;
                     bool valid = true;
-                    if (kind == 3) {
+                    if (kind == kSaveClass) {
                         valid = DIVART(CMNSYM.SYMLEN, CMASYM.ASYMTEXT) == 0;
                         if (!valid) error = 10449;
                     } else {
@@ -267,34 +276,33 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
                         // the root itself, all alike.
                         valid = root.size() <= 8 &&
                                 DIVART(static_cast<std::int32_t>(root.size()), root.c_str()) == 0;
-                        if (!valid) error = kind == 4 ? 10455 : 10457;
+                        if (!valid) error = kind == kSaveScores ? 10455 : 10457;
                     }
                     if (valid) {
                         if (mark || !keyword) {
                             mark = false;
                             std::int32_t idx = 0;
-                            if (kind == 3 && DICSCH(idx, token_text(), ws) != 0) {
+                            if (kind == kSaveClass && DICSCH(idx, token_text(), ws) != 0) {
                                 error = 10453;
                             } else {
                                 flag = 1;
-                                state = 2;
+                                state = kSaveBetween;
                             }
                         } else {
-                            pos = -1;
+                            pos = kSaveDefaultName;
                             flag = 1;
-                            blk::flag& next = which == 3 ? DSC.DASVCLAS : which == 4 ? DSC.DASVSCOR : DSC.DASVPROB;
-                            if (next) error = which == 3 ? 10465 : which == 4 ? 10466 : 10467;
+                            if (save_flag(which)) error = save_repeated(which);
                             state = which;
                         }
                     }
                 }
             } else if (stop) {
-                if (mark) error = kind == 3 ? 10454 : kind == 4 ? 10456 : 10458;
+                if (mark) error = kind == kSaveClass ? 10454 : kind == kSaveScores ? 10456 : 10458;
                 else if (flag) error = repeat;
                 else {
-                    pos = -1;
+                    pos = kSaveDefaultName;
                     flag = 1;
-                    state = 2;
+                    state = kSaveBetween;
                     keep = true;
                 }
             } else {
@@ -464,7 +472,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     DSC.DAFNSIG = 1.0f;
     DSC.DAUSEPIN = DSC.DAUSEPOT = 0;
     DSC.DASVCLAS = DSC.DASVSCOR = DSC.DASVPROB = 0;
-    classpos = scorepos = probpos = 0;
+    classpos = scorepos = probpos = kSaveNotAsked;
     DSC.DANANVAR = DSC.DANENTER = DSC.DANFUNC = DSC.DAMAXSTP = 0;
     std::int32_t given_maxsteps = 0;
     bool vin_given = false;

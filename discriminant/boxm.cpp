@@ -69,7 +69,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     const double N = DSC.DASUMWT;
     const double logsp = DSC.DALOGDW - q * std::log(N - ng);
     char line[L];
-    if (DSC.DANFUNC == DSC.DANENTER && CMNGLB.GLBOPTNS[11] && DSC.DACLASS) {
+    if (DSC.DANFUNC == DSC.DANENTER && opt(kSeparate) && DSC.DACLASS) {
         DSPLCK(1, 8);
         show_line(4, {"Since the number of variables in the", " analysis equals the number of canonical"});
         show_line(1, {" discriminant functions, the test for ", "equality of covariance of variables is"});

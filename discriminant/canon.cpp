@@ -140,7 +140,7 @@ void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* we
     }
     const std::int64_t q = n;
     DSC.DANORDER = static_cast<std::int32_t>(q);
-    if (CMNGLB.GLBOPTNS[6])
+    if (opt(kRotateCoeff))
         for (std::int64_t k = 1; k <= p; ++k) {
             const std::int64_t j = order[k - 1];
             weights[k - 1] = 1.0 / (W(j, j) * S(j, j)) + 1.0;
@@ -274,7 +274,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
     show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
     DSCORDER(q, k, q, sv, largest, order);
     DSCSTRUC(ws, S, q, order, anavars, varlist, k > 1, largest);
-    if (k < 2 || !(CMNGLB.GLBOPTNS[6] || CMNGLB.GLBOPTNS[7])) return;
+    if (k < 2 || !(opt(kRotateCoeff) || opt(kRotateStructure))) return;
     const Mat T{tv, k};
     // Row i of m := row i of m times T (through a copy of the row).
     auto times_t = [&](const Mat& m, std::int32_t rows) {
@@ -288,7 +288,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
             for (std::int32_t j = 1; j <= k; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
         }
     };
-    if (CMNGLB.GLBOPTNS[6]) {
+    if (opt(kRotateCoeff)) {
         // The rotation is found from the weighted rows; every row is then
         // its unrotated row times T, so that a row of weight 0 (a variable
         // uncorrelated with the others) keeps its coefficients.
@@ -463,7 +463,7 @@ void print_centroids(Workspace& ws, const DscGroupData& g, const Mat& C, std::in
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
               const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
     raw_coefficients(anavars, g, wv, zv, constants, centroids, a, k);
-    if (CMNGLB.GLBSTATS[11]) print_raw_coefficients(ws, anavars, varlist, Mat{zv, a}, constants, a, k);
+    if (stat(kRaw)) print_raw_coefficients(ws, anavars, varlist, Mat{zv, a}, constants, a, k);
     print_centroids(ws, g, Mat{centroids, k}, k);
 }
 
@@ -478,7 +478,7 @@ void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t
     DSCFVLD(ws, coef, a * k, 8, p2);
     DSCFVLD(ws, constants, k, 8, p2);
     DSCFVLD(ws, centroids, k * G, 8, p2);
-    if (CMNGLB.GLBOPTNS[8] && e > 0) {
+    if (opt(kMeanSub) && e > 0) {
         for (std::int32_t i = 0; i < e; ++i) {
             double s = 0.0;
             for (std::int32_t j = 1; j <= G; ++j) s += g.sum(j, anavars[i]);

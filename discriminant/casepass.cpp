@@ -81,7 +81,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
         std::fill(g.total, g.total + len, 0.0);
         std::fill(g.sumsq, g.sumsq + std::int64_t{G} * nv, 0.0);
     }
-    const bool include = CMNGLB.GLBOPTNS[1] != 0;
+    const bool include = opt(kInclude);
     const bool weighted = CMNGLB.GLBWTVAR != 0;
     const std::int32_t* vl = a.varlist;
     std::vector<double> y(static_cast<std::size_t>(nv) + 1), x(static_cast<std::size_t>(nv) + 1);

@@ -57,8 +57,8 @@ struct WorkArea {
 bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t G, const std::int32_t* totals) {
     const std::int64_t G1 = std::int64_t{G} + 1, k = DSC.DANFUNC, a = DSC.DANANVAR, e = DSC.DANENTER;
     const std::int64_t tri = k * (k + 1) / 2;
-    const bool separate = CMNGLB.GLBOPTNS[11] != 0;
-    const bool com = CMNGLB.GLBSTATS[15] != 0, sep = CMNGLB.GLBSTATS[16] != 0;
+    const bool separate = opt(kSeparate);
+    const bool com = stat(kPlotCombined), sep = stat(kPlotSeparate);
     const std::int64_t W = DSC.DAMAPW, H = DSC.DAMAPH, row = (W + 3) / 4;
     std::int64_t charts = com ? 1 : 0;
     if (sep)
@@ -75,7 +75,7 @@ bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t 
         hi -= n;
         return hi;
     };
-    const std::int64_t o_table = up8(CMNGLB.GLBSTATS[13] != 0, G1 * G * (DSC.DASELVAR != 0 ? 2 : 1));
+    const std::int64_t o_table = up8(stat(kTable), G1 * G * (DSC.DASELVAR != 0 ? 2 : 1));
     const std::int64_t o_inv = up8(separate, G * tri);
     const std::int64_t o_logdet = up8(separate, G);
     const std::int64_t o_hist = up8(k == 1 && (com || sep), W * G1);
@@ -84,12 +84,12 @@ bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t 
     const std::int64_t o_const = up8(true, k);
     const std::int64_t o_scores = up8(true, k);
     up8(separate, k);  // score differences
-    const std::int64_t o_gscores = up8(CMNGLB.GLBSTATS[14] || DSC.DASVPROB, G);
+    const std::int64_t o_gscores = up8(stat(kPlotCases) || DSC.DASVPROB, G);
     up8(true, 4 * charts);  // chart extents
     const std::int64_t o_x = down(true, 2 * e);
     const std::int64_t o_com = down(k >= 1 && com, H * row);
     const std::int64_t o_sep = down(k >= 1 && sep, G1 * H * row);
-    const std::int64_t o_means = down(CMNGLB.GLBOPTNS[8] != 0, e);
+    const std::int64_t o_means = down(opt(kMeanSub), e);
     const std::int64_t o_dfs = down(separate, G);
     down(k == 1, W);  // histogram territory
     const std::int64_t o_cencols = down(k == 1, G);
@@ -161,8 +161,8 @@ void read_results(Pass& ps) {
     DSCFVRD(ps.ws, w.coef, ps.a * ps.k, 8);
     DSCFVRD(ps.ws, w.constants, ps.k, 8);
     DSCFVRD(ps.ws, w.centroids, ps.k * ps.G, 8);
-    if (CMNGLB.GLBOPTNS[8] && ps.e > 0) DSCFVRD(ps.ws, w.means, ps.e, 4);
-    if (CMNGLB.GLBOPTNS[11]) {
+    if (opt(kMeanSub) && ps.e > 0) DSCFVRD(ps.ws, w.means, ps.e, 4);
+    if (opt(kSeparate)) {
         DSCFVRD(ps.ws, w.logdets, ps.G, 8);
         DSCFVRD(ps.ws, w.dfs, ps.G, 4);
         DSCFVRD(ps.ws, w.inverses, ps.G * ps.K, 8);
@@ -177,8 +177,8 @@ void DSCCLSET(Pass& ps) {
     ps.ngcas = 0;
     for (std::int32_t g = 0; g < G; ++g) ps.ngcas += ps.counts[static_cast<std::size_t>(g)] > 0 ? 1 : 0;
     ps.nproc = ps.nskgr = ps.nmiss = ps.nsksl = 0;
-    ps.need_class = CMNGLB.GLBSTATS[13] || CMNGLB.GLBSTATS[14] || DSC.DASVPROB || DSC.DASVCLAS;
-    ps.need_prob = CMNGLB.GLBSTATS[14] || DSC.DASVPROB;
+    ps.need_class = stat(kTable) || stat(kPlotCases) || DSC.DASVPROB || DSC.DASVCLAS;
+    ps.need_prob = stat(kPlotCases) || DSC.DASVPROB;
     ps.any_save = DSC.DASVSCOR || DSC.DASVPROB || DSC.DASVCLAS;
     ps.ungrouped = false;
     {
@@ -190,7 +190,7 @@ void DSCCLSET(Pass& ps) {
         ps.plots.separate = w.separate;
         ps.plots.stride = w.grid_chars;
         ps.plots.hist = w.hist;
-        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M, ps.totals);
+        ps.plots.setup(stat(kPlotCombined), stat(kPlotSeparate), ps.k, G, M, ps.totals);
     }
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
@@ -205,9 +205,9 @@ void DSCCLSET(Pass& ps) {
     for (std::int32_t g = 0; g < G; ++g)
         if (ps.counts[g] <= 0) ps.logpriors[g] = 1.0f;
     std::int32_t usable = 0;
-    if (CMNGLB.GLBOPTNS[11])
+    if (opt(kSeparate))
         for (std::int32_t g = 0; g < G; ++g) usable += (ps.counts[g] > 0 && w.dfs[g] > 0) ? 1 : 0;
-    ps.sepcv = CMNGLB.GLBOPTNS[11] && usable > 1;
+    ps.sepcv = opt(kSeparate) && usable > 1;
     if (ps.sepcv)
         for (std::int32_t g = 0; g < G; ++g)
             if (w.dfs[g] <= 0) ps.logpriors[g] = 1.0f;
@@ -272,7 +272,7 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
     double* const x = ps.area.x;
     double* const sc = ps.area.scores;
     double* const w = ps.area.gscores;  // group scores, then probabilities (need_prob only)
-    const bool include = CMNGLB.GLBOPTNS[1] != 0;
+    const bool include = opt(kInclude);
     const double lo = DSC.DAGRPLO, hi = DSC.DAGRPHI;
     char line[L];
     while (!CMNGLB.GLBEOGRP && !CMNGLB.GLBEOCAS) {
@@ -287,12 +287,12 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             g = ps.G1;
         } else {
             g = static_cast<std::int32_t>(t - lo) + 1;
-            if (CMNGLB.GLBOPTNS[10]) {
+            if (opt(kUnclassified)) {
                 passed_over = true;
                 ps.nskgr += 1;
             }
         }
-        if (!passed_over && CMNGLB.GLBOPTNS[9]) {
+        if (!passed_over && opt(kUnselected)) {
             // Without a SELECT variable no case counts as selected.
             if (DSC.DASELVAR != 0 && selected(casevec[DSC.DASELVAR - 1])) {
                 passed_over = true;
@@ -306,7 +306,7 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             if (ps.e > 0) MSCOPY(casevec, x, ps.e, ps.entered.data(), include, nmiss, ps.ws);
             bool classified = true;
             if (nmiss > 0) {
-                if (CMNGLB.GLBOPTNS[8]) {
+                if (opt(kMeanSub)) {
                     for (std::int32_t v = 0; v < ps.e; ++v)
                         if (x[v] == CMNGLB.GLBSYSMS) x[v] = ps.area.means[v];
                 } else {
@@ -386,11 +386,11 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
                 }
                 if (!found) classified = false;
             }
-            if (classified && found && CMNGLB.GLBSTATS[13]) {
+            if (classified && found && stat(kTable)) {
                 const std::int32_t slice = (DSC.DASELVAR != 0 && !selected(casevec[DSC.DASELVAR - 1])) ? 2 : 1;
                 ps.T(g, best, slice) += CMNGLB.GLBCASWT;
             }
-            if (classified && found && CMNGLB.GLBSTATS[14]) {
+            if (classified && found && stat(kPlotCases)) {
                 if (ps.header_due || DSPLRM(1) < ps.lines_per_case) {
                     casewise_header();
                     ps.header_due = false;
@@ -671,7 +671,7 @@ void DSCCLSUM(Pass& ps) {
     bool printflag = false;
     ps.charts.close(ps.ws, ps.totals, printflag);
     if (used && (ps.plots.scatter || ps.plots.histo)) score_plots(ps);
-    if (used && CMNGLB.GLBSTATS[13]) {
+    if (used && stat(kTable)) {
         std::int32_t nrows = ps.ungrouped ? 1 : 0;
         for (std::int32_t g = 0; g < ps.G; ++g) nrows += ps.counts[static_cast<std::size_t>(g)] != 0 ? 1 : 0;
         const std::int32_t n = 3 * nrows + 12;
@@ -705,7 +705,7 @@ void DSCCLSUM(Pass& ps) {
         LNSHOW(1, spacing, line, L);
     };
     count_line(2, ps.nproc, " (Unweighted) cases were processed.");
-    if (!CMNGLB.GLBOPTNS[10]) count_line(1, ps.nskgr, " cases were excluded for missing or out-of-range group codes.");
+    if (!opt(kUnclassified)) count_line(1, ps.nskgr, " cases were excluded for missing or out-of-range group codes.");
     // The missing-predictor line whenever its count is not 0.
     if (!DSC.DACLSMIS || ps.nmiss != 0) count_line(1, ps.nmiss, " cases had at least one missing discriminating variable.");
     count_line(1, ps.nproc - ps.nskgr - ps.nmiss - ps.nsksl, " (Unweighted) cases were used for printed output.");
@@ -768,7 +768,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
             }
             DSCCLSET(ps);
             ps.charts.set(ws, arr.labels, arr.totals, ps.area.centroids, ps.k, G, ps.plots.scatter,
-                          CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, an);
+                          stat(kPlotCombined), stat(kPlotSeparate), an);
             double* casevec = &ws.r8(CMNGLB.GLBCASIX);
             DSCCASEW(ps, casevec, base);
             DSCCLSUM(ps);

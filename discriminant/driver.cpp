@@ -180,7 +180,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 return false;
             }
             DSCFSORT(a.anavars, c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries, static_cast<std::int32_t>(p));
-            if (CMNGLB.GLBSTATS[12])
+            if (stat(kCoeff))
                 DSCCLFUN(ws, a.anavars, a.varlist, c.at(P3), g, a.labels, a.priors, static_cast<std::int32_t>(p));
             DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
@@ -217,7 +217,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                              reinterpret_cast<float*>(c.at(c.f)), ws);
                     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
                 }
-                if (CMNGLB.GLBSTATS[7] && g.pathA) {
+                if (stat(kBoxM) && g.pathA) {
                     const std::int64_t e = DSC.DANENTER;
                     const std::int64_t B7 = c.back(e * e);
                     if (c.overflow) {
@@ -231,7 +231,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
                 const std::int32_t* map_ranks = nullptr;
                 const double* map_halflog = nullptr;
-                if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
+                if (opt(kSeparate) && g.pathA && (DSC.DACLASS || stat(kPlotMap))) {
                     const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
                     const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
                                        S4 = c.back(kf * (kf + 1) / 2);
@@ -254,7 +254,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
                     }
                 }
-                if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
+                if (stat(kPlotMap) && DSC.DANFUNC >= 2)
                     DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks, map_halflog, a.symbols);
             }
         }
@@ -262,7 +262,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
             const std::int32_t zero = 0;
             FBWRIT(CMNGLB.GLBSCRFL, &zero, 1, 4, 0);
         }
-        if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
+        if (g.pathA && (DSC.DACLASS || stat(kPlotMap))) {
             DSCFVPT(ws, blocks_pos);
             DSCFVRD(ws, g.blocks, DSC.DANGROUP * DSC.DAGCPLEN, 8);
         }
@@ -294,7 +294,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         return;
     }
     if (DSC.DACLASS) FRWIND(CMNGLB.GLBSCRFL);
-    const bool matrix_in = CMNGLB.GLBOPTNS[3] != 0;
+    const bool matrix_in = opt(kMatrixIn);
     const std::int32_t nkey = std::max(CMNMTI.MTIROWTY - 1, 0);
     blk::cell8 saved_key[8] = {};
     if (!matrix_in) {
@@ -332,9 +332,9 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
         if (!dsc_sums_usable(ws, a, g)) break;
-        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
+        if (opt(kMatrixOut)) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
-        if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
+        if (g.pathA && (DSC.DACLASS || stat(kPlotMap)))
             DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);
         dsc_group_statistics(ws, a, g);
         ++subfile;

@@ -52,8 +52,8 @@ struct Held {
 // Matrix materials: the input is checked and the output set up before any
 // data are read.
 bool DSCMXSET(Workspace& ws, const std::int32_t* varlist) {
-    if (CMNGLB.GLBOPTNS[3] && !DSCMXVCK(ws, varlist)) return false;
-    if (!CMNGLB.GLBOPTNS[2]) return false;
+    if (dsc::opt(dsc::kMatrixIn) && !DSCMXVCK(ws, varlist)) return false;
+    if (!dsc::opt(dsc::kMatrixOut)) return false;
     DSCMXOUT(ws, varlist);
     return !CMNGLB.GLBERRFL;
 }
@@ -102,11 +102,11 @@ void DSCRMN(Workspace& ws) {
         CMNGLB.GLBCVSIZ = DSC.DACVSIZE;
         OBINIT(ws);
         // A failed opening is reported once, by DSCMXOPI.
-        if (!CMNGLB.GLBERRFL && CMNGLB.GLBOPTNS[3]) DSCMXOPI(ws);
+        if (!CMNGLB.GLBERRFL && dsc::opt(dsc::kMatrixIn)) DSCMXOPI(ws);
     }
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         const std::int64_t g = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
-        const std::int64_t dev = CMNGLB.GLBOPTNS[3] ? (DSC.DAGRPMAT ? g * nv : nv) : 0;
+        const std::int64_t dev = dsc::opt(dsc::kMatrixIn) ? (DSC.DAGRPMAT ? g * nv : nv) : 0;
         const std::int64_t counts[10] = {0, 0, g, 3 * g, g, 2 * std::int64_t{DSC.DAMAXENT}, DSC.DAMAXVAR, dev, g + 2,
                                          g + 1};
         const std::int32_t sizes[10] = {0, 0, 4, 8, 4, 4, 4, 8, 4, 4};
@@ -115,7 +115,7 @@ void DSCRMN(Workspace& ws) {
             if (!work[c].get(ws, counts[c], sizes[c])) short_array = true;
         if (short_array) ERROR(10445, 1, 3);
         if (!CMNGLB.GLBERRFL) {
-            DSC.DACHARTS = CMNGLB.GLBSTATS[16] ? DSC.DANGROUP + 2 : 1;
+            DSC.DACHARTS = dsc::stat(dsc::kPlotSeparate) ? DSC.DANGROUP + 2 : 1;
             XYBEG(ws, DSC.DACHARTS, chart);
             charts_begun = true;
             std::int32_t granted = 0;
@@ -191,8 +191,8 @@ void DSCRMN(Workspace& ws) {
                 cp[p++] = group_pos;
             }
             // The working file holds matrix materials, not cases.
-            if (!damaged && CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
-            if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
+            if (!damaged && dsc::opt(dsc::kMatrixIn) && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
+            if (!damaged && !(dsc::opt(dsc::kMatrixIn) && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
                 ca.ptrvec = ptrvec_copy.data();
                 ca.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
@@ -228,5 +228,5 @@ void DSCRMN(Workspace& ws) {
     }
     WCLOS2();
     if (CMNMTX.MTXACTIV && output_set && !CMNGLB.GLBERRFL) MTXNDI(ws);
-    if (CMNGLB.GLBOPTNS[2]) MTXCLS(ws);
+    if (dsc::opt(dsc::kMatrixOut)) MTXCLS(ws);
 }

@@ -28,9 +28,10 @@ void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws) {
     using i64 = __int128;
     const i64 g = DSC.DANGROUP, nvars = DSC.DANVARS, nvar1 = DSC.DAGCPORD, ntri = DSC.DAGCPLEN;
     const i64 nanal = DSC.DANANAL, nsplit = DSC.DANSPLIT;
-    const bool boxm = CMNGLB.GLBSTATS[7], map = CMNGLB.GLBSTATS[10], table = CMNGLB.GLBSTATS[13];
-    const bool cases = CMNGLB.GLBSTATS[14], combined = CMNGLB.GLBSTATS[15], separate = CMNGLB.GLBSTATS[16];
-    const bool meansub = CMNGLB.GLBOPTNS[8], sepcls = CMNGLB.GLBOPTNS[11];
+    using dsc::opt, dsc::stat;
+    const bool boxm = stat(dsc::kBoxM), map = stat(dsc::kPlotMap), table = stat(dsc::kTable);
+    const bool cases = stat(dsc::kPlotCases), combined = stat(dsc::kPlotCombined), separate = stat(dsc::kPlotSeparate);
+    const bool meansub = opt(dsc::kMeanSub), sepcls = opt(dsc::kSeparate);
     i64 A = 7 * g + 2 * i64{DSC.DAMAXENT} + nvar1 + nanal + DSC.DAMAXVAR;
     i64 B = 0;
     if (DSC.DACLASS) {

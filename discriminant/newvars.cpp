@@ -156,14 +156,14 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
     auto series = [&](bool wanted, std::int32_t pos, std::int32_t count, std::int32_t in_working,
                       std::int32_t in_scratch, std::int32_t width, const char* word, bool status_form) {
         if (!wanted || fail != 0 || count < 1) return;
-        if (pos == -1) {
+        if (pos == kSaveDefaultName) {
             fail = DSCVNAME(ws, names, count, true);
         } else if (!root_names(ws, tok, pos, count, names)) {
             fail = 10469;
         }
         for (std::int32_t k = 1; k <= count && fail == 0; ++k) {
             const char* name = names + 8 * static_cast<std::size_t>(k - 1);
-            if (pos != -1) {
+            if (pos != kSaveDefaultName) {
                 if (name_in(ws, name, false)) fail = in_working;
                 else if (name_in(ws, name, true)) fail = in_scratch;
                 if (fail != 0) break;

@@ -230,7 +230,7 @@ void DSCDROPG(Workspace& ws, std::int32_t* list) {
 // The keyword subcommands.  groups[k] marks the groups given so far; sw is
 // the local switch array (element k at [k]).
 struct KeywordRule {
-    int option;   // switch number
+    int option;   // switch number (an Option or a Statistic)
     int value;    // 0 or 1
     int group;    // conflict group
 };
@@ -258,38 +258,41 @@ void keyword_loop(Workspace& ws, std::int32_t tok, const char* table, std::int32
     }
 }
 
-void DSCMISKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
-    opt[1] = 0;
-    static const KeywordRule ex[] = {{1, 0, 0}}, in[] = {{1, 1, 0}};
+void DSCMISKW(Workspace& ws, std::int32_t tok, blk::flag* options) {
+    options[kInclude] = 0;
+    static const KeywordRule ex[] = {{kInclude, 0, 0}}, in[] = {{kInclude, 1, 0}};
     static const KeywordRule* const rules[] = {ex, in};
     static const int nr[] = {1, 1};
-    keyword_loop(ws, tok, kMissing, 2, 10401, rules, nr, opt);
+    keyword_loop(ws, tok, kMissing, 2, 10401, rules, nr, options);
 }
 
-void DSCHISKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
-    opt[4] = opt[5] = 0;
-    static const KeywordRule st[] = {{4, 0, 0}}, nst[] = {{4, 1, 0}}, en[] = {{5, 0, 1}}, nen[] = {{5, 1, 1}};
+void DSCHISKW(Workspace& ws, std::int32_t tok, blk::flag* options) {
+    options[kNoStep] = options[kNoEnd] = 0;
+    static const KeywordRule st[] = {{kNoStep, 0, 0}}, nst[] = {{kNoStep, 1, 0}}, en[] = {{kNoEnd, 0, 1}},
+                             nen[] = {{kNoEnd, 1, 1}};
     static const KeywordRule* const rules[] = {st, nst, en, nen};
     static const int nr[] = {1, 1, 1, 1};
-    keyword_loop(ws, tok, kHistory, 4, 10401, rules, nr, opt);
+    keyword_loop(ws, tok, kHistory, 4, 10401, rules, nr, options);
 }
 
-void DSCROTKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
-    opt[6] = opt[7] = 0;
-    static const KeywordRule none[] = {{6, 0, 0}, {7, 0, 1}}, co[] = {{6, 1, 0}}, stc[] = {{7, 1, 1}};
+void DSCROTKW(Workspace& ws, std::int32_t tok, blk::flag* options) {
+    options[kRotateCoeff] = options[kRotateStructure] = 0;
+    static const KeywordRule none[] = {{kRotateCoeff, 0, 0}, {kRotateStructure, 0, 1}}, co[] = {{kRotateCoeff, 1, 0}},
+                             stc[] = {{kRotateStructure, 1, 1}};
     static const KeywordRule* const rules[] = {none, co, stc};
     static const int nr[] = {2, 1, 1};
-    keyword_loop(ws, tok, kRotate, 3, 10401, rules, nr, opt);
-    if (opt[6] && opt[7]) ERROR(10405, 2, 2);
+    keyword_loop(ws, tok, kRotate, 3, 10401, rules, nr, options);
+    if (options[kRotateCoeff] && options[kRotateStructure]) ERROR(10405, 2, 2);
 }
 
-void DSCCLSKW(Workspace& ws, std::int32_t tok, blk::flag* opt) {
-    for (int k = 8; k <= 11; ++k) opt[k] = 0;
-    static const KeywordRule nonm[] = {{9, 0, 0}, {10, 0, 1}}, unsel[] = {{9, 1, 0}}, uncl[] = {{10, 1, 1}},
-                             pooled[] = {{11, 0, 2}}, sep[] = {{11, 1, 2}}, msub[] = {{8, 1, 3}};
+void DSCCLSKW(Workspace& ws, std::int32_t tok, blk::flag* options) {
+    for (int k : {kMeanSub, kUnselected, kUnclassified, kSeparate}) options[k] = 0;
+    static const KeywordRule nonm[] = {{kUnselected, 0, 0}, {kUnclassified, 0, 1}}, unsel[] = {{kUnselected, 1, 0}},
+                             uncl[] = {{kUnclassified, 1, 1}}, pooled[] = {{kSeparate, 0, 2}},
+                             sep[] = {{kSeparate, 1, 2}}, msub[] = {{kMeanSub, 1, 3}};
     static const KeywordRule* const rules[] = {nonm, unsel, uncl, pooled, sep, msub};
     static const int nr[] = {2, 1, 1, 1, 1, 1};
-    keyword_loop(ws, tok, kClassify, 6, 10401, rules, nr, opt);
+    keyword_loop(ws, tok, kClassify, 6, 10401, rules, nr, options);
 }
 
 // The STATISTICS rules: ALL sets the twelve statistics, each keyword its own.
@@ -299,7 +302,9 @@ struct StatisticsRules {
 };
 
 constexpr StatisticsRules statistics_rules() {
-    constexpr int kNumber[] = {1, 2, 4, 3, 8, 9, 5, 6, 7, 11, 12, 13};  // table entries 2..13
+    // The switches of table entries 2..13.
+    constexpr Statistic kNumber[] = {kMean, kStdDev, kCorr,  kCov, kGCov,  kTCov,
+                                     kFPair, kUnivF, kBoxM, kRaw, kCoeff, kTable};
     StatisticsRules r{};
     for (int i = 0; i < 12; ++i) {
         r.all[i] = {kNumber[i], 1, i};
@@ -310,35 +315,38 @@ constexpr StatisticsRules statistics_rules() {
 
 constexpr StatisticsRules kStatisticsRules = statistics_rules();
 
-void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
+void DSCSTAKW(Workspace& ws, std::int32_t tok, blk::flag* statistics) {
     const StatisticsRules& t = kStatisticsRules;
     const KeywordRule* const rules[] = {t.all,     t.each[0], t.each[1], t.each[2], t.each[3],
                                         t.each[4], t.each[5], t.each[6], t.each[7], t.each[8],
                                         t.each[9], t.each[10], t.each[11]};
     static const int nr[] = {12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    blk::flag local[31] = {};
+    blk::flag local[kSwitches + 1] = {};
     keyword_loop(ws, tok, kStatistics, 13, 10403, rules, nr, local);
     bool any = false;
-    for (int k = 1; k <= 30; ++k) any = any || local[k];
-    if (!any) local[1] = local[2] = local[6] = 1;
-    for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
+    for (int k = 1; k <= kSwitches; ++k) any = any || local[k];
+    if (!any) local[kMean] = local[kStdDev] = local[kUnivF] = 1;
+    for (int k = 1; k <= kSwitches; ++k) statistics[k] = statistics[k] || local[k];
 }
 
-void DSCPLTKW(Workspace& ws, std::int32_t tok, blk::flag* stat) {
-    static const KeywordRule all[] = {{10, 1, 0}, {16, 1, 1}, {15, 1, 2}, {14, 1, 3}}, map[] = {{10, 1, 0}},
-                             sep[] = {{16, 1, 1}}, com[] = {{15, 1, 2}}, cas[] = {{14, 1, 3}};
+void DSCPLTKW(Workspace& ws, std::int32_t tok, blk::flag* statistics) {
+    static const KeywordRule all[] = {{kPlotMap, 1, 0}, {kPlotSeparate, 1, 1}, {kPlotCombined, 1, 2},
+                                      {kPlotCases, 1, 3}},
+                             map[] = {{kPlotMap, 1, 0}}, sep[] = {{kPlotSeparate, 1, 1}},
+                             com[] = {{kPlotCombined, 1, 2}}, cas[] = {{kPlotCases, 1, 3}};
     static const KeywordRule* const rules[] = {all, map, sep, com, cas};
     static const int nr[] = {4, 1, 1, 1, 1};
-    blk::flag local[31] = {};
+    blk::flag local[kSwitches + 1] = {};
     keyword_loop(ws, tok, kPlot, 5, 10403, rules, nr, local);
-    if (!local[10] && !local[14] && !local[15] && !local[16]) local[14] = local[15] = 1;
-    for (int k = 1; k <= 30; ++k) stat[k] = stat[k] || local[k];
+    if (!local[kPlotMap] && !local[kPlotCases] && !local[kPlotCombined] && !local[kPlotSeparate])
+        local[kPlotCases] = local[kPlotCombined] = 1;
+    for (int k = 1; k <= kSwitches; ++k) statistics[k] = statistics[k] || local[k];
 }
 
-// One side of MATRIX: IN (read, option 3) or OUT (written, option 2), with
-// its messages (given twice, a bad specification) and the host's unit.
+// One side of MATRIX: IN (read) or OUT (written), with its option, its
+// messages (given twice, a bad specification) and the host's unit.
 struct MatrixSide {
-    int option;
+    Option option;
     std::int32_t direction;  // FILREF: 1 input, 2 output
     std::int32_t repeated_message, bad_message;
     blk::flag& active;
@@ -349,8 +357,8 @@ struct MatrixSide {
 // IN(file), IN(*), IN(); OUT likewise.  The option is set when the side is
 // given well (IN: whenever it is given).
 void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
-    if (CMNGLB.GLBOPTNS[m.option]) ERROR(m.repeated_message, 3, 2);
-    CMNGLB.GLBOPTNS[m.option] = m.input ? 1 : 0;
+    if (opt(m.option)) ERROR(m.repeated_message, 3, 2);
+    set_opt(m.option, m.input);
     if (!m.input) m.active = 0;
     m.unit = 0;
     bool bad = false;
@@ -359,7 +367,7 @@ void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
     if (!bad) {
         SSNXT1(ws, tok);
         if (at_close()) {
-            CMNGLB.GLBOPTNS[m.option] = 1;
+            set_opt(m.option);
             SSNXT1(ws, tok);
             return;
         }
@@ -385,7 +393,7 @@ void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
         if (!at_close()) {
             bad = true;
         } else {
-            CMNGLB.GLBOPTNS[m.option] = 1;
+            set_opt(m.option);
             SSNXT1(ws, tok);
         }
     }
@@ -396,11 +404,11 @@ void parse_matrix_side(Workspace& ws, std::int32_t tok, const MatrixSide& m) {
 }
 
 void DSCMTXIN(Workspace& ws, std::int32_t tok) {
-    parse_matrix_side(ws, tok, {3, 1, 10477, 10478, CMNMTI.MTIACTIV, CMNMTI.MTIUNIT, true});
+    parse_matrix_side(ws, tok, {kMatrixIn, 1, 10477, 10478, CMNMTI.MTIACTIV, CMNMTI.MTIUNIT, true});
 }
 
 void DSCMTXOU(Workspace& ws, std::int32_t tok) {
-    parse_matrix_side(ws, tok, {2, 2, 10483, 10484, CMNMTX.MTXACTIV, CMNMTX.MTXUNIT, false});
+    parse_matrix_side(ws, tok, {kMatrixOut, 2, 10483, 10484, CMNMTX.MTXACTIV, CMNMTX.MTXUNIT, false});
 }
 
 void DSCMTXKW(Workspace& ws, std::int32_t tok) {
@@ -475,7 +483,7 @@ void DSCPLDEF() {
     DSC.DAMAPSCL = 0.25f;
     DSC.DAXUNIT = 1.0f;
     DSC.DAYUNIT = -1.0f;
-    if (CMNGLB.GLBOPTNS[12]) {
+    if (opt(kHalfMapUnits)) {
         DSC.DAXUNIT /= 2.0f;
         DSC.DAYUNIT /= 2.0f;
     }
@@ -539,8 +547,8 @@ void read_analysis_pointers(Workspace& ws, std::int32_t& ptrvec) {
 }
 
 // Phase 3: the subcommands after the analysis blocks, their options and
-// statistics into opt and stat.  True when MISSING was given.
-bool parse_phase3(Workspace& ws, std::int32_t tok, blk::flag* opt, blk::flag* stat, bool list_trouble) {
+// statistics into options and statistics.  True when MISSING was given.
+bool parse_phase3(Workspace& ws, std::int32_t tok, blk::flag* options, blk::flag* statistics, bool list_trouble) {
     bool seen_missing = false, seen_history = false, seen_rotate = false, seen_classify = false;
     while (!at_end()) {
         const std::int32_t k = token_index(kPhase3, 7);
@@ -548,32 +556,32 @@ bool parse_phase3(Workspace& ws, std::int32_t tok, blk::flag* opt, blk::flag* st
             case 1:
                 if (seen_missing) ERROR(10470, 3, 2);
                 seen_missing = true;
-                DSCMISKW(ws, tok, opt);
+                DSCMISKW(ws, tok, options);
                 break;
             case 2:
                 if (seen_history) ERROR(10471, 3, 2);
                 seen_history = true;
-                DSCHISKW(ws, tok, opt);
+                DSCHISKW(ws, tok, options);
                 break;
             case 3:
                 if (seen_rotate) ERROR(10472, 3, 2);
                 seen_rotate = true;
-                DSCROTKW(ws, tok, opt);
+                DSCROTKW(ws, tok, options);
                 break;
             case 4:
                 if (seen_classify) ERROR(10473, 3, 2);
                 seen_classify = true;
-                DSCCLSKW(ws, tok, opt);
+                DSCCLSKW(ws, tok, options);
                 break;
             case 5:
-                DSCSTAKW(ws, tok, stat);
+                DSCSTAKW(ws, tok, statistics);
                 break;
             case 6:
-                DSCPLTKW(ws, tok, stat);
+                DSCPLTKW(ws, tok, statistics);
                 break;
             case 7:
                 DSCMTXKW(ws, tok);
-                if (CMNGLB.GLBOPTNS[3] && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
+                if (opt(kMatrixIn) && (DSC.DAGRPVAR <= 0 || list_trouble || DSC.DANVARS <= 0)) {
                     DSPLCK(1, 3);
                     DSPLST(1, 2, "*NOTE* Check that the grouping variable and all the predictor variables are");
                     DSPLST(1, 1, "in the working file and in the matrix file.");
@@ -599,7 +607,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
     dsc_defaults();
     DSC.DAWIDTH = CMNGLB.GLBPGWID;
     DSC.DADICSAV = CMNDIC.DICCURID;
-    blk::flag opt[31] = {}, stat[31] = {};
+    blk::flag options[kSwitches + 1] = {}, statistics[kSwitches + 1] = {};
     bool seen_groups = false, seen_vars = false, seen_select = false;
     bool list_trouble = false;
     bool select_before_groups = false;
@@ -608,7 +616,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
 
     SSTACK(ws, tok, 1, status);
     if (status == 1) ERROR(10445, 2, 3);
-    STATOP(nullptr, 11, nullptr, 16, ws);
+    STATOP(nullptr, kNumberedOptions, nullptr, kNumberedStatistics, ws);
     SHOMEM(ws);
     const bool stacked = status != 1;
 
@@ -710,39 +718,39 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
         }
     }
     // Phase 3.
-    const bool seen_missing = stacked && parse_phase3(ws, tok, opt, stat, list_trouble);
+    const bool seen_missing = stacked && parse_phase3(ws, tok, options, statistics, list_trouble);
 
     // Completion.
-    for (int k = 1; k <= 30; ++k) {
-        CMNGLB.GLBOPTNS[k] = CMNGLB.GLBOPTNS[k] || opt[k];
-        CMNGLB.GLBSTATS[k] = CMNGLB.GLBSTATS[k] || stat[k];
+    for (int k = 1; k <= kSwitches; ++k) {
+        CMNGLB.GLBOPTNS[k] = CMNGLB.GLBOPTNS[k] || options[k];
+        CMNGLB.GLBSTATS[k] = CMNGLB.GLBSTATS[k] || statistics[k];
     }
-    if (CMNGLB.GLBOPTNS[3] && seen_missing) ERROR(10406, 1, 2);
+    if (opt(kMatrixIn) && seen_missing) ERROR(10406, 1, 2);
     // New variables of any block, not only the last one's.
-    if (CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV && saved_any > 0) ERROR(10437, 1, 3);
+    if (opt(kMatrixIn) && CMNMTI.MTIACTIV && saved_any > 0) ERROR(10437, 1, 3);
     if (stacked) SSDELS(ws, tok);
     if (!stacked) {
         CMNGLB.GLBERRFL = CMNGLB.GLBERRFL || kept_error;
         return;
     }
     DSCPLDEF();
-    for (int k = 13; k <= 16; ++k)
-        if (CMNGLB.GLBSTATS[k]) DSC.DACLASS = 1;
-    if (DSC.DACLASS && CMNGLB.GLBOPTNS[2] && CMNMTX.MTXACTIV) {
+    for (Statistic k : {kTable, kPlotCases, kPlotCombined, kPlotSeparate})
+        if (stat(k)) DSC.DACLASS = 1;
+    if (DSC.DACLASS && opt(kMatrixOut) && CMNMTX.MTXACTIV) {
         ERROR(10496, 1, 2);
         DSC.DACLASS = 0;
     }
     // Without a SELECT variable no case counts as unselected.
-    if (CMNGLB.GLBOPTNS[9] && DSC.DASELVAR == 0) ERROR(10817, 1, 2);
-    DSC.DACLSMIS = (CMNGLB.GLBOPTNS[1] || CMNGLB.GLBOPTNS[8]) ? 1 : 0;
-    DSC.DAGRPMAT = (CMNGLB.GLBSTATS[7] || CMNGLB.GLBSTATS[8] || CMNGLB.GLBOPTNS[11]) ? 1 : 0;
+    if (opt(kUnselected) && DSC.DASELVAR == 0) ERROR(10817, 1, 2);
+    DSC.DACLSMIS = (opt(kInclude) || opt(kMeanSub)) ? 1 : 0;
+    DSC.DAGRPMAT = (stat(kBoxM) || stat(kGCov) || opt(kSeparate)) ? 1 : 0;
     if (DSC.DAGRPVAR > 0) {
         DICGET(DSC.DAGRPVAR, ws);
-        if (!CMNGLB.GLBOPTNS[1] && !CMNGLB.GLBERRFL && CMNDIC.DICMSCOD == 0 && varlist != 0 &&
+        if (!opt(kInclude) && !CMNGLB.GLBERRFL && CMNDIC.DICMSCOD == 0 && varlist != 0 &&
             DSCDICCK(ws, ws.cells_at(varlist, std::max(DSC.DANVARS, 1)), std::max(DSC.DANVARS, 0)))
-            CMNGLB.GLBOPTNS[1] = 1;
+            set_opt(kInclude);
     }
-    if (CMNGLB.GLBOPTNS[11]) {
+    if (opt(kSeparate)) {
         DSPLCK(1, 6);
         DSPLST(1, 2, "*NOTE*  Option 'separate' means classification using group covariance matrices");
         DSPLST(1, 1, "        of the canonical discriminant functions, not those of the original");

@@ -218,26 +218,26 @@ void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData&
     const double N = DSC.DASUMWT;
     const bool enough_cases = DSC.DANCASES > DSC.DANEGRP;
     DSCNCASE(ws, a, g);
-    if (CMNGLB.GLBSTATS[1]) DSCMEANS(ws, a, g, false);
+    if (stat(kMean)) DSCMEANS(ws, a, g, false);
     const bool gate = g.pathA ? static_cast<double>(DSC.DANEGRP) < N : N - 0.5 >= DSC.DANEGRP;
     if (gate) {
-        if (CMNGLB.GLBSTATS[2]) {
+        if (stat(kStdDev)) {
             if (enough_cases) {
-                if (!g.pathA && CMNGLB.GLBOPTNS[3]) note({"Standard deviations are not", " available with matrix input."});
+                if (!g.pathA && opt(kMatrixIn)) note({"Standard deviations are not", " available with matrix input."});
                 else DSCMEANS(ws, a, g, true);
             } else {
                 note({g.pathA ? "The standard deviations are all zero." : "The standard deviations are all zero"});
             }
         }
-        if (CMNGLB.GLBSTATS[3]) {
+        if (stat(kCov)) {
             if (enough_cases) dsc_within_matrix(ws, a, g, false);
             else note({"The pooled within-groups", " covariance matrix is all zeroes."});
         }
-        if (CMNGLB.GLBSTATS[4]) {
+        if (stat(kCorr)) {
             if (enough_cases) dsc_within_matrix(ws, a, g, true);
             else note({"The pooled within-groups ", "correlations cannot be computed - ", "insufficient data."});
         }
-        if (CMNGLB.GLBSTATS[6]) {
+        if (stat(kUnivF)) {
             if (!enough_cases) {
                 note({"The univariate f-ratios cannot ", "be computed - insufficient data."});
             } else if (DSC.DANEGRP <= 1) {
@@ -253,12 +253,12 @@ void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData&
                 DSCUNIF(ws, a, g);
             }
         }
-        if (CMNGLB.GLBSTATS[8] && g.pathA) {
+        if (stat(kGCov) && g.pathA) {
             if (enough_cases) dsc_group_matrices(ws, a, g);
             else note({"The group covariance matrices ", "are all zeroes."});
         }
     }
-    if (CMNGLB.GLBSTATS[9]) {
+    if (stat(kTCov)) {
         if (g.pathA ? N <= 1.0 : N < 1.5) note({"The total covariance matrix cannot ", "be computed - insufficient data."});
         else if (DSC.DANCASES < 2) note({"The total covariance matrix is ", "all zeroes."});
         else dsc_total_matrix(ws, a, g);

@@ -22,8 +22,8 @@ double DscStep::lambda() const { return std::exp(DSC.DALOGDW - DSC.DALOGDT); }
 
 namespace {
 
-bool nostep() { return CMNGLB.GLBOPTNS[4] != 0; }
-bool noend() { return CMNGLB.GLBOPTNS[5] != 0; }
+bool nostep() { return opt(kNoStep); }
+bool noend() { return opt(kNoEnd); }
 bool pairs_method() { return dsc::is_pairwise(DSC.DAMETHOD); }
 
 void star_line(std::int32_t spacing) {
@@ -75,7 +75,7 @@ void DSCFORCE(DscStep& c) {
         if (cnt == 0 && !nostep()) {
             DSCSTCMP(c);
             DSCINOUT(c);
-            if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);
+            if (stat(kFPair) && DSC.DANENTER > 0) DSCFPAIR(c);
             if (DSPLRM(1) < c.p + 25) DSPLCK(1, -1);
             DSPLCK(1, 4);
             star_line(3);
@@ -167,7 +167,7 @@ void DSCSTEPL(DscStep& c) {
         }
         if (!nostep()) {
             DSCINOUT(c);
-            if (CMNGLB.GLBSTATS[5] && pp > 0) DSCFPAIR(c);
+            if (stat(kFPair) && pp > 0) DSCFPAIR(c);
         }
         double best = minimize ? CMNMCH.MCHBIG : CMNMCH.MCHNEGBG;
         const float sign = entry ? 1.0f : -1.0f;
@@ -434,7 +434,7 @@ void DSCSTEP(DscStep& c) {
     for (std::int32_t v = 1; v <= c.p; ++v) c.st(dsc::kStState, v) = dsc::kStNone;
     DSCSTCMP(c);
     DSCINOUT(c);
-    if (CMNGLB.GLBSTATS[5] && DSC.DANENTER > 0) DSCFPAIR(c);
+    if (stat(kFPair) && DSC.DANENTER > 0) DSCFPAIR(c);
     DSPLCK(1, 3);
     char line[L];
     LNBEGIN(line, L);

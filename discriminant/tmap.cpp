@@ -38,9 +38,9 @@ void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* 
     for (std::int32_t j = 1; j <= G; ++j)
         if (counts[j - 1] <= 0) priors[j - 1] = 1.0f;
     std::int32_t usable = 0;
-    if (CMNGLB.GLBOPTNS[11] && ranks != nullptr)
+    if (opt(kSeparate) && ranks != nullptr)
         for (std::int32_t j = 1; j <= G; ++j) usable += (counts[j - 1] > 0 && ranks[j - 1] > 0) ? 1 : 0;
-    const bool separate = CMNGLB.GLBOPTNS[11] && ranks != nullptr && usable >= 2;
+    const bool separate = opt(kSeparate) && ranks != nullptr && usable >= 2;
     std::int32_t n = DSC.DANEGRP;
     std::vector<double> M1(static_cast<std::size_t>(std::max(G, k)) + 1, 0.0);
     if (separate) {

@@ -247,7 +247,7 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
         XYTITL(sh.chart, line(6), length(6), 531);
         sh.functions();
     }
-    if (CMNHIR.HIRCHART && CMNGLB.GLBOPTNS[3]) ERROR(10807, 1, 1);
+    if (CMNHIR.HIRCHART && dsc::opt(dsc::kMatrixIn)) ERROR(10807, 1, 1);
 }
 
 std::int32_t DscScoreCharts::rank_of(std::int32_t p) const {

@@ -63,8 +63,7 @@ void FACALPHA(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, q
 
         i32 ierr = 0;
         i32 nsmall = 0;
-        FACEIGEN(m, NV, 1, m, WORK.data(), EV.data(), V.data(), RV1.data(), RV2.data(), RV3.data(), RV4.data(),
-                 RV6.data(), D.data(), E.data(), E2.data(), IND.data(), ierr, nsmall);
+        FACEIGEN(m, NV, 1, m, WORK, EV, V, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, ierr, nsmall);
         if (ierr != 0) {
             STATUS = 5;
             break;

@@ -1,15 +1,18 @@
 // The listwise cross-products of the data pass, a block of cases at a time:
 // each block is centred on its own weighted means, its cross-products are
-// formed by dot products over the block (vectorised, and built for the
-// machine's vector width: the routine is compiled for several instruction
-// sets and the best one the processor has is chosen when the program
-// starts), and the block is merged into the running totals with the pairwise
+// formed by dot products over the block (vectorised for the machine's
+// vector width, the widest form the processor has chosen when the program
+// first needs it), and the block is merged into the running totals with the pairwise
 // updating formulas
 //   W' = W + Wb,  m' = m + (mb - m) Wb / W',
 //   C' = C + Cb + (mb - m)(mb - m)' W Wb / W'.
 #include "factor/crossprod.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,8 +21,15 @@ using i64 = std::int64_t;
 
 // Cb(i, j) = sum over the block of D(i, k) D(j, k), j <= i, into row i of cb
 // (n x n, row i at cb + i n).  D is variable by variable, stride `stride`.
-__attribute__((target_clones("avx512f", "avx2", "default")))
-void block_products(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
+// Each sum is formed in L lanes: lane q takes the products of cases
+// k = q, q + L, ... below the last whole multiple R of L, lane 0 then the
+// products of cases R .. rows - 1 in turn, and the sum is
+// (((0 + lane 0) + lane 1) + ...) + lane L-1.  On processors with 512-bit
+// vectors L is 8 and each product is added by a fused multiply-add; with
+// 256-bit vectors L is 4, without; else L is 2, without.
+//
+// The plain loop, for processors without 256-bit vectors.
+void block_products_plain(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
     for (i32 i = 0; i < n; ++i) {
         const double* a = d + i * stride;
         double* row = cb + static_cast<i64>(i) * n;
@@ -33,6 +43,102 @@ void block_products(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
     }
 }
 
+// Tiles of TI x TJ sums (TI rows i, TJ variables j) share their loads over
+// the cases.  A tile reaching past the triangle or past the last variable
+// repeats a variable's values and its extra sums are dropped.
+template <i32 TI, i32 TJ, i32 L, typename Kernel>
+inline void tiled_products(const double* d, i64 stride, i32 n, i32 rows, double* cb, Kernel kernel) {
+    const i32 whole = rows - rows % L;
+    for (i32 i0 = 0; i0 < n; i0 += TI) {
+        const double* a[TI];
+        for (i32 u = 0; u < TI; ++u) a[u] = d + std::min(i0 + u, n - 1) * stride;
+        const i32 ilast = std::min(i0 + TI, n) - 1;
+        for (i32 j0 = 0; j0 <= ilast; j0 += TJ) {
+            const double* b[TJ];
+            for (i32 v = 0; v < TJ; ++v) b[v] = d + std::min(j0 + v, ilast) * stride;
+            double lanes[TI][TJ][L];
+            kernel(a, b, whole, lanes);
+            for (i32 u = 0; u < TI && i0 + u < n; ++u) {
+                const i32 i = i0 + u;
+                double* row = cb + static_cast<i64>(i) * n;
+                for (i32 v = 0; v < TJ && j0 + v <= i; ++v) {
+                    double* l = lanes[u][v];
+                    const double* x = a[u];
+                    const double* y = b[v];
+                    for (i32 k = whole; k < rows; ++k) kernel.tail(l[0], x[k], y[k]);
+                    double s = 0.0;
+                    for (i32 q = 0; q < L; ++q) s += l[q];
+                    row[j0 + v] = s;
+                }
+            }
+        }
+    }
+}
+
+// 512-bit vectors, fused multiply-add: tiles of 4 x 4.
+struct Kernel512 {
+    __attribute__((target("avx512f,fma"))) void operator()(const double* const* a, const double* const* b,
+                                                          i32 whole, double (*lanes)[4][8]) const {
+        __m512d acc[4][4];
+        for (auto& r : acc)
+            for (auto& v : r) v = _mm512_setzero_pd();
+        for (i32 k = 0; k < whole; k += 8) {
+            __m512d y[4];
+            for (i32 v = 0; v < 4; ++v) y[v] = _mm512_loadu_pd(b[v] + k);
+            for (i32 u = 0; u < 4; ++u) {
+                const __m512d x = _mm512_loadu_pd(a[u] + k);
+                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm512_fmadd_pd(x, y[v], acc[u][v]);
+            }
+        }
+        for (i32 u = 0; u < 4; ++u)
+            for (i32 v = 0; v < 4; ++v) _mm512_storeu_pd(lanes[u][v], acc[u][v]);
+    }
+    __attribute__((target("avx512f,fma"))) void tail(double& l, double x, double y) const {
+        l = _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(x), _mm_set_sd(y), _mm_set_sd(l)));
+    }
+};
+
+// 256-bit vectors, each product rounded before it is added: tiles of 2 x 4.
+struct Kernel256 {
+    __attribute__((target("avx2"), optimize("fp-contract=off"))) void operator()(
+        const double* const* a, const double* const* b, i32 whole, double (*lanes)[4][4]) const {
+        __m256d acc[2][4];
+        for (auto& r : acc)
+            for (auto& v : r) v = _mm256_setzero_pd();
+        for (i32 k = 0; k < whole; k += 4) {
+            __m256d y[4];
+            for (i32 v = 0; v < 4; ++v) y[v] = _mm256_loadu_pd(b[v] + k);
+            for (i32 u = 0; u < 2; ++u) {
+                const __m256d x = _mm256_loadu_pd(a[u] + k);
+                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm256_add_pd(acc[u][v], _mm256_mul_pd(x, y[v]));
+            }
+        }
+        for (i32 u = 0; u < 2; ++u)
+            for (i32 v = 0; v < 4; ++v) _mm256_storeu_pd(lanes[u][v], acc[u][v]);
+    }
+    __attribute__((target("avx2"), optimize("fp-contract=off"))) void tail(double& l, double x, double y) const {
+        l += x * y;
+    }
+};
+
+__attribute__((target("avx512f,fma"))) void block_products_512(const double* d, i64 stride, i32 n, i32 rows,
+                                                              double* cb) {
+    tiled_products<4, 4, 8>(d, stride, n, rows, cb, Kernel512{});
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void block_products_256(const double* d, i64 stride,
+                                                                                   i32 n, i32 rows, double* cb) {
+    tiled_products<2, 4, 4>(d, stride, n, rows, cb, Kernel256{});
+}
+
+// The widest form the processor has, chosen once.
+void block_products(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
+    static const auto form = __builtin_cpu_supports("avx512f") ? &block_products_512
+                             : __builtin_cpu_supports("avx2")  ? &block_products_256
+                                                               : &block_products_plain;
+    form(d, stride, n, rows, cb);
+}
+
 }  // namespace
 
 void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* a4, double* mean, double* cb) {
@@ -42,11 +148,40 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
     double wb = 0.0;
     for (i32 k = 0; k < rows; ++k) wb += b.w[k];
 
+    // The block's weighted sums, each in case order; four variables at a
+    // time, so that their four sums advance together.
+    double* sum = cb;  // the first n elements of cb, free until the products
+    {
+        i32 i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const double* x0 = b.x + static_cast<i64>(i) * b.stride;
+            const double* x1 = x0 + b.stride;
+            const double* x2 = x1 + b.stride;
+            const double* x3 = x2 + b.stride;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (i32 k = 0; k < rows; ++k) {
+                const double w = b.w[k];
+                s0 += w * x0[k];
+                s1 += w * x1[k];
+                s2 += w * x2[k];
+                s3 += w * x3[k];
+            }
+            sum[i] = s0;
+            sum[i + 1] = s1;
+            sum[i + 2] = s2;
+            sum[i + 3] = s3;
+        }
+        for (; i < n; ++i) {
+            const double* x = b.x + static_cast<i64>(i) * b.stride;
+            double s = 0.0;
+            for (i32 k = 0; k < rows; ++k) s += b.w[k] * x[k];
+            sum[i] = s;
+        }
+    }
     // Centre on the block's weighted means and scale by the root weights.
     for (i32 i = 0; i < n; ++i) {
         double* x = b.x + static_cast<i64>(i) * b.stride;
-        double s = 0.0;
-        for (i32 k = 0; k < rows; ++k) s += b.w[k] * x[k];
+        const double s = sum[i];
         const double mb = s / wb;
         a1[i] += s;
         const double shift = mb - mean[i];
@@ -69,5 +204,219 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
     }
     for (i32 i = 0; i < n; ++i) mean[i] += b.x[static_cast<i64>(i) * b.stride + b.capacity] * g;
     a3[0] = Wn;
+    b.rows = 0;
+}
+
+namespace {
+
+// The lane operations of the pairwise kernel for one instruction set: T
+// holds L doubles, M says in which lanes a test holds.  Each lane's
+// arithmetic is that of one double; each product is rounded before it is
+// added or subtracted (no fused multiply-add).
+//
+// The kernel below is written once over these operations and inlined whole
+// into a routine built for each instruction set (flatten), so that no vector
+// value crosses a call: the warning about how such calls would pass them
+// does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define QUAV_512 __attribute__((target("avx512f")))
+struct Ops512 {
+    static constexpr i32 L = 8;
+    using T = __m512d;
+    using M = __mmask8;
+    QUAV_512 static T load(const double* p) { return _mm512_loadu_pd(p); }
+    QUAV_512 static void store(double* p, T v) { _mm512_storeu_pd(p, v); }
+    QUAV_512 static T set(double x) { return _mm512_set1_pd(x); }
+    QUAV_512 static T add(T a, T b) { return _mm512_add_pd(a, b); }
+    QUAV_512 static T sub(T a, T b) { return _mm512_sub_pd(a, b); }
+    QUAV_512 static T mul(T a, T b) { return _mm512_mul_pd(a, b); }
+    QUAV_512 static T div(T a, T b) { return _mm512_div_pd(a, b); }
+    QUAV_512 static M ne(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+    QUAV_512 static M gt(T a, T b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    QUAV_512 static M both(M a, M b) { return static_cast<M>(a & b); }
+    QUAV_512 static T take(T dst, M m, T yes) { return _mm512_mask_mov_pd(dst, m, yes); }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    QUAV_512 static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    QUAV_512 static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+#undef QUAV_512
+
+#define QUAV_256 __attribute__((target("avx2")))
+struct Ops256 {
+    static constexpr i32 L = 4;
+    using T = __m256d;
+    using M = __m256d;
+    QUAV_256 static T load(const double* p) { return _mm256_loadu_pd(p); }
+    QUAV_256 static void store(double* p, T v) { _mm256_storeu_pd(p, v); }
+    QUAV_256 static T set(double x) { return _mm256_set1_pd(x); }
+    QUAV_256 static T add(T a, T b) { return _mm256_add_pd(a, b); }
+    QUAV_256 static T sub(T a, T b) { return _mm256_sub_pd(a, b); }
+    QUAV_256 static T mul(T a, T b) { return _mm256_mul_pd(a, b); }
+    QUAV_256 static T div(T a, T b) { return _mm256_div_pd(a, b); }
+    QUAV_256 static M ne(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+    QUAV_256 static M gt(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    QUAV_256 static M both(M a, M b) { return _mm256_and_pd(a, b); }
+    QUAV_256 static T take(T dst, M m, T yes) { return _mm256_blendv_pd(dst, yes, m); }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    QUAV_256 static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    QUAV_256 static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+#undef QUAV_256
+
+struct OpsPlain {
+    static constexpr i32 L = 1;
+    using T = double;
+    using M = bool;
+    static T load(const double* p) { return *p; }
+    static void store(double* p, T v) { *p = v; }
+    static T set(double x) { return x; }
+    static T add(T a, T b) { return a + b; }
+    static T sub(T a, T b) { return a - b; }
+    static T mul(T a, T b) { return a * b; }
+    static T div(T a, T b) { return a / b; }
+    static M ne(T a, T b) { return a != b; }
+    static M gt(T a, T b) { return a > b; }
+    static M both(M a, M b) { return a && b; }
+    static T take(T dst, M m, T yes) { return m ? yes : dst; }
+    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
+    static T load_part(const double* p, i64 step, i32 m) {
+        double t[L] = {};
+        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+        return load(t);
+    }
+    static void store_part(double* p, i64 step, i32 m, T v) {
+        double t[L];
+        store(t, v);
+        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    }
+};
+
+// The updating formulas of one case of weight w, in the lanes of the
+// variables or pairs where it has valid values: for one variable (W, S, Q)
+// and for a pair (P, si, sj, Qi, Qj, C).
+template <class O>
+inline void pair_lanes(const PairBlock& b, double sysmis, double* Wv, double* Sv, double* Qv, double* a4, double* a5,
+                       double* a6) {
+    using T = typename O::T;
+    using M = typename O::M;
+    constexpr i32 L = O::L;
+    const i32 n = b.n, rows = b.rows;
+    const double* v = b.v;
+    const T none = O::set(sysmis), zero = O::set(0.0);
+    for (i32 i0 = 0; i0 < n; i0 += L) {
+        const i32 m = std::min(L, n - i0);
+        T W = O::load_part(Wv + i0, 1, m), S = O::load_part(Sv + i0, 1, m), Q = O::load_part(Qv + i0, 1, m);
+        for (i32 k = 0; k < rows; ++k) {
+            const T w = O::set(b.w[k]);
+            const T x = O::load(v + static_cast<i64>(k) * n + i0);
+            const M valid = O::ne(x, none);
+            const T Wold = W, Sold = S;
+            const T Wn = O::add(Wold, w);
+            const T Sn = O::add(Sold, O::mul(w, x));
+            const T d = O::sub(O::mul(Wold, x), Sold);
+            const T f = O::div(w, O::mul(Wold, Wn));
+            const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
+            const M grow = O::both(valid, O::gt(Wold, zero));
+            W = O::take(W, valid, Wn);
+            S = O::take(S, valid, Sn);
+            Q = O::take(Q, grow, Qn);
+        }
+        O::store_part(Wv + i0, 1, m, W);
+        O::store_part(Sv + i0, 1, m, S);
+        O::store_part(Qv + i0, 1, m, Q);
+    }
+    for (i32 i = 1; i < n; ++i) {
+        for (i32 j0 = 0; j0 < i; j0 += L) {
+            const i32 m = std::min(L, i - j0);
+            double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
+            double* lower5 = a5 + i + static_cast<i64>(j0) * n;
+            double* lower6 = a6 + i + static_cast<i64>(j0) * n;
+            double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
+            double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
+            double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
+            T P = O::load_part(lower4, n, m), Qi = O::load_part(lower5, n, m), Qj = O::load_part(lower6, n, m);
+            T C = O::load_part(upper4, 1, m), si = O::load_part(upper5, 1, m), sj = O::load_part(upper6, 1, m);
+            for (i32 k = 0; k < rows; ++k) {
+                const double* vk = v + static_cast<i64>(k) * n;
+                if (vk[i] == sysmis) continue;
+                const T xi = O::set(vk[i]);
+                const T w = O::set(b.w[k]);
+                const T xj = O::load(vk + j0);
+                const M valid = O::ne(xj, none);
+                const T Pold = P;
+                const T a = O::sub(O::mul(Pold, xi), si);
+                const T c = O::sub(O::mul(Pold, xj), sj);
+                const T Pn = O::add(Pold, w);
+                const T sin = O::add(si, O::mul(w, xi));
+                const T sjn = O::add(sj, O::mul(w, xj));
+                const T g = O::div(w, O::mul(Pold, Pn));
+                const T ga = O::mul(g, a);
+                const T Qin = O::add(Qi, O::mul(ga, a));
+                const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+                const T Cn = O::add(C, O::mul(ga, c));
+                const M grow = O::both(valid, O::gt(Pold, zero));
+                P = O::take(P, valid, Pn);
+                si = O::take(si, valid, sin);
+                sj = O::take(sj, valid, sjn);
+                Qi = O::take(Qi, grow, Qin);
+                Qj = O::take(Qj, grow, Qjn);
+                C = O::take(C, grow, Cn);
+            }
+            O::store_part(lower4, n, m, P);
+            O::store_part(lower5, n, m, Qi);
+            O::store_part(lower6, n, m, Qj);
+            O::store_part(upper4, 1, m, C);
+            O::store_part(upper5, 1, m, si);
+            O::store_part(upper6, 1, m, sj);
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
+// Each product rounded before it is added: no fused multiply-add.
+__attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
+void pair_block_512(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6) {
+    pair_lanes<Ops512>(b, sysmis, W, S, Q, a4, a5, a6);
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
+void pair_block_256(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6) {
+    pair_lanes<Ops256>(b, sysmis, W, S, Q, a4, a5, a6);
+}
+
+void pair_block(const PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                double* a6) {
+    static const auto form = __builtin_cpu_supports("avx512f") ? &pair_block_512
+                             : __builtin_cpu_supports("avx2")  ? &pair_block_256
+                                                               : &pair_lanes<OpsPlain>;
+    form(b, sysmis, W, S, Q, a4, a5, a6);
+}
+
+}  // namespace
+
+void fac_pair_block(PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6) {
+    if (b.rows == 0) return;
+    pair_block(b, sysmis, W, S, Q, a4, a5, a6);
     b.rows = 0;
 }

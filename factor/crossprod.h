@@ -23,3 +23,27 @@ struct CrossBlock {
 // The values of the block are overwritten.
 void fac_cross_block(CrossBlock& block, double* a1, double* a2, double* a3, double* a4, double* mean,
                      double* cb);
+
+// A block of cases for the pairwise passes (pairwise deletion and mean
+// substitution): case k's value of variable i at v[k * n + i] (k < capacity),
+// a missing value as the system-missing value, and its weight w[k] > 0.  v
+// holds kPairPad doubles past the last case, which the routine may read.
+struct PairBlock {
+    static constexpr std::int32_t kPairPad = 8;
+    std::int32_t n = 0;
+    std::int32_t capacity = 0;
+    std::int32_t rows = 0;
+    double* v = nullptr;  // capacity * n + kPairPad
+    double* w = nullptr;  // capacity
+};
+
+// Adds the block's cases, one at a time in case order, to the running sums
+// of the pairwise passes and empties it: per variable i (0-based) the weight
+// total W[i], the weighted sum S[i] and the sum of squared deviations Q[i];
+// per pair (i, j), j < i, in the n x n matrices by column (element (r, c)
+// at r + c n): a4 (i, j) the pair's sum of weights and (j, i) its
+// cross-product of deviations, a5 (j, i) and a6 (j, i) its weighted sums of
+// i and of j, a5 (i, j) and a6 (i, j) its sums of squared deviations of i
+// and of j.  Each sum is that of a case-by-case pass to the bit.
+void fac_pair_block(PairBlock& block, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
+                    double* a6);

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/view.h"
 
 // Numbers of the PRINT switches: FAC.FAPRINT[FAPR_xxx - 1].
 enum : int {
@@ -82,10 +83,10 @@ struct FactorRunState {
     };
     // What the scoring pass holds for the split group in hand (scorepass.cpp).
     struct ScoreGroup {
-        double* means = nullptr;
-        double* sds = nullptr;
-        blk::i32* counts = nullptr;  // scores kept per SAVE ordinal
-        double* coefs = nullptr;
+        quav::View<double> means;
+        quav::View<double> sds;
+        quav::View<blk::i32> counts;  // scores kept per SAVE ordinal
+        quav::View<double> coefs;
         std::int64_t capacity = 0;  // coefficients the block holds
         blk::i32 ncoef = 0;
     };

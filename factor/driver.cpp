@@ -184,16 +184,16 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     }
 
     {
-        double* work = an_array(ws, 1);
-        double* ev = an_array(ws, kAnEigenvalues);
-        FACCOPY(a.R, work, a.packed);
+        const quav::View<double> work = analysis_array(ws, 1);
+        const quav::View<double> ev = analysis_array(ws, kAnEigenvalues);
+        FACCOPY(proc_view(ws, kWsR), work, a.packed);
         // The eigenvalues first: they decide the number of factors, and PC
         // and PAF then need the eigenvectors of those factors only (arrays
         // 1 and 8 to 12 keep the reduction until then).
         std::int32_t ierr = 0;
         std::int32_t nsmall = 0;
-        FACEIGVL(m, a.packed, 1, work, ev, an_array(ws, 4), an_array(ws, 9), an_array(ws, 10), an_array(ws, 11),
-                 an_cells(ws, 12), ierr, nsmall);
+        FACEIGVL(m, a.packed, 1, work, ev, analysis_array(ws, 4), analysis_array(ws, 9), analysis_array(ws, 10),
+                 analysis_array(ws, 11), analysis_cells(ws, 12), ierr, nsmall);
         if (ierr != 0) {
             pending = 11287;
             goto end;
@@ -225,9 +225,10 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
             goto end;
         }
         if (method == kPC || method == kPAF) {
-            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, an_array(ws, kAnLoadings), an_array(ws, 4),
-                     an_array(ws, 5), an_array(ws, 6), an_array(ws, 7), an_array(ws, 8), an_array(ws, 9),
-                     an_array(ws, 10), an_array(ws, 11), an_cells(ws, 12), ierr);
+            FACEIGVC(m, a.packed, std::min(FAC.FANFACT, m), work, ev, analysis_array(ws, kAnLoadings),
+                     analysis_array(ws, 4), analysis_array(ws, 5), analysis_array(ws, 6), analysis_array(ws, 7),
+                     analysis_array(ws, 8), analysis_array(ws, 9), analysis_array(ws, 10), analysis_array(ws, 11),
+                     analysis_cells(ws, 12), ierr);
             if (ierr != 0) {
                 pending = 11287;
                 goto end;
@@ -274,7 +275,7 @@ end:
 }
 
 // One analysis block; its arrays are reserved and released here.
-Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t rec,
+Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t rec,
                      std::int32_t number, std::int32_t& coef_total) {
     Analysis a;
     a.number = number;
@@ -290,7 +291,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
         return Outcome::Next;
     }
 
-    FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
+    FVPNT(CMNGLB.GLBWKFIL, pointer_vector(number));
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
     a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
@@ -362,7 +363,7 @@ Outcome run_analysis(Workspace& ws, const std::int32_t* pointer_vector, std::int
             FACKMO(proc_view(ws, kWsR), proc_view(ws, kWsInverse), analysis_array(ws, 4), analysis_array(ws, 15), a.m);
         if (print_switch(FAPR_AIC) && FAC.FANEEDIV) {
             FACPRMAT(a.names, a.m, analysis_array(ws, 15), 3);
-            FACCOPY(an_array(ws, 15), an_array(ws, 16), a.packed);
+            FACCOPY(analysis_array(ws, 15), analysis_array(ws, 16), a.packed);
             FACANTIM(analysis_array(ws, 16), proc_view(ws, kWsR), a.m);
             FACPRMAT(a.names, a.m, analysis_array(ws, 16), 7);
         }
@@ -457,7 +458,7 @@ void fac_release_extraction_arrays(Workspace& ws) {
     release_table(ws, FAC.FAEXIDX, FAC.FAEXCNT, FAC.FAEXSIZ, FAC_NEXARR);
 }
 
-void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& coef_total,
+void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter) {
     coef_total = 0;
     std::int32_t* current_scores = nullptr;

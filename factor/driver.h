@@ -66,10 +66,10 @@ void fac_release_analysis_arrays(Workspace& ws);
 void fac_release_extraction_arrays(Workspace& ws);
 
 // Runs every analysis block on the correlations of the split group in hand.
-// pointer_vector[k-1] is the work-file position of block k's option block;
+// pointer_vector(k) is the work-file position of block k's option block;
 // coef_total receives the number of 64-bit score coefficients written for
 // this group; group_counter is raised by 1.
-void FACANAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& coef_total,
+void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter);
 
 // ---------------------------------------------------------------------------

@@ -7,36 +7,33 @@
 
 #include "factor/numerics.h"
 #include "host/blocks.h"
+#include "host/view.h"
 
 namespace {
 
 using i32 = std::int32_t;
+using quav::View;
 
-// 1-based view of an array passed by its first element.
-template <class T>
-struct One {
-    T* p;
-    T& operator()(std::int64_t i) const { return p[i - 1]; }
-};
+using fac::any_checked;
+using fac::raw;
+using fac::Raw;
+
+// The kernels below are written once over an element type V<T> addressed
+// from 1, x(i): a view or a plain pointer (see factor/numerics.h).
 
 // Column-major matrix with leading dimension nm, 1-based.
+template <class A>
 struct Mat {
-    double* p;
+    A v;
     std::int64_t nm;
-    double& operator()(std::int64_t i, std::int64_t j) const { return p[(j - 1) * nm + (i - 1)]; }
+    double& operator()(std::int64_t i, std::int64_t j) const { return v((j - 1) * nm + i); }
 };
 
 // |a| with the sign of b, the sign taken positive when b is 0.
 double with_sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
-}  // namespace
-
-void FACCOPY(const double* source, double* destination, i32 n) {
-    for (i32 i = 0; i < n; ++i) destination[i] = source[i];
-}
-
-void FACTRIDI(i32 N, i32 /*NV*/, double* Ap, double* Dp, double* Ep, double* E2p) {
-    One<double> A{Ap}, D{Dp}, E{Ep}, E2{E2p};
+template <template <class> class V>
+void tridiagonal(i32 N, V<double> A, V<double> D, V<double> E, V<double> E2) {
     for (i32 i = N; i >= 1; --i) {
         const i32 l = i - 1;
         const std::int64_t iz = std::int64_t(i) * l / 2;
@@ -98,11 +95,9 @@ void FACTRIDI(i32 N, i32 /*NV*/, double* Ap, double* Dp, double* Ep, double* E2p
     }
 }
 
-void FACEVALS(i32 N, const double* Dp, const double* Ep, double* E2p, double* Wp, i32* INDp,
-              i32& IERR, double* RV1p) {
-    One<const double> D{Dp}, E{Ep};
-    One<double> E2{E2p}, W{Wp}, RV1{RV1p};
-    One<i32> IND{INDp};
+template <template <class> class V>
+void eigenvalues(i32 N, V<const double> D, V<const double> E, V<double> E2, V<double> W, V<i32> IND, i32& IERR,
+                 V<double> RV1) {
     const double machep = CMNMCH.MCHTOL;
 
     IERR = 0;
@@ -205,13 +200,11 @@ void FACEVALS(i32 N, const double* Dp, const double* Ep, double* E2p, double* Wp
     }
 }
 
-void FACEVECS(i32 NM, i32 N, const double* Dp, const double* Ep, const double* E2p, i32 M,
-              const double* Wp, const i32* INDp, double* Zp, i32& IERR, double* RV1p, double* RV2p,
-              double* RV3p, double* RV4p, double* RV6p) {
-    One<const double> D{Dp}, E{Ep}, E2{E2p}, W{Wp};
-    One<const i32> IND{INDp};
-    One<double> RV1{RV1p}, RV2{RV2p}, RV3{RV3p}, RV4{RV4p}, RV6{RV6p};
-    Mat Z{Zp, NM};
+template <template <class> class V>
+void eigenvectors(i32 NM, i32 N, V<const double> D, V<const double> E, V<const double> E2, i32 M,
+                  V<const double> W, V<const i32> IND, V<double> Zv, i32& IERR, V<double> RV1, V<double> RV2,
+                  V<double> RV3, V<double> RV4, V<double> RV6) {
+    const Mat<V<double>> Z{Zv, NM};
     const double machep = CMNMCH.MCHTOL;
 
     IERR = 0;
@@ -349,10 +342,10 @@ void FACEVECS(i32 NM, i32 N, const double* Dp, const double* Ep, const double* E
     } while (q < N);
 }
 
-void FACEBACK(i32 NM, i32 N, i32 /*NV*/, const double* Ap, i32 M, double* Zp) {
+template <template <class> class V>
+void back_transform(i32 NM, i32 N, V<const double> A, i32 M, V<double> Zv) {
     if (M == 0 || N == 1) return;
-    One<const double> A{Ap};
-    Mat Z{Zp, NM};
+    const Mat<V<double>> Z{Zv, NM};
     for (i32 i = 2; i <= N; ++i) {
         const i32 l = i - 1;
         const std::int64_t iz = std::int64_t(i) * l / 2;
@@ -367,15 +360,51 @@ void FACEBACK(i32 NM, i32 N, i32 /*NV*/, const double* Ap, i32 M, double* Zp) {
     }
 }
 
-void FACEIGVL(i32 N, i32 NV, i32 ORDER, double* A, double* Wp, double* RV1, double* D, double* E, double* E2p,
-              i32* INDp, i32& IERR, i32& NSMALL) {
-    One<double> W{Wp}, E2{E2p};
-    One<i32> IND{INDp};
+}  // namespace
+
+void FACCOPY(View<const double> source, View<double> destination, i32 n) {
+    for (i32 i = 0; i < n; ++i) destination[i] = source[i];
+}
+
+void FACTRIDI(i32 N, i32 /*NV*/, View<double> A, View<double> D, View<double> E, View<double> E2) {
+    if (any_checked(A, D, E, E2))
+        tridiagonal<View>(N, A, D, E, E2);
+    else
+        tridiagonal<Raw>(N, raw(A), raw(D), raw(E), raw(E2));
+}
+
+void FACEVALS(i32 N, View<const double> D, View<const double> E, View<double> E2, View<double> W,
+              View<i32> IND, i32& IERR, View<double> RV1) {
+    if (any_checked(D, E, E2, W, IND, RV1))
+        eigenvalues<View>(N, D, E, E2, W, IND, IERR, RV1);
+    else
+        eigenvalues<Raw>(N, raw(D), raw(E), raw(E2), raw(W), raw(IND), IERR, raw(RV1));
+}
+
+void FACEVECS(i32 NM, i32 N, View<const double> D, View<const double> E, View<const double> E2, i32 M,
+              View<const double> W, View<const i32> IND, View<double> Z, i32& IERR, View<double> RV1,
+              View<double> RV2, View<double> RV3, View<double> RV4, View<double> RV6) {
+    if (any_checked(D, E, E2, W, IND, Z, RV1, RV2, RV3, RV4, RV6))
+        eigenvectors<View>(NM, N, D, E, E2, M, W, IND, Z, IERR, RV1, RV2, RV3, RV4, RV6);
+    else
+        eigenvectors<Raw>(NM, N, raw(D), raw(E), raw(E2), M, raw(W), raw(IND), raw(Z), IERR, raw(RV1), raw(RV2),
+                          raw(RV3), raw(RV4), raw(RV6));
+}
+
+void FACEBACK(i32 NM, i32 N, i32 /*NV*/, View<const double> A, i32 M, View<double> Z) {
+    if (any_checked(A, Z))
+        back_transform<View>(NM, N, A, M, Z);
+    else
+        back_transform<Raw>(NM, N, raw(A), M, raw(Z));
+}
+
+void FACEIGVL(i32 N, i32 NV, i32 ORDER, View<double> A, View<double> W, View<double> RV1, View<double> D,
+              View<double> E, View<double> E2, View<i32> IND, i32& IERR, i32& NSMALL) {
     NSMALL = 0;
     if (N < 1) return;
-    FACTRIDI(N, NV, A, D, E, E2p);
+    FACTRIDI(N, NV, A, D, E, E2);
     i32 ierr = 0;
-    FACEVALS(N, D, E, E2p, Wp, INDp, ierr, RV1);
+    FACEVALS(N, D, E, E2, W, IND, ierr, RV1);
     if (ierr != 0) {
         IERR = 5;
         return;
@@ -397,9 +426,10 @@ void FACEIGVL(i32 N, i32 NV, i32 ORDER, double* A, double* Wp, double* RV1, doub
     }
 }
 
-void FACEIGVC(i32 N, i32 NV, i32 M, const double* A, const double* W, double* Z, double* RV1, double* RV2,
-              double* RV3, double* RV4, double* RV6, const double* D, const double* E, const double* E2,
-              const i32* IND, i32& IERR) {
+void FACEIGVC(i32 N, i32 NV, i32 M, View<const double> A, View<const double> W, View<double> Z,
+              View<double> RV1, View<double> RV2, View<double> RV3, View<double> RV4, View<double> RV6,
+              View<const double> D, View<const double> E, View<const double> E2, View<const i32> IND,
+              i32& IERR) {
     if (N < 1 || M < 1) return;
     if (M > N) M = N;
     i32 ierr = 0;
@@ -411,15 +441,15 @@ void FACEIGVC(i32 N, i32 NV, i32 M, const double* A, const double* W, double* Z,
     FACEBACK(N, N, NV, A, M, Z);
 }
 
-void FACEIGEN(i32 N, i32 NV, i32 ORDER, i32 NVEC, double* A, double* Wp, double* Z, double* RV1,
-              double* RV2, double* RV3, double* RV4, double* RV6, double* D, double* E,
-              double* E2p, i32* INDp, i32& IERR, i32& NSMALL) {
+void FACEIGEN(i32 N, i32 NV, i32 ORDER, i32 NVEC, View<double> A, View<double> W, View<double> Z,
+              View<double> RV1, View<double> RV2, View<double> RV3, View<double> RV4, View<double> RV6,
+              View<double> D, View<double> E, View<double> E2, View<i32> IND, i32& IERR, i32& NSMALL) {
     i32 ierr = 0;
-    FACEIGVL(N, NV, ORDER, A, Wp, RV1, D, E, E2p, INDp, ierr, NSMALL);
+    FACEIGVL(N, NV, ORDER, A, W, RV1, D, E, E2, IND, ierr, NSMALL);
     if (ierr != 0) {
         IERR = ierr;
         return;
     }
     if (N < 1 || NVEC == 0) return;
-    FACEIGVC(N, NV, NVEC + NSMALL, A, Wp, Z, RV1, RV2, RV3, RV4, RV6, D, E, E2p, INDp, IERR);
+    FACEIGVC(N, NV, NVEC + NSMALL, A, W, Z, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, IERR);
 }

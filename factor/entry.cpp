@@ -50,7 +50,7 @@ namespace {
 
 // The split-group loop over the active cases or correlation matrix
 // materials; the procedure-wide arrays are reserved around it.
-void run_analyses(Workspace& ws, const std::int32_t* pointer_vector, bool end_of_pass) {
+void run_analyses(Workspace& ws, quav::View<const std::int32_t> pointer_vector, bool end_of_pass) {
     std::int32_t groups = 0;
     std::int32_t largest_scores = 0;
     FACGETWS(ws);
@@ -106,8 +106,9 @@ void FACTOR(Workspace& ws) {
 
     FACPARSE(ws, pointer_vector_index);
     quav::end_of_parse();
-    const std::int32_t* pointer_vector =
-        pointer_vector_index != 0 ? ws.cells_at(pointer_vector_index, std::max(FAC.FANANAL, 1)) : nullptr;
+    const quav::View<const std::int32_t> pointer_vector =
+        pointer_vector_index != 0 ? ws.view_i4(pointer_vector_index, std::max(FAC.FANANAL, 1))
+                                  : quav::View<const std::int32_t>();
 
     const bool end_of_pass = (!FAC.FAFACIN && !FAC.FACORIN) || CMNMTI.MTIACTIV;
     if (!CMNGLB.GLBERRFL && !CMNGLB.GLBSTOP && FAC.FANVARS >= 2) {

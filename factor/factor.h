@@ -36,7 +36,7 @@
 // Each analysis block's 24-cell option block (data.h) is appended to the
 // work file at the end of its parse and the position written to the scratch
 // file; after the parse the pointer vector (FANANAL cells) holds the
-// position of block k in element k (pointer_vector[k - 1]).
+// position of block k in element k (pointer_vector(k)).
 #pragma once
 
 #include <cstdint>
@@ -109,23 +109,23 @@ void FACSAVEK(Workspace& ws, std::int32_t cursor, std::int32_t& method, std::int
 // Appends an extraction record of method code to the current analysis;
 // error := 0, or 11296 when there was no room.
 void FACSPEC(Workspace& ws, std::int32_t code, std::int32_t& error);
-// values[0] := FAMINEIG, values[1] := FAECONV.
-void FACSPEC2(double* values, std::int32_t count);
+// values(1) := FAMINEIG, values(2) := FAECONV.
+void FACSPEC2(quav::View<double> values, std::int32_t count);
 // Appends a rotation record to the current extraction (first a PC extraction
 // when the analysis has none); error := 0, 11296 or 11227.
 void FACSPLST(Workspace& ws, std::int32_t code, std::int32_t& error);
-// values[0] := FARCONV, values[1] := FADELTA and, unless count is 2,
-// values[2..5] := FAROTPAR.
-void FACSPLS2(double* values, std::int32_t count);
+// values(1) := FARCONV, values(2) := FADELTA and, unless count is 2,
+// values(3..6) := FAROTPAR.
+void FACSPLS2(quav::View<double> values, std::int32_t count);
 // Reads the option-block positions back from the scratch file into the
 // pointer vector (FANANAL cells); on a failure prints the damage report and
 // sets error to 11222.
-void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& error);
+void FACPVCHK(quav::View<std::int32_t> pointer_vector, std::int32_t& status, std::int32_t& error);
 // Frees every analysis record, the DIAGONAL values and PLOT pairs of
 // every analysis block, and the pointer vector when its index is not 0
-// (pointer_vector may then be null).  Safe on every path: after a failed
+// (pointer_vector may then be empty).  Safe on every path: after a failed
 // parse as after a run.
-void FACFREAL(Workspace& ws, const std::int32_t* pointer_vector, std::int32_t& pointer_vector_index);
+void FACFREAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& pointer_vector_index);
 
 // Bookkeeping of the storage each analysis block holds beside its records
 // (DIAGONAL values, PLOT pairs, kept in FAC.run.blocks, emptied by FACINIT),
@@ -141,6 +141,6 @@ void fac_link_record(Workspace& ws, std::int32_t owner, int head_cell, int next_
 
 // The most workspace, in bytes, that the command will hold at once (0 when
 // there is no variable list).  Reloads each block's option block.
-std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector);
+std::int64_t fac_memory_bytes(Workspace& ws, quav::View<const std::int32_t> pointer_vector);
 // Prints "This FACTOR analysis requires maximum N (K) bytes of memory."
-void FACMEMRQ(Workspace& ws, const std::int32_t* pointer_vector);
+void FACMEMRQ(Workspace& ws, quav::View<const std::int32_t> pointer_vector);

@@ -432,7 +432,7 @@ bool is_permutation(const std::int32_t* list, std::int32_t m) {
 
 struct FactorInput {
     Workspace& ws;
-    const std::int32_t* pointer_vector;
+    quav::View<const std::int32_t> pointer_vector;
     std::int32_t m = 0;
     std::int32_t f = 0;
     const double* file_loadings = nullptr;  // as read, m x f
@@ -471,7 +471,7 @@ struct FactorInput {
             ERROR(11321, 1, 2);
             return true;
         }
-        FVPNT(CMNGLB.GLBWKFIL, pointer_vector[number - 1]);
+        FVPNT(CMNGLB.GLBWKFIL, pointer_vector(number));
         FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
         double* L = an_array(ws, kAnLoadings);
@@ -528,7 +528,7 @@ struct FactorInput {
 
 }  // namespace
 
-void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector) {
+void FACANFAC(Workspace& ws, quav::View<const std::int32_t> pointer_vector) {
     OBINIT(ws);
     if (CMNGLB.GLBERRFL) return;
     const std::int32_t m = FAC.FANVARS;

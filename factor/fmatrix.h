@@ -32,10 +32,10 @@
 // After a failure nothing of it remains (file closed, dictionary dropped,
 // list freed, FACORIN and FAFACIN cleared).
 void FACMXIN(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen);
-// list[k - 1] := the working-file index of matrix variable k, k = 1..m;
+// list(k) := the working-file index of matrix variable k, k = 1..m;
 // error is set (and the list left short) at the first matrix variable the
 // working file does not have.
-void FACMXIN2(std::int32_t* list, std::int32_t m, Workspace& ws, blk::flag& error);
+void FACMXIN2(quav::View<std::int32_t> list, std::int32_t m, Workspace& ws, blk::flag& error);
 // OUT(COR=file) or OUT(FAC=file), entered on the token after OUT; `*` in
 // place of the file replaces the working file at the end of the command.
 void FACMXFIL(Workspace& ws, std::int32_t cursor);
@@ -92,6 +92,6 @@ void FACFMHLP(quav::View<double> communalities, quav::View<const double> loading
 // The analyses of a factor matrix read as input (MATRIX IN(FAC=...)): per
 // split group of the file, the factor matrix is read and every analysis
 // block prints it, writes it as matrix materials (first block, once per
-// group) and rotates it.  pointer_vector[k - 1] is the work-file position of
+// group) and rotates it.  pointer_vector(k) is the work-file position of
 // block k's option block.
-void FACANFAC(Workspace& ws, const std::int32_t* pointer_vector);
+void FACANFAC(Workspace& ws, quav::View<const std::int32_t> pointer_vector);

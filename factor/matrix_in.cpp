@@ -115,17 +115,17 @@ std::int32_t check_layout(Workspace& ws, std::int32_t& m, std::string& detail) {
 }
 
 // FACMXIN2 with the name of the first matrix variable not found.
-void map_matrix_variables(std::int32_t* list, std::int32_t m, std::int32_t home, Workspace& ws,
+void map_matrix_variables(quav::View<std::int32_t> list, std::int32_t m, std::int32_t home, Workspace& ws,
                           blk::flag& error, std::string& missing) {
     error = 0;
     for (std::int32_t k = 1; k <= m; ++k) {
         const std::int32_t i = CMNMTI.MTIROWTY + 1 + k;
         if (CMNMTI.MTIACTIV) {
-            list[k - 1] = i;
+            list(k) = i;
             continue;
         }
         const std::int32_t index = working_index_of(i, home, ws, missing);
-        list[k - 1] = index;
+        list(k) = index;
         if (index == 0) {
             error = 1;
             return;
@@ -145,7 +145,7 @@ void report_pending(std::int32_t number, const std::string& detail) {
 
 }  // namespace
 
-void FACMXIN2(std::int32_t* list, std::int32_t m, Workspace& ws, blk::flag& error) {
+void FACMXIN2(quav::View<std::int32_t> list, std::int32_t m, Workspace& ws, blk::flag& error) {
     std::string missing;
     map_matrix_variables(list, m, CMNDIC.DICCURID, ws, error, missing);
 }
@@ -242,7 +242,7 @@ bool matrix_in(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen) {
             pending = 11338;
         } else {
             blk::flag error = 0;
-            map_matrix_variables(ws.cells_at(list, m), m, home, ws, error, detail);
+            map_matrix_variables(ws.view_i4(list, m), m, home, ws, error, detail);
             if (error) {
                 pending = 11339;
             } else if (QNOMEM(header, 4, 3, 4, ws)) {

@@ -14,7 +14,7 @@ namespace {
 
 }  // namespace
 
-std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector) {
+std::int64_t fac_memory_bytes(Workspace& ws, quav::View<const std::int32_t> pointer_vector) {
     if (FAC.FAVARHDR == 0) return 0;
     // Counts of four-byte lists (L), four-byte records (R), eight-byte
     // arrays (E), eight-byte values (V) and pointer-vector cells (P).
@@ -47,7 +47,7 @@ std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector)
         if (analysis_rec(ws, an).list_index() != 0) L += nvars;
         R += 4;
         if (k <= FAC.FANANAL) {
-            FVPNT(CMNGLB.GLBWKFIL, pointer_vector[k - 1]);
+            FVPNT(CMNGLB.GLBWKFIL, pointer_vector(k));
             FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
         }
         if (FAC.FADIAGON) V += nvars;
@@ -71,7 +71,7 @@ std::int64_t fac_memory_bytes(Workspace& ws, const std::int32_t* pointer_vector)
     return 4 * (L + R) + 8 * E + 8 * V + 4 * P;
 }
 
-void FACMEMRQ(Workspace& ws, const std::int32_t* pointer_vector) {
+void FACMEMRQ(Workspace& ws, quav::View<const std::int32_t> pointer_vector) {
     const std::int64_t bytes = fac_memory_bytes(ws, pointer_vector);
     if (bytes <= 0) return;
     const double kbytes = static_cast<double>(bytes) / 1024.0;

@@ -27,6 +27,7 @@ namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
+using quav::View;
 
 using namespace fac::ml;
 
@@ -35,18 +36,18 @@ using namespace fac::ml;
 // The gradient array is not needed while the decomposition runs (it is
 // formed from the decomposition's results afterwards), so its storage holds
 // them; it has room for 2p integers.
-inline i32* tags_in(double* g) { return reinterpret_cast<i32*>(g); }
+inline View<i32> tags_in(View<double> g) { return fac_as_integers(g); }
 
 // The GLS and ML matrix Psi^1/2 A Psi^1/2 (A = R^-1) into W, with
 // d_i = sqrt(psi_i) = exp(x_i / 2).
-void scaled_inverse(i32 p, const double* A, const double* x, double* W, double* d) {
+void scaled_inverse(i32 p, View<const double> A, View<const double> x, View<double> W, View<double> d) {
     for (i32 i = 1; i <= p; ++i) d[i - 1] = std::exp(x[i - 1] * 0.5);
     for (i32 i = 1; i <= p; ++i)
         for (i32 l = 1; l <= i; ++l) W[quav::packed_lower(i, l)] = d[i - 1] * d[l - 1] * A[quav::packed_lower(i, l)];
 }
 
 // The ULS reduced matrix R - Psi into W, with d_i = psi_i = x_i^2.
-void reduced_matrix(i32 p, const double* A, const double* x, double* W, double* d) {
+void reduced_matrix(i32 p, View<const double> A, View<const double> x, View<double> W, View<double> d) {
     const i64 np = i64(p) * (p + 1) / 2;
     for (i64 e = 0; e < np; ++e) W[e] = A[e];
     for (i32 i = 1; i <= p; ++i) {
@@ -58,7 +59,7 @@ void reduced_matrix(i32 p, const double* A, const double* x, double* W, double* 
 // Accepts x when the function did not rise; otherwise halves x back toward
 // the last accepted point.  Returns true when the evaluation is finished
 // (accepted, or status 2 after too many halvings).
-bool accept_or_halve(i32 p, double F, double& Fprev, double* x, double* xacc, i32& h,
+bool accept_or_halve(i32 p, double F, double& Fprev, View<double> x, View<double> xacc, i32& h,
                      i32 halving_limit, i32& status) {
     // A function value that is not a number fails this test as well.
     if (Fprev - F >= 0.0) {
@@ -76,14 +77,14 @@ bool accept_or_halve(i32 p, double F, double& Fprev, double* x, double* xacc, i3
 
 }  // namespace
 
-void FACMLEV1(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d, double* gamma,
-              double& Fprev, i32 method, double* g, double* x, double* xacc, double* a7,
-              double* a8, double* a9, double* a10, double* a11, double* a14, double* a17,
-              double* a18, i32 newton, i32 halving_limit, i32& status) {
+void FACMLEV1(i32 p, i32 m, View<const double> A, View<double> OMEGA, View<double> W, View<double> d,
+              View<double> gamma, double& Fprev, i32 method, View<double> g, View<double> x, View<double> xacc,
+              View<double> a7, View<double> a8, View<double> a9, View<double> a10, View<double> a11,
+              View<double> a14, View<double> a17, View<double> a18, i32 newton, i32 halving_limit, i32& status) {
     const i32 q = p - m;
     const i32 nv = newton != 0 ? p : q;
     const i32 np = p * (p + 1) / 2;
-    double* t = a7;
+    const View<double> t = a7;
     i32 h = 0;
     for (;;) {
         scaled_inverse(p, A, x, W, d);
@@ -134,10 +135,10 @@ void FACMLEV1(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d
     }
 }
 
-void FACMLEV2(i32 p, i32 m, const double* A, double* OMEGA, double* W, double* d, double* gamma,
-              double& Fprev, double* g, double* x, double* xacc, double* a7, double* a8,
-              double* a9, double* a10, double* a11, double* a14, double* a17, double* a18,
-              i32 newton, i32 halving_limit, i32& status) {
+void FACMLEV2(i32 p, i32 m, View<const double> A, View<double> OMEGA, View<double> W, View<double> d,
+              View<double> gamma, double& Fprev, View<double> g, View<double> x, View<double> xacc,
+              View<double> a7, View<double> a8, View<double> a9, View<double> a10, View<double> a11,
+              View<double> a14, View<double> a17, View<double> a18, i32 newton, i32 halving_limit, i32& status) {
     const i32 q = p - m;
     const i32 nv = newton != 0 ? p : q;
     const i32 np = p * (p + 1) / 2;
@@ -210,29 +211,24 @@ void FACMLITR(Workspace& ws, i32 method, i32 p, i32 m, quav::View<const double> 
         ATNJMP(ws);
         ITER = k;
         if (method == ULS)
-            FACMLEV2(p, m, A.data(), OMEGA.data(), W.data(), d.data(), gamma.data(), Fprev, g.data(),
-                     x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a11.data(),
-                     a14.data(), a17.data(), a18.data(), newton, halving_limit, status);
+            FACMLEV2(p, m, A, OMEGA, W, d, gamma, Fprev, g, x, xacc, a7, a8, a9, a10, a11, a14, a17, a18, newton,
+                     halving_limit, status);
         else
-            FACMLEV1(p, m, A.data(), OMEGA.data(), W.data(), d.data(), gamma.data(), Fprev, method, g.data(),
-                     x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a11.data(),
-                     a14.data(), a17.data(), a18.data(), newton, halving_limit, status);
+            FACMLEV1(p, m, A, OMEGA, W, d, gamma, Fprev, method, g, x, xacc, a7, a8, a9, a10, a11, a14, a17, a18,
+                     newton, halving_limit, status);
         // After a converged step this pass has evaluated the new point and
         // ends the iteration.
         if (status != 0 || !cont) break;
 
         ODOMTR(caption, caption_length, k);
         if (method == ULS)
-            FACMLF3(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF3(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
         else if (method == GLS)
-            FACMLF1(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF1(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
         else
-            FACMLF2(p, m, OMEGA.data(), W.data(), A.data(), d.data(), gamma.data(), step_threshold, ECONV,
-                    g.data(), x.data(), xacc.data(), a7.data(), a8.data(), a9.data(), a10.data(), a12.data(),
+            FACMLF2(p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, xacc, a7, a8, a9, a10, a12,
                     hess_threshold, b, cont, newton, status, warn);
 
         // Convergence value: the largest step of a free variable, or the
@@ -269,8 +265,7 @@ void FACMLFIN(i32 method, i32 p, i32 m, quav::View<const double> A, quav::View<d
         for (i64 e = 0; e < n; ++e) W[e] = A[e];
         for (i32 i = 1; i <= p; ++i) W[quav::packed_lower(i, i)] = A[quav::packed_lower(i, i)] - d[i - 1];
         i32 nsmall = 0;
-        FACEIGEN(p, np, 1, m, W.data(), gamma.data(), OMEGA.data(), a8.data(), a9.data(), a10.data(),
-                 a11.data(), a14.data(), a17.data(), a18.data(), xacc.data(), tags_in(g.data()), status, nsmall);
+        FACEIGEN(p, np, 1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g), status, nsmall);
         if (status <= 1) {
             for (i32 j = 1; j <= m; ++j) {
                 const double f = gamma[j - 1] >= 0.0 ? std::sqrt(gamma[j - 1]) : 0.0;
@@ -281,8 +276,7 @@ void FACMLFIN(i32 method, i32 p, i32 m, quav::View<const double> A, quav::View<d
         for (i32 i = 1; i <= p; ++i)
             for (i32 l = 1; l <= i; ++l) W[quav::packed_lower(i, l)] = d[i - 1] * d[l - 1] * A[quav::packed_lower(i, l)];
         i32 nsmall = 0;  // the first m + nsmall vectors are computed; m are used
-        FACEIGEN(p, np, -1, m, W.data(), gamma.data(), OMEGA.data(), a8.data(), a9.data(), a10.data(),
-                 a11.data(), a14.data(), a17.data(), a18.data(), xacc.data(), tags_in(g.data()), status, nsmall);
+        FACEIGEN(p, np, -1, m, W, gamma, OMEGA, a8, a9, a10, a11, a14, a17, a18, xacc, tags_in(g), status, nsmall);
         if (status <= 1) {
             // Eigenvalues ascending: the m smallest give the factors.  A
             // tiny one is no accident to be passed over: it belongs to a

@@ -9,9 +9,9 @@
 // Method code inside these routines: 1 ULS, 2 GLS, 3 ML (the extraction
 // code less 4).  p variables, m factors, q = p - m.
 //
-// Array arguments are pointers to the first element, addressed from 1 in
-// the comments (element k of A is A[k - 1]).  Packed symmetric matrices hold
-// the lower triangle row by row: element (i, l), l <= i, at i(i-1)/2 + l.
+// Array arguments are views (host/view.h), addressed from 1 in the comments
+// (element k of A is A(k), A[k - 1]).  Packed symmetric matrices hold the
+// lower triangle row by row: element (i, l), l <= i, at i(i-1)/2 + l.
 // Eigenvectors and loadings are column by column, p elements a column.
 //
 // Parameters x (p): ULS x_i = sqrt(psi_i); GLS and ML x_i = ln psi_i.
@@ -61,18 +61,20 @@ void FACMLITR(Workspace& ws, std::int32_t method, std::int32_t p, std::int32_t m
 // eigenvectors (the next step uses the exact Hessian), else p - m.  Arrays
 // as for FACMLITR; a7 receives the derivative factors t_j; a8 .. a18 and the
 // storage of g are the eigen decomposition's work.
-void FACMLEV1(std::int32_t p, std::int32_t m, const double* A, double* OMEGA, double* W,
-              double* d, double* gamma, double& Fprev, std::int32_t method, double* g, double* x,
-              double* xacc, double* a7, double* a8, double* a9, double* a10, double* a11,
-              double* a14, double* a17, double* a18, std::int32_t newton,
-              std::int32_t halving_limit, std::int32_t& status);
+void FACMLEV1(std::int32_t p, std::int32_t m, quav::View<const double> A, quav::View<double> OMEGA,
+              quav::View<double> W, quav::View<double> d, quav::View<double> gamma, double& Fprev,
+              std::int32_t method, quav::View<double> g, quav::View<double> x, quav::View<double> xacc,
+              quav::View<double> a7, quav::View<double> a8, quav::View<double> a9, quav::View<double> a10,
+              quav::View<double> a11, quav::View<double> a14, quav::View<double> a17, quav::View<double> a18,
+              std::int32_t newton, std::int32_t halving_limit, std::int32_t& status);
 
 // The same for ULS.
-void FACMLEV2(std::int32_t p, std::int32_t m, const double* A, double* OMEGA, double* W,
-              double* d, double* gamma, double& Fprev, double* g, double* x, double* xacc,
-              double* a7, double* a8, double* a9, double* a10, double* a11, double* a14,
-              double* a17, double* a18, std::int32_t newton, std::int32_t halving_limit,
-              std::int32_t& status);
+void FACMLEV2(std::int32_t p, std::int32_t m, quav::View<const double> A, quav::View<double> OMEGA,
+              quav::View<double> W, quav::View<double> d, quav::View<double> gamma, double& Fprev,
+              quav::View<double> g, quav::View<double> x, quav::View<double> xacc, quav::View<double> a7,
+              quav::View<double> a8, quav::View<double> a9, quav::View<double> a10, quav::View<double> a11,
+              quav::View<double> a14, quav::View<double> a17, quav::View<double> a18, std::int32_t newton,
+              std::int32_t halving_limit, std::int32_t& status);
 
 // Final solution from the last evaluation (call only with status 0 or 1):
 // OMEGA the loadings (m columns), gamma the eigenvalues of R - Psi (ULS) or
@@ -105,23 +107,26 @@ void FACMLFIN(std::int32_t method, std::int32_t p, std::int32_t m, quav::View<co
 // variables (diagonal, gradient, position); a10 the ratios of the exact
 // Hessian; a9 also the square roots of the eigenvalues (GLS).  xacc is not
 // used.
-void FACMLF1(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
-void FACMLF2(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
-void FACMLF3(std::int32_t p, std::int32_t m, double* OMEGA, double* W, const double* A,
-             const double* d, const double* gamma, double step_threshold, double ECONV, double* g,
-             double* x, double* xacc, double* a7, double* a8, double* a9, double* a10,
-             std::int32_t* a12, double hess_threshold, double b, bool& cont, std::int32_t& newton,
-             std::int32_t& status, bool& warn);
+void FACMLF1(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
+void FACMLF2(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
+void FACMLF3(std::int32_t p, std::int32_t m, quav::View<double> OMEGA, quav::View<double> W,
+             quav::View<const double> A, quav::View<const double> d, quav::View<const double> gamma,
+             double step_threshold, double ECONV, quav::View<double> g, quav::View<double> x,
+             quav::View<double> xacc, quav::View<double> a7, quav::View<double> a8, quav::View<double> a9,
+             quav::View<double> a10, quav::View<std::int32_t> a12, double hess_threshold, double b, bool& cont,
+             std::int32_t& newton, std::int32_t& status, bool& warn);
 
 // Solves H s = g in place (g becomes s) for the packed symmetric n x n H,
 // which is overwritten by its Cholesky factor.  status 0 on success, 1 when
 // n < 1, otherwise the number of pivots not above |h_kk| tol.
-void FACMLINV(std::int32_t n, double* H, double* g, double tol, std::int32_t& status);
+void FACMLINV(std::int32_t n, quav::View<double> H, quav::View<double> g, double tol, std::int32_t& status);

@@ -27,6 +27,8 @@ namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
+using fac::Raw;
+using quav::View;
 
 using namespace fac::ml;
 
@@ -36,29 +38,43 @@ constexpr double kSolveTolerance = 5.0e-13;
 // (1.0e-12 as a 32-bit real).
 constexpr double kHeldFloor = 9.999999960041972e-13;
 
+// What the Hessian steps read and write, as views or, in an unchecked run,
+// as plain pointers (see factor/numerics.h).
+template <template <class> class V>
 struct Step {
     i32 method, p, m;
-    double* OMEGA;
-    double* H;
-    const double* A;
-    const double* d;
-    const double* gamma;
-    double* g;
-    const double* x;
-    double* a8;
-    double* a9;
-    double* a10;
-    i32* a12;
+    V<double> OMEGA;
+    V<double> H;
+    V<const double> A;
+    V<const double> d;
+    V<const double> gamma;
+    V<double> g;
+    V<const double> x;
+    V<double> a8;
+    V<double> a9;
+    V<double> a10;
+    V<i32> a12;
 };
+
+bool any_checked(const Step<View>& s) {
+    return fac::any_checked(s.OMEGA, s.H, s.A, s.d, s.gamma, s.g, s.x, s.a8, s.a9, s.a10, s.a12);
+}
+
+Step<Raw> unchecked(const Step<View>& s) {
+    using fac::raw;
+    return {s.method,   s.p,          s.m,       raw(s.OMEGA), raw(s.H),   raw(s.A),  raw(s.d),
+            raw(s.gamma), raw(s.g), raw(s.x), raw(s.a8),    raw(s.a9), raw(s.a10), raw(s.a12)};
+}
 
 // The exact Hessian into H.  False when an element is not a finite number
 // (equal residual and factor eigenvalues make a ratio's denominator zero):
 // the step then falls back to the approximate Hessian.
-bool exact_hessian(const Step& s) {
+template <template <class> class V>
+bool exact_hessian(const Step<V>& s) {
     const i32 p = s.p, q = s.p - s.m;
     const i64 np = i64(p) * (p + 1) / 2;
     for (i64 e = 0; e < np; ++e) s.H[e] = 0.0;
-    double* r = s.a10;  // ratios of one j at positions q + 1 .. p
+    const V<double> r = s.a10;  // ratios of one j at positions q + 1 .. p
     for (i32 j = 1; j <= q; ++j) {
         const double gj = s.gamma[j - 1];
         for (i32 k = q + 1; k <= p; ++k) {
@@ -104,7 +120,8 @@ bool exact_hessian(const Step& s) {
 }
 
 // The approximate Hessian into H.
-void approximate_hessian(const Step& s) {
+template <template <class> class V>
+void approximate_hessian(const Step<V>& s) {
     const i32 p = s.p, q = s.p - s.m;
     for (i32 i = 1; i <= p; ++i)
         for (i32 l = 1; l <= i; ++l) {
@@ -119,7 +136,8 @@ void approximate_hessian(const Step& s) {
 // Holds every variable whose Hessian diagonal is at most the threshold: its
 // row and column become those of the identity, and its position, diagonal
 // and gradient go to the held list.  Returns the list's length.
-i32 hold_variables(const Step& s, double hess_threshold, bool& warn) {
+template <template <class> class V>
+i32 hold_variables(const Step<V>& s, double hess_threshold, bool& warn) {
     const i32 p = s.p;
     i32 n = 0;
     for (i32 i = 1; i <= p; ++i) {
@@ -137,13 +155,15 @@ i32 hold_variables(const Step& s, double hess_threshold, bool& warn) {
     return n;
 }
 
-void newton_step(i32 method, i32 p, i32 m, double* OMEGA, double* W, const double* A,
-                 const double* d, const double* gamma, double step_threshold, double ECONV,
-                 double* g, double* x, double* a7, double* a8, double* a9, double* a10, i32* a12,
-                 double hess_threshold, double b, bool& cont, i32& newton, i32& status,
-                 bool& warn) {
+void newton_step(i32 method, i32 p, i32 m, View<double> OMEGA, View<double> W, View<const double> A,
+                 View<const double> d, View<const double> gamma, double step_threshold, double ECONV,
+                 View<double> g, View<double> x, View<double> a7, View<double> a8, View<double> a9,
+                 View<double> a10, View<i32> a12, double hess_threshold, double b, bool& cont, i32& newton,
+                 i32& status, bool& warn) {
     const i32 q = p - m;
-    const Step s{method, p, m, OMEGA, W, A, d, gamma, g, x, a8, a9, a10, a12};
+    const Step<View> s{method, p, m, OMEGA, W, A, d, gamma, g, x, a8, a9, a10, a12};
+    const bool checked = any_checked(s);
+    const Step<Raw> r = unchecked(s);
 
     // GLS works with the eigenvectors scaled by the square roots of their
     // eigenvalues; only the columns that the evaluation computed exist.
@@ -162,8 +182,8 @@ void newton_step(i32 method, i32 p, i32 m, double* OMEGA, double* W, const doubl
         // The gradient is kept in its own array: the ratios of the exact
         // Hessian fill array 10, and the fall-back needs the gradient intact.
         for (i32 i = 0; i < p; ++i) a7[i] = g[i];
-        if (exact_hessian(s)) {
-            nheld = hold_variables(s, hess_threshold, warn);
+        if (checked ? exact_hessian(s) : exact_hessian(r)) {
+            nheld = checked ? hold_variables(s, hess_threshold, warn) : hold_variables(r, hess_threshold, warn);
             i32 st = 0;
             FACMLINV(p, W, g, kSolveTolerance, st);
             solved = st == 0;
@@ -172,8 +192,11 @@ void newton_step(i32 method, i32 p, i32 m, double* OMEGA, double* W, const doubl
             for (i32 i = 0; i < p; ++i) g[i] = a7[i];
     }
     if (!solved) {
-        approximate_hessian(s);
-        nheld = hold_variables(s, hess_threshold, warn);
+        if (checked)
+            approximate_hessian(s);
+        else
+            approximate_hessian(r);
+        nheld = checked ? hold_variables(s, hess_threshold, warn) : hold_variables(r, hess_threshold, warn);
         i32 st = 0;
         FACMLINV(p, W, g, kSolveTolerance, st);
         if (st != 0) {
@@ -226,31 +249,31 @@ void newton_step(i32 method, i32 p, i32 m, double* OMEGA, double* W, const doubl
 
 }  // namespace
 
-void FACMLF1(i32 p, i32 m, double* OMEGA, double* W, const double* A, const double* d,
-             const double* gamma, double step_threshold, double ECONV, double* g, double* x,
-             double* /*xacc*/, double* a7, double* a8, double* a9, double* a10, i32* a12,
-             double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
+void FACMLF1(i32 p, i32 m, View<double> OMEGA, View<double> W, View<const double> A, View<const double> d,
+             View<const double> gamma, double step_threshold, double ECONV, View<double> g, View<double> x,
+             View<double> /*xacc*/, View<double> a7, View<double> a8, View<double> a9, View<double> a10,
+             View<i32> a12, double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
     newton_step(GLS, p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, a7, a8, a9, a10,
                 a12, hess_threshold, b, cont, newton, status, warn);
 }
 
-void FACMLF2(i32 p, i32 m, double* OMEGA, double* W, const double* A, const double* d,
-             const double* gamma, double step_threshold, double ECONV, double* g, double* x,
-             double* /*xacc*/, double* a7, double* a8, double* a9, double* a10, i32* a12,
-             double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
+void FACMLF2(i32 p, i32 m, View<double> OMEGA, View<double> W, View<const double> A, View<const double> d,
+             View<const double> gamma, double step_threshold, double ECONV, View<double> g, View<double> x,
+             View<double> /*xacc*/, View<double> a7, View<double> a8, View<double> a9, View<double> a10,
+             View<i32> a12, double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
     newton_step(ML, p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, a7, a8, a9, a10,
                 a12, hess_threshold, b, cont, newton, status, warn);
 }
 
-void FACMLF3(i32 p, i32 m, double* OMEGA, double* W, const double* A, const double* d,
-             const double* gamma, double step_threshold, double ECONV, double* g, double* x,
-             double* /*xacc*/, double* a7, double* a8, double* a9, double* a10, i32* a12,
-             double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
+void FACMLF3(i32 p, i32 m, View<double> OMEGA, View<double> W, View<const double> A, View<const double> d,
+             View<const double> gamma, double step_threshold, double ECONV, View<double> g, View<double> x,
+             View<double> /*xacc*/, View<double> a7, View<double> a8, View<double> a9, View<double> a10,
+             View<i32> a12, double hess_threshold, double b, bool& cont, i32& newton, i32& status, bool& warn) {
     newton_step(ULS, p, m, OMEGA, W, A, d, gamma, step_threshold, ECONV, g, x, a7, a8, a9, a10,
                 a12, hess_threshold, b, cont, newton, status, warn);
 }
 
-void FACMLINV(i32 n, double* H, double* g, double tol, i32& status) {
+void FACMLINV(i32 n, View<double> H, View<double> g, double tol, i32& status) {
     status = 0;
     if (n < 1) {
         status = 1;
@@ -261,7 +284,7 @@ void FACMLINV(i32 n, double* H, double* g, double tol, i32& status) {
         return;
     }
     double det = 0.0;
-    FACSYMIN(H, n, det, tol, status);
+    FACSYMIN(H.data(), n, det, tol, status);
     if (status != 0) return;
     // H = T'T, T upper triangular with T(k, j) at j(j-1)/2 + k.
     auto T = [H](i64 k, i64 j) { return H[j * (j - 1) / 2 + k - 1]; };

@@ -3,9 +3,10 @@
 // anti-image correlations, the initial communalities and the orthomax
 // rotations.  They compute and return a status; they print nothing.
 //
-// Array arguments are pointers to the first element; the routines address
-// them from 1 (element k of A is A[k - 1]).  Packed symmetric matrices hold
-// the lower triangle row by row: element (i, j), j <= i, at i(i-1)/2 + j.
+// Array arguments are views (host/view.h) or, where still so, pointers to
+// the first element; the routines address them from 1 (element k of A is
+// A(k), A[k - 1]).  Packed symmetric matrices hold the lower triangle row by
+// row: element (i, j), j <= i, at i(i-1)/2 + j.
 // Full matrices are column by column: element (i, j) of an n-row matrix at
 // (j-1)n + i.
 #pragma once
@@ -19,10 +20,44 @@ class Workspace;
 }
 
 // ---------------------------------------------------------------------------
+// Element access of the heavier kernels.  A kernel written once over an
+// element type V<T> runs over views, every access checked, when the
+// workspace is checked, and over plain pointers (fac::Raw) otherwise, so
+// that an unchecked run computes without a test per element.  Both do the
+// same arithmetic in the same order.
+namespace fac {
+
+template <class T>
+struct Raw {
+    T* p;
+    T& operator()(std::int64_t i) const { return p[i - 1]; }  // from 1
+    T& operator[](std::int64_t k) const { return p[k]; }      // from 0
+};
+
+template <class T>
+Raw<T> raw(quav::View<T> v) {
+    return Raw<T>{v.data()};
+}
+
+// True when any of the views is checked: the kernel then takes the views.
+template <class... T>
+bool any_checked(const quav::View<T>&... v) {
+    return (v.checked() || ...);
+}
+
+}  // namespace fac
+
+// ---------------------------------------------------------------------------
 // Eigen decomposition (eigen.cpp)
 
+// The storage of the reals v as twice as many 32-bit integers (a work array
+// of reals that holds the decomposition's submatrix tags).
+inline quav::View<std::int32_t> fac_as_integers(quav::View<double> v) {
+    return quav::View<std::int32_t>(reinterpret_cast<std::int32_t*>(v.data()), 2 * v.size(), v.checked());
+}
+
 // destination(i) = source(i), i = 1..n; nothing when n < 1.
-void FACCOPY(const double* source, double* destination, std::int32_t n);
+void FACCOPY(quav::View<const double> source, quav::View<double> destination, std::int32_t n);
 
 // All eigenvalues of the packed symmetric matrix A (order N, NV = N(N+1)/2
 // elements, destroyed) into W, and the eigenvectors of the first
@@ -31,46 +66,51 @@ void FACCOPY(const double* source, double* destination, std::int32_t n);
 // the number of eigenvalues not above 1e-8.  Work arrays RV1..RV4, RV6, D, E,
 // E2 hold N doubles each, IND N integers.  IERR becomes 5 on failure and is
 // left alone otherwise.
-void FACEIGEN(std::int32_t N, std::int32_t NV, std::int32_t ORDER, std::int32_t NVEC, double* A,
-              double* W, double* Z, double* RV1, double* RV2, double* RV3, double* RV4,
-              double* RV6, double* D, double* E, double* E2, std::int32_t* IND,
-              std::int32_t& IERR, std::int32_t& NSMALL);
+void FACEIGEN(std::int32_t N, std::int32_t NV, std::int32_t ORDER, std::int32_t NVEC, quav::View<double> A,
+              quav::View<double> W, quav::View<double> Z, quav::View<double> RV1, quav::View<double> RV2,
+              quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6, quav::View<double> D,
+              quav::View<double> E, quav::View<double> E2, quav::View<std::int32_t> IND, std::int32_t& IERR,
+              std::int32_t& NSMALL);
 
 // FACEIGEN in two steps, so that a caller can decide from the eigenvalues
 // how many vectors it needs: FACEIGVL leaves the eigenvalues in W and the
 // reduction in A, D, E, E2 and IND (keep them unchanged until FACEIGVC);
 // FACEIGVC then computes the eigenvectors of the first M eigenvalues into
 // columns 1..M of Z (the same columns FACEIGEN computes).
-void FACEIGVL(std::int32_t N, std::int32_t NV, std::int32_t ORDER, double* A, double* W, double* RV1,
-              double* D, double* E, double* E2, std::int32_t* IND, std::int32_t& IERR, std::int32_t& NSMALL);
-void FACEIGVC(std::int32_t N, std::int32_t NV, std::int32_t M, const double* A, const double* W, double* Z,
-              double* RV1, double* RV2, double* RV3, double* RV4, double* RV6, const double* D,
-              const double* E, const double* E2, const std::int32_t* IND, std::int32_t& IERR);
+void FACEIGVL(std::int32_t N, std::int32_t NV, std::int32_t ORDER, quav::View<double> A, quav::View<double> W,
+              quav::View<double> RV1, quav::View<double> D, quav::View<double> E, quav::View<double> E2,
+              quav::View<std::int32_t> IND, std::int32_t& IERR, std::int32_t& NSMALL);
+void FACEIGVC(std::int32_t N, std::int32_t NV, std::int32_t M, quav::View<const double> A,
+              quav::View<const double> W, quav::View<double> Z, quav::View<double> RV1, quav::View<double> RV2,
+              quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6, quav::View<const double> D,
+              quav::View<const double> E, quav::View<const double> E2, quav::View<const std::int32_t> IND,
+              std::int32_t& IERR);
 
 // Householder reduction of the packed matrix A to tridiagonal form: diagonal
 // D, subdiagonal E(2..N), squared subdiagonal E2(2..N); A keeps the
 // transformation for FACEBACK.
-void FACTRIDI(std::int32_t N, std::int32_t NV, double* A, double* D, double* E, double* E2);
+void FACTRIDI(std::int32_t N, std::int32_t NV, quav::View<double> A, quav::View<double> D, quav::View<double> E,
+              quav::View<double> E2);
 
 // Eigenvalues of the tridiagonal matrix (D, E, E2) by the implicit QL method,
 // ascending into W with the submatrix tag of each in IND.  IERR = 0, or the
 // index of the eigenvalue that needed more than 30 iterations.  E2 gets the
 // split marks that FACEVECS reads; E2(1) = 0 (ascending).
-void FACEVALS(std::int32_t N, const double* D, const double* E, double* E2, double* W,
-              std::int32_t* IND, std::int32_t& IERR, double* RV1);
+void FACEVALS(std::int32_t N, quav::View<const double> D, quav::View<const double> E, quav::View<double> E2,
+              quav::View<double> W, quav::View<std::int32_t> IND, std::int32_t& IERR, quav::View<double> RV1);
 
 // Eigenvectors of the tridiagonal matrix for the first M eigenvalues of W by
 // inverse iteration, into columns 1..M of Z (leading dimension NM).
 // E2(1) = 0 means W ascending, 2 descending.  IERR = 0, or -r when vector r
 // did not converge in 5 iterations (that column is zero).
-void FACEVECS(std::int32_t NM, std::int32_t N, const double* D, const double* E, const double* E2,
-              std::int32_t M, const double* W, const std::int32_t* IND, double* Z,
-              std::int32_t& IERR, double* RV1, double* RV2, double* RV3, double* RV4,
-              double* RV6);
+void FACEVECS(std::int32_t NM, std::int32_t N, quav::View<const double> D, quav::View<const double> E,
+              quav::View<const double> E2, std::int32_t M, quav::View<const double> W,
+              quav::View<const std::int32_t> IND, quav::View<double> Z, std::int32_t& IERR, quav::View<double> RV1,
+              quav::View<double> RV2, quav::View<double> RV3, quav::View<double> RV4, quav::View<double> RV6);
 
 // Back-transformation of the M columns of Z by the reduction kept in A.
-void FACEBACK(std::int32_t NM, std::int32_t N, std::int32_t NV, const double* A, std::int32_t M,
-              double* Z);
+void FACEBACK(std::int32_t NM, std::int32_t N, std::int32_t NV, quav::View<const double> A, std::int32_t M,
+              quav::View<double> Z);
 
 // ---------------------------------------------------------------------------
 // Inverse, anti-image correlations, initial communalities (inverse.cpp)

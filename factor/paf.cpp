@@ -47,13 +47,12 @@ void FACPAF(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, qua
 
         // The reduced correlation matrix: communalities on the diagonal.
         for (i32 i = 0; i < m; ++i) HPREV[i] = H[i];
-        FACCOPY(R.data(), WORK.data(), NV);
+        FACCOPY(R, WORK, NV);
         for (i32 i = 1; i <= m; ++i) WORK[i * (i + 1) / 2 - 1] = H[i - 1];
 
         i32 ierr = 0;
         i32 nsmall = 0;
-        FACEIGEN(m, NV, 1, F, WORK.data(), EV.data(), V.data(), RV1.data(), RV2.data(), RV3.data(), RV4.data(),
-                 RV6.data(), D.data(), E.data(), E2.data(), IND.data(), ierr, nsmall);
+        FACEIGEN(m, NV, 1, F, WORK, EV, V, RV1, RV2, RV3, RV4, RV6, D, E, E2, IND, ierr, nsmall);
         if (ierr != 0) {
             STATUS = 5;
             break;

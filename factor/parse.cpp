@@ -683,7 +683,7 @@ void FACPARSE(Workspace& ws, std::int32_t& pointer_vector_index) {
     if (QNOMEM(pointer_vector_index, 4, FAC.FANANAL, 4, ws)) {
         ERROR(11211, 1, 3);
     } else {
-        std::int32_t* pv = ws.cells_at(pointer_vector_index, std::max(FAC.FANANAL, 1));
+        const quav::View<std::int32_t> pv = ws.view_i4(pointer_vector_index, std::max(FAC.FANANAL, 1));
         std::int32_t read_status = 0, error = 0;
         FACPVCHK(pv, read_status, error);
         if (error == 0) FACMEMRQ(ws, pv);

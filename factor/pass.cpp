@@ -1,7 +1,7 @@
 // The data pass of one split group: weighted sums, sums of squared
 // deviations and cross-products of deviations by updating formulas (one
-// pass; listwise a block of cases at a time, merged with the pairwise
-// formulas), then means, standard deviations, numbers of cases and the
+// pass, a block of cases at a time; listwise each block merged with the
+// pairwise formulas), then means, standard deviations, numbers of cases and the
 // correlation matrix under listwise deletion, pairwise deletion or mean
 // substitution.
 //
@@ -20,7 +20,7 @@
 //      elements of 5 hold the running means, 6 the block's cross-products;
 //      case by case (when the workspace has no room for a block): column 1
 //      of 5 holds the case's scaled deviations.
-//   12 the case's values with missing ones as GLBSYSMS
+//   12 not used by the pass (the blocks hold the cases' values)
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
 // A correlation that cannot be computed is stored as 99.0.
 #include <algorithm>
@@ -49,25 +49,6 @@ using Vec = quav::View<double>;
 
 // Element (i, j) of an n x n matrix held by column.
 inline double& at(const Vec& a, std::int32_t n, std::int32_t i, std::int32_t j) { return a(i, j, n); }
-
-// Adds a case of weight w and value x to one variable's running sums:
-// weight total W, weighted sum S and sum of squared deviations Q.  Returns
-// the scaled deviation d = W x - S taken before the update (0 for the first
-// case), and f = w / (W W') through factor.
-inline double update_one(double& W, double& S, double& Q, double w, double x, double& factor) {
-    const double Wold = W;
-    const double Sold = S;
-    W = Wold + w;
-    S = Sold + w * x;
-    factor = 0.0;
-    if (Wold > 0.0) {
-        const double d = Wold * x - Sold;
-        factor = w / (Wold * W);
-        Q += factor * d * d;
-        return d;
-    }
-    return 0.0;
-}
 
 // Means and standard deviations from sums, weights per variable in a3.
 void means_and_sds(Vec a1, Vec a2, Vec a3, std::int32_t n) {
@@ -112,6 +93,26 @@ public:
             state_[k] = kMany;
         }
     }
+    // The valid values x[0 .. count - 1] of variable i (0-based), in case
+    // order: the same answer as see() for each in turn.
+    void see_block(std::int32_t i, const double* x, std::int32_t count) {
+        const auto k = static_cast<std::size_t>(i);
+        if (count <= 0 || state_[k] == kMany) return;
+        std::int32_t c = 0;
+        if (state_[k] == kNone) {
+            first_[k] = x[0];
+            state_[k] = kOne;
+            c = 1;
+        }
+        const double f = first_[k];
+        for (; c < count; ++c)
+            if (x[c] != f) {
+                state_[k] = kMany;
+                return;
+            }
+    }
+    // Whether variable i is known to take more than one value.
+    bool varied(std::int32_t i) const { return state_[static_cast<std::size_t>(i)] == kMany; }
     // Sets the sums of squares of the constant variables to 0: a2 per
     // variable, and under pairwise deletion the pair sums in a5 and a6 (pair
     // (i, j), i > j: element (i, j) of 5 for i, of 6 for j).
@@ -161,6 +162,12 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     std::vector<unsigned char> bad(kRun);
     std::vector<std::int32_t> sel(kRun);
     std::int64_t first = 0;
+    // A full block (and the last one): its values are screened for
+    // constants before the merge overwrites them.
+    auto flush = [&] {
+        for (std::int32_t i = 0; i < n; ++i) constant.see_block(i, b.x + i * b.stride, b.rows);
+        fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+    };
 
     for (;;) {
         OBSERV(ws);
@@ -171,14 +178,10 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
             const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
             if (!screen.any(cv, ws)) {
                 const std::int32_t k = b.rows++;
-                for (std::int32_t i = 0; i < n; ++i) {
-                    b.x[i * b.stride + k] = cv[varlist[i] - 1];
-                    constant.see(i, cv[varlist[i] - 1]);
-                }
+                for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
                 b.w[k] = w;
                 b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-                if (b.rows == b.capacity)
-                    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+                if (b.rows == b.capacity) flush();
             }
         }
         if (!runs_on) continue;
@@ -201,10 +204,7 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                 for (std::int32_t i = 0; i < n; ++i) {
                     const double* col = cols[static_cast<std::size_t>(i)];
                     double* dst = b.x + i * b.stride + b.rows;
-                    for (std::int32_t t = 0; t < take; ++t) {
-                        dst[t] = col[pick[t]];
-                        constant.see(i, dst[t]);
-                    }
+                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
                 }
                 for (std::int32_t t = 0; t < take; ++t) {
                     const double wc = run_w[static_cast<std::size_t>(pick[t])];
@@ -213,20 +213,96 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                 }
                 b.rows += take;
                 t0 += take;
-                if (b.rows == b.capacity)
-                    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+                if (b.rows == b.capacity) flush();
             }
         }
     }
-    fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+    flush();
     FREMEM(index, 8, 8, need, ws);
     return true;
+}
+
+// The pass under pairwise deletion and mean substitution, a block of cases
+// at a time (crossprod.cpp): each sum takes the cases one at a time in case
+// order with the formulas of a case-by-case pass.
+void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
+                     const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
+                     ConstantScreen& constant) {
+    const double sysmis = CMNGLB.GLBSYSMS;
+    PairBlock b;
+    b.n = n;
+    b.capacity = 256;
+    std::vector<double> values(static_cast<std::size_t>(b.capacity) * n + PairBlock::kPairPad, 0.0);
+    std::vector<double> weights(static_cast<std::size_t>(b.capacity));
+    b.v = values.data();
+    b.w = weights.data();
+    auto flush = [&] {
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (constant.varied(i)) continue;
+            for (std::int32_t k = 0; k < b.rows; ++k) {
+                const double x = b.v[static_cast<std::int64_t>(k) * n + i];
+                if (x != sysmis) constant.see(i, x);
+            }
+        }
+        fac_pair_block(b, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(), a6.data());
+    };
+    // Runs of cases from the active file's columns (host/cases.h).
+    constexpr std::int32_t kRun = 1024;
+    std::vector<const double*> base(static_cast<std::size_t>(n)), cols(static_cast<std::size_t>(n));
+    bool runs_on = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
+        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
+    }
+    std::vector<double> run_w(kRun);
+    std::vector<std::int32_t> sel(kRun);
+    std::int64_t first = 0;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        // A case of weight 0 or less counts for nothing: the updating formulas
+        // divide by the running weight totals, which must stay positive.
+        if (w > 0.0) {
+            FAC.FASUMWT += w;
+            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+            double* row = b.v + static_cast<std::int64_t>(b.rows) * n;
+            for (std::int32_t i = 0; i < n; ++i) row[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
+            b.w[b.rows++] = w;
+            if (b.rows == b.capacity) flush();
+        }
+        if (!runs_on) continue;
+        // The rest of the group's cases a run at a time straight from the
+        // columns: the same cases in the same order as case by case.
+        for (std::int32_t count; (count = quav::cases_take_run(ws, kRun, run_w.data(), first)) > 0;) {
+            for (std::int32_t i = 0; i < n; ++i) cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
+            std::int32_t nsel = 0;
+            for (std::int32_t c = 0; c < count; ++c) {
+                const double wc = run_w[static_cast<std::size_t>(c)];
+                if (!(wc > 0.0)) continue;
+                FAC.FASUMWT += wc;
+                sel[static_cast<std::size_t>(nsel++)] = c;
+            }
+            for (std::int32_t t0 = 0; t0 < nsel;) {
+                const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
+                const std::int32_t* pick = sel.data() + t0;
+                double* dst = b.v + static_cast<std::int64_t>(b.rows) * n;
+                for (std::int32_t i = 0; i < n; ++i)
+                    screen.copy_picked(i, cols[static_cast<std::size_t>(i)], pick, take, dst + i, n, ws);
+                for (std::int32_t t = 0; t < take; ++t) b.w[b.rows + t] = run_w[static_cast<std::size_t>(pick[t])];
+                b.rows += take;
+                t0 += take;
+                if (b.rows == b.capacity) flush();
+            }
+        }
+    }
+    flush();
 }
 
 }  // namespace
 
 void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
-             const std::int32_t* varlist, Vec a12) {
+             const std::int32_t* varlist, Vec /*a12: the blocks hold the cases' values*/) {
     const std::int64_t nn = static_cast<std::int64_t>(n) * n;
     FAC.FASUMWT = 0.0;
     for (Vec a : {a1, a2, a3}) std::fill_n(a.data(), n, 0.0);
@@ -235,7 +311,6 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
     std::int32_t highest = 1;  // the case vector must reach every listed variable
     for (std::int32_t i = 0; i < n; ++i) highest = std::max(highest, varlist[i]);
     const bool include = FAC.FAINCLUD != 0;
-    const double sysmis = CMNGLB.GLBSYSMS;
     const quav::MissingScreen screen(varlist, n, include);
     // The pass reads the VARIABLES list only.
     quav::cases_deliver_only(varlist, n);
@@ -251,8 +326,11 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
         ~Settle() { c.settle(a2, a5, a6, n, FAC.FAMISSNG == 2); }
     } settle{constant, a2, a5, a6, n};
 
-    if (FAC.FAMISSNG < 2 && listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen, constant))
+    if (FAC.FAMISSNG >= 2) {
+        pairwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen, constant);
         return;
+    }
+    if (listwise_blocks(ws, a1, a2, a3, a4, a5, a6, n, varlist, highest, screen, constant)) return;
 
     for (;;) {
         OBSERV(ws);
@@ -263,54 +341,22 @@ void FACCASE(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std:
         if (!(w > 0.0)) continue;
         FAC.FASUMWT += w;
         const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
-
-        if (FAC.FAMISSNG < 2) {
-            if (screen.any(cv, ws)) continue;
-            const double Wold = a3[0];
-            const double Wnew = Wold + w;
-            a3[0] = Wnew;
-            const double f = Wold > 0.0 ? w / (Wold * Wnew) : 0.0;
-            for (std::int32_t i = 1; i <= n; ++i) {
-                const double x = cv[varlist[i - 1] - 1];
-                constant.see(i - 1, x);
-                const double S = a1[i - 1];
-                a1[i - 1] = S + w * x;
-                if (Wold > 0.0) {
-                    const double d = Wold * x - S;
-                    a5[i - 1] = d;
-                    a2[i - 1] += f * d * d;
-                    const double fd = f * d;
-                    for (std::int32_t j = 1; j < i; ++j) a4(j, i, n) += fd * a5[j - 1];  // column i
-                }
-            }
-            continue;
-        }
-
-        for (std::int32_t i = 0; i < n; ++i) a12[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
+        if (screen.any(cv, ws)) continue;
+        const double Wold = a3[0];
+        const double Wnew = Wold + w;
+        a3[0] = Wnew;
+        const double f = Wold > 0.0 ? w / (Wold * Wnew) : 0.0;
         for (std::int32_t i = 1; i <= n; ++i) {
-            const double xi = a12[i - 1];
-            if (xi == sysmis) continue;
-            constant.see(i - 1, xi);
-            double factor;
-            update_one(a3[i - 1], a1[i - 1], a2[i - 1], w, xi, factor);
-            for (std::int32_t j = 1; j < i; ++j) {
-                const double xj = a12[j - 1];
-                if (xj == sysmis) continue;
-                double& P = at(a4, n, i, j);
-                double& si = at(a5, n, j, i);
-                double& sj = at(a6, n, j, i);
-                const double Pold = P;
-                const double a = Pold * xi - si;
-                const double b = Pold * xj - sj;
-                P = Pold + w;
-                si += w * xi;
-                sj += w * xj;
-                if (Pold > 0.0) {
-                    const double g = w / (Pold * P);
-                    at(a5, n, i, j) += g * a * a;
-                    at(a6, n, i, j) += g * b * b;
-                    at(a4, n, j, i) += g * a * b;
-                }
+            const double x = cv[varlist[i - 1] - 1];
+            constant.see(i - 1, x);
+            const double S = a1[i - 1];
+            a1[i - 1] = S + w * x;
+            if (Wold > 0.0) {
+                const double d = Wold * x - S;
+                a5[i - 1] = d;
+                a2[i - 1] += f * d * d;
+                const double fd = f * d;
+                for (std::int32_t j = 1; j < i; ++j) a4(j, i, n) += fd * a5[j - 1];  // column i
             }
         }
     }

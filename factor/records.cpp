@@ -40,16 +40,16 @@ void fac_blocks_note() {
     FAC.run.blocks.push_back({FAC.FADIAGIX, FAC.FAPAIRIX, FAC.FANPAIRS});
 }
 
-void FACSPEC2(double* values, std::int32_t /*count*/) {
-    values[0] = FAC.FAMINEIG;
-    values[1] = FAC.FAECONV;
+void FACSPEC2(quav::View<double> values, std::int32_t /*count*/) {
+    values(1) = FAC.FAMINEIG;
+    values(2) = FAC.FAECONV;
 }
 
-void FACSPLS2(double* values, std::int32_t count) {
-    values[0] = FAC.FARCONV;
-    values[1] = FAC.FADELTA;
+void FACSPLS2(quav::View<double> values, std::int32_t count) {
+    values(1) = FAC.FARCONV;
+    values(2) = FAC.FADELTA;
     if (count != 2)
-        for (int i = 0; i < 4; ++i) values[2 + i] = FAC.FAROTPAR[i];
+        for (int i = 0; i < 4; ++i) values(3 + i) = FAC.FAROTPAR[i];
 }
 
 void FACSPEC(Workspace& ws, std::int32_t code, std::int32_t& error) {
@@ -68,7 +68,7 @@ void FACSPEC(Workspace& ws, std::int32_t code, std::int32_t& error) {
         error = 11296;
         return;
     }
-    FACSPEC2(ws.r8c_at(vals, 2), 2);
+    FACSPEC2(ws.view_r8c(vals, 2), 2);
 
     extraction_rec(ws, rec).next() = 0;
     append_to_chain(ws, FAC.FACURAN, 4, 6, rec);
@@ -110,7 +110,7 @@ void FACSPLST(Workspace& ws, std::int32_t code, std::int32_t& error) {
         error = 11227;
         return;
     }
-    FACSPLS2(ws.r8c_at(vals, count), count);
+    FACSPLS2(ws.view_r8c(vals, count), count);
 
     rotation_rec(ws, rec).next() = 0;
     append_to_chain(ws, FAC.FACUREX, 7, 6, rec);
@@ -126,10 +126,10 @@ void FACSPLST(Workspace& ws, std::int32_t code, std::int32_t& error) {
     FAC.FACURSAV = 0;
 }
 
-void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& error) {
+void FACPVCHK(quav::View<std::int32_t> pointer_vector, std::int32_t& status, std::int32_t& error) {
     error = 0;
     FRWIND(CMNGLB.GLBSCRFL);
-    for (std::int32_t k = 1; k <= FAC.FANANAL; ++k) pointer_vector[k - 1] = 0;
+    for (std::int32_t k = 1; k <= FAC.FANANAL; ++k) pointer_vector(k) = 0;
     for (std::int32_t k = 1; k <= FAC.FANANAL; ++k) {
         std::int32_t cell = 0;
         FBREAD(CMNGLB.GLBSCRFL, &cell, 1, 4, 0, status);
@@ -151,11 +151,11 @@ void FACPVCHK(std::int32_t* pointer_vector, std::int32_t& status, std::int32_t& 
             ERROR(11222, 2, 3);
             return;
         }
-        pointer_vector[k - 1] = cell;
+        pointer_vector(k) = cell;
     }
 }
 
-void FACFREAL(Workspace& ws, const std::int32_t* /*pointer_vector*/, std::int32_t& pointer_vector_index) {
+void FACFREAL(Workspace& ws, quav::View<const std::int32_t> /*pointer_vector*/, std::int32_t& pointer_vector_index) {
     if (FAC.FAVARHDR != 0) {
         std::int32_t list = var_header(ws, FAC.FAVARHDR).list_index();
         std::int32_t analysis = var_header(ws, FAC.FAVARHDR).first_analysis();

@@ -40,7 +40,7 @@ bool read_records(Group& g, i32& position, i32 number) {
     i32 status = 0;
     FBREAD(CMNGLB.GLBSCRFL, &position, 1, 4, 0, status);
     if (status == 0) FBREAD(CMNGLB.GLBSCRFL, &g.ncoef, 1, 4, 0, status);
-    if (status == 0) FBREAD(CMNGLB.GLBSCRFL, g.counts, FAC.FANSAVES, 4, 0, status);
+    if (status == 0) FBREAD(CMNGLB.GLBSCRFL, g.counts.data(), FAC.FANSAVES, 4, 0, status);
     if (status != 0) return damaged("the records of split group " + std::to_string(number) + " are missing");
     return true;
 }
@@ -48,9 +48,9 @@ bool read_records(Group& g, i32& position, i32 number) {
 bool read_data(Group& g, i32 position) {
     if (g.ncoef < 0 || g.ncoef > g.capacity) return damaged("coefficient count out of range");
     FVPNT(CMNGLB.GLBWKFIL, position);
-    FVRDXN(CMNGLB.GLBWKFIL, g.means, FAC.FANVARS, 8);
-    FVRDXN(CMNGLB.GLBWKFIL, g.sds, FAC.FANVARS, 8);
-    if (g.ncoef != 0) FVRDXN(CMNGLB.GLBWKFIL, g.coefs, g.ncoef, 8);
+    FVRDXN(CMNGLB.GLBWKFIL, g.means.data(), FAC.FANVARS, 8);
+    FVRDXN(CMNGLB.GLBWKFIL, g.sds.data(), FAC.FANVARS, 8);
+    if (g.ncoef != 0) FVRDXN(CMNGLB.GLBWKFIL, g.coefs.sub(1, g.ncoef).data(), g.ncoef, 8);
     return true;
 }
 
@@ -65,9 +65,9 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
     CMNDIC.DICCURID = FAC.FASVDCID;
     DICGNV(ws);
     Group g;
-    g.means = ws.r8c_at(FAC.FAWSIDX[kWsMeans], FAC.FANVARS);
-    g.sds = ws.r8c_at(FAC.FAWSIDX[kWsStdDevs], FAC.FANVARS);
-    g.counts = ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
+    g.means = ws.view_r8c(FAC.FAWSIDX[kWsMeans], FAC.FANVARS);
+    g.sds = ws.view_r8c(FAC.FAWSIDX[kWsStdDevs], FAC.FANVARS);
+    g.counts = ws.view_i4(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
     i32 number = 1;
     i32 position = 0;
     if (!read_records(g, position, number)) return;
@@ -79,7 +79,7 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
         ERROR(11317, 1, 3);
         return;
     }
-    g.coefs = ws.r8_at(block, g.capacity);
+    g.coefs = ws.view_r8(block, g.capacity);
 
     if (read_data(g, position)) {
         CMNGLB.GLBNEWVL = FAC.FANSCORE;
@@ -95,7 +95,7 @@ void FACSCPAS(Workspace& ws, i32 group_counter, i32 largest) {
                     OBSERV(ws);
                 } while (!CMNGLB.GLBEOCAS && !CMNGLB.GLBEOGRP);
             } else {
-                FACSCCAS(ws, ws.view_r8(block, g.capacity), case_vector);
+                FACSCCAS(ws, g.coefs, case_vector);
             }
             if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL || number >= group_counter) break;
             ++number;

@@ -82,10 +82,11 @@ bool coefficient_step(Workspace& ws, i32 m, const char* names, i32 exrec, i32 ro
             ERROR(11315, 1, 2);
             failed = 1;
         } else {
-            double* S[FAC_NSCARR];
+            FacScoreArrays S;
             fac_score_arrays(ws, m, f, idx, S);
             FACSCORE(W, L, analysis_array(ws, 1), proc_view(ws, kWsPassSums5), analysis_array(ws, kAnCommunalities), X,
-                     proc_view(ws, kWsR), S, m, f, ws.cells_at(exrec, 7), ws.cells_at(rotrec, 7), &method, failed);
+                     proc_view(ws, kWsR), S, m, f, ws.view_i4(exrec, ExtractionRecord::kCells),
+                     ws.view_i4(rotrec, RotationRecord::kCells), method, failed);
         }
         ok = !failed && !CMNGLB.GLBERRFL;
         if (ok && FAC.FAPRINT[FAPR_FSC - 1]) {
@@ -123,15 +124,16 @@ void FACFRESC(Workspace& ws, i32 m, i32 f, i32* idx) {
         if (idx[k] > 0) FREMEM(idx[k], 8, 8, counts[k], ws);
 }
 
-void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, double** S) {
+void fac_score_arrays(Workspace& ws, i32 m, i32 f, const i32* idx, FacScoreArrays& S) {
     i64 counts[FAC_NSCARR];
     score_counts(m, f, counts);
-    for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.r8_at(idx[k], counts[k]) : nullptr;
+    for (int k = 0; k < FAC_NSCARR; ++k) S[k] = idx[k] > 0 ? ws.view_r8(idx[k], counts[k]) : quav::View<double>();
 }
 
 void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
-              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
-              i32 m, i32 f, const i32* exrec, const i32* /*rotrec*/, const i32* method, blk::flag& failed) {
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R,
+              const FacScoreArrays& S, i32 m, i32 f, quav::View<const i32> exrec, quav::View<const i32> /*rotrec*/,
+              i32 method, blk::flag& failed) {
     failed = 0;
     if (m < 1 || f < 1) {
         failed = 1;
@@ -140,7 +142,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
     double det = 0.0;
     i32 status = 0;
 
-    if (exrec[0] == kPC) {
+    if (exrec(1) == kPC) {
         // Exact component scores: W = L (L'L)^-1.
         for (i32 i = 1; i <= f; ++i)
             for (i32 j = 1; j <= i; ++j) {
@@ -159,7 +161,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 for (i32 j = 1; j <= f; ++j) s += X[quav::packed_sym(i, j)] * L[quav::colmajor(k, j, m)];
                 W[quav::colmajor(k, i, m)] = s;
             }
-    } else if (method[0] == kREG) {
+    } else if (method == kREG) {
         // W = R^-1 L.
         for (i32 i = 1; i <= f; ++i)
             for (i32 k = 1; k <= m; ++k) {
@@ -185,7 +187,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 A[quav::packed_sym(i, j)] = s;
             }
 
-        if (method[0] != kAR) {
+        if (method != kAR) {
             // Bartlett: W = U^-2 L (L'U^-2 L)^-1.
             FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
             if (status != 0) {
@@ -200,11 +202,11 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 }
         } else {
             // Anderson-Rubin: W = U^-2 L (L'U^-2 R U^-2 L)^-1/2.
-            double* TR = S[0];  // f x m
-            double* M = S[1];   // packed f
-            double* ev = S[2];
-            double* V = S[3];   // f x f
-            double* DV = S[4];  // f x f
+            const quav::View<double> TR = S[0];  // f x m
+            const quav::View<double> M = S[1];   // packed f
+            const quav::View<double> ev = S[2];
+            const quav::View<double> V = S[3];   // f x f
+            const quav::View<double> DV = S[4];  // f x f
             for (i32 i = 1; i <= f; ++i)
                 for (i32 k = 1; k <= m; ++k) {
                     double s = 0.0;
@@ -220,7 +222,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
             i32 ierr = 0;
             i32 nsmall = 0;
             FACEIGEN(f, f * (f + 1) / 2, 1, f, M, ev, V, DV, S[5], S[6], S[7], S[8], S[9], S[10], S[11],
-                     reinterpret_cast<i32*>(S[12]), ierr, nsmall);
+                     fac_as_integers(S[12]), ierr, nsmall);
             if (ierr != 0) {
                 fail(failed, 11287);
                 return;
@@ -244,7 +246,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                     for (i32 k = 1; k <= f; ++k) s += V[quav::colmajor(j, k, f)] * DV[quav::colmajor(k, i, f)];
                     A[quav::packed_sym(j, i)] = s;
                 }
-            FACINVSM(f, A.data(), M, det, kPivotTolerance, status);
+            FACINVSM(f, A.data(), M.data(), det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;
@@ -275,15 +277,16 @@ void FACSCCOV(quav::View<const double> W, quav::View<const double> L, i32 m, i32
         }
 }
 
-void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32* saverec, i32 s) {
+void FACSVMSG(quav::View<const i32> exrec, i32 root_length, quav::View<const char> rootname,
+              quav::View<const i32> saverec, i32 s) {
     char text[73];
     std::memset(text, ' ', sizeof text);
     std::memcpy(text, "               factor scores will be saved with ", 48);
     std::memcpy(text + 48, "rootname:         ", 18);
     ENCDIC(s, text, 1, 3);
     const char* word = "PC  EXACT ";
-    if (exrec[0] != kPC) {
-        switch (saverec[0]) {
+    if (exrec(1) != kPC) {
+        switch (saverec(1)) {
             case kBART: word = "BARTLETT  "; break;
             case kAR: word = "ANDR-RUBIN"; break;
             default: word = "REGRESSION"; break;
@@ -291,7 +294,7 @@ void FACSVMSG(const i32* exrec, i32 root_length, const char* rootname, const i32
     }
     std::memcpy(text + 4, word, 10);
     const i32 n = std::clamp(root_length, 0, 8);
-    if (n > 0) CHMVNC(rootname, 1, text, 59, n);
+    if (n > 0) CHMVNC(rootname.sub(1, n).data(), 1, text, 59, n);
     if (text[58] == '*') {
         std::memcpy(text + 42, ".                ", 17);
         text[59] = ' ';
@@ -317,8 +320,10 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
         return;
     }
 
-    i32* current = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES) : nullptr;
-    i32* largest = FAC.FANSAVES > 0 ? ws.cells_at(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES) : nullptr;
+    const quav::View<i32> current =
+        FAC.FANSAVES > 0 ? ws.view_i4(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES) : quav::View<i32>();
+    const quav::View<i32> largest =
+        FAC.FANSAVES > 0 ? ws.view_i4(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES) : quav::View<i32>();
     for (i32 rec = first_save; rec != 0;) {
         FAC.FACURSAV = rec;
         ATNJMP(ws);
@@ -341,15 +346,16 @@ void fac_rotation_scores(Workspace& ws, i32 m, const char* names, i32 exrec, i32
 
         if (s > 0) {
             i32 pos = 0;
-            FVLODN(CMNGLB.GLBWKFIL, an_array(ws, kAnWork), m * s, 8, pos);
+            FVLODN(CMNGLB.GLBWKFIL, analysis_array(ws, kAnWork).sub(1, static_cast<i64>(m) * s).data(), m * s, 8, pos);
         }
         coef_total += m * s;
 
         if (slot >= 1 && slot <= FAC.FANSAVES) {
-            largest[slot - 1] = std::max(largest[slot - 1], s);
-            current[slot - 1] = s;
+            largest(slot) = std::max(largest(slot), s);
+            current(slot) = s;
         }
-        FACSVMSG(ws.cells_at(exrec, 7), save_rec(ws, rec).rootname_length(), ws.bytes(rec + 2, 8), ws.cells_at(rec, 8), s);
+        FACSVMSG(ws.view_i4(exrec, ExtractionRecord::kCells), save_rec(ws, rec).rootname_length(),
+                 ws.view_text(rec + 2, 8), ws.view_i4(rec, SaveRecord::kCells), s);
         rec = next;
     }
 }

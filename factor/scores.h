@@ -4,15 +4,16 @@
 // analyses, the new score variables made after the last split group, and the
 // second case pass that stores the scores of every case.
 //
-// Conventions (as in driver.h): array arguments are pointers to the first
-// element, element k of A at A[k - 1]; general matrices are held column by
+// Conventions (as in driver.h): array arguments are views (host/view.h),
+// element k of A at A(k) = A[k - 1]; general matrices are held column by
 // column, element (k, j) of an r-row matrix at [(j - 1) * r + k - 1];
 // symmetric matrices are packed, element (i, j), j <= i, at
 // [i * (i - 1) / 2 + j - 1].  Records are the analysis records of
 // factor.h; cell c of a record at index r is ws.cell(r + c - 1), and a record
-// passed as a pointer has cell c at [c - 1].
+// passed as a view of its cells has cell c at (c).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "factor/data.h"
@@ -22,6 +23,9 @@
 
 // Number of the score work arrays of one coefficient step.
 inline constexpr int FAC_NSCARR = 13;
+
+// The score work arrays of one coefficient step, array k in element k - 1.
+using FacScoreArrays = std::array<quav::View<double>, FAC_NSCARR>;
 
 // ---------------------------------------------------------------------------
 // Score coefficients (scores.cpp)
@@ -33,34 +37,35 @@ inline constexpr int FAC_NSCARR = 13;
 void FACARRSC(Workspace& ws, std::int32_t m, std::int32_t f, std::int32_t* idx);
 // Gives back every score array whose index is positive (indices kept).
 void FACFRESC(Workspace& ws, std::int32_t m, std::int32_t f, std::int32_t* idx);
-// The addresses of the 13 score arrays reserved by FACARRSC.
+// Views of the 13 score arrays reserved by FACARRSC, each of its count
+// (an empty view for an array not reserved).
 void fac_score_arrays(Workspace& ws, std::int32_t m, std::int32_t f, const std::int32_t* idx,
-                      double** S);
+                      FacScoreArrays& S);
 
 // The m x f coefficient matrix W (column j: factor j) from the m x f
 // loadings L.  Principal components (extraction code 1, exrec[0]): W =
-// L (L'L)^-1 whatever the score method.  Otherwise by method[0]: 1 REG W =
+// L (L'L)^-1 whatever the score method.  Otherwise by method: 1 REG W =
 // R^-1 L with X the packed inverse of R; 2 BART W = U^-2 L (L'U^-2 L)^-1;
 // 3 AR W = U^-2 L (L'U^-2 R U^-2 L)^-1/2 (symmetric inverse square root),
 // U^2 the unique variances 1 - H.  A (f(f+1)/2), T (f x m), X (outside REG)
-// and S[0..12] (the score arrays) are work.  R is the packed correlation
+// and S (the score arrays) are work.  R is the packed correlation
 // matrix of order m.  failed is set (and message 11315 or 11287 reported,
 // class 1, severity 2) when a matrix to be inverted is singular, a unique
 // variance is not positive, an eigenvalue of L'U^-2 R U^-2 L is not
 // positive, or the coefficients are not finite; W is then not to be used.
 // rotrec is not read.
 void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<double> A, quav::View<double> T,
-              quav::View<const double> H, quav::View<double> X, quav::View<const double> R, double* const* S,
-              std::int32_t m, std::int32_t f, const std::int32_t* exrec, const std::int32_t* rotrec,
-              const std::int32_t* method, blk::flag& failed);
+              quav::View<const double> H, quav::View<double> X, quav::View<const double> R,
+              const FacScoreArrays& S, std::int32_t m, std::int32_t f, quav::View<const std::int32_t> exrec,
+              quav::View<const std::int32_t> rotrec, std::int32_t method, blk::flag& failed);
 // Q (packed, order f) := L'W, the covariance matrix of regression scores.
 void FACSCCOV(quav::View<const double> W, quav::View<const double> L, std::int32_t m, std::int32_t f,
               quav::View<double> Q);
-// The line announcing s saved scores of a SAVE record (saverec[0] the score
+// The line announcing s saved scores of a SAVE record (saverec(1) the score
 // method) after the extraction exrec, with its rootname (8 characters,
 // root_length of them shown; "*" for the default root).
-void FACSVMSG(const std::int32_t* exrec, std::int32_t root_length, const char* rootname,
-              const std::int32_t* saverec, std::int32_t s);
+void FACSVMSG(quav::View<const std::int32_t> exrec, std::int32_t root_length, quav::View<const char> rootname,
+              quav::View<const std::int32_t> saverec, std::int32_t s);
 
 // The score steps of one rotation, run after the rotation succeeded:
 // without SAVE records and with PRINT FSC the regression coefficients are

@@ -2,10 +2,16 @@
 #include "host/csvwrite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "host/datafile.h"
 #include "host/primitives.h"
@@ -41,31 +47,94 @@ void CsvRowWriter::set_single(std::int32_t first, std::int32_t count) {
 }
 
 void CsvRowWriter::append_rows(const double* values, std::size_t nrows, std::string& out, int threads) {
+    std::vector<RowText> blocks;
+    make_rows(values, nrows, blocks, threads, [&out](std::string_view text) {
+        out.append(text);
+        return true;
+    });
+}
+
+bool CsvRowWriter::make_rows(const double* values, std::size_t nrows, std::vector<RowText>& blocks, int threads,
+                             const std::function<bool(std::string_view)>& deliver) const {
     // Threads only for enough text to be worth them.
     constexpr std::size_t kValuesPerThread = std::size_t{1} << 16;
-    const std::size_t blocks =
-        std::min<std::size_t>({nrows, static_cast<std::size_t>(std::max(threads, 1)) * 2,
-                               nrows * std::max<std::size_t>(positions_, 1) / kValuesPerThread});
-    if (threads <= 1 || blocks <= 1) {
-        for (std::size_t r = 0; r < nrows; ++r) append_row(values + r * positions_, out, scratch_);
-        return;
+    const std::size_t nblocks =
+        std::max<std::size_t>(1, std::min<std::size_t>({nrows, static_cast<std::size_t>(std::max(threads, 1)) * 2,
+                                                        nrows * std::max<std::size_t>(positions_, 1) / kValuesPerThread}));
+    if (blocks.size() < nblocks) blocks.resize(nblocks);
+    for (RowText& b : blocks) b.size = 0;
+    if (threads <= 1 || nblocks <= 1) {
+        block_rows(values, 0, nrows, blocks[0]);
+        return deliver(blocks[0].view());
     }
-    std::vector<std::string> texts(blocks);
-    parallel_for(blocks, threads, [&](std::size_t b, bool) {
-        std::vector<char> scratch;
-        for (std::size_t r = nrows * b / blocks; r < nrows * (b + 1) / blocks; ++r)
-            append_row(values + r * positions_, texts[b], scratch);
-    });
-    std::size_t size = out.size();
-    for (const std::string& t : texts) size += t.size();
-    out.reserve(size);
-    for (const std::string& t : texts) out.append(t);
+    // The blocks are taken in order by the helper threads and, while the
+    // block it is to deliver next is not made, by this thread; it delivers
+    // each block as soon as it is made.  After a failure (an exception, or
+    // delivery refused) the blocks left are passed over.
+    std::unique_ptr<std::atomic<bool>[]> made(new std::atomic<bool>[nblocks]);
+    for (std::size_t b = 0; b < nblocks; ++b) made[b].store(false, std::memory_order_relaxed);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    auto make = [&](std::size_t b) {
+        if (!stop.load(std::memory_order_relaxed)) {
+            try {
+                block_rows(values, nrows * b / nblocks, nrows * (b + 1) / nblocks, blocks[b]);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failure_mutex);
+                if (!failure) failure = std::current_exception();
+                stop.store(true, std::memory_order_relaxed);
+            }
+        }
+        made[b].store(true, std::memory_order_release);
+        made[b].notify_all();
+    };
+    auto help = [&] {
+        for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < nblocks;) make(b);
+    };
+    std::vector<std::thread> pool;
+    const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(threads), nblocks) - 1;
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(help);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    bool delivered = true;
+    for (std::size_t b = 0; b < nblocks; ++b) {
+        while (!made[b].load(std::memory_order_acquire)) {
+            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k < nblocks) make(k);
+            else made[b].wait(false, std::memory_order_acquire);
+        }
+        if (delivered && !stop.load(std::memory_order_relaxed) && !deliver(blocks[b].view())) {
+            delivered = false;
+            stop.store(true, std::memory_order_relaxed);
+        }
+    }
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return delivered;
+}
+
+void CsvRowWriter::block_rows(const double* values, std::size_t first, std::size_t last, RowText& block) const {
+    for (std::size_t r = first; r < last; ++r) {
+        if (block.bytes.size() < block.size + longest_)
+            block.bytes.resize(std::max(2 * block.bytes.size(), block.size + longest_ + (std::size_t{1} << 16)));
+        char* const start = block.bytes.data() + block.size;
+        block.size += static_cast<std::size_t>(write_row(values + r * positions_, start) - start);
+    }
 }
 
 void CsvRowWriter::append_row(const double* values, std::string& out, std::vector<char>& scratch) const {
     if (scratch.size() < longest_) scratch.resize(longest_);
     char* const start = scratch.data();
-    char* p = start;
+    out.append(start, static_cast<std::size_t>(write_row(values, start) - start));
+}
+
+char* CsvRowWriter::write_row(const double* values, char* p) const {
     bool first = true;
     for (const Column& c : columns_) {
         if (!first) *p++ = ',';
@@ -100,7 +169,7 @@ void CsvRowWriter::append_row(const double* values, std::string& out, std::vecto
         *p++ = '"';
     }
     *p++ = '\n';
-    out.append(start, static_cast<std::size_t>(p - start));
+    return p;
 }
 
 }  // namespace quav

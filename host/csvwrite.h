@@ -9,12 +9,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/dictionary.h"
 
 namespace quav {
+
+// The text of a block of rows: the characters are bytes[0 .. size).  The
+// buffer is kept when the text is emptied (size = 0) for the next block.
+struct RowText {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
 
 // The writer of many rows of one dictionary.
 class CsvRowWriter {
@@ -32,11 +42,22 @@ public:
     // blocks of rows formatted on up to threads threads (host/threads.h):
     // the text of append() row by row.
     void append_rows(const double* values, std::size_t nrows, std::string& out, int threads);
+    // The same text in blocks made on up to threads threads, each block's
+    // text given to deliver (on the calling thread, in order) as soon as it
+    // is made, while the blocks after it are being made.  blocks holds the
+    // buffers (kept for the next call).  False when deliver returned false
+    // (nothing is delivered after that).
+    bool make_rows(const double* values, std::size_t nrows, std::vector<RowText>& blocks, int threads,
+                   const std::function<bool(std::string_view)>& deliver) const;
 
 private:
     // The row's text is made in scratch (room for the longest row) and
     // appended to out at once.
     void append_row(const double* values, std::string& out, std::vector<char>& scratch) const;
+    // Writes the row's text at p (room for longest_ characters); returns its end.
+    char* write_row(const double* values, char* p) const;
+    // Appends the text of rows [first, last) to block.
+    void block_rows(const double* values, std::size_t first, std::size_t last, RowText& block) const;
 
     struct Column {
         std::int32_t position = 0;  // 0-based first position

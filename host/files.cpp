@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -90,6 +91,7 @@ struct OutFile {
     bool failed = false;     // a write failed (reported); nothing is kept
     bool stored = false;     // rows were given in a check-only run (no file)
     std::vector<double> pending;  // FBWRIT's values of an unfinished case
+    std::vector<std::int32_t> numeric;  // the 0-based positions of numbers
     CsvRowWriter text;       // the text of rows
     std::vector<double> rows_held;  // rows given but not yet made text (values row after row)
     // Held rows are made text and written by a thread of their own while
@@ -97,7 +99,9 @@ struct OutFile {
     // once it has ended).
     Background background;
     std::vector<double> rows_writing;
-    std::string text_writing;
+    // The text of the rows being written, block by block, in order; the
+    // buffers are kept from one batch to the next.
+    std::vector<RowText> text_writing;
     bool writing_failed = false;
 };
 
@@ -141,7 +145,7 @@ void discard_output(OutFile& o) {
     o.background.wait();
     o.writing_failed = false;
     o.rows_writing.clear();
-    o.text_writing.clear();
+    for (RowText& t : o.text_writing) t.size = 0;
     o.rows_held.clear();
     o.file.discard();
 }
@@ -173,14 +177,16 @@ bool flush_output(Unit& u, bool wait = true) {
         const int threads = host_threads();
         auto work = [&o, npos, threads]() {
             try {
+                // Each block of text is written while the next are made.
                 if (npos > 0)
-                    o.text.append_rows(o.rows_writing.data(), o.rows_writing.size() / npos, o.text_writing, threads);
-                o.writing_failed = !o.file.write(o.text_writing);
+                    o.writing_failed = !o.text.make_rows(o.rows_writing.data(), o.rows_writing.size() / npos,
+                                                         o.text_writing, threads,
+                                                         [&o](std::string_view t) { return o.file.write(t); });
             } catch (...) {
                 o.writing_failed = true;
             }
             o.rows_writing.clear();
-            o.text_writing.clear();
+            for (RowText& t : o.text_writing) t.size = 0;
         };
         if (!wait) {
             try {
@@ -429,6 +435,9 @@ std::int32_t output_begin(std::int32_t unit, const Dictionary& dict) {
     o.row = DataTable{};
     o.row.dict = dict;
     o.pending.clear();
+    o.numeric.clear();
+    for (std::int32_t p = 0; p < dict.npositions(); ++p)
+        if (dict.positions[static_cast<std::size_t>(p)].vtype == 0) o.numeric.push_back(p);
     o.text = CsvRowWriter(dict);
     return 0;
 }
@@ -477,10 +486,10 @@ std::int32_t output_write_row(std::int32_t unit, const double* values, std::int3
     o.rows_held.insert(o.rows_held.end(), values, values + npos);
     // A number that is not finite is written missing (warning 111); string
     // cells are characters, not numbers.
-    for (std::int32_t p = 0; p < npos; ++p) {
-        double& x = o.rows_held[at + static_cast<std::size_t>(p)];
-        if (o.row.dict.positions[static_cast<std::size_t>(p)].vtype == 0 && x != kSysmis && !writable_number(x))
-            x = kSysmis;
+    double* const held = o.rows_held.data() + at;
+    for (const std::int32_t p : o.numeric) {
+        double& x = held[p];
+        if (!std::isfinite(x) && !writable_number(x)) x = kSysmis;
     }
     if (o.rows_held.size() >= kHeldValues && !flush_output(*u, false)) return 110;
     return 0;

@@ -172,6 +172,10 @@ struct Writer {
     std::int32_t name_pos = 0;             // VARNAME_ or FACTOR_
     bool row_open = false;
     std::vector<double> row;
+    // The row everything missing (blank for strings) of the dictionary the
+    // rows were last begun for, and that dictionary.
+    std::vector<double> empty_row;
+    const Dictionary* empty_of = nullptr;
     std::int32_t next = 0;                 // values given in the row
     std::int64_t rows = 0;
     bool file_started = false;             // MTXDIC
@@ -269,10 +273,14 @@ void begin_row(const char* routine, std::string_view kind, std::int32_t k, const
     if (!d) return;
     if (w.row_open) host_diag(std::string(routine) + ": the previous row was not written (MTXWRT)");
     const std::int32_t npos = d->npositions();
-    w.row.assign(static_cast<std::size_t>(npos), kSysmis);
-    for (std::int32_t p = 1; p <= npos; ++p)
-        if (d->positions[static_cast<std::size_t>(p - 1)].vtype != 0)
-            w.row[static_cast<std::size_t>(p - 1)] = blank_cell();
+    if (w.empty_of != d || w.empty_row.size() != static_cast<std::size_t>(npos)) {
+        w.empty_row.assign(static_cast<std::size_t>(npos), kSysmis);
+        for (std::int32_t p = 1; p <= npos; ++p)
+            if (d->positions[static_cast<std::size_t>(p - 1)].vtype != 0)
+                w.empty_row[static_cast<std::size_t>(p - 1)] = blank_cell();
+        w.empty_of = d;
+    }
+    w.row = w.empty_row;
     w.row[static_cast<std::size_t>(w.rowtype_pos - 1)] = text_cell(kind);
     const std::int32_t room = w.name_pos - w.rowtype_pos - 1;
     if (k > room) host_diag(std::string(routine) + ": " + std::to_string(k) + " between values for " +

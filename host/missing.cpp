@@ -65,4 +65,20 @@ void MissingScreen::mark(const double* const* cols, std::int32_t count, unsigned
     }
 }
 
+void MissingScreen::copy_picked(std::int32_t i, const double* col, const std::int32_t* pick, std::int32_t count,
+                                double* dest, std::int64_t step, Workspace& ws) const {
+    const std::int32_t v = list_[static_cast<std::size_t>(i)];
+    switch (test_[static_cast<std::size_t>(i)]) {
+        case Test::SysmisOnly:  // a system-missing value is itself
+        case Test::Never:
+            for (std::int32_t t = 0; t < count; ++t) dest[t * step] = col[pick[t]];
+            return;
+        case Test::Full: break;
+    }
+    for (std::int32_t t = 0; t < count; ++t) {
+        const double x = col[pick[t]];
+        dest[t * step] = QAMISS(x, v, include_, ws) ? kSysmis : x;
+    }
+}
+
 }  // namespace quav

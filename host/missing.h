@@ -26,6 +26,11 @@ public:
     // values from the run's first case.  Sets bad[c] to 1 when case c has a
     // missing listed value (QLMISS); a case already marked stays marked.
     void mark(const double* const* cols, std::int32_t count, unsigned char* bad, Workspace& ws) const;
+    // Values of list entry i (0-based) from its column col of a run: dest[t
+    // * step] := col[pick[t]], t < count, a missing one (QAMISS) as the
+    // system-missing value.
+    void copy_picked(std::int32_t i, const double* col, const std::int32_t* pick, std::int32_t count, double* dest,
+                     std::int64_t step, Workspace& ws) const;
 
 private:
     enum class Test : std::uint8_t { SysmisOnly, Never, Full };

@@ -103,7 +103,8 @@ void print_block(const ColumnBlocks& t, const Paging& page, Shape shape, std::in
         if (repeat) {
             show_header();
             repeat = false;
-        } else if (lay.row_room > 0 && (lay.row_room_first || !first_row) && DSPLRM(1) < lay.row_room) {
+        } else if (lay.row_room > 0 && (lay.row_room_first || !first_row) && !(t.continues && t.continues(i)) &&
+                   DSPLRM(1) < lay.row_room) {
             if (t.before_break) t.before_break();
             page.new_page();
             if (!lay.header_by_pager) show_header();

@@ -37,9 +37,10 @@
 //      a. the header again when step 3d began a page (repeat_on_break), or
 //         when step 2's own reserve did (repeat_after_header_reserve);
 //      b. a row check: when fewer than row_room lines are left (not before
-//         the block's first row unless row_room_first), before_break() (a
-//         footnote at the foot of the page), reserve(0) (a new page) and
-//         the header again;
+//         the block's first row unless row_room_first, nor before a row
+//         that continues the one before it), before_break() (a footnote at
+//         the foot of the page), reserve(0) (a new page) and the header
+//         again;
 //      c. when break_before says so (not before the block's first row): an
 //         empty line;
 //      d. the row (spacing 1), reserve(row_reserve);
@@ -141,6 +142,10 @@ struct ColumnBlocks {
     // An empty line before / after row i (groups of rows); none when not set.
     std::function<bool(std::int32_t i)> break_before;
     std::function<bool(std::int32_t i)> break_after;
+    // Rows that continue the row before them (a further line of one entry):
+    // no row check (row_room) before them, so a page full there brings no
+    // header; none when not set.
+    std::function<bool(std::int32_t i)> continues;
     // A last row of each block (a "(Constant)" row below the variables).
     std::function<void(PrintLine&, std::int32_t first, std::int32_t last)> trailer;
     // Printed when the row check (row_room) is about to begin a new page.

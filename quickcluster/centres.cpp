@@ -12,16 +12,17 @@
 #include "host/primitives.h"
 #include "quickcluster/quickcluster.h"
 
-double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, const double* x, const double* y,
-               std::int32_t n, std::int32_t check) {
+double KMEDIST(Workspace& ws, quav::View<const std::int32_t> varix, quav::View<std::int32_t> marks,
+               quav::View<const double> x, quav::View<const double> y, std::int32_t n, kme::MissingCheck check) {
     const double sysmis = KME.KMESYSMS;
-    SIZERO(marks, KME.KMEPWDTH);
+    SIZERO(marks.data(), KME.KMEPWDTH);
+    const bool system_only = check == kme::MissingCheck::kSystem;
     double result = 0.0;
     std::int32_t valid = 0;
     const bool pairwise = KME.KMEPAIRW != 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const double xi = x[i];
-        const bool missing = xi == sysmis || (check != 1 && QAMISS(xi, varix[i], KME.KMEINCL != 0, ws));
+        const bool missing = xi == sysmis || (!system_only && QAMISS(xi, varix[i], KME.KMEINCL != 0, ws));
         if (missing) {
             marks[pairwise ? i : 0] = 1;
         } else if (y[i] != sysmis) {
@@ -41,9 +42,9 @@ double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k,
     bool defined = false;
     for (std::int32_t i = 1; i < k; ++i)
         for (std::int32_t j = i + 1; j <= k; ++j) {
-            const double d =
-                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
-                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
+            const double d = KMEDIST(ws, varix, marks, centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n),
+                                     centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n), n,
+                                     kme::MissingCheck::kSystem);
             if (d == KME.KMESYSMS) continue;
             const double r = std::sqrt(d);
             result = defined ? std::min(result, r) : r;
@@ -56,8 +57,8 @@ namespace {
 
 // A valid case for the choice of centres and for counting: no missing
 // clustering value and a positive weight.
-bool valid_case(Workspace& ws, const double* values, const std::int32_t* varix) {
-    return CMNGLB.GLBCASWT > 0.0 && !QLMISS(values, KME.KMENVARS, varix, KME.KMEINCL != 0, ws);
+bool valid_case(Workspace& ws, quav::View<const double> values, quav::View<const std::int32_t> varix) {
+    return CMNGLB.GLBCASWT > 0.0 && !QLMISS(values.data(), KME.KMENVARS, varix.data(), KME.KMEINCL != 0, ws);
 }
 
 void begin_counting_pass(Workspace& ws) {
@@ -69,7 +70,7 @@ void begin_counting_pass(Workspace& ws) {
 // KMESELCT: the initial centres of one split group from its cases, into
 // centres; found := the valid cases seen.  False when the read met the end
 // of the cases before any case (no group left).
-bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
+bool select_centres(Workspace& ws, quav::View<double> centres, std::int64_t& found) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
@@ -82,22 +83,22 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
     bool recompute = true, any = false;
     double dmin = 0.0;
     std::int32_t m1 = 0, m2 = 0;
-    auto centre = [&](std::int32_t u) { return centres + static_cast<std::int64_t>(u - 1) * n; };
+    auto centre = [&](std::int32_t u) { return centres.sub(static_cast<std::int64_t>(u - 1) * n + 1, n); };
     while (true) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return any || !CMNGLB.GLBEOCAS;
         any = true;
         if (found >= k && KME.KMENOINI) continue;
         const auto values = kme_case_values(ws);
-        if (!valid_case(ws, values.data(), varix.data())) continue;
+        if (!valid_case(ws, values, varix)) continue;
         for (std::int32_t j = 0; j < n; ++j) x[j] = values[varix[j] - 1];
-        if (kme_too_large(x.data(), n)) {
+        if (kme_too_large(x)) {
             ERROR(14051, 1, 3);
             return false;
         }
         ++found;
         if (found <= k) {
-            LRMOVE(x.data(), centre(static_cast<std::int32_t>(found)), n);
+            LRMOVE(x.data(), centre(static_cast<std::int32_t>(found)).data(), n);
             continue;
         }
         if (recompute) {
@@ -105,7 +106,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             dmin = CMNMCH.MCHBIG;
             for (std::int32_t i = 1; i <= k; ++i)
                 for (std::int32_t j = 1; j < i; ++j) {
-                    const double d = KMEDIST(ws, varix.data(), marks.data(), centre(i), centre(j), n, 1);
+                    const double d = KMEDIST(ws, varix, marks, centre(i), centre(j), n, kme::MissingCheck::kSystem);
                     cd[quav::packed_lower(i, j)] = d;
                     if (d <= dmin) {
                         dmin = d;
@@ -117,7 +118,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
         std::int32_t nearest = 0;
         double enear = CMNMCH.MCHBIG;
         for (std::int32_t u = 1; u <= k; ++u) {
-            e[u] = KMEDIST(ws, varix.data(), marks.data(), x.data(), centre(u), n, 1);
+            e[u] = KMEDIST(ws, varix, marks, x, centre(u), n, kme::MissingCheck::kSystem);
             if (e[u] <= enear) {
                 enear = e[u];
                 nearest = u;
@@ -136,7 +137,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
             if (e2 >= f2) replace = nearest;
         }
         if (replace != 0) {
-            LRMOVE(x.data(), centre(replace), n);
+            LRMOVE(x.data(), centre(replace).data(), n);
             recompute = true;
         }
     }
@@ -144,7 +145,7 @@ bool select_centres(Workspace& ws, double* centres, std::int64_t& found) {
 
 // The centres of a group with too few valid cases: system-missing, with the
 // heading and the message.
-void too_few(std::int32_t k, std::int32_t n, double* centres) {
+void too_few(std::int32_t k, std::int32_t n, quav::View<double> centres) {
     DPHEAD();
     KMETITLE();
     if (CMNGLB.GLBNSPLT == 0) {
@@ -153,7 +154,7 @@ void too_few(std::int32_t k, std::int32_t n, double* centres) {
         ERROR(14040, 1, 2);
         KME.KMESKIPD = 1;
     }
-    LRINIV(centres, k * n, KME.KMESYSMS);
+    LRINIV(centres.sub(1, static_cast<std::int64_t>(k) * n).data(), k * n, KME.KMESYSMS);
 }
 
 // Counts the split groups of the file; reports 14019 when there is no case.
@@ -186,7 +187,7 @@ bool KMECOUNT(Workspace& ws, bool saving, std::int64_t& count) {
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) return any || !CMNGLB.GLBEOCAS;
         any = true;
         const auto values = kme_case_values(ws);
-        if (valid_case(ws, values.data(), varix.data())) ++count;
+        if (valid_case(ws, values, varix)) ++count;
         if (saving) {
             if (KME.KMECLPOS != 0) values[KME.KMECLPOS - 1] = CMNGLB.GLBSYSMS;
             if (KME.KMEDSPOS != 0) values[KME.KMEDSPOS - 1] = CMNGLB.GLBSYSMS;
@@ -224,10 +225,10 @@ void KMESTART(Workspace& ws) {
     std::int32_t groups = 0;
     for (std::int32_t g = 1; !CMNGLB.GLBEOCAS && !CMNGLB.GLBERRFL; ++g) {
         std::int64_t found = 0;
-        if (!select_centres(ws, centres.data(), found)) break;
+        if (!select_centres(ws, centres, found)) break;
         ++groups;
         if (found < k) {
-            too_few(k, n, centres.data());
+            too_few(k, n, centres);
         } else if (KME.KMEPRINI) {
             DPHEAD();
             KMETITLE();

@@ -114,9 +114,9 @@ constexpr double kKmeLargest = 1e100;
 // centres can look equally near.
 constexpr double kKmeTiny = 1e-290;
 // True when some valid (not system-missing) value of v passes kKmeLargest.
-inline bool kme_too_large(const double* v, std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i)
-        if (!(v[i] >= -kKmeLargest && v[i] <= kKmeLargest) && v[i] != KME.KMESYSMS) return true;
+inline bool kme_too_large(quav::View<const double> v) {
+    for (const double x : v.span())
+        if (!(x >= -kKmeLargest && x <= kKmeLargest) && x != KME.KMESYSMS) return true;
     return false;
 }
 // The current case's values (the case vector, position v at [v - 1]).

@@ -31,7 +31,7 @@ struct Pass {
 
 // KMECHEB: the largest absolute difference of x and y over their valid
 // pairs; system-missing when there is none.
-double largest_difference(const double* x, const double* y, std::int32_t n) {
+double largest_difference(quav::View<const double> x, quav::View<const double> y, std::int32_t n) {
     const double sysmis = KME.KMESYSMS;
     double result = 0.0;
     bool valid = false;
@@ -46,22 +46,24 @@ double largest_difference(const double* x, const double* y, std::int32_t n) {
 // Whether a case whose nearest centre lies within the tiny squared distance
 // has another, different, centre as near: the distances cannot tell them
 // apart (their squares underflow).  Only called for such a rare case.
-bool unresolved(Workspace& ws, const double* x, const double* centres, std::int32_t nearest, std::int32_t check) {
+bool unresolved(Workspace& ws, quav::View<const double> x, quav::View<const double> centres, std::int32_t nearest,
+                kme::MissingCheck check) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
-    const double* y = centres + static_cast<std::int64_t>(nearest - 1) * n;
+    auto centre = [&](std::int32_t u) { return centres.sub(static_cast<std::int64_t>(u - 1) * n + 1, n); };
+    const auto y = centre(nearest);
     bool found = false;
     for (std::int32_t u = 1; u <= k && !found; ++u) {
         if (u == nearest) continue;
-        const double* c = centres + static_cast<std::int64_t>(u - 1) * n;
-        const double e = KMEDIST(ws, varix.data(), marks.data(), x, c, n, check);
+        const auto c = centre(u);
+        const double e = KMEDIST(ws, varix, marks, x, c, n, check);
         if (e == KME.KMESYSMS || e >= kKmeTiny) continue;
         const double apart = largest_difference(c, y, n);
         found = apart != KME.KMESYSMS && apart > 0.0;
     }
     // The marks are those of x again (KMEDIST sets them from x alone).
-    KMEDIST(ws, varix.data(), marks.data(), x, y, n, check);
+    KMEDIST(ws, varix, marks, x, y, n, check);
     return found;
 }
 
@@ -69,27 +71,27 @@ bool unresolved(Workspace& ws, const double* x, const double* centres, std::int3
 // near the range of the reals): a cluster's weight, a centre or an
 // analysis-of-variance sum that is not a finite number.  Such centres would
 // be taken for converged and written as non-numbers.
-bool sums_overflowed(const double* weight, const double* vw, const double* B, const double* q, const double* t,
-                     std::int64_t k, std::int64_t n, std::int64_t pw) {
-    auto finite = [](const double* v, std::int64_t count) {
-        for (std::int64_t i = 0; i < count; ++i)
-            if (!std::isfinite(v[i])) return false;
+// q and t are empty without the analysis of variance.
+bool sums_overflowed(quav::View<const double> weight, quav::View<const double> vw, quav::View<const double> B,
+                     quav::View<const double> q, quav::View<const double> t) {
+    auto finite = [](quav::View<const double> v) {
+        for (const double x : v.span())
+            if (!std::isfinite(x)) return false;
         return true;
     };
-    return !finite(weight, k) || !finite(vw, k * pw) || !finite(B, k * n) || (q && (!finite(q, n) || !finite(t, n)));
+    return !finite(weight) || !finite(vw) || !finite(B) || !finite(q) || !finite(t);
 }
 
 // KMEHREC: the change of every centre at iteration t of group g.
-void record_history(Workspace& ws, const double* old_c, const double* new_c, std::int32_t g) {
+void record_history(Workspace& ws, quav::View<const double> old_c, quav::View<const double> new_c, std::int32_t g) {
     const std::int32_t k = KME.KMENCLUS, n = KME.KMENVARS;
     const std::int64_t base = ((static_cast<std::int64_t>(g) - 1) * KME.KMEMXITR + (KME.KMEITNUM - 1)) * k;
     const auto hist = kme_r8(ws, KME.KMEHISTB + 2 * base, k);
     const auto varix = kme_i4(ws, KME.KMEVARIX, n);
     const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     for (std::int32_t u = 0; u < k; ++u) {
-        const double d =
-            KMEDIST(ws, varix.data(), marks.data(), old_c + static_cast<std::int64_t>(u) * n,
-                    new_c + static_cast<std::int64_t>(u) * n, n, static_cast<std::int32_t>(kme::MissingCheck::kCentre));
+        const double d = KMEDIST(ws, varix, marks, old_c.sub(static_cast<std::int64_t>(u) * n + 1, n),
+                                 new_c.sub(static_cast<std::int64_t>(u) * n + 1, n), n, kme::MissingCheck::kCentre);
         hist[u] = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
     }
 }
@@ -143,16 +145,15 @@ public:
     GroupClassifier(Workspace& ws, const Pass& pass, std::int32_t g, quav::View<double> A, quav::View<double> B)
         : ws_(ws), pass_(pass), g_(g), A_(A), B_(B), k_(KME.KMENCLUS), n_(KME.KMENVARS), pw_(KME.KMEPWDTH),
           kn_(kme_set_size()), update_(kme::method() == kme::Method::kUpdate && !pass.final && KME.KMEMXITR > 0),
-          check_(static_cast<std::int32_t>(kme::missing() == kme::Missing::kPairwise ? kme::MissingCheck::kCase
-                                                                                      : kme::MissingCheck::kSystem)),
+          check_(kme::missing() == kme::Missing::kPairwise ? kme::MissingCheck::kCase : kme::MissingCheck::kSystem),
           sysmis_(KME.KMESYSMS), varix_(ws.view_i4(KME.KMEVARIX, n_)), marks_(ws.view_i4(KME.KMEMISSM, pw_)),
           x_(ws.view_r8c(KME.KMECASEV, n_)), count_(ws.view_r8c(KME.KMECLCNT, k_)),
           weight_(ws.view_r8c(KME.KMECLWGT, k_)), vw_(ws.view_r8c(KME.KMEVWGT, static_cast<std::int64_t>(k_) * pw_)),
-          compare_(update_ ? B.data() : A.data()), complete_(static_cast<std::size_t>(k_), 0) {
+          compare_(update_ ? B : A), complete_(static_cast<std::size_t>(k_), 0) {
         if (KME.KMEPRANO) {
             auto anova = ws.view_r8c(KME.KMEANOVB, 3 * static_cast<std::int64_t>(n_));
-            q_ = anova.data();
-            t_ = q_ + n_;
+            q_ = anova.sub(1, n_);
+            t_ = anova.sub(n_ + 1, n_);
         }
     }
 
@@ -166,7 +167,7 @@ private:
     void add_case(std::int32_t nearest, double w);
     bool flush_block();
     enum class Gathered { kAdded, kFull, kMissing, kLeftOut, kTooLarge };
-    Gathered gather(const double* values, double w);
+    Gathered gather(quav::View<const double> values, double w);
     bool gather_runs(std::int64_t& nmiss);
     void place_pending(std::int64_t first);
     void finish_group();
@@ -179,13 +180,13 @@ private:
     const std::int32_t k_, n_, pw_;
     const std::int64_t kn_;
     const bool update_;
-    const std::int32_t check_;
+    const kme::MissingCheck check_;
     const double sysmis_;
     const quav::View<std::int32_t> varix_, marks_;
     const quav::View<double> x_, count_, weight_, vw_;
-    double* q_ = nullptr;
-    double* t_ = nullptr;
-    const double* compare_;
+    // The sums of the analysis of variance (empty without it).
+    quav::View<double> q_, t_;
+    const quav::View<const double> compare_;
     std::vector<char> complete_;
     bool plain_ = false;
     // The blocked search: under LISTWISE without the update, when every
@@ -216,7 +217,7 @@ bool GroupClassifier::start_group() {
             KMECTAB(ws_, n, k, A_, kme::CentreSource::kFile, kme::CentreTable::kInitial);
         }
     }
-    if (pass_.first && kme_too_large(A, kn_)) {
+    if (pass_.first && kme_too_large(A_)) {
         ERROR(14051, 1, 3);
         return false;
     }
@@ -239,7 +240,7 @@ bool GroupClassifier::start_group() {
         }
     }
     const bool per_case = pass_.final && (KME.KMEPRCLU || KME.KMECLPOS != 0 || KME.KMEDSPOS != 0);
-    blocked_ = plain_ && all_complete && !q_ && !KME.KMEPAIRW && !per_case;
+    blocked_ = plain_ && all_complete && q_.empty() && !KME.KMEPAIRW && !per_case;
     if (blocked_ && !block_) block_ = std::make_unique<CaseBlockBuffer>(n, k);
     SIZERO(marks_.data(), pw_);
     return true;
@@ -249,11 +250,11 @@ bool GroupClassifier::start_group() {
 // case.
 GroupClassifier::Outcome GroupClassifier::classify_case(double w, double& cluster, double& distance) {
     const std::int32_t k = k_, n = n_;
-    const double* x = x_.data();
+    const auto x = x_;
     std::int32_t nearest = 0;
     double best = 0.0;
     for (std::int32_t u = 1; u <= k; ++u) {
-        const double* y = compare_ + static_cast<std::int64_t>(u - 1) * n;
+        const auto y = compare_.sub(static_cast<std::int64_t>(u - 1) * n + 1, n);
         double e;
         if (plain_ && complete_[u - 1]) {
             // A partial sum that already reaches the best cannot win
@@ -266,7 +267,7 @@ GroupClassifier::Outcome GroupClassifier::classify_case(double w, double& cluste
             }
             if (nearest != 0 && e >= best) continue;
         } else {
-            e = KMEDIST(ws_, varix_.data(), marks_.data(), x, y, n, check_);
+            e = KMEDIST(ws_, varix_, marks_, x_, y, n, check_);
         }
         if (e == sysmis_) continue;
         if (nearest == 0 || e < best) {
@@ -274,7 +275,7 @@ GroupClassifier::Outcome GroupClassifier::classify_case(double w, double& cluste
             nearest = u;
         }
     }
-    if (nearest != 0 && best < kKmeTiny && unresolved(ws_, x, compare_, nearest, check_)) {
+    if (nearest != 0 && best < kKmeTiny && unresolved(ws_, x_, compare_, nearest, check_)) {
         ERROR(14052, 1, 3);
         return Outcome::kError;
     }
@@ -290,12 +291,12 @@ GroupClassifier::Outcome GroupClassifier::classify_case(double w, double& cluste
 // The case in x joins cluster `nearest` with weight w.
 void GroupClassifier::add_case(std::int32_t nearest, double w) {
     const std::int32_t n = n_, pw = pw_;
-    const double* x = x_.data();
+    const auto x = x_;
     count_(nearest) += 1.0;
     weight_(nearest) += w;
-    double* b = B_.data() + static_cast<std::int64_t>(nearest - 1) * n;
-    double* v = vw_.data() + static_cast<std::int64_t>(nearest - 1) * pw;
-    if (plain_ && !q_ && !KME.KMEPAIRW) {
+    const auto b = B_.sub(static_cast<std::int64_t>(nearest - 1) * n + 1, n);
+    const auto v = vw_.sub(static_cast<std::int64_t>(nearest - 1) * pw + 1, pw);
+    if (plain_ && q_.empty() && !KME.KMEPAIRW) {
         // Means after the pass of a case without missing values.
         for (std::int32_t j = 0; j < n; ++j) b[j] += x[j] * w;
         v[0] += w;
@@ -310,7 +311,7 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
         } else {
             b[j] += x[j] * w;
         }
-        if (q_) {
+        if (!q_.empty()) {
             q_[j] += w * x[j] * x[j];
             t_[j] += w * x[j];
         }
@@ -325,7 +326,7 @@ void GroupClassifier::add_case(std::int32_t nearest, double w) {
 
 // A case of a pass without user-missing values into the block: the listwise
 // test, the weight and the largest value as case by case.
-GroupClassifier::Gathered GroupClassifier::gather(const double* values, double w) {
+GroupClassifier::Gathered GroupClassifier::gather(quav::View<const double> values, double w) {
     CaseBlockBuffer& blk = *block_;
     const std::int32_t n = n_;
     const std::int32_t* varix = varix_.data();
@@ -415,9 +416,8 @@ bool GroupClassifier::flush_block() {
     blk.rows = 0;
     if (rows == 0) return true;
     const kme::CaseBlock cases{blk.x.data(), kBlockCases, rows, n};
-    kme::block_distances(cases, compare_, k_, blk.d.data());
+    kme::block_distances(cases, compare_.data(), k_, blk.d.data());
     kme::block_nearest(blk.d.data(), kBlockCases, rows, k_, blk.nearest.data(), blk.best.data());
-    std::vector<double> one;
     // The sums of the clusters the block's cases joined (views of the
     // group's blocks, whole: nearest is 1..k).
     double* count = count_.data();
@@ -427,9 +427,10 @@ bool GroupClassifier::flush_block() {
         const std::int32_t nearest = blk.nearest[i];
         const double w = blk.w[i];
         if (blk.best[i] < kKmeTiny) {
-            one.resize(static_cast<std::size_t>(n));
-            for (std::int32_t j = 0; j < n; ++j) one[j] = blk.x[static_cast<std::size_t>(j) * kBlockCases + i];
-            if (unresolved(ws_, one.data(), compare_, nearest, check_)) {
+            // The case into the case-vector block (unused by the blocked
+            // pass) for the case-by-case test.
+            for (std::int32_t j = 0; j < n; ++j) x_[j] = blk.x[static_cast<std::size_t>(j) * kBlockCases + i];
+            if (unresolved(ws_, x_, compare_, nearest, check_)) {
                 ERROR(14052, 1, 3);
                 return false;
             }
@@ -469,7 +470,7 @@ void GroupClassifier::finish_group() {
     } else {
         for (std::int64_t i = 0; i < static_cast<std::int64_t>(k) * pw; ++i) vw_[i] -= 1.0;
     }
-    if (sums_overflowed(weight_.data(), vw_.data(), B_.data(), q_, t_, k, n, pw)) ERROR(14054, 1, 3);
+    if (sums_overflowed(weight_, vw_, B_, q_, t_)) ERROR(14054, 1, 3);
 }
 
 bool GroupClassifier::run(std::int64_t& nmiss) {
@@ -477,9 +478,9 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
     LRZERO(count_.data(), k);
     LRZERO(weight_.data(), k);
     LRINIV(vw_.data(), k * pw_, update_ ? 1.0 : 0.0);
-    if (q_) {
-        LRZERO(q_, n);
-        LRZERO(t_, n);
+    if (!q_.empty()) {
+        LRZERO(q_.data(), n);
+        LRZERO(t_.data(), n);
     }
     nmiss = 0;
     bool met = false;
@@ -497,7 +498,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
             user_missing = CMNDIC.DICMSCOD != 0;
         }
     }
-    plain_ = !update_ && check_ == static_cast<std::int32_t>(kme::MissingCheck::kSystem);
+    plain_ = !update_ && check_ == kme::MissingCheck::kSystem;
     while (true) {
         OBSERV(ws_);
         if (CMNGLB.GLBEOCAS) {
@@ -512,7 +513,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         const auto values = kme_case_values(ws_);
         const double w = CMNGLB.GLBCASWT;
         if (blocked_ && !user_missing) {
-            const Gathered got = gather(values.data(), w);
+            const Gathered got = gather(values, w);
             if (got == Gathered::kMissing) ++nmiss;
             if (got == Gathered::kTooLarge) {
                 ERROR(14051, 1, 3);
@@ -541,7 +542,7 @@ bool GroupClassifier::run(std::int64_t& nmiss) {
         }
         if (!left_out) {
             for (std::int32_t j = 0; j < n; ++j) x_[j] = values[varix_[j] - 1];
-            if (kme_too_large(x_.data(), n)) {
+            if (kme_too_large(x_)) {
                 ERROR(14051, 1, 3);
                 return met;
             }
@@ -607,8 +608,8 @@ double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<con
                 std::int32_t n) {
     double change = 0.0;
     for (std::int32_t u = 0; u < k; ++u) {
-        const double m = largest_difference(old_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(),
-                                            new_centres.sub(static_cast<std::int64_t>(u) * n + 1, n).data(), n);
+        const double m = largest_difference(old_centres.sub(static_cast<std::int64_t>(u) * n + 1, n),
+                                            new_centres.sub(static_cast<std::int64_t>(u) * n + 1, n), n);
         if (m == KME.KMESYSMS) continue;
         change = std::max(change, m);
     }
@@ -681,7 +682,7 @@ void KMEITER(Workspace& ws, bool& done) {
         if (pass.iterating && !skipped) {
             const auto newc = kme_set2(ws);
             const double change = KMEMAXCH(ws, A, newc, k, n);
-            record_history(ws, A.data(), newc.data(), g);
+            record_history(ws, A, newc, g);
             if (KME.KMESPCEN != 0) LRMOVE(newc.data(), kme_group_centres(ws, g).data(), static_cast<std::int32_t>(kn));
             const double minimum = kme_r8(ws, KME.KMESPMIN, KME.KMENSPLT)[g - 1];
             const bool converged = minimum != KME.KMESYSMS && minimum * KME.KMECONV >= change;

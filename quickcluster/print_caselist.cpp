@@ -55,12 +55,14 @@ void KMECLHDR(Workspace& ws) {
 namespace {
 
 // The ID field of the current case, w columns.
-void id_field(quav::BuiltLine<kLineLength>& line, const double* values) {
+void id_field(quav::BuiltLine<kLineLength>& line, quav::View<const double> values) {
     const std::int32_t w = KME.KMEIDWID;
-    const double* value = values + (KME.KMEIDVAR - 1);
+    // A string takes the 8-character units of its length.
+    const std::int32_t units = KME.KMEIDTYP > 0 ? (std::min(KME.KMEIDTYP, 27) + 7) / 8 : 1;
+    const auto value = values.sub(KME.KMEIDVAR, units);
     if (KME.KMEIDTYP > 0) {
         const std::int32_t wl = std::min(KME.KMEIDTYP, 27);
-        const char* text = reinterpret_cast<const char*>(value);
+        const char* text = reinterpret_cast<const char*>(value.data());
         if (wl <= 7) {
             line.blanks(1);
             line.text(std::string_view(text, static_cast<std::size_t>(wl)));
@@ -76,7 +78,7 @@ void id_field(quav::BuiltLine<kLineLength>& line, const double* values) {
     char text[81];
     std::int32_t width = 0;
     std::memset(text, ' ', sizeof text);
-    OBOCV(*value, KME.KMEIDVAR, text, width);
+    OBOCV(value(1), KME.KMEIDVAR, text, width);
     std::string_view t(text, 80);
     const auto b = t.find_first_not_of(' ');
     t = b == std::string_view::npos ? std::string_view() : t.substr(b);
@@ -87,7 +89,7 @@ void id_field(quav::BuiltLine<kLineLength>& line, const double* values) {
     const bool asterisks = !t.empty() && t.find_first_not_of('*') == std::string_view::npos;
     if (asterisks || static_cast<std::int32_t>(t.size()) > w) {
         line.blanks(w - 8);
-        line.real(*value, 8, 0);
+        line.real(value(1), 8, 0);
     } else {
         line.blanks(w - static_cast<std::int32_t>(t.size()));
         line.text(t);
@@ -102,7 +104,7 @@ void KMECLCAS(Workspace& ws, double cluster, double distance) {
     if (KME.KMEPRCLU) {
         line.begin();
         if (KME.KMEIDVAR != 0)
-            id_field(line, values.data());
+            id_field(line, values);
         else
             line.integer(CMNGLB.GLBCASNO, 8);
         line.blanks(3);

@@ -66,9 +66,9 @@ void KMEDTAB(Workspace& ws, std::int32_t n, std::int32_t k, quav::View<const dou
     auto at = [&](std::int64_t i, std::int64_t j) -> double& { return cdist[quav::packed_lower(i, j)]; };
     for (std::int32_t i = 1; i <= k; ++i)
         for (std::int32_t j = 1; j < i; ++j) {
-            const double d =
-                KMEDIST(ws, varix.data(), marks.data(), centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n).data(),
-                        centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n).data(), n, 1);
+            const double d = KMEDIST(ws, varix, marks, centres.sub(static_cast<std::int64_t>(i - 1) * n + 1, n),
+                                     centres.sub(static_cast<std::int64_t>(j - 1) * n + 1, n), n,
+                                     kme::MissingCheck::kSystem);
             at(i, j) = d == KME.KMESYSMS ? KME.KMESYSMS : std::sqrt(d);
         }
     start_block_table("Distances between Final Cluster Centers.");

@@ -44,12 +44,13 @@ void KMEFILE(Workspace& ws);
 // ---------------------------------------------------------------------------
 // Distances and initial centres (centres.cpp)
 
-// Squared Euclidean distance of x and y over their valid pairs, or the
-// system-missing value when there is none.  Sets the missing-value marks of
-// x (KMEMISSM, KMEPWDTH cells).  check 1: only system-missing values of x are
-// missing; other values: user-missing values of x too.
-double KMEDIST(Workspace& ws, const std::int32_t* varix, std::int32_t* marks, const double* x, const double* y,
-               std::int32_t n, std::int32_t check);
+// Squared Euclidean distance of x and y (n values each) over their valid
+// pairs, or the system-missing value when there is none.  Sets the
+// missing-value marks of x (KMEMISSM, KMEPWDTH cells).  check kSystem: only
+// system-missing values of x are missing; otherwise user-missing values of x
+// too (varix gives their variables).
+double KMEDIST(Workspace& ws, quav::View<const std::int32_t> varix, quav::View<std::int32_t> marks,
+               quav::View<const double> x, quav::View<const double> y, std::int32_t n, kme::MissingCheck check);
 // Smallest Euclidean distance between two of the k centres (0 for k = 1;
 // system-missing when no pair has a common valid variable).
 double KMEMINDC(Workspace& ws, quav::View<const double> centres, std::int32_t k, std::int32_t n);

@@ -99,63 +99,83 @@ struct ListBlock {
 };
 
 constexpr std::int32_t kBlockCases = 256;
+// Room past a block's last case: a vector of eight may read that far beyond
+// the end of a case's values.
+constexpr std::int32_t kPad = 8;
 
-// Two doubles as one vector value: its products and sums are those of each
-// element alone (no fused multiply-add on the baseline instruction set).
-typedef double Pair __attribute__((vector_size(16), aligned(8)));
+// Eight doubles as one vector value (as wide as the instruction set allows,
+// in parts on the narrower ones): each lane's products and sums are those of
+// one double.
+typedef double Lanes __attribute__((vector_size(64), aligned(8)));
+constexpr std::int32_t kLanes = 8;
+
+inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // Adds a block's cases to one list's sums and triangle.  Each element takes
 // the cases one at a time in case order, with the same products as a
 // case-by-case pass (w x_j, then times x_i), so the sums are the same to the
-// bit; the block lets a run of elements stay in registers over its cases.
+// bit; the block lets a run of elements stay in vector registers over its
+// cases.  Each product is rounded before it is added (no fused multiply-add,
+// which the wider instruction sets would otherwise use).  Built for several
+// vector widths; the best one the processor has is chosen when the program
+// starts.
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 void add_block(ListBlock& b, double* __restrict T, double* __restrict sums, double& ncase) {
     const std::int32_t n = b.n, rows = b.rows;
     const double* __restrict x = b.x.data();
     const double* __restrict w = b.w.data();
     for (std::int32_t c = 0; c < rows; ++c) ncase += w[c];
+    // The sums, eight elements at a time; a partial vector's extra lanes
+    // are dropped.
+    for (std::int32_t j0 = 0; j0 < n; j0 += kLanes) {
+        const std::int32_t m = std::min(kLanes, n - j0);
+        double part[kLanes] = {};
+        std::memcpy(part, sums + j0, sizeof(double) * static_cast<std::size_t>(m));
+        Lanes s, v;
+        load(s, part);
+        for (std::int32_t c = 0; c < rows; ++c) {
+            load(v, x + static_cast<std::int64_t>(c) * n + j0);
+            s += w[c] * v;
+        }
+        store(part, s);
+        std::memcpy(sums + j0, part, sizeof(double) * static_cast<std::size_t>(m));
+    }
     for (std::int32_t j = 0; j < n; ++j) {
-        double s = sums[j];
-        for (std::int32_t c = 0; c < rows; ++c) s += w[c] * x[static_cast<std::int64_t>(c) * n + j];
-        sums[j] = s;
         double* __restrict Tj = T + static_cast<std::int64_t>(j) * (j + 1) / 2;
-        // Runs of 16 elements in 8 pairs, then pairs, then one.
-        constexpr std::int32_t kPairs = 8;
+        const std::int32_t len = j + 1;
+        // Runs of 32 elements in four vectors, then one vector, then the
+        // rest as a partial vector.
+        constexpr std::int32_t kRun = 4;
         std::int32_t i = 0;
-        for (; i + 2 * kPairs <= j + 1; i += 2 * kPairs) {
-            Pair acc[kPairs];
-            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(&acc[q], Tj + i + 2 * q, sizeof(Pair));
-            for (std::int32_t c = 0; c < rows; ++c) {
-                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
-                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
-                const Pair wxx = {wx, wx};
-                for (std::int32_t q = 0; q < kPairs; ++q) {
-                    Pair v;
-                    std::memcpy(&v, xc + 2 * q, sizeof(Pair));
-                    acc[q] += wxx * v;
-                }
-            }
-            for (std::int32_t q = 0; q < kPairs; ++q) std::memcpy(Tj + i + 2 * q, &acc[q], sizeof(Pair));
-        }
-        for (; i + 2 <= j + 1; i += 2) {
-            Pair acc;
-            std::memcpy(&acc, Tj + i, sizeof(Pair));
-            for (std::int32_t c = 0; c < rows; ++c) {
-                const double* xc = x + static_cast<std::int64_t>(c) * n + i;
-                const double wx = w[c] * x[static_cast<std::int64_t>(c) * n + j];
-                const Pair wxx = {wx, wx};
-                Pair v;
-                std::memcpy(&v, xc, sizeof(Pair));
-                acc += wxx * v;
-            }
-            std::memcpy(Tj + i, &acc, sizeof(Pair));
-        }
-        for (; i <= j; ++i) {
-            double acc = Tj[i];
+        for (; i + kRun * kLanes <= len; i += kRun * kLanes) {
+            Lanes acc[kRun];
+            for (std::int32_t q = 0; q < kRun; ++q) load(acc[q], Tj + i + q * kLanes);
             for (std::int32_t c = 0; c < rows; ++c) {
                 const double* xc = x + static_cast<std::int64_t>(c) * n;
-                acc += (w[c] * xc[j]) * xc[i];
+                const double wx = w[c] * xc[j];
+                for (std::int32_t q = 0; q < kRun; ++q) {
+                    Lanes v;
+                    load(v, xc + i + q * kLanes);
+                    acc[q] += wx * v;
+                }
             }
-            Tj[i] = acc;
+            for (std::int32_t q = 0; q < kRun; ++q) store(Tj + i + q * kLanes, acc[q]);
+        }
+        for (; i < len; i += kLanes) {
+            const std::int32_t m = std::min(kLanes, len - i);
+            double part[kLanes] = {};
+            std::memcpy(part, Tj + i, sizeof(double) * static_cast<std::size_t>(m));
+            Lanes acc, v;
+            load(acc, part);
+            for (std::int32_t c = 0; c < rows; ++c) {
+                const double* xc = x + static_cast<std::int64_t>(c) * n;
+                const double wx = w[c] * xc[j];
+                load(v, xc + i);
+                acc += wx * v;
+            }
+            store(part, acc);
+            std::memcpy(Tj + i, part, sizeof(double) * static_cast<std::size_t>(m));
         }
     }
     b.rows = 0;
@@ -178,7 +198,7 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv) 
             const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
             ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
             b.n = n;
-            b.x.resize(static_cast<std::size_t>(n) * kBlockCases);
+            b.x.resize(static_cast<std::size_t>(n) * kBlockCases + kPad);
             b.w.resize(kBlockCases);
             tri0[static_cast<std::size_t>(k - 1)] = t0;
             t0 += static_cast<std::int64_t>(n) * (n + 1) / 2;

@@ -143,8 +143,10 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
     ALS.SUBWSRC = ALS.STIWSRC = 0;
     ALS.NEGWGTS = 0;
     begin("ALSCAL");
-    EXPECT_FALSE(als_weights(ws, arr));
-    EXPECT_EQ(messages(), std::vector<int>{14686});
+    const als::WeightsStatus lost = als_weights(ws, arr);
+    EXPECT_FALSE(lost.ok);
+    EXPECT_EQ(lost.warnings.numbers(), std::vector<std::int32_t>{14686});
+    EXPECT_TRUE(messages().empty());  // the caller reports them
     for (int k = 0; k < m; ++k) {
         EXPECT_NEAR(W[static_cast<std::size_t>(k)], k + 1, 0.2);  // dimension 1 keeps its weight
         EXPECT_EQ(W[static_cast<std::size_t>(k + m)], 0.0f);
@@ -152,7 +154,9 @@ TEST_F(Entry, WeightsEstimationLosesADimension) {
     end();
     ALS.NEGWGTS = 1;
     begin("ALSCAL");
-    EXPECT_TRUE(als_weights(ws, arr));
+    const als::WeightsStatus kept = als_weights(ws, arr);
+    EXPECT_TRUE(kept.ok);
+    EXPECT_TRUE(kept.warnings.list.empty());
     EXPECT_TRUE(messages().empty());
     for (int k = 0; k < m; ++k) {
         EXPECT_NEAR(W[static_cast<std::size_t>(k)], k + 1, 1e-3);  // least squares recovers the weights exactly
@@ -199,8 +203,10 @@ TEST_F(Entry, StimulusWeightsEstimationLosesADimension) {
         std::fill(V.begin(), V.end(), 1.0f);
         ALS.NEGWGTS = negative;
         begin("ALSCAL");
-        EXPECT_EQ(als_weights(ws, arr), negative == 1);
-        EXPECT_EQ(messages(), negative == 1 ? std::vector<int>{} : std::vector<int>{14686});
+        const als::WeightsStatus status = als_weights(ws, arr);
+        EXPECT_EQ(status.ok, negative == 1);
+        EXPECT_EQ(status.warnings.numbers(), negative == 1 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{14686});
+        EXPECT_TRUE(messages().empty());
         for (int i = 0; i < n; ++i) {
             // Without the second weight the first is the least-squares
             // slope of the targets on the squared first differences.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/alscal_units/fixture.h"
+#include "tests/alscal_units/views.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(Guards, FileValuesNeedAnOpenFileAndARequestInRange) {
         ALS.FILEBUF = c.buf;
         begin("ALSCAL");
         bool first_read = true;
-        ALSFILVL(a.data(), c.ld, c.first, c.last, c.ndims, c.type, first_read, ws);
+        ALSFILVL(alstest::v(a), c.ld, c.first, c.last, c.ndims, c.type, first_read, ws);
         EXPECT_EQ(messages(), std::vector<int>{c.message});
         EXPECT_FALSE(first_read);
         for (float v : a) EXPECT_EQ(v, 0.0f);
@@ -66,7 +67,7 @@ TEST_F(Guards, ResultsRecordsNeedAnOpenFileAndARowInRange) {
         SCOPED_TRACE(c.row);
         ALS.OUTUNIT = c.unit;
         begin("ALSCAL");
-        ALSOUTWR(x.data(), c.ld, c.row, c.k, "GEMWGHT ", 1.0, ws);
+        ALSOUTWR(alstest::v(x), c.ld, c.row, c.k, "GEMWGHT ", 1.0, ws);
         EXPECT_EQ(messages(), std::vector<int>{c.message});
         end();
     }

@@ -2,12 +2,16 @@
 // independent computations.
 #include <gtest/gtest.h>
 
+#include "tests/alscal_units/views.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "alscal/alscal.h"
 #include "alscal/kernels.h"
+#include "host/diag.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ std::vector<float> spectrum_matrix(const std::vector<double>& lambda) {
 TEST(AlsEigen, CasesOfThePartAndIdentities) {
     {  // 3 x 3 identity: no rotation.
         float A[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, e[3];
-        ALSEIGEN(A, e, 3, 3);
+        ALSEIGEN(alstest::v(A), alstest::v(e), 3, 3);
         for (int j = 0; j < 3; ++j) {
             EXPECT_FLOAT_EQ(e[j], 1.0f);
             for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(A[i + 3 * j], i == j ? 1.0f : 0.0f);
@@ -44,7 +48,7 @@ TEST(AlsEigen, CasesOfThePartAndIdentities) {
     }
     {  // diag(1, 2): values (2, 1), columns exchanged.
         float A[4] = {1, 0, 0, 2}, e[2];
-        ALSEIGEN(A, e, 2, 2);
+        ALSEIGEN(alstest::v(A), alstest::v(e), 2, 2);
         EXPECT_FLOAT_EQ(e[0], 2.0f);
         EXPECT_FLOAT_EQ(e[1], 1.0f);
         EXPECT_FLOAT_EQ(A[1], 1.0f);
@@ -52,7 +56,7 @@ TEST(AlsEigen, CasesOfThePartAndIdentities) {
     }
     {  // rank 1: values (3, 0, 0), first column (1, 1, 1)/sqrt(3), the others zero.
         float A[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, e[3];
-        ALSEIGEN(A, e, 3, 3);
+        ALSEIGEN(alstest::v(A), alstest::v(e), 3, 3);
         EXPECT_NEAR(e[0], 3.0f, 1e-5);
         EXPECT_EQ(e[1], 0.0f);
         EXPECT_EQ(e[2], 0.0f);
@@ -61,10 +65,10 @@ TEST(AlsEigen, CasesOfThePartAndIdentities) {
     }
     {  // A zero matrix and one holding NaN end at once with zeros.
         float Z[9] = {}, e[3] = {9, 9, 9};
-        ALSEIGEN(Z, e, 3, 3);
+        ALSEIGEN(alstest::v(Z), alstest::v(e), 3, 3);
         for (float x : e) EXPECT_EQ(x, 0.0f);
         float N[9] = {NAN, 0, 0, 0, 1, 0, 0, 0, 1};
-        ALSEIGEN(N, e, 3, 3);
+        ALSEIGEN(alstest::v(N), alstest::v(e), 3, 3);
         for (float x : N) EXPECT_EQ(x, 0.0f);
     }
     {  // A v = lambda v for a positive semi-definite 5 x 5 of known spectrum, in a
@@ -75,7 +79,7 @@ TEST(AlsEigen, CasesOfThePartAndIdentities) {
         for (int j = 0; j < 5; ++j)
             for (int i = 0; i < 5; ++i) A[static_cast<std::size_t>(i + 7 * j)] = A0[static_cast<std::size_t>(i + 5 * j)];
         float e[5];
-        ALSEIGEN(A.data(), e, 5, 7);
+        ALSEIGEN(alstest::v(A), alstest::v(e), 5, 7);
         double trace = 0;
         for (int j = 0; j < 5; ++j) {
             EXPECT_NEAR(e[j], lam[static_cast<std::size_t>(j)], 1e-4);
@@ -92,14 +96,14 @@ TEST(AlsEigen, CasesOfThePartAndIdentities) {
 
 TEST(AlsInvert, IdentityLeadingDimensionAndSingular) {
     float I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    EXPECT_TRUE(ALSINVRT(I, 3, 3));
+    EXPECT_TRUE(ALSINVRT(alstest::v(I), 3, 3));
     for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(I[k], k % 4 == 0 ? 1.0f : 0.0f);
     // 3 x 3 in a leading dimension of 5 (rows 4 and 5 are work space).
     const float M[9] = {4, 1, 2, 1, 3, 0.5f, 2, 0.5f, 5};
     float A[15];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 5; ++i) A[i + 5 * j] = i < 3 ? M[i + 3 * j] : -7.0f;
-    ASSERT_TRUE(ALSINVRT(A, 3, 5));
+    ASSERT_TRUE(ALSINVRT(alstest::v(A), 3, 5));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double s = 0;
@@ -108,14 +112,14 @@ TEST(AlsInvert, IdentityLeadingDimensionAndSingular) {
         }
     // n = 1, 2, and a 4 x 4 of known spectrum.
     float one = 4;
-    EXPECT_TRUE(ALSINVRT(&one, 1, 1));
+    EXPECT_TRUE(ALSINVRT(alstest::one(one), 1, 1));
     EXPECT_FLOAT_EQ(one, 0.25f);
     float two[4] = {2, 1, 1, 3};
-    EXPECT_TRUE(ALSINVRT(two, 2, 2));
+    EXPECT_TRUE(ALSINVRT(alstest::v(two), 2, 2));
     EXPECT_NEAR(two[0], 0.6, 1e-6);
     EXPECT_NEAR(two[1], -0.2, 1e-6);
     std::vector<float> B0 = spectrum_matrix({3, 2, 1, 0.5}), B = B0;
-    ASSERT_TRUE(ALSINVRT(B.data(), 4, 4));
+    ASSERT_TRUE(ALSINVRT(alstest::v(B), 4, 4));
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             double s = 0;
@@ -124,9 +128,9 @@ TEST(AlsInvert, IdentityLeadingDimensionAndSingular) {
         }
     // A column of zeros is singular.
     float S[9] = {1, 2, 3, 0, 0, 0, 4, 5, 6};
-    EXPECT_FALSE(ALSINVRT(S, 3, 3));
+    EXPECT_FALSE(ALSINVRT(alstest::v(S), 3, 3));
     float S2[4] = {1, 2, 2, 4};
-    EXPECT_FALSE(ALSINVRT(S2, 2, 2));
+    EXPECT_FALSE(ALSINVRT(alstest::v(S2), 2, 2));
 }
 
 TEST(AlsEigit, LeadingVectorsOfAKnownSpectrum) {
@@ -134,9 +138,9 @@ TEST(AlsEigit, LeadingVectorsOfAKnownSpectrum) {
     const std::vector<float> P = spectrum_matrix(lam);
     const int n = 6, m = 3, L = 4;
     std::vector<float> X(n * m), Y(n * m), Z(n * m), H(L * L), e(m);
-    ALSEIGIT(P.data(), X.data(), Y.data(), n, m, H.data(), Z.data(), e.data(), 1, L);
+    ALSEIGIT(alstest::v(P), alstest::v(X), alstest::v(Y), n, m, alstest::v(H), alstest::v(Z), alstest::v(e), 1, L);
     std::vector<float> A = P, v(n);
-    ALSEIGEN(A.data(), v.data(), n, n);
+    ALSEIGEN(alstest::v(A), alstest::v(v), n, n);
     for (int j = 0; j < 2; ++j) {
         EXPECT_NEAR(e[static_cast<std::size_t>(j)], lam[static_cast<std::size_t>(j)], 1e-3);
         double dot = 0;
@@ -147,7 +151,7 @@ TEST(AlsEigit, LeadingVectorsOfAKnownSpectrum) {
     std::vector<float> R(n * n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) R[static_cast<std::size_t>(i + n * j)] = static_cast<float>((i + 1) * (j + 1));
-    ALSEIGIT(R.data(), X.data(), Y.data(), n, m, H.data(), Z.data(), e.data(), 1, L);
+    ALSEIGIT(alstest::v(R), alstest::v(X), alstest::v(Y), n, m, alstest::v(H), alstest::v(Z), alstest::v(e), 1, L);
     EXPECT_NEAR(e[0], 91.0f, 1e-2);
     for (int i = 0; i < n; ++i) EXPECT_TRUE(std::isfinite(X[static_cast<std::size_t>(i + n)]));
 }
@@ -186,7 +190,7 @@ TEST(AlsMonotone, PoolAdjacentViolators) {
         std::vector<float> v = c.in, out(c.in.size());
         std::vector<std::int32_t> order(c.in.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i + 1);
-        ALSMONOT(v.data(), out.data(), order.data(), static_cast<std::int32_t>(v.size()));
+        ALSMONOT(alstest::v(v), alstest::v(out), alstest::v(order), static_cast<std::int32_t>(v.size()));
         for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(out[i], c.out[i], 1e-6);
     }
     // A data order other than the cell order: the pooled values go back to
@@ -195,7 +199,7 @@ TEST(AlsMonotone, PoolAdjacentViolators) {
     std::vector<std::int32_t> order = {3, 1, 2};
     std::vector<float> out(3);
     v = {3, 0, 1};  // data order gives 1, 3, 0: a violation at the end
-    ALSMONOT(v.data(), out.data(), order.data(), 3);
+    ALSMONOT(alstest::v(v), alstest::v(out), alstest::v(order), 3);
     EXPECT_NEAR(out[0], 1.0f, 1e-6);
     EXPECT_NEAR(out[1], 1.5f, 1e-6);
     EXPECT_NEAR(v[1], 1.5f, 1e-6);  // cell 2 held the 0
@@ -216,7 +220,7 @@ TEST(AlsPolynomial, AgreesWithLm) {
         for (int intercept = 0; intercept < 2; ++intercept) {
             SCOPED_TRACE("degree " + std::to_string(p) + (intercept ? " with intercept" : ""));
             double g[5];
-            ASSERT_TRUE(ALSPOLYF(o.data(), d2.data(), 11, p, intercept != 0, 9.0e20f, g));
+            ASSERT_TRUE(ALSPOLYF(alstest::v(o), alstest::v(d2), 11, p, intercept != 0, 9.0e20f, g));
             const double* ref = intercept ? with[p - 1] : without[p - 1];
             for (int i = 0; i < 10; ++i) {
                 double mine = 0, theirs = 0;
@@ -233,35 +237,55 @@ TEST(AlsPolynomial, AgreesWithLm) {
 TEST(AlsSortAndTies, CasesOfThePart) {
     float k[3] = {3, 1, 2};
     std::int32_t c[3] = {10, 20, 30};
-    ALSSORT(k, c, 3);
+    ALSSORT(alstest::v(k), alstest::v(c), 3);
     EXPECT_EQ(std::vector<float>(k, k + 3), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(std::vector<std::int32_t>(c, c + 3), (std::vector<std::int32_t>{20, 30, 10}));
     const float v[6] = {1, 2, 2, 2, 5, 5};
     std::int32_t table[8] = {};
     std::int32_t next = 1;
-    EXPECT_TRUE(ALSTIES(v, table, 8, next, 6));
+    EXPECT_TRUE(ALSTIES(alstest::v(v), alstest::v(table), 8, next, 6));
     EXPECT_EQ(next, 5);
     EXPECT_EQ(std::vector<std::int32_t>(table, table + 4), (std::vector<std::int32_t>{2, 3, 5, 2}));
     const float all[4] = {7, 7, 7, 7};
     next = 1;
-    EXPECT_TRUE(ALSTIES(all, table, 8, next, 4));
+    EXPECT_TRUE(ALSTIES(alstest::v(all), alstest::v(table), 8, next, 4));
     EXPECT_EQ(table[0], 1);
     EXPECT_EQ(table[1], 4);
     // A table of 3 entries: the first pair fits, the second overflows.
     next = 1;
-    EXPECT_FALSE(ALSTIES(v, table, 3, next, 6));
+    EXPECT_FALSE(ALSTIES(alstest::v(v), alstest::v(table), 3, next, 6));
     EXPECT_EQ(next, 3);
 }
 
 TEST(AlsNorm, RootMeanSquareOfTheStoredPart) {
     // Symmetric 3 x 3: stored part (2,1), (3,1), (3,2) = 3, 4, 12.
     const float M[9] = {0, 3, 4, 3, 0, 12, 4, 12, 0};
-    EXPECT_NEAR(ALSNORM(3, M, 2, 0, 3), std::sqrt((9.0 + 16 + 144) / 3), 1e-9);
+    EXPECT_NEAR(ALSNORM(3, alstest::v(M), 2, 0, 3), std::sqrt((9.0 + 16 + 144) / 3), 1e-9);
     // Asymmetric: all nine cells, the zero diagonal counted.
-    EXPECT_NEAR(ALSNORM(3, M, 1, 2, 9), std::sqrt(2 * (9.0 + 16 + 144) / 9), 1e-9);
+    EXPECT_NEAR(ALSNORM(3, alstest::v(M), 1, 2, 9), std::sqrt(2 * (9.0 + 16 + 144) / 9), 1e-9);
     const float Z[4] = {};
-    EXPECT_EQ(ALSNORM(2, Z, 2, 0, 1), 0.0);
-    EXPECT_EQ(ALSNORM(0, Z, 2, 0, 1), 0.0);
+    EXPECT_EQ(ALSNORM(2, alstest::v(Z), 2, 0, 1), 0.0);
+    EXPECT_EQ(ALSNORM(0, alstest::v(Z), 2, 0, 1), 0.0);
+}
+
+// The kernels read and write through their views: an array shorter than the
+// sizes ask for is a host diagnostic, not a read of the next array.
+TEST(AlsKernelViews, AnArrayShorterThanItsSizeIsCaught) {
+    const quav::DiagMode mode = quav::diag_mode();
+    quav::set_diag_mode(quav::DiagMode::Throw);
+    std::vector<float> A3(3, 1.0f), e2(2), P(9, 1.0f), X(6), Y(5), H(4), Z(6), e3(3);
+    std::vector<float> keys = {3, 1, 2};
+    std::vector<std::int32_t> companion(2), order = {1, 2};
+    std::vector<float> out(3);
+    const std::vector<std::function<void()>> calls = {
+        [&] { ALSINVRT(alstest::v(A3), 2, 2); },                                // 2 x 2 in 3 cells
+        [&] { ALSEIGEN(alstest::v(A3), alstest::v(e2), 2, 2); },                // the same for the values
+        [&] { ALSEIGIT(alstest::v(P), alstest::v(X), alstest::v(Y), 3, 2, alstest::v(H), alstest::v(Z), alstest::v(e3), 1, 2); },  // Y 3 x 2 in 5
+        [&] { ALSSORT(alstest::v(keys), alstest::v(companion), 3); },            // 3 companions in 2
+        [&] { ALSMONOT(alstest::v(keys), alstest::v(out), alstest::v(order), 3); },  // 3 places in 2
+    };
+    for (std::size_t k = 0; k < calls.size(); ++k) EXPECT_THROW(calls[k](), quav::HostDiagnostic) << "call " << k;
+    quav::set_diag_mode(mode);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The printer plot: symbols, counting, identity plots, bounds and the page
 // window.
 #include "fixture.h"
+#include "views.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ protected:
         listing.str("");
         begin("ALSCAL");
         ALS.LINESLFT = lines_left;
-        ALSPRPLT(x.data(), y.data(), xmax, ymax, xmin, ymin, static_cast<std::int32_t>(x.size()), mode);
+        ALSPRPLT(alstest::v(x), alstest::v(y), xmax, ymax, xmin, ymin, static_cast<std::int32_t>(x.size()), mode);
         end();
         std::vector<std::string> out;
         std::istringstream in(listing.str());

@@ -1,6 +1,8 @@
 // The subject-weights section's weirdness index and flattened weights.
 #include <gtest/gtest.h>
 
+#include "tests/alscal_units/views.h"
+
 #include <cmath>
 #include <vector>
 
@@ -13,23 +15,23 @@ TEST(AlsSubjectWeights, Weirdness) {
     const float W[4] = {0.6f, 0.3f, 0.3f, 0.6f};
     bool defined = false;
     const double expected = std::acos(0.9486833) / std::acos(std::sqrt(0.5));
-    EXPECT_NEAR(als_weirdness(W, 2, 2, 1, defined), expected, 1e-5);
+    EXPECT_NEAR(als_weirdness(alstest::v(W), 2, 2, 1, defined), expected, 1e-5);
     EXPECT_TRUE(defined);
     EXPECT_NEAR(expected, 0.41, 0.005);
-    EXPECT_NEAR(als_weirdness(W, 2, 2, 2, defined), expected, 1e-5);
+    EXPECT_NEAR(als_weirdness(alstest::v(W), 2, 2, 2, defined), expected, 1e-5);
     // Proportional to the column sums: 0; one positive weight: 1; all zero: undefined.
     const float V[6] = {0.5f, 0.4f, 0.0f, 0.0f, 0.4f, 0.0f};  // subjects (0.5,0), (0.4,0.4), (0,0)
-    EXPECT_NEAR(als_weirdness(V, 3, 2, 1, defined), 1.0, 1e-5);
+    EXPECT_NEAR(als_weirdness(alstest::v(V), 3, 2, 1, defined), 1.0, 1e-5);
     const float P[4] = {0.2f, 0.6f, 0.1f, 0.3f};  // (0.2, 0.1) and (0.6, 0.3)
-    EXPECT_NEAR(als_weirdness(P, 2, 2, 1, defined), 0.0, 1e-3);
-    als_weirdness(V, 3, 2, 3, defined);
+    EXPECT_NEAR(als_weirdness(alstest::v(P), 2, 2, 1, defined), 0.0, 1e-3);
+    als_weirdness(alstest::v(V), 3, 2, 3, defined);
     EXPECT_FALSE(defined);
 }
 
 TEST(AlsSubjectWeights, FlattenedWeightsAreStandardised) {
     std::vector<float> W = {0.9f, 0.5f, 0.2f, 0.7f, 0.1f, 0.5f, 0.8f, 0.3f};  // 4 subjects, 2 dimensions
     const std::vector<float> original = W;
-    als_flatten(W.data(), 4, 2);
+    als_flatten(alstest::v(W), 4, 2);
     double mean = 0, ss = 0;
     for (int s = 0; s < 4; ++s) mean += W[static_cast<std::size_t>(s)];
     mean /= 4;

@@ -22,6 +22,7 @@
 #include "host/messages.h"
 #include "host/workfile.h"
 #include "host/workspace.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ protected:
 
     std::int32_t run() {
         std::int32_t total = 0, groups = 0;
-        FACANAL(ws, pointer_vector, total, groups);
+        FACANAL(ws, quavtest::checked_view(pointer_vector), total, groups);
         EXPECT_EQ(groups, 1);
         for (int k = 1; k <= FAC_NANARR; ++k) EXPECT_EQ(FAC.FAANIDX[k], 0) << "analysis array " << k;
         for (int k = 1; k <= FAC_NEXARR; ++k) EXPECT_EQ(FAC.FAEXIDX[k], 0) << "extraction array " << k;
@@ -318,8 +319,11 @@ TEST_F(FactorDriver, PcLoadingsFromKnownEigenpairsReproduceTheCorrelations) {
     const double R[10] = {1, 0.6, 1, 0.3, 0.2, 1, -0.1, 0.4, 0.5, 1};  // packed
     double A[10], W[4], Z[16], w[8][4];
     std::int32_t ind[4], ierr = 0, nsmall = 0;
-    FACCOPY(R, A, 10);
-    FACEIGEN(n, 10, 1, n, A, W, Z, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], ind, ierr, nsmall);
+    using quavtest::checked_view;
+    FACCOPY(checked_view(R), checked_view(A), 10);
+    FACEIGEN(n, 10, 1, n, checked_view(A), checked_view(W), checked_view(Z), checked_view(w[0]),
+             checked_view(w[1]), checked_view(w[2]), checked_view(w[3]), checked_view(w[4]), checked_view(w[5]),
+             checked_view(w[6]), checked_view(w[7]), checked_view(ind), ierr, nsmall);
     ASSERT_EQ(ierr, 0);
     double H[4];
     FACLOAD(Z, W, H, n, n);

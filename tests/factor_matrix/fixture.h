@@ -97,8 +97,8 @@ protected:
         begin(text);
         FACPARSE(ws(), pv);
     }
-    const std::int32_t* pointer_vector() {
-        return pv != 0 ? ws().cells_at(pv, FAC.FANANAL > 0 ? FAC.FANANAL : 1) : nullptr;
+    quav::View<const std::int32_t> pointer_vector() {
+        return pv != 0 ? ws().view_i4(pv, FAC.FANANAL > 0 ? FAC.FANANAL : 1) : quav::View<const std::int32_t>();
     }
     // The release step's part for what the tests reserve.
     void release() {

@@ -109,15 +109,15 @@ TEST_F(Iteration, HalvingLimit) {
         if (method == ULS) {
             a.x = {1.0, 1.0, 1.0};
             a.xacc = {0.5, 0.5, 0.5};
-            FACMLEV2(p, 1, A.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(), F,
-                     a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(), a.a8.data(),
-                     a.a9.data(), a.a10.data(), a.a11.data(), a.a14.data(), a.a17.data(),
-                     a.a18.data(), 0, 25, status);
+            FACMLEV2(p, 1, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F,
+                     view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8),
+                     view(a.a9), view(a.a10), view(a.a11), view(a.a14), view(a.a17),
+                     view(a.a18), 0, 25, status);
         } else {
-            FACMLEV1(p, 1, A.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(), F,
-                     method, a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(), a.a8.data(),
-                     a.a9.data(), a.a10.data(), a.a11.data(), a.a14.data(), a.a17.data(),
-                     a.a18.data(), 0, 25, status);
+            FACMLEV1(p, 1, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F,
+                     method, view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8),
+                     view(a.a9), view(a.a10), view(a.a11), view(a.a14), view(a.a17),
+                     view(a.a18), 0, 25, status);
         }
         EXPECT_EQ(status, 2);
         EXPECT_EQ(F, -1.0);
@@ -142,9 +142,9 @@ TEST_F(Iteration, HalvingAcceptsTheFirstPointThatDoesNotRise) {
     double F = CMNMCH.MCHBIG;
     i32 status = 0;
     auto eval = [&] {
-        FACMLEV1(8, 2, A.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(), F, ML,
-                 a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(), a.a8.data(), a.a9.data(),
-                 a.a10.data(), a.a11.data(), a.a14.data(), a.a17.data(), a.a18.data(), 0, 25,
+        FACMLEV1(8, 2, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F, ML,
+                 view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8), view(a.a9),
+                 view(a.a10), view(a.a11), view(a.a14), view(a.a17), view(a.a18), 0, 25,
                  status);
     };
     a.x = P;
@@ -169,9 +169,9 @@ TEST_F(Iteration, MlRefusesANonPositiveResidualEigenvalue) {
     a.xacc = {-0.5, -0.5};
     double F = CMNMCH.MCHBIG;
     i32 status = 0;
-    FACMLEV1(2, 1, A.data(), a.omega.data(), a.W.data(), a.d.data(), a.gamma.data(), F, ML,
-             a.g.data(), a.x.data(), a.xacc.data(), a.a7.data(), a.a8.data(), a.a9.data(),
-             a.a10.data(), a.a11.data(), a.a14.data(), a.a17.data(), a.a18.data(), 0, 25, status);
+    FACMLEV1(2, 1, view(A), view(a.omega), view(a.W), view(a.d), view(a.gamma), F, ML,
+             view(a.g), view(a.x), view(a.xacc), view(a.a7), view(a.a8), view(a.a9),
+             view(a.a10), view(a.a11), view(a.a14), view(a.a17), view(a.a18), 0, 25, status);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(F, CMNMCH.MCHBIG);
 }

@@ -17,9 +17,10 @@ namespace {
 
 using namespace mltest;
 
-using StepFn = void (*)(i32, i32, double*, double*, const double*, const double*, const double*,
-                        double, double, double*, double*, double*, double*, double*, double*,
-                        double*, i32*, double, double, bool&, i32&, i32&, bool&);
+using D = quav::View<double>;
+using C = quav::View<const double>;
+using StepFn = void (*)(i32, i32, D, D, C, C, C, double, double, D, D, D, D, D, D, D, quav::View<i32>, double,
+                        double, bool&, i32&, i32&, bool&);
 
 StepFn step_of(i32 method) { return method == ULS ? FACMLF3 : method == GLS ? FACMLF1 : FACMLF2; }
 
@@ -33,10 +34,15 @@ struct State {
     State(int p_, int m_) : p(p_), m(m_), A(std::size_t(p_) * (p_ + 1) / 2, 0.0), a(p_) {}
 };
 
-void step(i32 method, State& s, double b, double econv = 0.001, double hess_threshold = 0.05) {
-    step_of(method)(s.p, s.m, s.a.omega.data(), s.a.W.data(), s.A.data(), s.a.d.data(),
-                    s.a.gamma.data(), 0.1, econv, s.a.g.data(), s.a.x.data(), s.a.xacc.data(),
-                    s.a.a7.data(), s.a.a8.data(), s.a.a9.data(), s.a.a10.data(), s.a.a12.data(),
+// checked false: views as an unchecked run makes them.
+void step(i32 method, State& s, double b, double econv = 0.001, double hess_threshold = 0.05,
+          bool checked = true) {
+    auto v = [checked](auto& x) {
+        auto w = view(x);
+        return decltype(w)(w.data(), w.size(), checked);
+    };
+    step_of(method)(s.p, s.m, v(s.a.omega), v(s.a.W), v(s.A), v(s.a.d), v(s.a.gamma), 0.1, econv, v(s.a.g),
+                    v(s.a.x), v(s.a.xacc), v(s.a.a7), v(s.a.a8), v(s.a.a9), v(s.a.a10), v(s.a.a12),
                     hess_threshold, b, s.cont, s.newton, s.status, s.warn);
 }
 
@@ -47,15 +53,15 @@ void evaluate(i32 method, State& s, const Vec& x, i32 newton) {
     double F = CMNMCH.MCHBIG;
     i32 st = 0;
     if (method == ULS)
-        FACMLEV2(s.p, s.m, s.A.data(), s.a.omega.data(), s.a.W.data(), s.a.d.data(),
-                 s.a.gamma.data(), F, s.a.g.data(), s.a.x.data(), s.a.xacc.data(), s.a.a7.data(),
-                 s.a.a8.data(), s.a.a9.data(), s.a.a10.data(), s.a.a11.data(), s.a.a14.data(),
-                 s.a.a17.data(), s.a.a18.data(), newton, 25, st);
+        FACMLEV2(s.p, s.m, view(s.A), view(s.a.omega), view(s.a.W), view(s.a.d),
+                 view(s.a.gamma), F, view(s.a.g), view(s.a.x), view(s.a.xacc), view(s.a.a7),
+                 view(s.a.a8), view(s.a.a9), view(s.a.a10), view(s.a.a11), view(s.a.a14),
+                 view(s.a.a17), view(s.a.a18), newton, 25, st);
     else
-        FACMLEV1(s.p, s.m, s.A.data(), s.a.omega.data(), s.a.W.data(), s.a.d.data(),
-                 s.a.gamma.data(), F, method, s.a.g.data(), s.a.x.data(), s.a.xacc.data(),
-                 s.a.a7.data(), s.a.a8.data(), s.a.a9.data(), s.a.a10.data(), s.a.a11.data(),
-                 s.a.a14.data(), s.a.a17.data(), s.a.a18.data(), newton, 25, st);
+        FACMLEV1(s.p, s.m, view(s.A), view(s.a.omega), view(s.a.W), view(s.a.d),
+                 view(s.a.gamma), F, method, view(s.a.g), view(s.a.x), view(s.a.xacc),
+                 view(s.a.a7), view(s.a.a8), view(s.a.a9), view(s.a.a10), view(s.a.a11),
+                 view(s.a.a14), view(s.a.a17), view(s.a.a18), newton, 25, st);
     ASSERT_EQ(st, 0);
     s.newton = newton;
 }
@@ -74,23 +80,23 @@ protected:
 
 TEST_F(Newton, SolveTable) {
     i32 st = -1;
-    FACMLINV(0, nullptr, nullptr, 5e-13, st);
+    FACMLINV(0, D(), D(), 5e-13, st);
     EXPECT_EQ(st, 1);
 
     Vec h{4.0}, g{2.0};
-    FACMLINV(1, h.data(), g.data(), 5e-13, st);
+    FACMLINV(1, view(h), view(g), 5e-13, st);
     EXPECT_EQ(st, 0);
     EXPECT_DOUBLE_EQ(g[0], 0.5);
     h = {0.0};
     g = {2.0};
-    FACMLINV(1, h.data(), g.data(), 5e-13, st);
+    FACMLINV(1, view(h), view(g), 5e-13, st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(g[0], 0.0);
 
     // H s = g with s = (1, -1, 2).
     h = {4.0, 2.0, 5.0, 0.0, 1.0, 3.0};
     g = {2.0, -1.0, 5.0};
-    FACMLINV(3, h.data(), g.data(), 5e-13, st);
+    FACMLINV(3, view(h), view(g), 5e-13, st);
     EXPECT_EQ(st, 0);
     EXPECT_NEAR(g[0], 1.0, 1e-14);
     EXPECT_NEAR(g[1], -1.0, 1e-14);
@@ -99,7 +105,7 @@ TEST_F(Newton, SolveTable) {
     // v v' with v = (1, 2, 3): two pivots dropped, g left alone.
     h = {1.0, 2.0, 4.0, 3.0, 6.0, 9.0};
     g = {1.0, 1.0, 1.0};
-    FACMLINV(3, h.data(), g.data(), 5e-13, st);
+    FACMLINV(3, view(h), view(g), 5e-13, st);
     EXPECT_EQ(st, 2);
     EXPECT_EQ(g, (Vec{1.0, 1.0, 1.0}));
 }
@@ -196,6 +202,44 @@ TEST_F(Newton, HoldThresholdIsInclusive) {
     }
 }
 
+// A checked run builds the Hessians through views, an unchecked one through
+// plain pointers: the same step to the bit, exact and approximate, with and
+// without held variables.
+TEST_F(Newton, CheckedAndUncheckedViewsGiveTheSameStep) {
+    const Vec R(std::begin(mlref::H8_R), std::end(mlref::H8_R));
+    const int p = 8, m = 2;
+    const double* psi[] = {nullptr, mlref::H8_ULS2_PSI, mlref::H8_GLS2_PSI, mlref::H8_ML2_PSI};
+    for (const i32 method : {ULS, GLS, ML})
+        for (const i32 newton : {0, m})
+            for (const double hess_threshold : {0.05, 0.5}) {
+                SCOPED_TRACE(testing::Message() << method << " " << newton << " " << hess_threshold);
+                Vec x(p);
+                for (int i = 0; i < p; ++i) {
+                    const double wiggle = 0.04 * ((i % 3) - 1);
+                    x[i] = method == ULS ? std::sqrt(psi[method][i]) + wiggle : std::log(psi[method][i]) + wiggle;
+                }
+                State c(p, m);
+                c.A = fit_matrix(method, R, p);
+                evaluate(method, c, x, newton);
+                State u = c;
+                const double b = method == ULS ? kB_ULS : kB_ML;
+                step(method, c, b, 0.001, hess_threshold, true);
+                step(method, u, b, 0.001, hess_threshold, false);
+                EXPECT_EQ(c.a.x, u.a.x);
+                EXPECT_EQ(c.a.g, u.a.g);
+                EXPECT_EQ(c.a.W, u.a.W);
+                EXPECT_EQ(c.a.a8, u.a.a8);
+                EXPECT_EQ(c.a.a12, u.a.a12);
+                EXPECT_EQ(c.newton, u.newton);
+                EXPECT_EQ(c.cont, u.cont);
+                EXPECT_EQ(c.status, u.status);
+                EXPECT_EQ(c.warn, u.warn);
+                if (hess_threshold > 0.1) {
+                    EXPECT_TRUE(c.warn) << "no variable held";
+                }
+            }
+}
+
 // Near the minimum the exact Hessian is positive definite, so its step
 // equals the Newton step of a Hessian by central differences of the
 // gradient.
@@ -235,7 +279,7 @@ TEST_F(Newton, ExactHessianStepMatchesFiniteDifferences) {
             for (int l = 1; l <= i; ++l) H[pk(i, l)] = 0.5 * (col[i - 1][l - 1] + col[l - 1][i - 1]);
         Vec sfd = g;
         i32 st = -1;
-        FACMLINV(p, H.data(), sfd.data(), 5e-13, st);
+        FACMLINV(p, view(H), view(sfd), 5e-13, st);
         ASSERT_EQ(st, 0);
         for (int i = 0; i < p; ++i) EXPECT_NEAR(s.a.g[i], sfd[i], 1e-6) << "variable " << i + 1;
     }

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "factor/numerics.h"
+#include "host/diag.h"
+#include "tests/common/checked_view.h"
 
 namespace {
+
+using quavtest::checked_view;
 
 using Full = std::vector<std::vector<double>>;
 
@@ -30,19 +34,28 @@ struct Eigen {
     double z_at(int i, int r) const { return z[std::size_t(r - 1) * n + (i - 1)]; }
 };
 
+template <class T>
+quav::View<T> view(std::vector<T>& v, bool checked) {
+    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), checked);
+}
+
 // Runs FACEIGEN on a copy of a; columns of Z not written keep the value 7.0.
-Eigen decompose(const Full& a, int order, int nvec) {
+// checked false: views as an unchecked run makes them.  short_work: the work
+// array D one element short.
+Eigen decompose(const Full& a, int order, int nvec, bool checked = true, bool short_work = false) {
     Eigen e;
     e.n = int(a.size());
     const int n = e.n;
     std::vector<double> ap = packed(a);
     e.w.assign(n, 0.0);
     e.z.assign(std::size_t(n) * n, 7.0);
-    std::vector<double> rv1(n), rv2(n), rv3(n), rv4(n), rv6(n), d(n), ee(n), e2(n);
+    std::vector<double> rv1(n), rv2(n), rv3(n), rv4(n), rv6(n), d(short_work ? n - 1 : n), ee(n), e2(n);
     std::vector<std::int32_t> ind(n);
-    FACEIGEN(n, n * (n + 1) / 2, order, nvec, ap.data(), e.w.data(), e.z.data(), rv1.data(),
-             rv2.data(), rv3.data(), rv4.data(), rv6.data(), d.data(), ee.data(), e2.data(),
-             ind.data(), e.ierr, e.nsmall);
+    quav::set_diag_mode(quav::DiagMode::Throw);
+    const bool c = checked;
+    FACEIGEN(n, n * (n + 1) / 2, order, nvec, view(ap, c), view(e.w, c), view(e.z, c), view(rv1, c), view(rv2, c),
+             view(rv3, c), view(rv4, c), view(rv6, c), view(d, c), view(ee, c), view(e2, c), view(ind, c), e.ierr,
+             e.nsmall);
     return e;
 }
 
@@ -174,6 +187,38 @@ TEST(FacEigen, RandomSymmetricMatrix) {
     for (double z : v.z) EXPECT_EQ(z, 7.0);
 }
 
+// A checked run addresses every element through its view, an unchecked one
+// through plain pointers: the same bits either way, in both orders.
+TEST(FacEigen, CheckedAndUncheckedViewsGiveTheSameBits) {
+    std::mt19937 gen(20261227);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const int n = 12;
+    Full a(n, std::vector<double>(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) a[i][j] = a[j][i] = u(gen);
+    Full w21(21, std::vector<double>(21, 0.0));
+    for (int i = 0; i < 21; ++i) {
+        w21[i][i] = std::fabs(10.0 - i);
+        if (i > 0) w21[i][i - 1] = w21[i - 1][i] = 1.0;
+    }
+    for (const Full* m : {&a, &w21})
+        for (int order : {1, -1}) {
+            const Eigen c = decompose(*m, order, 5, true);
+            const Eigen p = decompose(*m, order, 5, false);
+            EXPECT_EQ(c.w, p.w);
+            EXPECT_EQ(c.z, p.z);
+            EXPECT_EQ(c.nsmall, p.nsmall);
+            EXPECT_EQ(c.ierr, p.ierr);
+        }
+}
+
+// A work array shorter than the order is read past its end: a host
+// diagnostic in a checked run.
+TEST(FacEigen, AShortWorkArrayIsAHostDiagnostic) {
+    const Full a{{2.0, 0.5, 0.1}, {0.5, 1.0, 0.2}, {0.1, 0.2, 3.0}};
+    EXPECT_THROW(decompose(a, 1, 3, true, true), quav::HostDiagnostic);
+}
+
 TEST(FacEigen, UncomputableInputFailsWithStatus5) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Eigen e = decompose({{1.0, 0.5, nan}, {0.5, 1.0, 0.2}, {nan, 0.2, 1.0}}, 1, 3);
@@ -181,13 +226,13 @@ TEST(FacEigen, UncomputableInputFailsWithStatus5) {
 }
 
 TEST(FacEigen, CopyCopiesNValues) {
-    const double src[3] = {1.5, -2.0, 3.0};
-    double dst[3] = {0.0, 0.0, 9.0};
-    FACCOPY(src, dst, 2);
+    const std::vector<double> src = {1.5, -2.0, 3.0};
+    std::vector<double> dst = {0.0, 0.0, 9.0};
+    FACCOPY(checked_view(src), checked_view(dst), 2);
     EXPECT_EQ(dst[0], 1.5);
     EXPECT_EQ(dst[1], -2.0);
     EXPECT_EQ(dst[2], 9.0);
-    FACCOPY(src, dst, 0);
+    FACCOPY(checked_view(src), checked_view(dst), 0);
     EXPECT_EQ(dst[2], 9.0);
 }
 

@@ -80,8 +80,8 @@ protected:
 
     static std::vector<int> messages() { return quavtest::logged_messages(); }
 
-    const std::int32_t* pointer_vector() {
-        return pv != 0 ? ws.cells_at(pv, FAC.FANANAL > 0 ? FAC.FANANAL : 1) : nullptr;
+    quav::View<const std::int32_t> pointer_vector() {
+        return pv != 0 ? ws.view_i4(pv, FAC.FANANAL > 0 ? FAC.FANANAL : 1) : quav::View<const std::int32_t>();
     }
 
     // Parses only; the records stay for inspection until release().

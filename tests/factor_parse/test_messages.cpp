@@ -238,7 +238,7 @@ TEST_F(FactorFixture, DamagedPointerVectorIsReported) {
     std::vector<std::int32_t> positions(4, 0);
     FAC.FANANAL = 4;  // one more block than the scratch file holds
     std::int32_t status = 0, error = 0;
-    FACPVCHK(positions.data(), status, error);
+    FACPVCHK(quav::View<std::int32_t>(positions.data(), 4, true), status, error);
     EXPECT_EQ(error, 11222);
     EXPECT_NE(listing.str().find(" Cur. anal. =    4 Number of anal. =    4 IOPWF ="), std::string::npos)
         << listing.str();

@@ -21,6 +21,7 @@
 #include "host/listing.h"
 #include "host/messages.h"
 #include "host/view.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
@@ -43,13 +44,19 @@ struct Scoring {
     int m, f;
     std::vector<double> W, A, T, X, H, R;
     std::vector<std::vector<double>> arrays;
-    double* S[FAC_NSCARR];
+    FacScoreArrays S;
 
+    // The score arrays as FACARRSC reserves them: m f, f(f+1)/2, f, f f,
+    // f f, then f eight times.
     Scoring(int m_, int f_, const std::vector<double>& unique)
         : m(m_), f(f_), W(m * f, -7.0), A(m * (m + 1) / 2), T(m * m), X(m * (m + 1) / 2), H(m),
-          R(ref_Rpacked), arrays(FAC_NSCARR, std::vector<double>(std::max(m, 2) * std::max(m, 2))) {
+          R(ref_Rpacked), arrays(FAC_NSCARR, std::vector<double>(f_)) {
         for (int k = 0; k < m; ++k) H[k] = 1.0 - unique[k];
-        for (int k = 0; k < FAC_NSCARR; ++k) S[k] = arrays[k].data();
+        arrays[0].resize(std::size_t(m) * f);
+        arrays[1].resize(std::size_t(f) * (f + 1) / 2);
+        arrays[3].resize(std::size_t(f) * f);
+        arrays[4].resize(std::size_t(f) * f);
+        for (int k = 0; k < FAC_NSCARR; ++k) S[k] = view(arrays[k]);
     }
     // The packed inverse of R, as the analysis driver hands it in for REG.
     void invert_r() {
@@ -62,8 +69,8 @@ struct Scoring {
         const std::int32_t exrec[7] = {extraction, 0, 25, 2, 0, 0, 0};
         const std::int32_t rotrec[7] = {1, 1, 25, 2, 0, 0, 0};
         blk::flag failed = 1;
-        FACSCORE(view(W), view(L), view(A), view(T), view(H), view(X), view(R), S, m, f, exrec, rotrec, &method,
-                 failed);
+        FACSCORE(view(W), view(L), view(A), view(T), view(H), view(X), view(R), S, m, f,
+                 quavtest::checked_view(exrec), quavtest::checked_view(rotrec), method, failed);
         return !failed;
     }
 };
@@ -167,12 +174,14 @@ TEST_F(Scores, ScoreArraysAreReservedAndGivenBack) {
     std::int32_t idx[FAC_NSCARR];
     FACARRSC(ws, 6, 3, idx);
     ASSERT_FALSE(CMNGLB.GLBERRFL);
-    double* S[FAC_NSCARR];
+    FacScoreArrays S;
     fac_score_arrays(ws, 6, 3, idx, S);
     const int counts[FAC_NSCARR] = {18, 6, 3, 9, 9, 3, 3, 3, 3, 3, 3, 3, 3};
     for (int k = 0; k < FAC_NSCARR; ++k) {
         ASSERT_GT(idx[k], 0);
-        S[k][counts[k] - 1] = 1.0;  // the last element is inside the block
+        EXPECT_EQ(S[k].size(), counts[k]);
+        EXPECT_TRUE(S[k].checked());
+        S[k](counts[k]) = 1.0;  // the last element is inside the block
     }
     FACFRESC(ws, 6, 3, idx);
     EXPECT_TRUE(ws.procedure_blocks().empty());
@@ -197,10 +206,11 @@ TEST_F(Scores, AnnouncementLine) {
     char fsc[8] = {'F', 'S', 'C', ' ', ' ', ' ', ' ', ' '};
     const std::int32_t pc[7] = {1}, paf[7] = {2};
     const std::int32_t ar[8] = {3}, reg[8] = {1}, bart[8] = {2};
-    FACSVMSG(pc, 1, star, ar, 3);
-    FACSVMSG(paf, 3, fsc, reg, 2);
-    FACSVMSG(paf, 1, star, bart, 12);
-    FACSVMSG(paf, 1, star, ar, 1);
+    using quavtest::checked_view;
+    FACSVMSG(checked_view(pc), 1, checked_view(star), checked_view(ar), 3);
+    FACSVMSG(checked_view(paf), 3, checked_view(fsc), checked_view(reg), 2);
+    FACSVMSG(checked_view(paf), 1, checked_view(star), checked_view(bart), 12);
+    FACSVMSG(checked_view(paf), 1, checked_view(star), checked_view(ar), 1);
     quav::listing_set_output(nullptr);
     const std::string text = out.str();
     const char* want[] = {

@@ -293,6 +293,19 @@ TEST_F(CasesTest, MissingValueTests) {
             EXPECT_EQ(bad[c] != 0, screen.any(v, ws));
         }
         EXPECT_EQ(bad[4], 1);  // a case already marked, and past the run
+        // Picked values of each column, a missing one as the system-missing
+        // value, as QAMISS decides.
+        const std::int32_t pick[3] = {3, 0, 2};
+        double out[6] = {-1, -1, -1, -1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            screen.copy_picked(i, cols[i], pick, 3, out, 2, ws);
+            for (int t = 0; t < 3; ++t) {
+                const double x = cols[i][pick[t]];
+                const double want = QAMISS(x, all[i], include, ws) ? kSysmis : x;
+                EXPECT_EQ(std::memcmp(&out[2 * t], &want, 8), 0) << i << " " << t << " " << include;
+                EXPECT_EQ(out[2 * t + 1], -1.0);  // between the steps nothing is written
+            }
+        }
     }
 }
 

@@ -146,6 +146,19 @@ TEST(CsvWrite, ManyRowsOnAnyNumberOfThreadsGiveTheTextRowByRow) {
         std::string text = "head\n";
         w.append_rows(values.data(), nrows, text, threads);
         EXPECT_EQ(text, "head\n" + expected) << threads << " threads";
+        // Blocks given in order, each as soon as it is made (one block on
+        // one thread); a refused block ends the delivery.
+        std::vector<RowText> blocks;
+        std::string delivered;
+        int calls = 0;
+        const bool all = w.make_rows(values.data(), nrows, blocks, threads, [&](std::string_view t) {
+            delivered.append(t);
+            return ++calls < 2;
+        });
+        EXPECT_EQ(all, threads == 1);
+        EXPECT_EQ(calls, threads == 1 ? 1 : 2);
+        EXPECT_EQ(delivered, expected.substr(0, delivered.size()));
+        EXPECT_EQ(delivered.size() < expected.size(), threads > 1);
     }
 }
 

@@ -18,7 +18,11 @@ namespace {
 
 #include "tests/proximities_measures/reference_values.inc"
 
-using quavtest::view;
+// A checked view of a test array.
+template <class T>
+auto view(T& v) {
+    return quavtest::checked_view(v);
+}
 
 // Values given case by case (v per case) as the data matrix of VIEW=CASE
 // (items the cases, stride L = n between a case's values).
@@ -221,12 +225,12 @@ TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
             }
     }
     // One value per vector: Z centres it to 0, SD leaves it.
-    double one = 4.0;
+    double one[1] = {4.0};
     PRXZSCOR(view(one), 1, 1, 1, 1, ws);
-    EXPECT_EQ(one, 0.0);
-    one = 4.0;
+    EXPECT_EQ(one[0], 0.0);
+    one[0] = 4.0;
     PRXSD(view(one), 1, 1, 1, 1, ws);
-    EXPECT_EQ(one, 4.0);
+    EXPECT_EQ(one[0], 4.0);
 }
 
 TEST_F(Standardize, ZScoresAndRangeThroughDistances) {

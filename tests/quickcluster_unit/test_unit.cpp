@@ -136,14 +136,15 @@ TEST_F(Kme, DistanceOverValidPairsWithMarks) {
     parse("QUICK CLUSTER a b c /MISSING=PAIRWISE.");
     KMEALLOC(ws);
     const double s = CMNGLB.GLBSYSMS;
-    const std::int32_t* varix = kme_i4(ws, KME.KMEVARIX, 3).data();
-    std::int32_t* marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH).data();
+    const auto varix = kme_i4(ws, KME.KMEVARIX, 3);
+    const auto marks = kme_i4(ws, KME.KMEMISSM, KME.KMEPWDTH);
     const double x[3] = {1, s, 4}, y[3] = {4, 0, s};
+    auto view = [](const double* v) { return quav::View<const double>(v, 3, true); };
     // Only the first pair is valid: (1 - 4)^2; x's missing value is marked.
-    EXPECT_EQ(KMEDIST(ws, varix, marks, x, y, 3, 1), 9.0);
-    EXPECT_EQ(std::vector<int>(marks, marks + 3), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(KMEDIST(ws, varix, marks, view(x), view(y), 3, kme::MissingCheck::kSystem), 9.0);
+    EXPECT_EQ(std::vector<int>(marks.data(), marks.data() + 3), (std::vector<int>{0, 1, 0}));
     const double z[3] = {s, s, s};
-    EXPECT_EQ(KMEDIST(ws, varix, marks, x, z, 3, 1), s) << "no valid pair";
+    EXPECT_EQ(KMEDIST(ws, varix, marks, view(x), view(z), 3, kme::MissingCheck::kSystem), s) << "no valid pair";
     // The smallest distance between centres: (0,0,0), (3,4,0), (0,0,12).
     const double centres[9] = {0, 0, 0, 3, 4, 0, 0, 0, 12};
     EXPECT_EQ(KMEMINDC(ws, quav::View<const double>(centres, 9, true), 3, 3), 5.0);

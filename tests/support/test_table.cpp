@@ -285,6 +285,14 @@ const std::vector<HookCase> kHookCases = {
     {"room checked before every line, none counted after", 6, 2, room_before_lines, 8, 0, PagerKind::kPlain,
      {"", H12, "", "R1    1.1   1.2", "R2    2.1   2.2", "R3    3.1   3.2", "R4    4.1   4.2", "R5    5.1   5.2",
       "<FF>", "", H12, "", "R6    6.1   6.2"}},
+    {"a row that continues the one before: no row check, so no header on the new page", 6, 2,
+     [](quav::ColumnBlocks& t) {
+         room_before_lines(t);
+         t.continues = [](int i) { return i == 6; };
+     },
+     8, 0, PagerKind::kPlain,
+     {"", H12, "", "R1    1.1   1.2", "R2    2.1   2.2", "R3    3.1   3.2", "R4    4.1   4.2", "R5    5.1   5.2",
+      "<FF>", "R6    6.1   6.2"}},
     {"no row check before the block's first row", 2, 2, room_before_lines, 8, 5, PagerKind::kPlain,
      {"x", "x", "x", "x", "x", "", H12, "", "<FF>", "R1    1.1   1.2", "R2    2.1   2.2"}},
     {"the room for a header grows with the block's columns", 3, 2,
