@@ -171,6 +171,26 @@ bool moments_finite(std::int32_t n, quav::View<const double> means, quav::View<c
     return true;
 }
 
+// Each array of a fit in the order a block stores it: f(elements, count,
+// width) for the flags, the positions, the coefficients, the matrix, the
+// means and the deviations.
+template <class F>
+void each_fit_array(Workspace& ws, F f) {
+    const std::int32_t v = v_();
+    f(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
+    f(ws.view_i4(WLS.POSITION, v).data(), v, 4);
+    f(ws.view_r8(WLS.COEF, v).data(), v, 8);
+    f(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
+    f(ws.view_r8(WLS.MEANS, v).data(), v, 8);
+    f(ws.view_r8(WLS.SDS, v).data(), v, 8);
+}
+void put_fit(Workspace& ws) {
+    each_fit_array(ws, [](const auto* x, std::int32_t n, std::int32_t w) { store_put(x, n, w); });
+}
+void get_fit(Workspace& ws) {
+    each_fit_array(ws, [](auto* x, std::int32_t n, std::int32_t w) { store_get(x, n, w); });
+}
+
 // Writes the block of POWER value h from the current work vectors.
 void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t h) {
     const std::int32_t v = v_();
@@ -179,12 +199,7 @@ void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t 
     store_put_cell(WLS.NUSABLE);
     store_put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
     store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
-    store_put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
-    store_put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
-    store_put(ws.view_r8(WLS.COEF, v).data(), v, 8);
-    store_put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
-    store_put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
-    store_put(ws.view_r8(WLS.SDS, v).data(), v, 8);
+    put_fit(ws);
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
@@ -293,12 +308,7 @@ void WLSESTIM(Workspace& ws) {
             WLS.NOFIT = WLS.NOFIT && !ok;
             flags[0] = k;
             nin[h - 1] = k;
-            store_put(flags.data(), v, 4);
-            store_put(pos.data(), v, 4);
-            store_put(coef.data(), v, 8);
-            store_put(matrix.data(), v * v, 8);
-            store_put(means.data(), v, 8);
-            store_put(sds.data(), v, 8);
+            put_fit(ws);
             double ll = CMNMCH.MCHNEGBG;
             if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
             if (!std::isfinite(ll)) ll = CMNMCH.MCHNEGBG;  // an overflowed fit cannot be the best one
@@ -326,12 +336,7 @@ void WLSESTIM(Workspace& ws) {
                 store_get(&WLS.NUSABLE, 1, 4);
                 store_get(usable.data(), v, 4);
                 store_get(&Wb, 1, 8);
-                store_get(flags.data(), v, 4);
-                store_get(pos.data(), v, 4);
-                store_get(coef.data(), v, 8);
-                store_get(matrix.data(), v * v, 8);
-                store_get(means.data(), v, 8);
-                store_get(sds.data(), v, 8);
+                get_fit(ws);
                 WLSRESLT(ws, best > 0 ? LL[best - 1] : best_ll, Wb);
             }
         }
