@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/view.h"
 #include "host/workspace.h"
@@ -32,6 +33,11 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
               std::int64_t maxn, Workspace& ws);
 
 // Listing helpers (print.cpp).
+namespace clu {
+// Heading h of the running headings (prx::Heading) := text, at most 247
+// characters.
+void set_heading(int h, const std::string& text);
+}  // namespace clu
 void CLUTITLE();
 void CLUCONT(bool first);
 void CLULINES(std::int32_t n);

@@ -118,6 +118,16 @@ enum StandardWord : std::int32_t {
 constexpr std::int32_t kStandardWords = 9;
 constexpr std::int32_t kStandardOffset = 2;
 
+// The running headings of a table (the heading block's slots): the title,
+// a second title line, and two lines of column heads, the last the one a
+// matrix print carries onto every page.
+enum Heading : int {
+    kHeadingTitle = 0,
+    kHeadingSubtitle = 1,
+    kHeadingColumnsAbove = 2,
+    kHeadingColumns = 3,
+};
+
 // The kind of the proximities (the block's sign): +1 dissimilarities
 // (smaller is closer), -1 similarities.
 constexpr std::int32_t kDissimilarities = +1;
