@@ -96,7 +96,7 @@ void PROX(Workspace& ws) {
     if (run) {
         bool first_output = true;
         const prx::GroupLoop groups{.matrix_in = PRX.PRXMXIN, .preset = PRXPRSET, .read_matrix = PRXMIRD,
-                                    .read_cases = PRXDINFO, .end_pass_at_end_of_cases = true, .stopped = stopped,
+                                    .read_cases = PRXDINFO, .stopped = stopped,
                                     .analyse = [&] {
                                         if (PRX.PRXSTDM != 0 && !PRX.PRXFATAL) PRXSTDZ(ws);
                                         if (!PRX.PRXFATAL) PRXBLOCK(ws, first_output);

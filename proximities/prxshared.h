@@ -191,7 +191,6 @@ struct GroupLoop {
     void (*preset)(Workspace&) = nullptr;
     void (*read_matrix)(Workspace&, std::int32_t, std::int32_t, bool&, bool&) = nullptr;
     void (*read_cases)(Workspace&) = nullptr;
-    bool end_pass_at_end_of_cases = false;  // the pass is also ended where the cases end
     std::function<bool()> stopped;          // a matrix read leaves the run stopped
     std::function<void()> analyse;
 };

@@ -170,11 +170,7 @@ void run_groups(Workspace& ws, const GroupLoop& g, std::int32_t& offset, const s
             if (g.stopped()) break;
         } else {
             g.read_cases(ws);
-            if (CMNGLB.GLBEOCAS) {
-                if (g.end_pass_at_end_of_cases) OBPEND(ws);
-                break;
-            }
-            if (CMNGLB.GLBERRFL) break;
+            if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
         }
         g.analyse();
         if (CMNGLB.GLBERRFL) break;
