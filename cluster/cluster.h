@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/view.h"
 #include "host/workspace.h"
@@ -32,6 +33,11 @@ void CLUCHISQ(quav::View<const double> data, quav::View<float> prox, std::int32_
               std::int64_t maxn, Workspace& ws);
 
 // Listing helpers (print.cpp).
+namespace clu {
+// Heading h of the running headings (prx::Heading) := text, at most 247
+// characters.
+void set_heading(int h, const std::string& text);
+}  // namespace clu
 void CLUTITLE();
 void CLUCONT(bool first);
 void CLULINES(std::int32_t n);
@@ -72,15 +78,16 @@ struct Dendrogram {
 };
 // The plotting order (n items) and the icicle table: one row of stride
 // characters per plotted number of clusters.
-void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, quav::View<std::int32_t> order, quav::View<char> table,
-              std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n);
+void CLUICDAT(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<std::int32_t> order,
+              quav::View<char> table, std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc,
+              std::int32_t n);
 void CLUVICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws);
 void CLUHICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32_t> order, std::int32_t min,
               std::int32_t inc, std::int32_t method, Workspace& ws);
-void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
-               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, const Dendrogram& d,
-               Workspace& ws);
+void CLUDENDRO(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+               quav::View<std::int32_t> fst1, quav::View<std::int32_t> fst2, quav::View<const std::int32_t> next,
+               std::int32_t n, std::int32_t method, const Dendrogram& d, Workspace& ws);
 }  // namespace clu
 
 // Matrix output (matrix_out.cpp).

@@ -36,21 +36,11 @@ enum RangeEnd : std::int32_t {
     kRangeMax = 1,
 };
 
-// The subcommands by their place in CLUSTER's keyword table.
+// The subcommands by their place in CLUSTER's keyword table (1-10).
 enum class Subcommand : std::int32_t {
-    kMissing = 1,
-    kRead = 2,
-    kMeasure = 3,
-    kPrint = 4,
-    kWrite = 5,
-    kSave = 6,
-    kPlot = 7,
-    kMethod = 8,
-    kId = 9,
-    kMatrix = 10,
+    kMissing = 1, kRead, kMeasure, kPrint, kWrite, kSave, kPlot, kMethod, kId, kMatrix,
 };
 constexpr std::int32_t kSubcommands = 10;
-constexpr std::int32_t place(Subcommand s) { return static_cast<std::int32_t>(s); }
 
 // The MEASURE keywords (38 entries of 8 characters, the measures' places of
 // PROXIMITIES' table), also the measure words of an input matrix's kind label.

@@ -37,20 +37,12 @@ void CLUINIT(Workspace& ws) {
     MTXINI(ws);
     CMNGLB.GLBEOMAT = 0;
     CMNGLB.GLBCASIX = 0;
-    std::int32_t status = 0;
-    SSTACK(ws, CLU.CLUTOKP, 1, status);
-    STATOP(nullptr, 0, nullptr, 0, ws);
-    if (status != 0) {
+    if (!prx::start_tokens(ws, CLU.CLUTOKP)) {
         ERROR(14201, 1, 3);
         return;
     }
     CLU.CLUPRSCH = true;
     CLU.CLUPLVIC = true;
     CLU.CLUMETHF[clu::code(clu::Method::kBAverage)] = true;
-    SSNXT1(ws, CLU.CLUTOKP);
-    CLU.CLUCMDPS = CMNSYM.SYMPOS;
-    SSNXT1(ws, CLU.CLUTOKP);
-    if (quav::at_end_or_slash()) CLU.CLUNOLST = true;
-    else
-        while (!quav::at_end_or_slash()) SSNXT1(ws, CLU.CLUTOKP);
+    prx::command_head(ws, CLU.CLUTOKP, CLU.CLUCMDPS, CLU.CLUNOLST);
 }

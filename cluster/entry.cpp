@@ -326,7 +326,7 @@ void CLUDRIVE(Workspace& ws) {
             } else {
                 const auto ov = ws.view_i4(order.index, n8);
                 const auto tv = ws.view_text(table.index, rows * rowcells * 4);
-                clu::CLUICDAT(cl1.data(), cl2.data(), ov, tv, rowcells * 4, pmin2, pmax2, inc, n);
+                clu::CLUICDAT(cl1, cl2, ov, tv, rowcells * 4, pmin2, pmax2, inc, n);
                 if (CLU.CLUPLHIC) clu::CLUHICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
                 if (CLU.CLUPLVIC) clu::CLUVICIC(tv, rowcells * 4, ov, pmin2, inc, m, ws);
             }
@@ -339,20 +339,15 @@ void CLUDRIVE(Workspace& ws) {
                 const clu::Dendrogram d{ws.view_text(grid.index, 50 * n8),         ws.view_i4(rowvecs.index, n8),
                                         ws.view_i4(rowvecs.index + n8, n8),        ws.view_i4(rowvecs.index + 2 * n8, n8),
                                         ws.view_i4(rowvecs.index + 3 * n8, n8),    ws.view_r4(scale.index, 25)};
-                clu::CLUDENDRO(cl1.data(), cl2.data(), coef.data(), fst1.data(), fst2.data(), next.data(), n, m, d, ws);
+                clu::CLUDENDRO(cl1, cl2, coef, fst1, fst2, next, n, m, d, ws);
             }
         }
     }
 }
 
 void CLUFREE(Workspace& ws) {
-    if (CLU.CLUTOKP != 0) SSDELS(ws, CLU.CLUTOKP);
-    CLU.CLUTOKP = 0;
-    prx::free_block(ws, CLU.CLUVLSTB, CLU.CLUNVARS);
-    prx::free_block(ws, CLU.CLUVARB, 2 * static_cast<std::int64_t>(CLU.CLUNVARS));
-    prx::free_block(ws, CLU.CLUDATB, CLU.datcells);
-    prx::free_block(ws, CLU.CLUACCB, CLU.acccells);
-    prx::free_proximities(ws, clu::proximity_blocks());
+    prx::free_command_blocks(ws, CLU.CLUTOKP, CLU.CLUVLSTB, CLU.CLUVARB, CLU.CLUNVARS, CLU.CLUDATB, CLU.datcells,
+                             CLU.CLUACCB, CLU.acccells, clu::proximity_blocks());
 }
 
 void CLUSTR(Workspace& ws) {
@@ -402,27 +397,11 @@ void CLUSTR(Workspace& ws) {
         run = !CMNGLB.GLBERRFL;
     }
     if (run) {
-        bool warned = false;
-        std::int32_t matrices = 0;
-        for (;;) {
-            CLUPRSET(ws);
-            if (CLU.CLUMXIN) {
-                if (CMNGLB.GLBEOMAT) break;
-                ++matrices;
-                bool skip = false;
-                CLUMIRD(ws, CMNMTI.MTIROWTY - 1, matrices, warned, skip);
-                if (CMNGLB.GLBERRFL) break;
-                if (skip) continue;
-                if (stopped()) break;
-            } else {
-                CLUDINFO(ws);
-                if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
-            }
-            if (!CLU.CLUFATAL) CLUDRIVE(ws);
-            if (CMNGLB.GLBERRFL) break;
-            CLU.CLUCASOF += CLU.CLUNCASE + CLU.CLUNREJ;
-        }
-        if (!CLU.CLUMXIN) OBPEND(ws);
+        const prx::GroupLoop groups{.matrix_in = CLU.CLUMXIN, .preset = CLUPRSET, .read_matrix = CLUMIRD,
+                                    .read_cases = CLUDINFO, .stopped = stopped, .analyse = [&] {
+                                        if (!CLU.CLUFATAL) CLUDRIVE(ws);
+                                    }};
+        prx::run_groups(ws, groups, CLU.CLUCASOF, CLU.CLUNCASE, CLU.CLUNREJ);
     }
     // Release step.
     prx::leave_matrix_dictionary(ws, CLU.CLUMXIN, CLU.saved_dictionary);

@@ -77,13 +77,13 @@ void CLUMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    if (!prx::all_given(given.data(), rows, n)) return ERROR(14256, 2, 3);
+    if (!prx::all_given(given, rows, n)) return ERROR(14256, 2, 3);
     if (CLU.CLUACCB == 0 && (CLU.CLUANYMS || CMNGLB.GLBNSPLT != 0) &&
         !prx::reserve_cells(ws, CLU.CLUACCB, CLU.acccells, CLU.CLUMAXN))
         return ERROR(14201, 2, 3);
     if (CLU.CLUACCB != 0) {
         if (overflow) ERROR(14272, 1, 2);
-        if (!prx::compact_input(ws, clu::proximity_blocks(), ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)).data(),
+        if (!prx::compact_input(ws, clu::proximity_blocks(), ws.view_i4(CLU.CLUACCB, std::max(CLU.CLUMAXN, 1)),
                                 14270, 14201, CLU.CLUNCASE, CLU.CLUNREJ, CLU.CLUCASOF))
             return;
         if (!CMNGLB.GLBERRFL && CLU.CLUNREJ > 0) ERROR(14271, 1, 2);

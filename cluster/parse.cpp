@@ -290,7 +290,7 @@ void CLUPARSE(Workspace& ws) {
         CLU.CLUFATAL = true;
         ERROR(14268, 2, 3);
     }
-    if (CLU.CLUMXIN && once[clu::place(clu::Subcommand::kMeasure)]) ERROR(14266, 2, 2);
+    if (CLU.CLUMXIN && once[prx::place(clu::Subcommand::kMeasure)]) ERROR(14266, 2, 2);
     if (CLU.CLUSAVFL && !CMNMTI.MTIACTIV && std::memcmp(CMAFIL.AFILLABL, "MATRIX FILE", 11) == 0) ERROR(14277, 2, 3);
     // The ID variable names a working-file variable, which matrix records
     // do not hold: it is dropped (the matrix's own label variable labels).

@@ -24,13 +24,6 @@ namespace {
 void print(const std::string& s) { prx::print_text(s); }
 std::string num(std::int64_t v, std::int32_t width) { return prx::int_text(v, width); }
 
-void set_heading(int h, const std::string& text) {
-    std::memset(CLU.CLUHEADS[h], ' ', 255);
-    const std::size_t n = std::min<std::size_t>(text.size(), 247);
-    text.copy(CLU.CLUHEADS[h], n);
-    CLU.CLUHEADN[h] = static_cast<std::int32_t>(n);
-}
-
 // The page control of the tables: the line count through CLULINES, whose
 // page title shows the running headings.
 quav::Pager pager() {
@@ -76,22 +69,31 @@ std::string item_label(Workspace& ws, std::int32_t i) {
 
 }  // namespace clu
 
+void clu::set_heading(int h, const std::string& text) {
+    std::memset(CLU.CLUHEADS[h], ' ', 255);
+    const std::size_t n = std::min<std::size_t>(text.size(), 247);
+    text.copy(CLU.CLUHEADS[h], n);
+    CLU.CLUHEADN[h] = static_cast<std::int32_t>(n);
+}
+
 void CLULABEL(const char* title, std::int32_t n) {
-    for (int h : {0, 1, 3}) std::memset(CLU.CLUHEADS[h], ' ', 255);
+    for (int h : {prx::kHeadingTitle, prx::kHeadingSubtitle, prx::kHeadingColumns})
+        std::memset(CLU.CLUHEADS[h], ' ', 255);
     if (n > 0) {
         n = std::min(n, 240);
-        std::memcpy(CLU.CLUHEADS[0] + 1, title, static_cast<std::size_t>(n));
-        CLU.CLUHEADN[0] = n + 1;
+        std::memcpy(CLU.CLUHEADS[prx::kHeadingTitle] + 1, title, static_cast<std::size_t>(n));
+        CLU.CLUHEADN[prx::kHeadingTitle] = n + 1;
     } else {
-        CLU.CLUHEADN[0] = 0;
+        CLU.CLUHEADN[prx::kHeadingTitle] = 0;
     }
     for (auto& f : CLU.CLUHCONT) f = false;
-    CLU.CLUHEADN[1] = CLU.CLUHEADN[2] = CLU.CLUHEADN[3] = 0;
+    CLU.CLUHEADN[prx::kHeadingSubtitle] = CLU.CLUHEADN[prx::kHeadingColumnsAbove] = 0;
+    CLU.CLUHEADN[prx::kHeadingColumns] = 0;
 }
 
 void CLUCONT(bool first) {
     quav::RunningHeadings h;
-    h.text = CLU.CLUHEADS[0];
+    h.text = CLU.CLUHEADS[prx::kHeadingTitle];
     h.stride = sizeof CLU.CLUHEADS[0];
     h.length = CLU.CLUHEADN;
     h.continued = CLU.CLUHCONT;
@@ -154,12 +156,12 @@ void CLUSCHED(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t>
     pos = static_cast<std::int32_t>(head.size());
     CLUMETHL(title, pos, method);
     CLULABEL(title, pos);
-    set_heading(2, std::string(10, ' ') + "  Clusters  Combined  " + std::string(15, ' ') + "Stage Cluster 1st Appears" +
-                       "    Next");
+    clu::set_heading(prx::kHeadingColumnsAbove, std::string(10, ' ') + "  Clusters  Combined  " +
+                                                    std::string(15, ' ') + "Stage Cluster 1st Appears" + "    Next");
     CLUCONT(true);
-    set_heading(3, std::string("  Stage    Cluster 1  ") + "Cluster 2   Coefficient   " + " Cluster 1   Cluster 2     " +
-                       "Stage");
-    PRTSTR(CLU.CLUHEADS[3], CLU.CLUHEADN[3]);
+    clu::set_heading(prx::kHeadingColumns, std::string("  Stage    Cluster 1  ") + "Cluster 2   Coefficient   " +
+                                               " Cluster 1   Cluster 2     " + "Stage");
+    PRTSTR(CLU.CLUHEADS[prx::kHeadingColumns], CLU.CLUHEADN[prx::kHeadingColumns]);
     PRTBLK(1);
     CLULINES(2);
     const std::int32_t n = CLU.CLUNCASE;
@@ -195,7 +197,8 @@ void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t
     std::int32_t pos = static_cast<std::int32_t>(head.size());
     CLUMETHL(title, pos, method);
     CLULABEL(title, pos);
-    set_heading(2, std::string(static_cast<std::size_t>(w + 19), ' ') + "Number of Clusters");
+    clu::set_heading(prx::kHeadingColumnsAbove,
+                     std::string(static_cast<std::size_t>(w + 19), ' ') + "Number of Clusters");
     CLUCONT(true);
     quav::ColumnBlocks table;
     table.rows = n;
@@ -210,7 +213,7 @@ void CLUMEMB(quav::View<const std::int32_t> memtab, std::int32_t n, std::int32_t
     table.header = [&](quav::PrintLine& line, std::int32_t first, std::int32_t last) {
         std::string h = "  Label" + std::string(static_cast<std::size_t>(lw > 5 ? lw - 5 : 0), ' ') + "  Case  ";
         for (std::int32_t j = first; j <= last; ++j) h += num(pmax - j + 1, 5);
-        set_heading(3, h);
+        clu::set_heading(prx::kHeadingColumns, h);
         line.put(1, h);
     };
     table.row = [&](quav::PrintLine& row, std::int32_t i, std::int32_t first, std::int32_t last) {
@@ -262,7 +265,7 @@ void CLUPRMAT(quav::View<const float> prox, Workspace& ws) {
                 h += std::string(6, ' ') + f;
             }
         }
-        set_heading(3, h);
+        clu::set_heading(prx::kHeadingColumns, h);
         line.put(1, h);
     };
     table.row = [&](quav::PrintLine& line, std::int32_t i, std::int32_t first, std::int32_t last) {

@@ -33,12 +33,6 @@ std::string method_label(std::int32_t m) {
     CLUMETHL(b, pos, m);
     return std::string(b, static_cast<std::size_t>(pos));
 }
-void set_heading(int h, const std::string& text) {
-    std::memset(CLU.CLUHEADS[h], ' ', 255);
-    const std::size_t n = std::min<std::size_t>(text.size(), 247);
-    text.copy(CLU.CLUHEADS[h], n);
-    CLU.CLUHEADN[h] = static_cast<std::int32_t>(n);
-}
 std::string padded_label(Workspace& ws, std::int32_t item, std::int32_t w) {
     std::string l = clu::item_label(ws, item);
     l.resize(static_cast<std::size_t>(w), ' ');
@@ -52,8 +46,9 @@ namespace clu {
 // The plotting order and one row of characters per plotted number of
 // clusters (min, min + inc, ...): character 2i - 1 for the item at position
 // i, 2i for the gap after it.
-void CLUICDAT(const std::int32_t* cl1, const std::int32_t* cl2, quav::View<std::int32_t> order, quav::View<char> table,
-              std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc, std::int32_t n) {
+void CLUICDAT(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<std::int32_t> order,
+              quav::View<char> table, std::int64_t stride, std::int32_t min, std::int32_t max, std::int32_t inc,
+              std::int32_t n) {
     // The order: the last stage's two clusters, then each earlier stage's
     // second cluster inserted just before its first.
     std::int32_t count = 2;
@@ -97,7 +92,8 @@ void CLUVICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32
     if (!CLU.CLUNEWPG) CLULINES(0);
     const std::string title = "Vertical Icicle Plot using " + method_label(method);
     CLULABEL(title.data(), static_cast<std::int32_t>(title.size()));
-    set_heading(3, std::string(6, ' ') + "(Down) Number of Clusters  " + "(Across) Case Label and number");
+    clu::set_heading(prx::kHeadingColumns,
+                     std::string(6, ' ') + "(Down) Number of Clusters  " + "(Across) Case Label and number");
     CLUCONT(true);
     CLU.CLUNEWPG = true;
     std::int32_t first = 1, last = 0;
@@ -217,9 +213,9 @@ void CLUHICIC(quav::View<char> table, std::int64_t stride, quav::View<std::int32
 }
 
 // The dendrogram of one method.
-void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* coef, std::int32_t* fst1,
-               std::int32_t* fst2, const std::int32_t* next, std::int32_t n, std::int32_t method, const Dendrogram& d,
-               Workspace& ws) {
+void CLUDENDRO(quav::View<const std::int32_t> cl1, quav::View<const std::int32_t> cl2, quav::View<const float> coef,
+               quav::View<std::int32_t> fst1, quav::View<std::int32_t> fst2, quav::View<const std::int32_t> next,
+               std::int32_t n, std::int32_t method, const Dendrogram& d, Workspace& ws) {
     const char* B = CMNBOX.BOXCHARS;  // B[k - 1] is Bk
     // Rows, items and stages are numbered from 1: element k of a vector is
     // at [k - 1]; grid row r is the 50 characters from (r - 1) * 50.
@@ -375,11 +371,11 @@ void CLUDENDRO(const std::int32_t* cl1, const std::int32_t* cl2, const float* co
     std::string h3 = std::string(static_cast<std::size_t>((L - 6) / 2), ' ') + "C A S E" +
                      std::string(static_cast<std::size_t>(std::max(0, L - (L - 6) / 2 - 5)), ' ') + "0";
     for (int v : {5, 10, 15, 20, 25}) h3 += std::string(8, ' ') + num(v, 2);
-    set_heading(2, h3);
+    clu::set_heading(prx::kHeadingColumnsAbove, h3);
     CLUCONT(true);
     std::string h4 = "  Label" + std::string(static_cast<std::size_t>(lw > 5 ? lw - 5 : 0), ' ') + "  Num  +";
     for (int i = 0; i < 5; ++i) h4 += "---------+";
-    set_heading(3, h4);
+    clu::set_heading(prx::kHeadingColumns, h4);
     print(h4);
     PRTBLK(1);
     CLULINES(2);

@@ -219,11 +219,14 @@ void print_constant_row(char* line, double b, double se, double df) {
     l.print(1);
 }
 
-void print_not_in_equation_row(char* line, std::string_view name, std::int32_t m, const double* M,
-                               std::int32_t p, const std::int32_t* flags, double N, std::int32_t c,
+void print_not_in_equation_row(char* line, std::string_view name, std::int32_t m, View<const double> M,
+                               std::int32_t p, View<const std::int32_t> flags, double N, std::int32_t c,
                                std::int32_t j) {
+    const std::int64_t cells = static_cast<std::int64_t>(m) * m;
+    if (M.checked() && M.size() < cells) return view_out_of_range(cells, M.size());
+    if (flags.checked() && flags.size() < m) return view_out_of_range(m, flags.size());
     double bin, partial, mintol, t, sig;
-    YNRVNE(m, M, p, flags, N, c, j, bin, partial, mintol, t, sig);
+    YNRVNE(m, M.data(), p, flags.data(), N, c, j, bin, partial, mintol, t, sig);
     PrintLineView l(line);
     l.put(1, name);
     l.real(9, bin, 12, 6);

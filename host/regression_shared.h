@@ -12,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace quav {
@@ -114,8 +115,10 @@ void print_constant_row(char* line, double b, double se, double df);
 // One row of Variables not in the Equation for predictor j (1-based row of
 // the m x m matrix M, p entered, N cases, c the constant flag; YNRVNE):
 // Beta In, Partial, Min Toler, T, Sig T.
-void print_not_in_equation_row(char* line, std::string_view name, std::int32_t m, const double* M,
-                               std::int32_t p, const std::int32_t* flags, double N, std::int32_t c,
+// M holds at least m x m values and flags m (a checked view that holds fewer
+// is a host diagnostic, and no row is printed).
+void print_not_in_equation_row(char* line, std::string_view name, std::int32_t m, View<const double> M,
+                               std::int32_t p, View<const std::int32_t> flags, double N, std::int32_t c,
                                std::int32_t j);
 
 }  // namespace quav

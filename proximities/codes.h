@@ -70,21 +70,14 @@ constexpr std::int32_t code(Standardize s) { return static_cast<std::int32_t>(s)
 // True for the codes that standardize the values (Z to RESCALE).
 constexpr bool standardizes(std::int32_t c) { return c >= code(Standardize::kZ) && c <= code(Standardize::kRescale); }
 
-// The subcommands by their place in PROXIMITIES' keyword table.
+// The subcommands by their place in PROXIMITIES' keyword table (1-10).
 enum class Subcommand : std::int32_t {
-    kMissing = 1,
-    kRead = 2,
-    kMeasure = 3,
-    kPrint = 4,
-    kWrite = 5,
-    kId = 6,
-    kView = 7,
-    kStandardize = 8,
-    kOutfile = 9,
-    kMatrix = 10,
+    kMissing = 1, kRead, kMeasure, kPrint, kWrite, kId, kView, kStandardize, kOutfile, kMatrix,
 };
 constexpr std::int32_t kSubcommands = 10;
-constexpr std::int32_t place(Subcommand s) { return static_cast<std::int32_t>(s); }
+// The place of a keyword in its table.
+template <class Word>
+constexpr std::int32_t place(Word w) { return static_cast<std::int32_t>(w); }
 
 // MEASURE's keywords by their place in its table: the measures (places 1-38,
 // the same in CLUSTER's table), NONE and the transformations (39-43).
@@ -124,6 +117,16 @@ enum StandardWord : std::int32_t {
 };
 constexpr std::int32_t kStandardWords = 9;
 constexpr std::int32_t kStandardOffset = 2;
+
+// The running headings of a table (the heading block's slots): the title,
+// a second title line, and two lines of column heads, the last the one a
+// matrix print carries onto every page.
+enum Heading : int {
+    kHeadingTitle = 0,
+    kHeadingSubtitle = 1,
+    kHeadingColumnsAbove = 2,
+    kHeadingColumns = 3,
+};
 
 // The kind of the proximities (the block's sign): +1 dissimilarities
 // (smaller is closer), -1 similarities.

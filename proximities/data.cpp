@@ -38,19 +38,9 @@ void PRXINIT(Workspace& ws) {
     PRX.PRXPRON = true;
     CMNGLB.GLBEOMAT = 0;
 
-    std::int32_t status = 0;
-    SSTACK(ws, PRX.PRXTOKP, 1, status);
-    STATOP(nullptr, 0, nullptr, 0, ws);
-    if (status > 0) {
+    if (!prx::start_tokens(ws, PRX.PRXTOKP)) {
         ERROR(14701, 2, 3);
         return;
     }
-    SSNXT1(ws, PRX.PRXTOKP);
-    PRX.PRXCMDPS = CMNSYM.SYMPOS;
-    SSNXT1(ws, PRX.PRXTOKP);
-    if (quav::at_end_or_slash()) {
-        PRX.PRXNOLST = true;
-    } else {
-        while (!quav::at_end_or_slash()) SSNXT1(ws, PRX.PRXTOKP);
-    }
+    prx::command_head(ws, PRX.PRXTOKP, PRX.PRXCMDPS, PRX.PRXNOLST);
 }

@@ -32,13 +32,8 @@ void PRXALLOC(Workspace& ws) {
 void PRXPRSET(Workspace& ws) { prx::preset_proximities(ws, prx::proximity_blocks()); }
 
 void PRXFREE(Workspace& ws) {
-    if (PRX.PRXTOKP != 0) SSDELS(ws, PRX.PRXTOKP);
-    PRX.PRXTOKP = 0;
-    prx::free_block(ws, PRX.PRXVLSTB, PRX.PRXNVARS);
-    prx::free_block(ws, PRX.PRXVARB, 2 * static_cast<std::int64_t>(PRX.PRXNVARS));
-    prx::free_block(ws, PRX.PRXDATB, PRX.datcells);
-    prx::free_block(ws, PRX.PRXCNOB, PRX.cnocells);
-    prx::free_proximities(ws, prx::proximity_blocks());
+    prx::free_command_blocks(ws, PRX.PRXTOKP, PRX.PRXVLSTB, PRX.PRXVARB, PRX.PRXNVARS, PRX.PRXDATB, PRX.datcells,
+                             PRX.PRXCNOB, PRX.cnocells, prx::proximity_blocks());
 }
 
 void PROX(Workspace& ws) {
@@ -100,32 +95,13 @@ void PROX(Workspace& ws) {
     }
     if (run) {
         bool first_output = true;
-        bool warned = false;
-        std::int32_t matrices = 0;
-        for (;;) {
-            PRXPRSET(ws);
-            if (PRX.PRXMXIN) {
-                if (CMNGLB.GLBEOMAT) break;
-                ++matrices;
-                bool skip = false;
-                PRXMIRD(ws, CMNMTI.MTIROWTY - 1, matrices, warned, skip);
-                if (CMNGLB.GLBERRFL) break;
-                if (skip) continue;
-                if (stopped()) break;
-            } else {
-                PRXDINFO(ws);
-                if (CMNGLB.GLBEOCAS) {
-                    OBPEND(ws);
-                    break;
-                }
-                if (CMNGLB.GLBERRFL) break;
-            }
-            if (PRX.PRXSTDM != 0 && !PRX.PRXFATAL) PRXSTDZ(ws);
-            if (!PRX.PRXFATAL) PRXBLOCK(ws, first_output);
-            if (CMNGLB.GLBERRFL) break;
-            PRX.PRXCASOF += PRX.PRXNCASE + PRX.PRXNREJ;
-        }
-        if (!PRX.PRXMXIN) OBPEND(ws);
+        const prx::GroupLoop groups{.matrix_in = PRX.PRXMXIN, .preset = PRXPRSET, .read_matrix = PRXMIRD,
+                                    .read_cases = PRXDINFO, .stopped = stopped,
+                                    .analyse = [&] {
+                                        if (PRX.PRXSTDM != 0 && !PRX.PRXFATAL) PRXSTDZ(ws);
+                                        if (!PRX.PRXFATAL) PRXBLOCK(ws, first_output);
+                                    }};
+        prx::run_groups(ws, groups, PRX.PRXCASOF, PRX.PRXNCASE, PRX.PRXNREJ);
     }
 
     // Release step.

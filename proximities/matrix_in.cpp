@@ -2,6 +2,7 @@
 // cells and the diagonal, the completeness check, and the compaction of a
 // matrix of cases whose items lack a diagonal.
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,8 +28,9 @@ const prx::MatrixRowMessages kRowMessages{14748, 14749, 14750, 14751, 14752, 147
 
 }  // namespace
 
-void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8_t* diag_unset, std::int32_t* cno,
-              float* scratch, std::int32_t m, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
+void PRXMICMP(quav::View<float> packed, quav::View<float> diag, std::span<std::uint8_t> packed_unset,
+              std::span<std::uint8_t> diag_unset, quav::View<std::int32_t> cno, quav::View<float> scratch, std::int32_t m,
+              std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
     const std::int32_t total = ncase;
     ncase = 0;
     nrej = 0;
@@ -49,8 +51,8 @@ void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8
         diag_unset[c - 1] = diag_unset[old - 1];
     }
     const std::int64_t cells = prx::packed_cells(total);
-    std::copy(packed, packed + cells, scratch);
-    std::vector<std::uint8_t> marks(packed_unset, packed_unset + cells);
+    std::ranges::copy(packed.sub(1, cells).span(), scratch.sub(1, cells).span().begin());
+    const std::vector<std::uint8_t> marks(packed_unset.begin(), packed_unset.begin() + cells);
     bool gap = false;
     for (std::int32_t c = 2; c <= ncase; ++c) {
         const std::int64_t a = cno[c - 1] - casof;
@@ -99,12 +101,12 @@ void PRXMIRD(Workspace& ws, std::int32_t nsplit, std::int32_t matrix_count, bool
         skip = true;
         return;
     }
-    if (!prx::all_given(given.data(), distinct, k)) return ERROR(14756, 2, 3);
+    if (!prx::all_given(given, distinct, k)) return ERROR(14756, 2, 3);
     if (PRX.PRXVCASE && PRX.PRXCNOB == 0 && (PRX.PRXANYMS || CMNGLB.GLBNSPLT > 0) &&
         !prx::reserve_cells(ws, PRX.PRXCNOB, PRX.cnocells, PRX.PRXMAXN))
         return ERROR(14701, 2, 3);
     if (PRX.PRXCNOB == 0 || !PRX.PRXVCASE) return;
-    if (!prx::compact_input(ws, prx::proximity_blocks(), ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)).data(), 14784,
+    if (!prx::compact_input(ws, prx::proximity_blocks(), ws.view_i4(PRX.PRXCNOB, std::max(PRX.PRXMAXN, 1)), 14784,
                             14701, PRX.PRXNCASE, PRX.PRXNREJ, PRX.PRXCASOF))
         return;
     if (PRX.PRXNREJ > 0) ERROR(14785, 1, 2);

@@ -135,22 +135,24 @@ void PRXMLABL(char* line, std::int32_t& pos, std::int32_t code, std::int32_t p, 
 }
 
 void PRXSETHD(const char* text, std::int32_t n) {
-    for (int h : {0, 1, 3}) std::memset(PRX.PRXHEADS[h], ' ', 255);
+    for (int h : {prx::kHeadingTitle, prx::kHeadingSubtitle, prx::kHeadingColumns})
+        std::memset(PRX.PRXHEADS[h], ' ', 255);
     if (n > 0) {
         n = std::min(n, 254);
-        PRX.PRXHEADS[0][0] = ' ';
-        std::memcpy(PRX.PRXHEADS[0] + 1, text, static_cast<std::size_t>(n));
-        PRX.PRXHEADN[0] = n + 1;
+        PRX.PRXHEADS[prx::kHeadingTitle][0] = ' ';
+        std::memcpy(PRX.PRXHEADS[prx::kHeadingTitle] + 1, text, static_cast<std::size_t>(n));
+        PRX.PRXHEADN[prx::kHeadingTitle] = n + 1;
     } else {
-        PRX.PRXHEADN[0] = n;
+        PRX.PRXHEADN[prx::kHeadingTitle] = n;
     }
-    PRX.PRXHCONT[0] = false;
-    PRX.PRXHEADN[1] = PRX.PRXHEADN[2] = PRX.PRXHEADN[3] = 0;
+    PRX.PRXHCONT[prx::kHeadingTitle] = false;
+    PRX.PRXHEADN[prx::kHeadingSubtitle] = PRX.PRXHEADN[prx::kHeadingColumnsAbove] = 0;
+    PRX.PRXHEADN[prx::kHeadingColumns] = 0;
 }
 
 void PRXCONT() {
     quav::RunningHeadings h;
-    h.text = PRX.PRXHEADS[0];
+    h.text = PRX.PRXHEADS[prx::kHeadingTitle];
     h.stride = sizeof PRX.PRXHEADS[0];
     h.length = PRX.PRXHEADN;
     h.continued = PRX.PRXHCONT;
@@ -229,11 +231,12 @@ void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const st
                 head += field;
             }
         }
-        std::memset(PRX.PRXHEADS[3], ' ', 255);
+        char* columns = PRX.PRXHEADS[prx::kHeadingColumns];
+        std::memset(columns, ' ', 255);
         const std::int32_t hl = static_cast<std::int32_t>(std::min<std::size_t>(head.size(), 255));
-        std::memcpy(PRX.PRXHEADS[3], head.data(), static_cast<std::size_t>(hl));
-        PRX.PRXHEADN[3] = hl;
-        h.put(1, std::string_view(PRX.PRXHEADS[3], static_cast<std::size_t>(hl)));
+        std::memcpy(columns, head.data(), static_cast<std::size_t>(hl));
+        PRX.PRXHEADN[prx::kHeadingColumns] = hl;
+        h.put(1, std::string_view(columns, static_cast<std::size_t>(hl)));
     };
     table.row = [&](quav::PrintLine& line, std::int32_t i, std::int32_t first, std::int32_t last) {
         std::string row;

@@ -40,18 +40,9 @@ void PRXSTDZ(Workspace& ws);
 // One method over `vectors` vectors of m values: vector s's value t at
 // x[s * vstride + t * tstride] (a checked view that does not hold them all
 // is reported, and nothing is done).
-void PRXZSCOR(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-              std::int32_t m, Workspace& ws);
-void PRXSD(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-           std::int32_t m, Workspace& ws);
-void PRXRANGE(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-              std::int32_t m, Workspace& ws);
-void PRXMAX(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-            std::int32_t m, Workspace& ws);
-void PRXMEAN(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-             std::int32_t m, Workspace& ws);
-void PRXRESCL(quav::View<double> x, std::int64_t vstride, std::int64_t tstride, std::int32_t vectors,
-              std::int32_t m, Workspace& ws);
+using StandardizeMethod = void(quav::View<double> x, std::int64_t vstride, std::int64_t tstride,
+                               std::int32_t vectors, std::int32_t m, Workspace& ws);
+StandardizeMethod PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL;
 
 // Listing (print.cpp).
 void PRXPRMAT(quav::View<const float> packed, Workspace& ws, quav::View<const std::int32_t> case_numbers);

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,12 @@ struct WordTable {
 void next_token(Workspace& ws, std::int32_t cursor);
 void next_skip_equals(Workspace& ws, std::int32_t cursor);
 void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal);
+// The start of a command: its tokens stacked at a new cursor (false when
+// they cannot be), and then the head: cmdpos := the place of the token
+// after the command name, no_list := whether a slash or the end follows it
+// at once; the cursor is left at the first slash or the end.
+bool start_tokens(Workspace& ws, std::int32_t& cursor);
+void command_head(Workspace& ws, std::int32_t cursor, std::int32_t& cmdpos, bool& no_list);
 
 // The variables of a command that reads matrix materials.
 //
@@ -174,6 +181,23 @@ void count_line(std::int64_t count, const std::string& text);
 // counts, with the empty lines around the title.
 void data_information_head(std::int64_t accepted, std::int64_t rejected);
 
+// The loop over a command's split groups (or input matrices): for each the
+// cells preset, the next matrix read (MIRD: the split variables, the
+// matrix's count, the "given again" warning's flag, skip) or the next
+// group's cases (the Data Information), the analysis, and the case offset
+// moved past the group's cases; the case pass ends after the loop.
+struct GroupLoop {
+    bool matrix_in = false;
+    void (*preset)(Workspace&) = nullptr;
+    void (*read_matrix)(Workspace&, std::int32_t, std::int32_t, bool&, bool&) = nullptr;
+    void (*read_cases)(Workspace&) = nullptr;
+    std::function<bool()> stopped;          // a matrix read leaves the run stopped
+    std::function<void()> analyse;
+};
+// offset: the case offset, moved by the group's accepted and rejected cases.
+void run_groups(Workspace& ws, const GroupLoop& g, std::int32_t& offset, const std::int32_t& accepted,
+                const std::int32_t& rejected);
+
 // The PROX rows of one input matrix into the packed cells and the diagonal.
 struct MatrixRowMessages {
     std::int32_t rowtype, varname, id, record, next;  // a failed read (2, 3)
@@ -229,6 +253,12 @@ void free_block(Workspace& ws, std::int32_t& index, std::int64_t count);
 // Frees the blocks (packed cells, diagonal, labels, map, record, flags)
 // and the marks.
 void free_proximities(Workspace& ws, const ProximityBlocks& b);
+// The release of a command's blocks: its tokens (cursor), the variable list
+// and one case's values (nvars variables), the data matrix, the case numbers
+// and the proximity blocks; each index is forgotten.
+void free_command_blocks(Workspace& ws, std::int32_t& cursor, std::int32_t& vlstb, std::int32_t& varb,
+                         std::int32_t nvars, std::int32_t& datb, std::int32_t datcells, std::int32_t& cnob,
+                         std::int32_t cnocells, const ProximityBlocks& b);
 // Reserves count 4-byte cells (cells := count); false, with index 0, when
 // they cannot be.
 bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count);
@@ -237,10 +267,10 @@ bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std:
 bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std::int64_t k, std::int64_t m);
 // True when the n x n given-cell flags mark every cell of the first rows
 // rows and columns.
-bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n);
+bool all_given(quav::View<const std::int32_t> given, std::int32_t rows, std::int32_t n);
 // PRXMICMP over the blocks with a scratch block of its own; false when the
 // scratch cannot be reserved (ERROR(storage, 2, 3)).
-bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+bool compact_input(Workspace& ws, const ProximityBlocks& b, quav::View<std::int32_t> cno, std::int32_t message,
                    std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
 // Makes the working file the unit of the matrix output when the output
 // goes there.
@@ -281,14 +311,11 @@ void PRXMATRX(Workspace& ws, std::int32_t cursor, bool& in_given, bool& out_give
 // Interval and count measures (4 of them the Minkowski family).
 void PRXPOWER(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
               double p, double r, Workspace& ws);
-void PRXCOS(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-            Workspace& ws);
-void PRXCITY(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
-void PRXCHEB(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
-void PRXCORR(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
-             Workspace& ws);
+// The measures of the pairs' values alone (cosine, block, Chebychev,
+// correlation).
+using PairMeasure = void(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n,
+                         std::int32_t v, Workspace& ws);
+PairMeasure PRXCOS, PRXCITY, PRXCHEB, PRXCORR;
 void PRXCHISQ(quav::View<const double> x, quav::View<float> packed, std::int64_t L, std::int32_t n, std::int32_t v,
               std::int32_t code, Workspace& ws);
 // Sets the n diagonal cells to 1.
@@ -329,8 +356,9 @@ void PRXID(Workspace& ws, std::int32_t cursor, std::int32_t& idvar, std::int32_t
 // diag_unset are the "no value" marks of the cells (kept in step).  Fewer
 // than two kept items, or a missing value between two kept items, is
 // ERROR(m, 2, 3).
-void PRXMICMP(float* packed, float* diag, std::uint8_t* packed_unset, std::uint8_t* diag_unset, std::int32_t* cno,
-              float* scratch, std::int32_t m, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+void PRXMICMP(quav::View<float> packed, quav::View<float> diag, std::span<std::uint8_t> packed_unset,
+              std::span<std::uint8_t> diag_unset, quav::View<std::int32_t> cno, quav::View<float> scratch, std::int32_t m,
+              std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
 
 // MEASURE's measure text: from the token after the one at the cursor, the
 // words of the subcommand up to its end, at most 32 characters with one

@@ -15,6 +15,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
+#include "host/tokenizer.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
 
@@ -85,6 +86,18 @@ void free_proximities(Workspace& ws, const ProximityBlocks& b) {
     b.cells.diag_unset = {};
 }
 
+void free_command_blocks(Workspace& ws, std::int32_t& cursor, std::int32_t& vlstb, std::int32_t& varb,
+                         std::int32_t nvars, std::int32_t& datb, std::int32_t datcells, std::int32_t& cnob,
+                         std::int32_t cnocells, const ProximityBlocks& b) {
+    if (cursor != 0) SSDELS(ws, cursor);
+    cursor = 0;
+    free_block(ws, vlstb, nvars);
+    free_block(ws, varb, 2 * static_cast<std::int64_t>(nvars));
+    free_block(ws, datb, datcells);
+    free_block(ws, cnob, cnocells);
+    free_proximities(ws, b);
+}
+
 bool reserve_cells(Workspace& ws, std::int32_t& index, std::int32_t& cells, std::int64_t count) {
     cells = static_cast<std::int32_t>(count);
     if (!QNOMEM(index, 4, count, 4, ws)) return true;
@@ -99,14 +112,14 @@ bool reserve_data(Workspace& ws, std::int32_t& datb, std::int32_t& datcells, std
     return false;
 }
 
-bool all_given(const std::int32_t* given, std::int32_t rows, std::int32_t n) {
+bool all_given(quav::View<const std::int32_t> given, std::int32_t rows, std::int32_t n) {
     for (std::int32_t i = 1; i <= rows; ++i)
         for (std::int32_t j = 1; j <= rows; ++j)
             if (!given[static_cast<std::int64_t>(i - 1) * n + j - 1]) return false;
     return true;
 }
 
-bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, std::int32_t message,
+bool compact_input(Workspace& ws, const ProximityBlocks& b, quav::View<std::int32_t> cno, std::int32_t message,
                    std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof) {
     std::int32_t scratch = 0;
     const std::int64_t cells = packed_cells(ncase);
@@ -114,10 +127,11 @@ bool compact_input(Workspace& ws, const ProximityBlocks& b, std::int32_t* cno, s
         ERROR(storage, 2, 3);
         return false;
     }
-    float* packed = b.cells.proxcells > 0 ? ws.view_r4(b.cells.proxb, b.cells.proxcells).data() : nullptr;
-    float* diag = ws.view_r4(b.cells.diagb, b.cells.diagn).data();
-    PRXMICMP(packed, diag, b.cells.packed_unset.data(), b.cells.diag_unset.data(), cno,
-             cells > 0 ? ws.view_r4(scratch, cells).data() : nullptr, message, ncase, nrej, casof);
+    const quav::View<float> packed =
+        b.cells.proxcells > 0 ? ws.view_r4(b.cells.proxb, b.cells.proxcells) : quav::View<float>();
+    const quav::View<float> diag = ws.view_r4(b.cells.diagb, b.cells.diagn);
+    PRXMICMP(packed, diag, b.cells.packed_unset, b.cells.diag_unset, cno,
+             cells > 0 ? ws.view_r4(scratch, cells) : quav::View<float>(), message, ncase, nrej, casof);
     FREMEM(scratch, 4, 4, cells, ws);
     return true;
 }

@@ -154,4 +154,29 @@ void data_information_head(std::int64_t accepted, std::int64_t rejected) {
     count_line(rejected, std::string(" cases rejected because of") + " missing value.");
 }
 
+void run_groups(Workspace& ws, const GroupLoop& g, std::int32_t& offset, const std::int32_t& accepted,
+                const std::int32_t& rejected) {
+    bool warned = false;
+    std::int32_t matrices = 0;
+    for (;;) {
+        g.preset(ws);
+        if (g.matrix_in) {
+            if (CMNGLB.GLBEOMAT) break;
+            ++matrices;
+            bool skip = false;
+            g.read_matrix(ws, CMNMTI.MTIROWTY - 1, matrices, warned, skip);
+            if (CMNGLB.GLBERRFL) break;
+            if (skip) continue;
+            if (g.stopped()) break;
+        } else {
+            g.read_cases(ws);
+            if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) break;
+        }
+        g.analyse();
+        if (CMNGLB.GLBERRFL) break;
+        offset += accepted + rejected;
+    }
+    if (!g.matrix_in) OBPEND(ws);
+}
+
 }  // namespace prx

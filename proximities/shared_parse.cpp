@@ -24,6 +24,24 @@ void fail(Workspace& ws, std::int32_t cursor, std::int32_t number, bool& fatal) 
     PRXSKIP(ws, cursor);
 }
 
+bool start_tokens(Workspace& ws, std::int32_t& cursor) {
+    std::int32_t status = 0;
+    SSTACK(ws, cursor, 1, status);
+    STATOP(nullptr, 0, nullptr, 0, ws);
+    return status == 0;
+}
+
+void command_head(Workspace& ws, std::int32_t cursor, std::int32_t& cmdpos, bool& no_list) {
+    SSNXT1(ws, cursor);
+    cmdpos = CMNSYM.SYMPOS;
+    SSNXT1(ws, cursor);
+    if (quav::at_end_or_slash()) {
+        no_list = true;
+    } else {
+        while (!quav::at_end_or_slash()) SSNXT1(ws, cursor);
+    }
+}
+
 }  // namespace prx
 
 using prx::fail;

@@ -62,9 +62,9 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     status = 0;
     tsl_desc(ws, i, tsl::kMp) = m0;
     const std::int32_t NI = TSL.nusable;
-    const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
-    std::int32_t* kept = ws.view_i4(tsl_desc(ws, i, tsl::kKept), m0).data();
-    const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
+    const quav::View<const std::int32_t> order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0);
+    const quav::View<std::int32_t> kept = ws.view_i4(tsl_desc(ws, i, tsl::kKept), m0);
+    const quav::View<const std::int32_t> cflag = ws.view_i4(TSL.constix, TSL.nunion);
     // Ordered positions of the kept variables.
     std::vector<std::int32_t> kept_pos;
     for (std::int32_t a = 0; a < m0; ++a)
@@ -89,44 +89,44 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
         return;
     }
     const std::int32_t k = mp - 1;
-    double* means = ws.view_r8(tsl_desc(ws, i, tsl::kMeans), m0).data();
-    double* sds = ws.view_r8(tsl_desc(ws, i, tsl::kSds), m0).data();
-    const double* accm = ws.view_r8(TSL.acc[0], TSL.nunion).data();
-    const double* accs = ws.view_r8(TSL.acc[2], TSL.nunion).data();
+    const quav::View<double> means = ws.view_r8(tsl_desc(ws, i, tsl::kMeans), m0);
+    const quav::View<double> sds = ws.view_r8(tsl_desc(ws, i, tsl::kSds), m0);
+    const quav::View<const double> accm = ws.view_r8(TSL.acc[0], TSL.nunion);
+    const quav::View<const double> accs = ws.view_r8(TSL.acc[2], TSL.nunion);
     for (std::int32_t a = 0; a < mp; ++a) {
         means[a] = accm[kept[a] - 1];
         sds[a] = accs[kept[a] - 1];
     }
-    const double* R = ws.view_r8(TSL.corrix, std::max<std::int64_t>(1, static_cast<std::int64_t>(TSL.nunion) * (TSL.nunion - 1) / 2)).data();
-    const std::int32_t* Z = ws.view_i4(TSL.usableix, std::max(NI, 1)).data();
-    const double* Wm = ws.view_r8(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI)).data();
-    double* work = ws.view_r8(TSL.workix, TSL.nunion).data();
-    double* A = ws.view_r8(tsl_desc(ws, i, tsl::kAz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* B = ws.view_r8(tsl_desc(ws, i, tsl::kBz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1))).data();
-    double* XX = ws.view_r8(tsl_desc(ws, i, tsl::kXx), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1))).data();
-    double* q = ws.view_r8(tsl_desc(ws, i, tsl::kIvec), std::max(NI, 1)).data();
-    double* v = ws.view_r8(tsl_desc(ws, i, tsl::kPvec), std::max(m0 - 1, 1)).data();
-    double* M = ws.view_r8(tsl_desc(ws, i, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
-    std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
-    double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
-    const std::int32_t* X = kept + 1;
+    const quav::View<const double> R = ws.view_r8(TSL.corrix, std::max<std::int64_t>(1, static_cast<std::int64_t>(TSL.nunion) * (TSL.nunion - 1) / 2));
+    const quav::View<const std::int32_t> Z = ws.view_i4(TSL.usableix, std::max(NI, 1));
+    const quav::View<const double> Wm = ws.view_r8(TSL.imatix, std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * NI));
+    const quav::View<double> work = ws.view_r8(TSL.workix, TSL.nunion);
+    const quav::View<double> A = ws.view_r8(tsl_desc(ws, i, tsl::kAz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
+    const quav::View<double> B = ws.view_r8(tsl_desc(ws, i, tsl::kBz), std::max<std::int64_t>(1, static_cast<std::int64_t>(NI) * (m0 - 1)));
+    const quav::View<double> XX = ws.view_r8(tsl_desc(ws, i, tsl::kXx), std::max<std::int64_t>(1, static_cast<std::int64_t>(m0 - 1) * (m0 - 1)));
+    const quav::View<double> q = ws.view_r8(tsl_desc(ws, i, tsl::kIvec), std::max(NI, 1));
+    const quav::View<double> v = ws.view_r8(tsl_desc(ws, i, tsl::kPvec), std::max(m0 - 1, 1));
+    const quav::View<double> M = ws.view_r8(tsl_desc(ws, i, tsl::kMat), static_cast<std::int64_t>(m0) * m0);
+    const quav::View<std::int32_t> flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0);
+    const quav::View<double> coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0);
+    const quav::View<std::int32_t> X = kept.sub(2, k);
     const std::int32_t y = kept[0];
 
     // First stage: A = R(X, Z), B = A inv(R(Z, Z)); M's predictor block B A'.
-    EXTCSM(TSL.nunion, work, R, k, X, NI, Z, 0, 1, A);
-    YMMUL(A, k, k, NI, Wm, NI, NI, B, k);
-    YMULT2(B, k, k, NI, A, k, k, XX, k);
+    EXTCSM(TSL.nunion, work.data(), R.data(), k, X.data(), NI, Z.data(), 0, 1, A.data());
+    YMMUL(A.data(), k, k, NI, Wm.data(), NI, NI, B.data(), k);
+    YMULT2(B.data(), k, k, NI, A.data(), k, k, XX.data(), k);
     for (std::int32_t c = 0; c < k; ++c)
         for (std::int32_t r = 0; r < k; ++r) M[(c + 1) * mp + r + 1] = XX[c * k + r];
     // The projected predictors' cross-products with y.
-    EXTCSM(TSL.nunion, work, R, NI, Z, 1, &y, 0, 1, q);
-    YMMUL(B, k, k, NI, q, NI, 1, v, k);
-    YCOPY(k, v, 1, M + 1, 1);
-    YCOPY(k, v, 1, M + mp, mp);
+    EXTCSM(TSL.nunion, work.data(), R.data(), NI, Z.data(), 1, &y, 0, 1, q.data());
+    YMMUL(B.data(), k, k, NI, q.data(), NI, 1, v.data(), k);
+    YCOPY(k, v.data(), 1, M.data() + 1, 1);
+    YCOPY(k, v.data(), 1, M.data() + mp, mp);
     M[0] = 1.0;
     // Second stage.
     std::int32_t entered = 0, st = 0;
-    YNRREG(M, flags, mp, entered, TSL.constant, CMNTIM.TIM0010, N, st);
+    YNRREG(M.data(), flags.data(), mp, entered, TSL.constant, CMNTIM.TIM0010, N, st);
     if (entered == 0) {
         fail_equation(ws, i, tsl::kNoPredictorEntered);
         return;
@@ -134,11 +134,11 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     TSL.nothing = 0;
     flags[0] = entered;
     for (std::int32_t a = 0; a < m0; ++a) coef[a] = 0.0;
-    YNRBTB(M + 1, coef + 1, sds + 1, flags + 1, k, sds, 1, work);
-    if (TSL.constant) coef[0] = YNRCON(coef + 1, means + 1, k, means);
+    YNRBTB(M.data() + 1, coef.data() + 1, sds.data() + 1, flags.data() + 1, k, sds.data(), 1, work.data());
+    if (TSL.constant) coef[0] = YNRCON(coef.data() + 1, means.data() + 1, k, means.data());
     // The entered predictors: union positions and positions among 2..m'.
-    std::int32_t* elist = ws.view_i4(tsl_desc(ws, i, tsl::kEntered), std::max(m0 - 1, 1)).data();
-    std::int32_t* epos = ws.view_i4(TSL.iststix, TSL.nunion).data();
+    const quav::View<std::int32_t> elist = ws.view_i4(tsl_desc(ws, i, tsl::kEntered), std::max(m0 - 1, 1));
+    const quav::View<std::int32_t> epos = ws.view_i4(TSL.iststix, TSL.nunion);
     std::int32_t p = 0;
     for (std::int32_t a = 2; a <= mp; ++a)
         if (flags[a - 1]) {
@@ -149,19 +149,19 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
     // Residual sum of squares with the observed predictors.
     const double e = TSL.constant ? 1.0 : 0.0;
     const double sst = sds[0] * sds[0] * (N - e);
-    double* r = v;                                          // R(Xe, y)
-    EXTCSM(TSL.nunion, work, R, p, elist, 1, &y, 0, 1, r);
-    EXTCSM(TSL.nunion, work, R, p, elist, NI, Z, 0, 1, A);  // A' = R(Xe, Z)
-    EXTMAT(M, mp, XX, p, p, epos, p, epos);                 // P
-    double* g = ws.view_r8(TSL.instwkix, std::max(NI, 1)).data();
-    YMMUL(Wm, NI, NI, NI, q, NI, 1, g, NI);
-    double* h = ws.view_r8(tsl_desc(ws, i, tsl::kSe), m0).data();
-    YMMUL(A, p, p, NI, g, NI, 1, h, p);
-    double* b = work;
-    YMMUL(XX, p, p, p, h, p, 1, b, p);
-    EXTCSM(TSL.nunion, h + p, R, p, elist, p, elist, 0, 1, B);  // R(Xe, Xe)
+    const quav::View<double> r = v;  // R(Xe, y)
+    EXTCSM(TSL.nunion, work.data(), R.data(), p, elist.data(), 1, &y, 0, 1, r.data());
+    EXTCSM(TSL.nunion, work.data(), R.data(), p, elist.data(), NI, Z.data(), 0, 1, A.data());  // A' = R(Xe, Z)
+    EXTMAT(M.data(), mp, XX.data(), p, p, epos.data(), p, epos.data());  // P
+    const quav::View<double> g = ws.view_r8(TSL.instwkix, std::max(NI, 1));
+    YMMUL(Wm.data(), NI, NI, NI, q.data(), NI, 1, g.data(), NI);
+    const quav::View<double> h = ws.view_r8(tsl_desc(ws, i, tsl::kSe), m0);
+    YMMUL(A.data(), p, p, NI, g.data(), NI, 1, h.data(), p);
+    const quav::View<double> b = work;
+    YMMUL(XX.data(), p, p, p, h.data(), p, 1, b.data(), p);
+    EXTCSM(TSL.nunion, h.data() + p, R.data(), p, elist.data(), p, elist.data(), 0, 1, B.data());  // R(Xe, Xe)
     double rb = 0.0, bRb = 0.0;
-    YMULT1(r, p, b, p, rb, 1);
+    YMULT1(r.data(), p, b.data(), p, rb, 1);
     for (std::int32_t c = 0; c < p; ++c)
         for (std::int32_t a = 0; a < p; ++a) bRb += b[a] * B[c * p + a] * b[c];
     double rss = (1.0 - 2.0 * rb + bRb) * sst;
@@ -196,9 +196,9 @@ void estimate_equation(Workspace& ws, std::int32_t i, double N) {
 // False when a mean, sum of squares or cross-product of the group overflowed:
 // values near the square root of the largest real leave nothing to estimate from.
 bool moments_finite(Workspace& ws, std::int32_t n) {
-    const double* means = ws.view_r8(TSL.acc[0], n).data();
-    const double* disp = ws.view_r8(TSL.acc[2], n).data();
-    const double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
+    const quav::View<const double> means = ws.view_r8(TSL.acc[0], n);
+    const quav::View<const double> disp = ws.view_r8(TSL.acc[2], n);
+    const quav::View<const double> cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1));
     for (std::int32_t j = 0; j < n; ++j)
         if (!std::isfinite(means[j]) || !std::isfinite(disp[j])) return false;
     for (std::int64_t p = 0; p < static_cast<std::int64_t>(n) * (n - 1) / 2; ++p)
@@ -210,10 +210,10 @@ bool moments_finite(Workspace& ws, std::int32_t n) {
 void process_group(Workspace& ws, std::int32_t L, double W) {
     const std::int32_t n = TSL.nunion;
     const double N = CMNTGT.TGTNCASE;
-    std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
-    double* disp = ws.view_r8(TSL.acc[2], n).data();
+    const quav::View<std::int32_t> cflag = ws.view_i4(TSL.constix, n);
+    const quav::View<double> disp = ws.view_r8(TSL.acc[2], n);
     for (std::int32_t j = 0; j < n; ++j) cflag[j] = std::fabs(disp[j]) <= 1e-20 ? 1 : 0;
-    std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
+    const quav::View<std::int32_t> usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1));
     bool kept_one = false;
     TSL.nusable = 0;
     std::int32_t flagged = 0;
@@ -232,7 +232,7 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
     else if (!moments_finite(ws, n)) TSL.splitst = tsl::kMomentsOverflow;
 
     quav::begin_split_record(L, TSL.mincases);
-    store_put(cflag, n, 4);
+    store_put(cflag.data(), n, 4);
 
     auto group_failed = [&](std::int32_t status) {
         TSL.splitst = status;
@@ -248,14 +248,14 @@ void process_group(Workspace& ws, std::int32_t L, double W) {
         return;
     }
     std::int32_t st = 0;
-    YNRTRN(ws.view_r8(TSL.acc[0], n).data(), disp, ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data(), n, TSL.constant, W,
+    YNRTRN(ws.view_r8(TSL.acc[0], n).data(), disp.data(), ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data(), n, TSL.constant, W,
            N, ws.view_r8(TSL.corrix, std::max(n * (n - 1) / 2, 1)).data(), CMNGLB.GLBSYSMS, st);
     const std::int32_t NI = TSL.nusable;
-    double* Wm = ws.view_r8(TSL.imatix, std::max(NI * NI, 1)).data();
-    EXTCSM(n, ws.view_r8(TSL.workix, n).data(), ws.view_r8(TSL.corrix, std::max(n * (n - 1) / 2, 1)).data(), NI, usable, NI, usable, 0,
-           1, Wm);
+    const quav::View<double> Wm = ws.view_r8(TSL.imatix, std::max(NI * NI, 1));
+    EXTCSM(n, ws.view_r8(TSL.workix, n).data(), ws.view_r8(TSL.corrix, std::max(n * (n - 1) / 2, 1)).data(), NI, usable.data(), NI, usable.data(), 0,
+           1, Wm.data());
     std::int32_t independent = 0, ierr = 0;
-    YNRREI(Wm, ws.view_i4(TSL.iststix, n).data(), NI, independent, CMNTIM.TIM0010, ierr);
+    YNRREI(Wm.data(), ws.view_i4(TSL.iststix, n).data(), NI, independent, CMNTIM.TIM0010, ierr);
     if (independent != NI) {
         group_failed(tsl::kInstrumentsDependent);
         return;
@@ -271,8 +271,8 @@ void TSLESTIM(Workspace& ws) {
     TSL.mincases = TSL.constant ? 2.0 : 1.0;
     if (!quav::begin_case_pass(ws, 1)) return;
     const std::int32_t L = split_length(ws);
-    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
-    const std::int32_t maxpos = *std::max_element(list, list + n);
+    const quav::View<const std::int32_t> list = ws.view_i4(CMNTGT.TGTLSTIX, n);
+    const std::int32_t maxpos = *std::max_element(list.data(), list.data() + n);
     std::vector<double> x(static_cast<std::size_t>(n));
     for (;;) {
         ++CMNTGT.TGTSPLCT;
@@ -280,20 +280,20 @@ void TSLESTIM(Workspace& ws) {
         for (std::int64_t e = 0; e < 4 * static_cast<std::int64_t>(n); ++e) ws.r8(TSL.accix + e) = 0.0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * (n - 1); ++e) ws.r8(TSL.crossix + e) = 0.0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(TSL.ninst) * TSL.ninst; ++e) ws.r8(TSL.imatix + e) = 0.0;
-        double* means = ws.view_r8(TSL.acc[0], n).data();
-        double* disp = ws.view_r8(TSL.acc[2], n).data();
-        double* cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1)).data();
-        double* work = ws.view_r8(TSL.workix, n).data();
+        const quav::View<double> means = ws.view_r8(TSL.acc[0], n);
+        const quav::View<double> disp = ws.view_r8(TSL.acc[2], n);
+        const quav::View<double> cross = ws.view_r8(TSL.crossix, std::max(n * (n - 1) / 2, 1));
+        const quav::View<double> work = ws.view_r8(TSL.workix, n);
         double W = 0.0;
         while (quav::next_group_case(ws)) {
             if (!CMNTGT.TGT01D8) continue;
-            const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
-            if (QLMISS(cv, n, list, CMNTIM.TIMMISS != 0, ws)) continue;
+            const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos);
+            if (QLMISS(cv.data(), n, list.data(), CMNTIM.TIMMISS != 0, ws)) continue;
             const double w = CMNGLB.GLBCASWT;
             CMNTGT.TGTNUNWT += 1.0;
             CMNTGT.TGTNCASE += w;
             for (std::int32_t j = 0; j < n; ++j) x[static_cast<std::size_t>(j)] = cv[list[j] - 1];
-            YNRACC(means, disp, cross, W, work, x.data(), n, w);
+            YNRACC(means.data(), disp.data(), cross.data(), W, work.data(), x.data(), n, w);
             W += w;
         }
         if (CMNGLB.GLBEOCAS) {

@@ -55,7 +55,7 @@ void heads(Workspace& ws, std::int32_t eq, std::int32_t y) {
 void tsl_split_line() { quav::print_split_line(line()); }
 
 void tsl_print_constants(Workspace& ws) {
-    const std::int32_t* cflag = ws.view_i4(TSL.constix, TSL.nunion).data();
+    const quav::View<const std::int32_t> cflag = ws.view_i4(TSL.constix, TSL.nunion);
     bool split_done = false;
     for (int part = 0; part < 2; ++part) {
         const std::int32_t lo = part == 0 ? 1 : TSL.ninst + 1;
@@ -91,8 +91,8 @@ void tsl_print_split_failure(Workspace& ws, std::int32_t status) {
                                                                       : 15865;
     TERROR(tsl_variant(base), 1, 2);
     if (status != tsl::kInstrumentsDependent) return;
-    const std::int32_t* ind = ws.view_i4(TSL.iststix, TSL.nunion).data();
-    const std::int32_t* usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1)).data();
+    const quav::View<const std::int32_t> ind = ws.view_i4(TSL.iststix, TSL.nunion);
+    const quav::View<const std::int32_t> usable = ws.view_i4(TSL.usableix, std::max(TSL.ninst, 1));
     text_line(2, "The following variables are linearly independent:");
     text_line(1, "");
     for (std::int32_t a = 0; a < TSL.nusable; ++a)
@@ -127,8 +127,9 @@ void new_page(Workspace& ws, std::int32_t eq, std::int32_t y, void (*heading)(ch
     LINECT(8);
 }
 
-void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_t* flags, const std::int32_t* kept,
-              const double* sds, double N, double rss, double df, double e) {
+void matrices(Workspace& ws, std::int32_t mp, quav::View<const double> M, quav::View<const std::int32_t> flags,
+              quav::View<const std::int32_t> kept, quav::View<const double> sds, double N, double rss, double df,
+              double e) {
     std::vector<std::int32_t> ent;
     for (std::int32_t a = 2; a <= mp; ++a)
         if (flags[a - 1]) ent.push_back(a);
@@ -141,7 +142,7 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
         return;
     }
     char* names = ws.bytes(namesix, 8 * static_cast<std::int64_t>(p));
-    double* V = ws.view_r8(valix, static_cast<std::int64_t>(p) * p).data();
+    const quav::View<double> V = ws.view_r8(valix, static_cast<std::int64_t>(p) * p);
     for (std::int32_t a = 0; a < p; ++a) std::memcpy(names + 8 * a, union_name(ws, kept[ent[a] - 1]).data(), 8);
     auto Mij = [&](std::int32_t a, std::int32_t b) { return M[(ent[b] - 1) * mp + ent[a] - 1]; };
     for (std::int32_t b = 0; b < p; ++b)
@@ -149,13 +150,13 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
             const double d = std::sqrt(Mij(a, a) * Mij(b, b));
             V[b * p + a] = a == b ? 1.0 : (d > 0.0 ? Mij(a, b) / d : 0.0);
         }
-    PUTTAB("Correlation Matrix of Parameter Estimates", 41, V, p, p, names);
+    PUTTAB("Correlation Matrix of Parameter Estimates", 41, V.data(), p, p, names);
     if (TSL.print == tsl::kPrintCovariances && df > 0.0 && N > 1.0) {
         const double s2 = rss / df;
         for (std::int32_t b = 0; b < p; ++b)
             for (std::int32_t a = 0; a < p; ++a)
                 V[b * p + a] = Mij(a, b) * s2 / (N - e) / (sds[ent[a] - 1] * sds[ent[b] - 1]);
-        PUTTAB("Covariance Matrix of Parameter Estimates", 40, V, p, p, names);
+        PUTTAB("Covariance Matrix of Parameter Estimates", 40, V.data(), p, p, names);
     }
     FREMEM(valix, 8, 8, p * p, ws);
     FREMEM(namesix, 4, 4, 2 * p, ws);
@@ -166,13 +167,13 @@ void matrices(Workspace& ws, std::int32_t mp, const double* M, const std::int32_
 void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
     const std::int32_t m0 = tsl_desc(ws, eq, tsl::kM0);
     const std::int32_t mp = tsl_desc(ws, eq, tsl::kMp);
-    double* M = ws.view_r8(tsl_desc(ws, eq, tsl::kMat), static_cast<std::int64_t>(m0) * m0).data();
-    const std::int32_t* flags = ws.view_i4(tsl_desc(ws, eq, tsl::kFlags), m0).data();
-    const std::int32_t* kept = ws.view_i4(tsl_desc(ws, eq, tsl::kKept), m0).data();
-    const double* coef = ws.view_r8(tsl_desc(ws, eq, tsl::kCoef), m0).data();
-    double* se = ws.view_r8(tsl_desc(ws, eq, tsl::kSe), m0).data();
-    const double* sds = ws.view_r8(tsl_desc(ws, eq, tsl::kSds), m0).data();
-    const double* means = ws.view_r8(tsl_desc(ws, eq, tsl::kMeans), m0).data();
+    const quav::View<double> M = ws.view_r8(tsl_desc(ws, eq, tsl::kMat), static_cast<std::int64_t>(m0) * m0);
+    const quav::View<const std::int32_t> flags = ws.view_i4(tsl_desc(ws, eq, tsl::kFlags), m0);
+    const quav::View<const std::int32_t> kept = ws.view_i4(tsl_desc(ws, eq, tsl::kKept), m0);
+    const quav::View<const double> coef = ws.view_r8(tsl_desc(ws, eq, tsl::kCoef), m0);
+    const quav::View<double> se = ws.view_r8(tsl_desc(ws, eq, tsl::kSe), m0);
+    const quav::View<const double> sds = ws.view_r8(tsl_desc(ws, eq, tsl::kSds), m0);
+    const quav::View<const double> means = ws.view_r8(tsl_desc(ws, eq, tsl::kMeans), m0);
     const std::int32_t p = flags[0];
     if (p <= 0) return;
     if (M[0] <= 1e-14) M[0] = 0.0;
@@ -207,7 +208,7 @@ void tsl_print_results(Workspace& ws, std::int32_t eq, double N, double rss) {
         if (TSL.constant) {
             const double keep = M[0];
             M[0] = rss / (N - 1.0);
-            YNRSEC(M, mp, sds, means, flags, N, p, coef, se_const);
+            YNRSEC(M.data(), mp, sds.data(), means.data(), flags.data(), N, p, coef.data(), se_const);
             M[0] = keep;
         }
     }

@@ -74,24 +74,24 @@ bool define_variables(Workspace& ws, std::vector<SlotMap>& map, std::vector<std:
 // The cases of one split group.
 void group_cases(Workspace& ws, const std::vector<SlotMap>& map) {
     const std::int32_t n = TSL.nunion;
-    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, n).data();
+    const quav::View<const std::int32_t> list = ws.view_i4(CMNTGT.TGTLSTIX, n);
     std::int32_t maxpos = 0;
     for (std::int32_t j = 0; j < n; ++j) maxpos = std::max(maxpos, list[j]);
-    std::int32_t* missing = ws.view_i4(TSL.packix, n).data();
-    const std::int32_t* cflag = ws.view_i4(TSL.constix, n).data();
+    const quav::View<std::int32_t> missing = ws.view_i4(TSL.packix, n);
+    const quav::View<const std::int32_t> cflag = ws.view_i4(TSL.constix, n);
     const std::int32_t kinds = CMNTGT.TGTNKIND;
     const std::int32_t nslots = static_cast<std::int32_t>(map.size()) * kinds;
     while (quav::next_group_case(ws)) {
-        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
+        const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos);
         for (std::int32_t j = 0; j < n; ++j)
             missing[j] = QAMISS(cv[list[j] - 1], list[j], CMNTIM.TIMMISS != 0, ws) ? 1 : 0;
-        double* slots = ws.view_r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1)).data();
+        const quav::View<double> slots = ws.view_r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104, std::max(nslots, 1));
         for (const SlotMap& s : map) {
             const std::int32_t i = s.eq;
             const std::int32_t m0 = tsl_desc(ws, i, tsl::kM0);
-            const std::int32_t* order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0).data();
-            const std::int32_t* flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0).data();
-            const double* coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0).data();
+            const quav::View<const std::int32_t> order = ws.view_i4(tsl_desc(ws, i, tsl::kOrder), m0);
+            const quav::View<const std::int32_t> flags = ws.view_i4(tsl_desc(ws, i, tsl::kFlags), m0);
+            const quav::View<const double> coef = ws.view_r8(tsl_desc(ws, i, tsl::kCoef), m0);
             double pred = CMNGLB.GLBSYSMS, resid = CMNGLB.GLBSYSMS;
             if (TSL.splitst == tsl::kSplitUsable && tsl_desc(ws, i, tsl::kStatus) == tsl::kUsable) {
                 std::int32_t code = 0;

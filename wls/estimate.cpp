@@ -27,20 +27,18 @@ std::int32_t v_() { return WLS.NLSTVAR; }
 std::int64_t m_() { return static_cast<std::int64_t>(WLS.NLSTVAR) * (WLS.NLSTVAR - 1) / 2; }
 
 // The accumulator group of POWER value h: means, dispersions, cross-products.
-double* acc(Workspace& ws, std::int32_t h, int region) {
+quav::View<double> acc(Workspace& ws, std::int32_t h, int region) {
     const std::int64_t base = WLS.PWRACC + static_cast<std::int64_t>(h - 1) * WLS.PWRBLKSZ;
     const std::int64_t off = region == 1 ? 0 : region == 2 ? v_() : 2 * v_();
     const std::int64_t n = region == 3 ? std::max<std::int64_t>(m_(), 1) : v_();
-    return ws.view_r8(base + off, region == 3 && m_() == 0 ? 1 : n).data();
+    return ws.view_r8(base + off, region == 3 && m_() == 0 ? 1 : n);
 }
 
 }  // namespace
 
 namespace wls_detail {
 
-// Whether the case has a usable weight; the rejections are reported (one
-// message per case) and counted in left_out when report is set.
-bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_out) {
+bool WLSOKCAS(quav::View<const double> cv, Workspace& ws, bool report, std::int32_t* left_out) {
     auto reject = [&](std::int32_t number) {
         if (report) TERROR(number, 1, 2);
         if (report && left_out) ++*left_out;
@@ -80,19 +78,19 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t
     source_constant = true;
     left_out = 0;
     const std::int32_t v = v_(), np = WLS.NPOWERS;
-    const std::int32_t* list = ws.view_i4(CMNTGT.TGTLSTIX, v).data();
+    const quav::View<const std::int32_t> list = ws.view_i4(CMNTGT.TGTLSTIX, v);
     std::int32_t maxpos = std::max(WLS.SRCVAR, WLS.WGTVAR);
     for (std::int32_t i = 0; i < v; ++i) maxpos = std::max(maxpos, list[i]);
-    double* x = ws.view_r8(WLS.CASEVAL, v).data();
-    double* work = ws.view_r8(WLS.WRKVEC, v).data();
-    double* S = ws.view_r8(WLS.PWRSUMS, np).data();
-    double* W = ws.view_r8(WLS.WSUM, np).data();
+    const quav::View<double> x = ws.view_r8(WLS.CASEVAL, v);
+    const quav::View<double> work = ws.view_r8(WLS.WRKVEC, v);
+    const quav::View<double> S = ws.view_r8(WLS.PWRSUMS, np);
+    const quav::View<double> W = ws.view_r8(WLS.WSUM, np);
     bool first = true;
     double first_source = 0.0;
     while (quav::next_group_case(ws)) {
         if (!CMNTGT.TGT01D8) continue;
-        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
-        if (QLMISS(cv, v, list, CMNTIM.TIMMISS != 0, ws)) continue;
+        const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos);
+        if (QLMISS(cv.data(), v, list.data(), CMNTIM.TIMMISS != 0, ws)) continue;
         if (!WLSOKCAS(cv, ws, true, &left_out)) continue;
         const double cwt = CMNGLB.GLBCASWT;
         CMNTGT.TGTNUNWT += 1.0;
@@ -119,7 +117,8 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t
             double cw = cwt * w;
             if (std::fabs(cw) <= 1e-30) cw = 0.0;
             all_zero = all_zero && cw == 0.0;
-            YNRACC(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), W[h - 1], work, x, v, cw);
+            YNRACC(acc(ws, h, 1).data(), acc(ws, h, 2).data(), acc(ws, h, 3).data(), W[h - 1], work.data(), x.data(), v,
+                   cw);
             if (w > 0.0) S[h - 1] += lnw * cwt;
             W[h - 1] += cw;
         }
@@ -129,8 +128,8 @@ void WLSACCUM(Workspace& ws, bool& all_zero, bool& source_constant, std::int32_t
 // Constant variables of one POWER value, on its dispersions: a constant
 // dependent, and without a constant term the first constant predictor kept
 // as the intercept.
-void WLSCONST(std::int32_t n, const double* d, std::int32_t constflag, std::int32_t* flags, std::int32_t& nusable,
-              std::int32_t* usable, bool& depconst) {
+void WLSCONST(std::int32_t n, quav::View<const double> d, std::int32_t constflag, quav::View<std::int32_t> flags,
+              std::int32_t& nusable, quav::View<std::int32_t> usable, bool& depconst) {
     depconst = std::fabs(d[0]) <= 1e-20;
     bool mark = constflag != 0;
     nusable = 0;
@@ -147,14 +146,15 @@ void WLSCONST(std::int32_t n, const double* d, std::int32_t constflag, std::int3
     }
 }
 
-double WLSLLF(const double* matrix, const double* sds, double n, double S, std::int32_t k, std::int32_t c, double pi) {
+double WLSLLF(quav::View<const double> matrix, quav::View<const double> sds, double n, double S, std::int32_t k,
+              std::int32_t c, double pi) {
     const double dfe = n - k - c;
     const double R = matrix[0], Y = sds[0];
     if (R <= 1e-14 || dfe <= 0.0) return CMNMCH.MCHBIG;
     return -0.5 * n * std::log(2.0 * pi) - 0.5 * n * std::log((n - c) * R * Y * Y / dfe) + 0.5 * S - 0.5 * (n - k - c);
 }
 
-bool all_finite(const double* x, std::int64_t n) {
+bool all_finite(quav::View<const double> x, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i)
         if (!std::isfinite(x[i])) return false;
     return true;
@@ -162,12 +162,33 @@ bool all_finite(const double* x, std::int64_t n) {
 
 // False when the weighted moments of the usable variables overflowed (values or
 // weights near the square root of the largest real): nothing to fit from.
-bool moments_finite(std::int32_t n, const double* means, const double* sds, const double* matrix) {
+bool moments_finite(std::int32_t n, quav::View<const double> means, quav::View<const double> sds,
+                    quav::View<const double> matrix) {
     for (std::int32_t i = 0; i < n; ++i)
         if (!std::isfinite(means[i]) || !std::isfinite(sds[i])) return false;
     for (std::int64_t e = 0; e < static_cast<std::int64_t>(n) * n; ++e)
         if (!std::isfinite(matrix[e])) return false;
     return true;
+}
+
+// Each array of a fit in the order a block stores it: f(elements, count,
+// width) for the flags, the positions, the coefficients, the matrix, the
+// means and the deviations.
+template <class F>
+void each_fit_array(Workspace& ws, F f) {
+    const std::int32_t v = v_();
+    f(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
+    f(ws.view_i4(WLS.POSITION, v).data(), v, 4);
+    f(ws.view_r8(WLS.COEF, v).data(), v, 8);
+    f(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
+    f(ws.view_r8(WLS.MEANS, v).data(), v, 8);
+    f(ws.view_r8(WLS.SDS, v).data(), v, 8);
+}
+void put_fit(Workspace& ws) {
+    each_fit_array(ws, [](const auto* x, std::int32_t n, std::int32_t w) { store_put(x, n, w); });
+}
+void get_fit(Workspace& ws) {
+    each_fit_array(ws, [](auto* x, std::int32_t n, std::int32_t w) { store_get(x, n, w); });
 }
 
 // Writes the block of POWER value h from the current work vectors.
@@ -178,12 +199,7 @@ void write_block(Workspace& ws, double power, std::int32_t status, std::int32_t 
     store_put_cell(WLS.NUSABLE);
     store_put(ws.view_i4(WLS.USABLE, v).data(), v, 4);
     store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
-    store_put(ws.view_i4(WLS.VARFLAGS, v).data(), v, 4);
-    store_put(ws.view_i4(WLS.POSITION, v).data(), v, 4);
-    store_put(ws.view_r8(WLS.COEF, v).data(), v, 8);
-    store_put(ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data(), v * v, 8);
-    store_put(ws.view_r8(WLS.MEANS, v).data(), v, 8);
-    store_put(ws.view_r8(WLS.SDS, v).data(), v, 8);
+    put_fit(ws);
 }
 
 void WLSVALID(Workspace& ws, std::int32_t status, std::int32_t h) {
@@ -226,20 +242,20 @@ void WLSESTIM(Workspace& ws) {
         if (CMNTGT.TGTNCASE + 0.5 < WLS.MINCASES) gstatus = wls::kTooFewCases;
         else if (all_zero) gstatus = wls::kWeightsZero;
         quav::begin_split_record(size, WLS.MINCASES);
-        double* LL = ws.view_r8(WLS.LLF, np).data();
-        std::int32_t* nin = ws.view_i4(WLS.PWRNIN, np).data();
+        const quav::View<double> LL = ws.view_r8(WLS.LLF, np);
+        const quav::View<std::int32_t> nin = ws.view_i4(WLS.PWRNIN, np);
         if (gstatus != wls::kFitted) {
             WLSVALID(ws, gstatus, 1);
             FBWRIT(CMNGLB.GLBSCRFL, &best, 1, 4, 0);
             continue;
         }
-        std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, v).data();
-        std::int32_t* usable = ws.view_i4(WLS.USABLE, v).data();
-        double* matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data();
-        double* means = ws.view_r8(WLS.MEANS, v).data();
-        double* sds = ws.view_r8(WLS.SDS, v).data();
-        double* coef = ws.view_r8(WLS.COEF, v).data();
-        std::int32_t* pos = ws.view_i4(WLS.POSITION, v).data();
+        const quav::View<std::int32_t> flags = ws.view_i4(WLS.VARFLAGS, v);
+        const quav::View<std::int32_t> usable = ws.view_i4(WLS.USABLE, v);
+        const quav::View<double> matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
+        const quav::View<double> means = ws.view_r8(WLS.MEANS, v);
+        const quav::View<double> sds = ws.view_r8(WLS.SDS, v);
+        const quav::View<double> coef = ws.view_r8(WLS.COEF, v);
+        const quav::View<std::int32_t> pos = ws.view_i4(WLS.POSITION, v);
         for (std::int32_t h = 1; h <= np; ++h) {
             bool depconst = false;
             WLSCONST(v, acc(ws, h, 2), WLS.CONSTFLG, flags, WLS.NUSABLE, usable, depconst);
@@ -256,7 +272,7 @@ void WLSESTIM(Workspace& ws) {
             const std::int32_t here = store_put(&WLS.CURPOWER, 1, 8);
             store_put_cell(0);
             store_put_cell(WLS.NUSABLE);
-            store_put(usable, v, 4);
+            store_put(usable.data(), v, 4);
             store_put(ws.view_r8(WLS.WSUM + h - 1, 1).data(), 1, 8);
             bool ok = false;
             std::int32_t k = 0, status = 0;
@@ -265,25 +281,26 @@ void WLSESTIM(Workspace& ws) {
             // reals) leave nothing to fit from: 15822, not a silent "not fit".
             const bool sums_finite = std::isfinite(Wh) && all_finite(acc(ws, h, 1), v) &&
                                      all_finite(acc(ws, h, 2), v) && all_finite(acc(ws, h, 3), m_());
-            YNRTRN(acc(ws, h, 1), acc(ws, h, 2), acc(ws, h, 3), v, WLS.CONSTFLG, Wh, CMNTGT.TGTNCASE,
+            YNRTRN(acc(ws, h, 1).data(), acc(ws, h, 2).data(), acc(ws, h, 3).data(), v, WLS.CONSTFLG, Wh, CMNTGT.TGTNCASE,
                    ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), CMNGLB.GLBSYSMS, status);
-            IZERO(flags, v);
-            YNRFIL(status, WLS.NUSABLE, usable, acc(ws, h, 1), acc(ws, h, 2),
-                   ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), means, sds, matrix, CMNGLB.GLBSYSMS);
+            IZERO(flags.data(), v);
+            YNRFIL(status, WLS.NUSABLE, usable.data(), acc(ws, h, 1).data(), acc(ws, h, 2).data(),
+                   ws.view_r8(WLS.CORR, std::max<std::int64_t>(m_(), 1)).data(), means.data(), sds.data(), matrix.data(),
+                   CMNGLB.GLBSYSMS);
             ok = status == 0;
             if (!sums_finite || (ok && !moments_finite(WLS.NUSABLE, means, sds, matrix))) {
                 TERROR(15822, 1, 2);
                 ok = false;
             }
             if (ok) {
-                YNRREG(matrix, flags, WLS.NUSABLE, k, WLS.CONSTFLG, CMNTIM.TIM0010, CMNTGT.TGTNCASE, status);
+                YNRREG(matrix.data(), flags.data(), WLS.NUSABLE, k, WLS.CONSTFLG, CMNTIM.TIM0010, CMNTGT.TGTNCASE, status);
                 if (k == 0) ok = false;
             }
             if (ok) {
                 const std::int32_t n = WLS.NUSABLE;
                 for (std::int32_t i = 0; i < v; ++i) coef[i] = 0.0;
-                YNRBTB(matrix + 1, coef + 1, sds + 1, flags + 1, n - 1, sds, 1, nullptr);
-                coef[0] = WLS.CONSTFLG ? YNRCON(coef + 1, means + 1, n - 1, means) : 0.0;
+                YNRBTB(matrix.data() + 1, coef.data() + 1, sds.data() + 1, flags.data() + 1, n - 1, sds.data(), 1, nullptr);
+                coef[0] = WLS.CONSTFLG ? YNRCON(coef.data() + 1, means.data() + 1, n - 1, means.data()) : 0.0;
                 std::int32_t p = 0;
                 for (std::int32_t i = 2; i <= n; ++i)
                     if (flags[i - 1] == 1) pos[p++] = i - 1;
@@ -291,12 +308,7 @@ void WLSESTIM(Workspace& ws) {
             WLS.NOFIT = WLS.NOFIT && !ok;
             flags[0] = k;
             nin[h - 1] = k;
-            store_put(flags, v, 4);
-            store_put(pos, v, 4);
-            store_put(coef, v, 8);
-            store_put(matrix, v * v, 8);
-            store_put(means, v, 8);
-            store_put(sds, v, 8);
+            put_fit(ws);
             double ll = CMNMCH.MCHNEGBG;
             if (ok) ll = WLSLLF(matrix, sds, CMNTGT.TGTNCASE, ws.r8(WLS.PWRSUMS + h - 1), k, WLS.CONSTFLG, WLS.PIVALUE);
             if (!std::isfinite(ll)) ll = CMNMCH.MCHNEGBG;  // an overflowed fit cannot be the best one
@@ -322,14 +334,9 @@ void WLSESTIM(Workspace& ws) {
                 store_get(&WLS.CURPOWER, 1, 8);
                 store_get(&status, 1, 4);
                 store_get(&WLS.NUSABLE, 1, 4);
-                store_get(usable, v, 4);
+                store_get(usable.data(), v, 4);
                 store_get(&Wb, 1, 8);
-                store_get(flags, v, 4);
-                store_get(pos, v, 4);
-                store_get(coef, v, 8);
-                store_get(matrix, v * v, 8);
-                store_get(means, v, 8);
-                store_get(sds, v, 8);
+                get_fit(ws);
                 WLSRESLT(ws, best > 0 ? LL[best - 1] : best_ll, Wb);
             }
         }

@@ -125,7 +125,7 @@ void WLSCNLST(Workspace& ws) {
     }
     text(2, "The following variables are constants after weighting:");
     LINECT(2);
-    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR).data();
+    const quav::View<const std::int32_t> flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR);
     PrintLineView l = blank(2);
     std::int32_t col = 3;
     bool any = false;
@@ -150,9 +150,9 @@ void WLSCNLST(Workspace& ws) {
 }
 
 void WLSCOEFT(Workspace& ws, double ll) {
-    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR).data();
-    const std::int32_t* usable = ws.view_i4(WLS.USABLE, WLS.NLSTVAR).data();
-    const double* coef = ws.view_r8(WLS.COEF, WLS.NLSTVAR).data();
+    const quav::View<const std::int32_t> flags = ws.view_i4(WLS.VARFLAGS, WLS.NLSTVAR);
+    const quav::View<const std::int32_t> usable = ws.view_i4(WLS.USABLE, WLS.NLSTVAR);
+    const quav::View<const double> coef = ws.view_r8(WLS.COEF, WLS.NLSTVAR);
     const std::int32_t k = flags[0];
     heads(ws, false);
     DPHEAD();
@@ -208,8 +208,8 @@ void WLSLLTAB(Workspace& ws) {
     a.print(2);
     blank_line();
     LINECT(3);
-    const std::int32_t* nin = ws.view_i4(WLS.PWRNIN, WLS.NPOWERS).data();
-    const double* LL = ws.view_r8(WLS.LLF, WLS.NPOWERS).data();
+    const quav::View<const std::int32_t> nin = ws.view_i4(WLS.PWRNIN, WLS.NPOWERS);
+    const quav::View<const double> LL = ws.view_r8(WLS.LLF, WLS.NPOWERS);
     for (std::int32_t h = 1; h <= WLS.NPOWERS; ++h) {
         WLS.CURPOWER = WLS.POWERS[h];
         PrintLineView l = blank(2);
@@ -255,13 +255,13 @@ void WLSBEST(std::int32_t best, bool source_constant) {
 
 void WLSRESLT(Workspace& ws, double ll, double W) {
     const std::int32_t v = WLS.NLSTVAR;
-    const std::int32_t* flags = ws.view_i4(WLS.VARFLAGS, v).data();
-    const std::int32_t* usable = ws.view_i4(WLS.USABLE, v).data();
-    const double* coef = ws.view_r8(WLS.COEF, v).data();
-    const double* matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v).data();
-    const double* sds = ws.view_r8(WLS.SDS, v).data();
-    const double* means = ws.view_r8(WLS.MEANS, v).data();
-    double* se = ws.view_r8(WLS.WRKVEC, v).data();
+    const quav::View<const std::int32_t> flags = ws.view_i4(WLS.VARFLAGS, v);
+    const quav::View<const std::int32_t> usable = ws.view_i4(WLS.USABLE, v);
+    const quav::View<const double> coef = ws.view_r8(WLS.COEF, v);
+    const quav::View<const double> matrix = ws.view_r8(WLS.MATRIX, static_cast<std::int64_t>(v) * v);
+    const quav::View<const double> sds = ws.view_r8(WLS.SDS, v);
+    const quav::View<const double> means = ws.view_r8(WLS.MEANS, v);
+    const quav::View<double> se = ws.view_r8(WLS.WRKVEC, v);
     const std::int32_t k = flags[0];
     if (k <= 0) return;
     const std::int32_t n = WLS.NUSABLE, c = WLS.CONSTFLG;
@@ -278,7 +278,7 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
     }
     if (!c) TERROR(10572, 1, 1);
     double r[7];
-    YNRSSQ(matrix, sds, N, k, c, r);
+    YNRSSQ(matrix.data(), sds.data(), N, k, c, r);
     const double r2 = 1.0 - matrix[0];
     PUTMLR(r[0], r2, r[1], r[5]);
     const double df = N - k - c;
@@ -292,11 +292,12 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
         for (std::int32_t i = 2; i <= n; ++i)
             if (flags[i - 1] == 1) rows[count++] = i;
         double out[151];
-        YNRSEB(matrix, n, flags, rows, count, sds, N, k, c, out, status);
+        YNRSEB(matrix.data(), n, flags.data(), rows, count, sds.data(), N, k, c, out, status);
         for (std::int32_t a = 0; a < count; ++a) se[rows[a] - 1] = out[a];
         if (c) {
             const std::int32_t counts[2] = {n, c};
-            YNRSEC(matrix, counts, means, flags, sds, N, W, coef, k, nullptr, se_const, status);
+            YNRSEC(matrix.data(), counts, means.data(), flags.data(), sds.data(), N, W, coef.data(), k, nullptr, se_const,
+                   status);
         }
     }
     if (CMNGLB.GLBLNLFT < 6) {

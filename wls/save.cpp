@@ -15,9 +15,6 @@
 #include "host/workfile.h"
 #include "wls/wls.h"
 
-namespace wls_detail {
-bool WLSOKCAS(const double* cv, Workspace& ws, bool report, std::int32_t* left_out);
-}
 
 namespace {
 
@@ -58,7 +55,7 @@ void WLSSVWGT(Workspace& ws, std::int32_t best) {
     if (best > 0) WLS.CURPOWER = WLS.POWERS[best];
     const std::int32_t maxpos = std::max(WLS.SRCVAR, 1);
     while (quav::next_group_case(ws)) {
-        const double* cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos).data();
+        const quav::View<const double> cv = ws.view_r8(CMNGLB.GLBCASIX, maxpos);
         if (best <= 0 || !wls_detail::WLSOKCAS(cv, ws, false, nullptr)) continue;
         ws.r8(CMNGLB.GLBCASIX + CMNTGT.TGT0104) = std::pow(cv[WLS.SRCVAR - 1], -WLS.CURPOWER);
     }

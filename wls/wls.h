@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "host/view.h"
 #include "host/workspace.h"
 #include "wls/codes.h"
 #include "wls/data.h"
@@ -33,6 +34,11 @@ void WLSMODW(Workspace& ws);
 void WLSMODN(Workspace& ws);
 void WLSMODF();
 void WLSESTIM(Workspace& ws);   // estimate.cpp
+namespace wls_detail {
+// Whether the case (its values cv) has a usable weight; the rejections are
+// reported (one message per case) and counted in left_out when report is set.
+bool WLSOKCAS(quav::View<const double> cv, Workspace& ws, bool report, std::int32_t* left_out);
+}  // namespace wls_detail
 void WLSSAVE(Workspace& ws);    // save.cpp
 
 // Printing (print.cpp): the status report of a group or POWER value, the

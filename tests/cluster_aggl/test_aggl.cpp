@@ -12,11 +12,17 @@
 #include "host/workspace.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
-#include "tests/cluster_aggl/views.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
 #include "tests/cluster_aggl/reference_values.inc"
+
+// A checked view of a test array.
+template <class T>
+auto view(T& v) {
+    return quavtest::checked_view(v);
+}
 
 struct Result {
     std::vector<std::int32_t> cl1, cl2, fst1, fst2, next, memtab;
@@ -37,7 +43,6 @@ Result agglomerate(std::vector<float> prox, int n, int sign, int method, int max
     std::vector<float> rbv(n), wg(n);
     const bool keep = max > 0;
     r.memtab.assign(static_cast<std::size_t>(keep ? (max - min + 1) * n : 1), 0);
-    using aggltest::view;
     clu::Stages st{view(r.cl1), view(r.cl2), view(r.coef), view(r.fst1), view(r.fst2), view(r.next)};
     clu::Work w{view(last), view(rbc), view(rbv), view(act), view(size), view(wg), view(curcl), view(r.memtab)};
     CLUAGGL(st, view(prox), w, n, sign, method, max, min, keep, ws);
@@ -50,7 +55,6 @@ std::vector<float> measure(int code) {
     for (int c = 0; c < kN; ++c)
         for (int t = 0; t < 4; ++t) x[static_cast<std::size_t>(t) * kN + c] = kData[c * 4 + t];
     std::vector<float> packed(static_cast<std::size_t>(prx::packed_cells(kN))), diag(kN);
-    using aggltest::view;
     prx::compute_measure(code, 2, 2, CMNMCH.MCH0084, view(x), kN, kN, 4, view(packed), view(diag), ws);
     return packed;
 }
@@ -140,7 +144,6 @@ TEST(Agglomeration, AShortViewIsReportedAndNothingWritten) {
         std::vector<float> prox(shortened == 0 ? 5 : 6, 1.0f), coef(4, -7.0f), rbv(4), wg(4);
         std::vector<std::int32_t> cl1(shortened == 1 ? 2 : 4, -7), cl2(4, -7), fst1(4), fst2(4), next(4),
             last(4), rbc(4), act(shortened == 2 ? 3 : 4), size(4), curcl(4), memtab(shortened == 3 ? 7 : 8);
-        using aggltest::view;
         const clu::Stages st{view(cl1), view(cl2), view(coef), view(fst1), view(fst2), view(next)};
         const clu::Work w{view(last), view(rbc), view(rbv), view(act), view(size), view(wg), view(curcl), view(memtab)};
         quav::clear_recorded_diags();

@@ -14,12 +14,18 @@
 
 #include "cluster/aggl.h"
 #include "host/workspace.h"
-#include "tests/cluster_aggl/views.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
+
+// A checked view of a test array.
+template <class T>
+auto view(T& v) {
+    return quavtest::checked_view(v);
+}
 
 struct Out {
     std::vector<i32> cl1, cl2, fst1, fst2, next, memtab;
@@ -226,7 +232,6 @@ Out fast(std::vector<float> prox, i32 n, i32 sign, int method, i32 max, i32 min)
     o.memtab.assign(keep ? static_cast<std::size_t>(max - min + 1) * n : 1, 0);
     std::vector<i32> last(n), rbc(n), act(n), size(n), curcl(n);
     std::vector<float> rbv(n), wg(n);
-    using aggltest::view;
     const clu::Stages st{view(o.cl1), view(o.cl2), view(o.coef), view(o.fst1), view(o.fst2), view(o.next)};
     const clu::Work w{view(last), view(rbc), view(rbv), view(act), view(size), view(wg), view(curcl), view(o.memtab)};
     CLUAGGL(st, view(prox), w, n, sign, method, max, min, keep, ws);

@@ -12,21 +12,17 @@
 #include "proximities/proximities.h"
 #include "proximities/data.h"
 #include "proximities/prxshared.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
 #include "tests/proximities_measures/reference_values.inc"
 
-// Checked views of a test's vectors (and of one value).
+// A checked view of a test array.
 template <class T>
-quav::View<T> view(std::vector<T>& v) {
-    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+auto view(T& v) {
+    return quavtest::checked_view(v);
 }
-template <class T>
-quav::View<const T> view(const std::vector<T>& v) {
-    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
-quav::View<double> view(double& x) { return quav::View<double>(&x, 1, true); }
 
 // Values given case by case (v per case) as the data matrix of VIEW=CASE
 // (items the cases, stride L = n between a case's values).
@@ -211,8 +207,7 @@ protected:
 };
 
 TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
-    using Method = void (*)(quav::View<double>, std::int64_t, std::int64_t, std::int32_t, std::int32_t, Workspace&);
-    const Method methods[6] = {PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL};
+    StandardizeMethod* const methods[6] = {PRXZSCOR, PRXSD, PRXRANGE, PRXMAX, PRXMEAN, PRXRESCL};
     const char* names[6] = {"Z", "SD", "RANGE", "MAX", "MEAN", "RESCALE"};
     for (int m = 0; m < 6; ++m) {
         // The three vectors as one block of stride 3 between values (as the
@@ -230,12 +225,12 @@ TEST_F(Standardize, EveryMethodOnOrdinaryConstantAndNegativeVectors) {
             }
     }
     // One value per vector: Z centres it to 0, SD leaves it.
-    double one = 4.0;
+    double one[1] = {4.0};
     PRXZSCOR(view(one), 1, 1, 1, 1, ws);
-    EXPECT_EQ(one, 0.0);
-    one = 4.0;
+    EXPECT_EQ(one[0], 0.0);
+    one[0] = 4.0;
     PRXSD(view(one), 1, 1, 1, 1, ws);
-    EXPECT_EQ(one, 4.0);
+    EXPECT_EQ(one[0], 4.0);
 }
 
 TEST_F(Standardize, ZScoresAndRangeThroughDistances) {
@@ -250,6 +245,18 @@ TEST_F(Standardize, ZScoresAndRangeThroughDistances) {
     PRXRESCL(view(x), n, 1, 4, n, ws);
     prx::compute_measure(1, 2, 2, CMNMCH.MCH0084, view(x), n, n, 4, view(packed), view(diag), ws);
     expect_cells(packed, kUSRescaleEuclid, packed.size(), "RESCALE then Euclid");
+}
+
+TEST(MeasureWords, EachKeywordGivesItsMeasure) {
+    // EUCLID, COSINE, POWER, MINKOWSKI, DEFAULT, SEUCLID, then BLOCK (code 5)
+    // to BLWMN (36) in the order of the codes.
+    const std::int32_t first[6] = {1, 2, 3, 3, 4, 4};
+    for (std::int32_t k = 1; k <= 6; ++k) EXPECT_EQ(prx::measure_of_word(k), first[k - 1]) << k;
+    for (std::int32_t k = 7; k <= 38; ++k) EXPECT_EQ(prx::measure_of_word(k), k - 2) << k;
+    EXPECT_EQ(prx::measure_of_word(prx::kWordBlock), prx::code(prx::Measure::kBlock));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordPhiSquare), prx::code(prx::Measure::kPhiSquare));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordRussellRao), prx::code(prx::Measure::kRussellRao));
+    EXPECT_EQ(prx::measure_of_word(prx::kWordLanceWilliams), prx::code(prx::Measure::kLanceWilliams));
 }
 
 TEST(ShortViews, AreReportedAndNothingIsWritten) {
@@ -294,7 +301,7 @@ TEST(Compaction, DropsItemsWithoutADiagonal) {
         pu[0] = pu[2] = pu[4] = 1;  // the cells of item 2 are missing too
         std::vector<std::int32_t> cno(4, 0);
         std::int32_t ncase = 4, nrej = 0;
-        PRXMICMP(packed.data(), diag.data(), pu.data(), du.data(), cno.data(), scratch.data(), msg, ncase, nrej, 100);
+        PRXMICMP(view(packed), view(diag), pu, du, view(cno), view(scratch), msg, ncase, nrej, 100);
         EXPECT_EQ(ncase, 3);
         EXPECT_EQ(nrej, 1);
         EXPECT_EQ(cno[0], 101);
@@ -347,7 +354,7 @@ TEST(SharedHelpers, EveryCellOfTheRowsGiven) {
         {{1, 1, 1, 1, 1, 1, 1, 1, 0}, 3, false},  // the last diagonal cell
         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, true},   // no rows
     };
-    for (const auto& c : cases) EXPECT_EQ(prx::all_given(c.given.data(), c.rows, 3), c.all) << c.rows << " rows";
+    for (const auto& c : cases) EXPECT_EQ(prx::all_given(view(c.given), c.rows, 3), c.all) << c.rows << " rows";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/diag.h"
 #include "host/encode.h"
 #include "host/regression_shared.h"
 #include "tests/common/session_fixture.h"
@@ -77,9 +78,22 @@ TEST_F(CoefficientRows, NotInTheEquation) {
     // and Partial .6, Min Toler 1, T = .6 sqrt(8 / .64) = 2.121.
     const double M[4] = {1.0, 0.6, 0.6, 1.0};
     const std::int32_t flags[2] = {0, 0};
-    quav::print_not_in_equation_row(line(), "X2      ", 2, M, 0, flags, 10.0, 1, 2);
+    quav::print_not_in_equation_row(line(), "X2      ", 2, quav::View<const double>(M, 4, true), 0,
+                                    quav::View<const std::int32_t>(flags, 2, true), 10.0, 1, 2);
     EXPECT_EQ(lines(), (std::vector<std::string>{"X2      " + sp(5) + ".600000  .600000   1.000000" + sp(5) +
                                                  "2.121  .0667"}));
+    // A matrix or flags shorter than m x m and m: a host diagnostic, no row.
+    const quav::DiagMode mode = quav::diag_mode();
+    quav::set_diag_mode(quav::DiagMode::Record);
+    quav::clear_recorded_diags();
+    quav::print_not_in_equation_row(line(), "X2      ", 2, quav::View<const double>(M, 3, true), 0,
+                                    quav::View<const std::int32_t>(flags, 2, true), 10.0, 1, 2);
+    quav::print_not_in_equation_row(line(), "X2      ", 2, quav::View<const double>(M, 4, true), 0,
+                                    quav::View<const std::int32_t>(flags, 1, true), 10.0, 1, 2);
+    EXPECT_EQ(quav::recorded_diags().size(), 2u);
+    quav::clear_recorded_diags();
+    quav::set_diag_mode(mode);
+    EXPECT_EQ(lines().size(), 1u);
 }
 
 TEST_F(CoefficientRows, HeadingsAndTheirContinuation) {
