@@ -288,11 +288,13 @@ void WLSRESLT(Workspace& ws, double ll, double W) {
     for (std::int32_t i = 0; i < n; ++i) se[i] = 0.0;
     double se_const = 0.0;
     if (!noF) {
-        std::int32_t rows[151], count = 0, status = 0;
+        // One entry per variable in the equation, however many the equation holds.
+        std::vector<std::int32_t> rows(static_cast<std::size_t>(n));
+        std::int32_t count = 0, status = 0;
         for (std::int32_t i = 2; i <= n; ++i)
             if (flags[i - 1] == 1) rows[count++] = i;
-        double out[151];
-        YNRSEB(matrix.data(), n, flags.data(), rows, count, sds.data(), N, k, c, out, status);
+        std::vector<double> out(static_cast<std::size_t>(n));
+        YNRSEB(matrix.data(), n, flags.data(), rows.data(), count, sds.data(), N, k, c, out.data(), status);
         for (std::int32_t a = 0; a < count; ++a) se[rows[a] - 1] = out[a];
         if (c) {
             const std::int32_t counts[2] = {n, c};
