@@ -86,6 +86,14 @@ struct Carver {
         return t + 1;
     }
     double* at(std::int64_t e) const { return a.rest + (e - 1); }
+    // Elements e..e + n - 1 of the rest block as a view; n 32-bit integers
+    // from the first cell of element e.
+    quav::View<double> view(Workspace& ws, std::int64_t e, std::int64_t n) const {
+        return ws.view_r8c(a.restcell + 2 * (e - 1), n);
+    }
+    quav::View<std::int32_t> cells(Workspace& ws, std::int64_t e, std::int64_t n) const {
+        return ws.view_i4(a.restcell + 2 * (e - 1), n);
+    }
 };
 
 void abandoned(std::initializer_list<const char*> pieces) {
@@ -194,17 +202,30 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCSTDCO(ws, a.varlist, a.anavars, c.at(P2), c.at(B3), c.at(P4), c.at(B1), c.at(B4), c.at(B2),
-                         reinterpret_cast<std::int32_t*>(c.at(B5)), a.entries, c.at(P1), c.at(P3),
-                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(q), static_cast<std::int32_t>(k));
+                dsc::CoefficientArrays co;
+                co.z = c.view(ws, P2, p * p);
+                co.s = c.view(ws, B3, q * k);
+                co.w = c.view(ws, P4, p * p);
+                co.eig = c.view(ws, B1, p);
+                co.t = c.view(ws, B4, k * k);
+                co.weights = c.view(ws, B2, p);
+                co.work1 = c.view(ws, P1, p);
+                co.work2 = c.view(ws, P3, p);
+                co.a = static_cast<std::int32_t>(p);
+                co.p = DSC.DANENTER;
+                co.q = static_cast<std::int32_t>(q);
+                co.k = static_cast<std::int32_t>(k);
+                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q),
+                         quav::View<std::int32_t>(a.entries, q, ws.checked()));
                 c.t = B1 - 1;
                 const std::int64_t B6 = c.back(std::int64_t{G} * k);
                 if (c.overflow) {
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCRAWCO(ws, a.anavars, a.varlist, g, c.at(P4), c.at(P2), c.at(P1), c.at(B6),
-                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(k));
+                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
+                         c.view(ws, P1, k), c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
+                         static_cast<std::int32_t>(k));
                 if (DSC.DACLASS) {
                     // The means scratch: DANENTER 32-bit cells in the free part.
                     const std::int64_t cells = (DSC.DANENTER + 1) / 2;

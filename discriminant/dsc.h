@@ -144,18 +144,79 @@ void print_function_table(const FunctionTable& t);
 // page can hold it or fewer than 15 are left.
 void page_check(std::int32_t need);
 }  // namespace dsc
-void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* z, double* s,
-              const double* w, double* eig, double* t, double* weights, std::int32_t* order, std::int32_t* largest,
-              double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k);
+namespace dsc {
+// The arrays of the standardized coefficients, views of the rest block.
+struct CoefficientArrays {
+    quav::View<double> z;              // a x a: the vectors of the functions (columns 1..k) in, the
+                                       //   standardized coefficients (rows 1..p) out
+    quav::View<double> s;              // q x k: the structure matrix
+    quav::View<const double> w;        // a x a: the pooled within-groups matrix, its upper triangle
+    quav::View<double> eig;            // the eigenvalues (1..k); after a rotation, each rotated
+                                       //   function's percentage of the discriminating variance
+    quav::View<double> t;              // k x k: the transformation of a rotation
+    quav::View<double> weights;        // the rotation's row weights
+    quav::View<double> work1, work2;   // scratch of the rotation (k each at least)
+    std::int32_t a = 0;                // leading dimension of z and w
+    std::int32_t p = 0;                // variables entered (DANENTER)
+    std::int32_t q = 0;                // variables in output order (DANORDER)
+    std::int32_t k = 0;                // functions kept (DANFUNC)
+};
+// What a varimax rotation of the functions rotates.
+enum class Rotation : std::int32_t { kNone = 0, kCoefficients = 1, kStructure = 2 };
+// The statuses of the coefficient kernels.
+enum CoefficientStatus : std::int32_t { kCoefficientsOk = 0, kRotated = 1, kNotRotated = 2 };
+// The standardized coefficients (z scaled by the within-groups deviations)
+// and the structure matrix s, each function's coefficients made to sum to a
+// positive number.  Prints nothing; returns kCoefficientsOk.
+std::int32_t standardized_coefficients(const CoefficientArrays& c);
+// The varimax rotation of the coefficients (the unweighted rows rotated by
+// the transformation found from the weighted ones) or of the structure
+// matrix; z and s end rotated, t holds the transformation and eig the
+// rotated functions' percentages.  kNotRotated (nothing changed) for fewer
+// than two functions or Rotation::kNone.  Prints nothing.
+std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Workspace& ws);
+// The printers (print_coefficients.cpp): the standardized coefficients and
+// the structure matrix; the transformation matrix and the rotated tables.
+// order and largest are scratch of q elements for the order of the rows.
+void print_standardized(Workspace& ws, const CoefficientArrays& c, const std::int32_t* anavars,
+                        const std::int32_t* varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, const std::int32_t* anavars,
+                   const std::int32_t* varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+// The transformation matrix T (k x k) under each rotated function's percentage.
+void print_transformation(quav::View<const double> pct, quav::View<const double> T, std::int32_t k);
+// The unstandardized coefficients Z (DANENTER rows, leading dimension a) with
+// a "(Constant)" row, and the group centroids C (k x DANGROUP; the groups of
+// no weight left out).
+void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist,
+                            quav::View<const double> Z, quav::View<const double> constants, std::int32_t a,
+                            std::int32_t k);
+void print_centroids(Workspace& ws, const DscGroupData& g, quav::View<const double> C, std::int32_t k);
+}  // namespace dsc
+// The standardized coefficients and the structure matrix, computed and
+// printed, then rotated and printed again when a rotation is asked for.
+void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, const dsc::CoefficientArrays& c,
+              quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+// The rows x functions table of m (leading dimension ld, DANFUNC functions):
+// rows in the given order, each named by the variable of its output
+// position; with marks, each row's largest function (largest) is marked and
+// the rows of one largest function form a group.  A table of coefficients
+// passes rounds_to_zero_below(5) as the threshold, so that a nonzero
+// coefficient never reads as a bare zero.
+void DSCSTRUC(Workspace& ws, quav::View<const double> m, std::int32_t ld, std::int32_t rows,
+              quav::View<const std::int32_t> order, const std::int32_t* anavars, const std::int32_t* varlist,
+              bool marks, quav::View<const std::int32_t> largest, double threshold = 0.0);
+// The unstandardized coefficients and the group centroids, computed and printed.
 void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
-              const double* w, double* z, double* constants, double* centroids, std::int32_t a, std::int32_t k);
+              quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
+              quav::View<double> centroids, std::int32_t a, std::int32_t k);
 namespace dsc {
 // The unstandardized coefficients from the standardized ones in z (a rows, k
 // functions; scaled in place by the pooled within-groups deviations of the
 // diagonal of w), their constants, and the k x G group centroids (groups of
 // no weight untouched).  Prints nothing.
-void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* w, double* z,
-                      double* constants, double* centroids, std::int32_t a, std::int32_t k);
+void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, quav::View<const double> w,
+                      quav::View<double> z, quav::View<double> constants, quav::View<double> centroids,
+                      std::int32_t a, std::int32_t k);
 }  // namespace dsc
 // Fisher's classification functions (STATISTICS COEFF).
 void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
