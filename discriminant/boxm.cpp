@@ -94,7 +94,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     bool first = true, reduced = false;
     // The group's SSCP over the entered variables into the work matrix.
     auto sscp = [&](std::int32_t j) {
-        const double* blk = g.blocks + std::int64_t{j - 1} * DSC.DAGCPLEN;
+        const quav::View<const double> blk = g.block(j);
         const double nj = blk[DSC.DAGCPLEN - 1];
         for (std::int32_t i = 1; i <= q; ++i)
             for (std::int32_t kk = 1; kk <= i; ++kk) {

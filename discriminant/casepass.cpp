@@ -74,12 +74,12 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     for (std::int32_t k = 0; k < G; ++k) a.counts[k] = 0;
     for (std::int32_t k = 0; k < G + 2; ++k) a.tallies[k] = 0;
     if (g.pathA) {
-        std::fill(g.blocks, g.blocks + G * len, 0.0);
+        std::ranges::fill(g.blocks.sub(1, G * len).span(), 0.0);
     } else {
-        std::fill(g.weights, g.weights + G, 0.0);
-        std::fill(g.sums, g.sums + std::int64_t{G} * nv, 0.0);
-        std::fill(g.total, g.total + len, 0.0);
-        std::fill(g.sumsq, g.sumsq + std::int64_t{G} * nv, 0.0);
+        std::ranges::fill(g.weights.sub(1, G).span(), 0.0);
+        std::ranges::fill(g.sums.sub(1, std::int64_t{G} * nv).span(), 0.0);
+        std::ranges::fill(g.total.sub(1, len).span(), 0.0);
+        std::ranges::fill(g.sumsq.sub(1, std::int64_t{G} * nv).span(), 0.0);
     }
     const bool include = CMNGLB.GLBOPTNS[1] != 0;
     const bool weighted = CMNGLB.GLBWTVAR != 0;
@@ -123,24 +123,24 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
                 y[i] = weighted ? x[i] * w : x[i];
             }
             if (g.pathA) {
-                double* b = g.blocks + (k - 1) * len;
+                const quav::View<double> b = g.block(k);
                 for (std::int32_t i = 1; i <= nv; ++i) {
-                    double* row = b + std::int64_t{i} * (i - 1) / 2 - 1;
+                    const quav::View<double> row = b.sub(std::int64_t{i} * (i - 1) / 2 + 1, i);
                     const double yi = y[i];
-                    for (std::int32_t j = 1; j <= i; ++j) row[j] += x[j] * yi;
+                    for (std::int32_t j = 1; j <= i; ++j) row(j) += x[j] * yi;
                     b[ntri + i - 1] += yi;
                 }
                 b[len - 1] += w;
             } else {
                 g.weights[k - 1] += w;
-                double* s = g.sums + std::int64_t{k - 1} * nv;
-                double* q = g.sumsq + std::int64_t{k - 1} * nv;
+                const quav::View<double> s = g.sums.sub(std::int64_t{k - 1} * nv + 1, nv);
+                const quav::View<double> q = g.sumsq.sub(std::int64_t{k - 1} * nv + 1, nv);
                 for (std::int32_t i = 1; i <= nv; ++i) {
                     const double yi = y[i];
                     s[i - 1] += yi;
                     q[i - 1] += yi * x[i];
-                    double* row = g.total + std::int64_t{i} * (i - 1) / 2 - 1;
-                    for (std::int32_t j = 1; j < i; ++j) row[j] += x[j] * yi;
+                    const quav::View<double> row = g.total.sub(std::int64_t{i} * (i - 1) / 2 + 1, i);
+                    for (std::int32_t j = 1; j < i; ++j) row(j) += x[j] * yi;
                 }
             }
         }
@@ -149,7 +149,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     // Clean-ups of the sums of squares.
     if (g.pathA) {
         for (std::int32_t k = 1; k <= G; ++k) {
-            double* b = g.blocks + (k - 1) * len;
+            const quav::View<double> b = g.block(k);
             const double W = b[len - 1];
             if (!(W > 0.0)) continue;
             for (std::int32_t i = 1; i <= nv; ++i) clean_square(b[std::int64_t{i} * (i + 1) / 2 - 1], b[ntri + i - 1], W);

@@ -19,6 +19,9 @@
 
 using namespace dsc;
 
+quav::View<double> DscGroupData::block(std::int32_t k) const {
+    return blocks.sub(std::int64_t{k - 1} * DSC.DAGCPLEN + 1, DSC.DAGCPLEN);
+}
 double DscGroupData::weight(std::int32_t k) const {
     if (pathA) return blocks[static_cast<std::int64_t>(k - 1) * DSC.DAGCPLEN + DSC.DAGCPLEN - 1];
     return weights[k - 1];
@@ -263,7 +266,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         return false;
                     }
                     std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
-                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
+                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks.data(),
                              static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
                     map_ranks = ranks;
@@ -272,11 +275,11 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         std::int32_t pos = 0;
                         DSCFVLD(ws, c.at(S1), G, 8, pos);
                         DSCFVLD(ws, ranks, G, 4, pos);
-                        DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
+                        DSCFVLD(ws, g.blocks.data(), G * DSC.DANFPACK, 8, pos);
                     }
                 }
                 if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
-                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks, map_halflog, a.symbols);
+                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks.data(), map_halflog, a.symbols);
             }
         }
         if (DSC.DACLASS && !functions) {
@@ -285,7 +288,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         }
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
             DSCFVPT(ws, blocks_pos);
-            DSCFVRD(ws, g.blocks, DSC.DANGROUP * DSC.DAGCPLEN, 8);
+            DSCFVRD(ws, g.blocks.sub(1, DSC.DANGROUP * DSC.DAGCPLEN).data(), DSC.DANGROUP * DSC.DAGCPLEN, 8);
         }
         if (CMNGLB.GLBERRFL) return false;
     }
@@ -300,19 +303,23 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
     g.pathA = DSC.DAGRPMAT != 0;
     std::int64_t front = 0;
     if (g.pathA) {
-        g.blocks = a.rest;
         front = G * len + 1;
     } else {
-        g.weights = a.rest;
-        g.sums = a.rest + G;
-        g.total = a.rest + G * (nv + 1);
-        g.sumsq = g.total + len;
         front = G * (nv + 1) + len + 1;
     }
     const std::int64_t area = g.pathA ? G * len : G * (nv + 1) + len + G * nv;
     if (area > a.restcount) {
         ERROR(10806, 1, 3);
         return;
+    }
+    auto rest = [&](std::int64_t e, std::int64_t n) { return ws.view_r8c(a.restcell + 2 * (e - 1), n); };
+    if (g.pathA) {
+        g.blocks = rest(1, G * len);
+    } else {
+        g.weights = rest(1, G);
+        g.sums = rest(G + 1, G * nv);
+        g.total = rest(G * (nv + 1) + 1, len);
+        g.sumsq = rest(G * (nv + 1) + len + 1, G * nv);
     }
     if (DSC.DACLASS) FRWIND(CMNGLB.GLBSCRFL);
     const bool matrix_in = CMNGLB.GLBOPTNS[3] != 0;
@@ -356,7 +363,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
-            DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);
+            DSCFVLD(ws, g.blocks.data(), static_cast<std::int32_t>(G * len), 8, blocks_pos);
         dsc_group_statistics(ws, a, g);
         ++subfile;
         if (skip_subfile(a, subfile)) continue;

@@ -69,11 +69,13 @@ void DSCGRHDG(Workspace& ws);
 // sums of squares (DANVARS per group).
 struct DscGroupData {
     bool pathA = false;
-    double* blocks = nullptr;
-    double* weights = nullptr;
-    double* sums = nullptr;
-    double* total = nullptr;
-    double* sumsq = nullptr;
+    quav::View<double> blocks;   // path A: DANGROUP x DAGCPLEN
+    quav::View<double> weights;  // path B: DANGROUP
+    quav::View<double> sums;     //   DANGROUP x DANVARS
+    quav::View<double> total;    //   DAGCPLEN
+    quav::View<double> sumsq;    //   DANGROUP x DANVARS
+    // The augmented cross-product block of group k (path A).
+    quav::View<double> block(std::int32_t k) const;
     // Weight of group k and sum of variable position v in group k (1-based).
     double weight(std::int32_t k) const;
     double sum(std::int32_t k, std::int32_t v) const;

@@ -149,7 +149,7 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) 
         for (std::int32_t i = 1; i <= n; ++i) mean[static_cast<std::size_t>(i - 1)] = g.sum(k, i) / W;
         vector_row(MTXMEA, ws, code, mean);
         if (!g.pathA || cnt < 2 || W < 1.005) continue;
-        const double* b = g.blocks + std::int64_t{k - 1} * DSC.DAGCPLEN;
+        const quav::View<const double> b = g.block(k);
         for (std::int32_t i = 1; i <= n; ++i)
             for (std::int32_t j = 1; j <= n; ++j) {
                 const std::int64_t r = std::max(i, j), s = std::min(i, j);

@@ -41,7 +41,7 @@ void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGrou
         for (std::int32_t j = 1; j <= DSC.DANGROUP; ++j) {
             const double nj = g.weight(j);
             if (!(nj > 0.0)) continue;
-            const double* blk = g.blocks + std::int64_t{j - 1} * DSC.DAGCPLEN;
+            const quav::View<const double> blk = g.block(j);
             for (std::int64_t v = 1; v <= p; ++v) {
                 const std::int64_t a = anavars[v - 1];
                 const double sv = blk[ntri + a - 1];
@@ -76,7 +76,7 @@ void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGrou
             for (std::int64_t u = 1; u <= v; ++u) B(u, v) += g.sum(j, anavars[u - 1]) * sv / nj;
         }
     }
-    const double* tot = g.total;
+    const quav::View<const double> tot = g.total;
     for (std::int64_t v = 1; v <= p; ++v) {
         const std::int64_t a = anavars[v - 1];
         const double Sv = tot[ntri + a - 1];

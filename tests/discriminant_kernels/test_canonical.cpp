@@ -226,8 +226,8 @@ TEST(DscRawCoefficients, IrisEqualLda) {
     for (int j = 0; j < kG; ++j)
         for (int v = 0; v < kP; ++v) sums[j * kP + v] = 50.0 * ref_iris_means[v * (kG + 1) + j];
     DscGroupData g;
-    g.weights = weights.data();
-    g.sums = sums.data();
+    g.weights = checked(weights);
+    g.sums = checked(sums);
     const std::int32_t anavars[kP] = {1, 2, 3, 4};
     std::vector<double> z = ref_iris_std, constants(2), centroids(2 * kG);
     dsc::raw_coefficients(anavars, g, checked(w), checked(z), checked(constants), checked(centroids), kP, 2);
