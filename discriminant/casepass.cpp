@@ -66,7 +66,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     const std::int32_t G = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
     const std::int64_t len = DSC.DAGCPLEN, ntri = std::int64_t{nv} * (nv + 1) / 2;
     DICGET(DSC.DAGRPVAR, ws);
-    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels, 20, ws);
+    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels.data(), 20, ws);
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
     std::int32_t T[3][3] = {};
@@ -83,7 +83,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     }
     const bool include = CMNGLB.GLBOPTNS[1] != 0;
     const bool weighted = CMNGLB.GLBWTVAR != 0;
-    const std::int32_t* vl = a.varlist;
+    const std::int32_t* vl = a.varlist.data();
     std::vector<double> y(static_cast<std::size_t>(nv) + 1), x(static_cast<std::size_t>(nv) + 1);
     while (!CMNGLB.GLBEOGRP) {
         const double w = CMNGLB.GLBCASWT;

@@ -88,7 +88,7 @@ struct Carver {
         t -= n;
         return t + 1;
     }
-    double* at(std::int64_t e) const { return a.rest + (e - 1); }
+    double* at(std::int64_t e) const { return a.rest.data() + (e - 1); }
     // Elements e..e + n - 1 of the rest block as a view; n 32-bit integers
     // from the first cell of element e.
     quav::View<double> view(Workspace& ws, std::int64_t e, std::int64_t n) const {
@@ -115,18 +115,18 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
     }
     if (DSC.DACLASS) {
         std::int32_t pos = 0, p2 = 0;
-        DSCFVLD(ws, a.counts, G, 4, pos);
-        DSCFVLD(ws, a.tallies, G + 2, 4, p2);
-        DSCFVLD(ws, a.symbols, G, 4, p2);
+        DSCFVLD(ws, a.counts.data(), G, 4, pos);
+        DSCFVLD(ws, a.tallies.data(), G + 2, 4, p2);
+        DSCFVLD(ws, a.symbols.data(), G, 4, p2);
         FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
     }
     for (std::int32_t an = 1; an <= DSC.DANANAL; ++an) {
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return false;
-        Carver c{a, front, a.restcount};
+        Carver c{a, front, a.rest.size()};
         DSCFVPT(ws, a.ptrvec[an - 1]);
         DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
-        if (DSC.DANENTRY > 0) DSCFVRD(ws, a.entries, 2 * DSC.DANENTRY, 4);
+        if (DSC.DANENTRY > 0) DSCFVRD(ws, a.entries.data(), 2 * DSC.DANENTRY, 4);
         const std::int64_t p = DSC.DANANVAR;
         const std::int64_t P1 = c.front(p), P2 = c.front(p * p), P3 = c.front(p), P4 = c.front(p * p);
         if (c.overflow || p < 1) {
@@ -141,15 +141,15 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
             continue;
         }
         std::int32_t shortage = 0;
-        DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries, a.anavars, a.varlist, shortage, ws);
+        DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries.data(), a.anavars.data(), a.varlist.data(), shortage, ws);
         if (shortage) return false;
-        dsc_pool(c.at(P3), c.at(P1), a.anavars, g, static_cast<std::int32_t>(p));
+        dsc_pool(c.at(P3), c.at(P1), a.anavars.data(), g, static_cast<std::int32_t>(p));
         DSC.DAGSTEP = g.pathA ? DSC.DAGCPLEN : 1;
         DSC.DAMSTEP = g.pathA ? DSC.DAGCPLEN : DSC.DANVARS;
-        DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
+        DSCAHEAD(ws, a.priors.data(), a.counts.data(), g, a.labels.data(), an);
         bool functions = false;
         if (DSC.DAMETHOD == dsc::kDirect) {
-            DSCTOLER(ws, a.varlist, a.anavars, c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
+            DSCTOLER(ws, a.varlist.data(), a.anavars.data(), c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
         } else {
             DSC.DACRITW = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             DSC.DASTEPW = DSC.DACRITW;
@@ -163,15 +163,15 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 return false;
             }
             DscStep st{ws,
-                       a.varlist,
-                       a.entries,
-                       a.anavars,
+                       a.varlist.data(),
+                       a.entries.data(),
+                       a.anavars.data(),
                        c.at(P3),
                        c.at(P1),
                        c.at(P2),
                        c.at(P4),
                        g,
-                       a.labels,
+                       a.labels.data(),
                        reinterpret_cast<std::int32_t*>(c.at(Q1)),
                        c.at(Q2),
                        reinterpret_cast<std::int32_t*>(c.at(Q3)),
@@ -190,9 +190,9 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 ERROR(10806, 1, 3);
                 return false;
             }
-            DSCFSORT(a.anavars, c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries, static_cast<std::int32_t>(p));
+            DSCFSORT(a.anavars.data(), c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries.data(), static_cast<std::int32_t>(p));
             if (CMNGLB.GLBSTATS[12])
-                DSCCLFUN(ws, a.anavars, a.varlist, c.at(P3), g, a.labels, a.priors, static_cast<std::int32_t>(p));
+                DSCCLFUN(ws, a.anavars.data(), a.varlist.data(), c.at(P3), g, a.labels.data(), a.priors.data(), static_cast<std::int32_t>(p));
             DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
                 abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
@@ -218,15 +218,15 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 co.p = DSC.DANENTER;
                 co.q = static_cast<std::int32_t>(q);
                 co.k = static_cast<std::int32_t>(k);
-                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q),
-                         quav::View<std::int32_t>(a.entries, q, ws.checked()));
+                DSCSTDCO(ws, a.varlist.data(), a.anavars.data(), co, c.cells(ws, B5, q),
+                         a.entries.sub(1, q));
                 c.t = B1 - 1;
                 const std::int64_t B6 = c.back(std::int64_t{G} * k);
                 if (c.overflow) {
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
+                DSCRAWCO(ws, a.anavars.data(), a.varlist.data(), g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
                          c.view(ws, P1, k), c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
                          static_cast<std::int32_t>(k));
                 if (DSC.DACLASS) {
@@ -237,7 +237,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         return false;
                     }
                     std::int32_t pos = 0;
-                    DSCSAVAN(pos, a.anavars, a.varlist, a.entries, g, c.at(P2), c.at(P1), c.at(B6),
+                    DSCSAVAN(pos, a.anavars.data(), a.varlist.data(), a.entries.data(), g, c.at(P2), c.at(P1), c.at(B6),
                              reinterpret_cast<float*>(c.at(c.f)), ws);
                     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
                 }
@@ -248,7 +248,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         ERROR(10806, 1, 3);
                         return false;
                     }
-                    DSCBOXM(ws, a.anavars, a.counts, a.labels, g, c.at(P4), c.at(B7), c.at(P3),
+                    DSCBOXM(ws, a.anavars.data(), a.counts.data(), a.labels.data(), g, c.at(P4), c.at(B7), c.at(P3),
                             static_cast<std::int32_t>(p));
                     c.t = B7 + e * e - 1;
                 }
@@ -266,7 +266,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         return false;
                     }
                     std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
-                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks.data(),
+                    DSCCLPRE(ws, a.anavars.data(), a.counts.data(), a.labels.data(), ranks, c.at(S1), c.at(P2), g.blocks.data(),
                              static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
                     map_ranks = ranks;
@@ -279,7 +279,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     }
                 }
                 if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
-                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks.data(), map_halflog, a.symbols);
+                    DSCTMAP(a.counts.data(), map_ranks, a.labels.data(), a.priors.data(), c.at(B6), g.blocks.data(), map_halflog, a.symbols.data());
             }
         }
         if (DSC.DACLASS && !functions) {
@@ -308,7 +308,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
         front = G * (nv + 1) + len + 1;
     }
     const std::int64_t area = g.pathA ? G * len : G * (nv + 1) + len + G * nv;
-    if (area > a.restcount) {
+    if (area > a.rest.size()) {
         ERROR(10806, 1, 3);
         return;
     }
@@ -360,7 +360,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
         if (!dsc_sums_usable(ws, a, g)) break;
-        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
+        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts.data(), g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
             DSCFVLD(ws, g.blocks.data(), static_cast<std::int32_t>(G * len), 8, blocks_pos);

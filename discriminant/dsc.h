@@ -38,24 +38,23 @@ void DSCFVPT(Workspace& ws, std::int32_t pos);
 void DSCFVRD(Workspace& ws, void* buffer, std::int32_t n, std::int32_t width);
 
 // --- driver and case pass (driver.cpp, casepass.cpp) ------------------------
-// The per-split driver; the arguments as the entry hands them over (cell
-// indices of the work arrays, the rest block in 64-bit elements).
+// The per-split driver; the arrays as the entry hands them over, each a view
+// of its workspace block.
 struct DscArrays {
-    std::int32_t* varlist = nullptr;     // DANVARS dictionary indices
-    const std::int32_t* ptrvec = nullptr;// DANANAL work-file positions
-    std::int32_t* anavars = nullptr;     // analysis variable list (DAMAXVAR)
-    std::int32_t* entries = nullptr;     // entry list (2 x DAMAXENT)
-    std::int32_t* counts = nullptr;      // group case counts (DANGROUP)
-    std::int32_t* tallies = nullptr;     // group tallies (DANGROUP + 2)
-    char* labels = nullptr;              // 24 characters per group
-    float* priors = nullptr;             // log priors (DANGROUP)
-    double* rest = nullptr;              // the rest block, element 1 at rest[0]
-    std::int32_t restcount = 0;
-    std::int32_t restcell = 0;           // cell index of the rest block
-    std::int32_t* skipcount = nullptr;
-    std::int32_t* skiplist = nullptr;    // DSC_SKIP_LIMIT cells
-    double* deviations = nullptr;        // matrix deviation array
-    std::int32_t* symbols = nullptr;     // group symbol indices (DANGROUP + 1)
+    quav::View<std::int32_t> varlist;        // DANVARS dictionary indices
+    quav::View<const std::int32_t> ptrvec;   // DANANAL work-file positions
+    quav::View<std::int32_t> anavars;        // analysis variable list (DAMAXVAR)
+    quav::View<std::int32_t> entries;        // entry list (2 x DAMAXENT)
+    quav::View<std::int32_t> counts;         // group case counts (DANGROUP)
+    quav::View<std::int32_t> tallies;        // group tallies (DANGROUP + 2)
+    quav::View<char> labels;                 // 24 characters per group
+    quav::View<float> priors;                // log priors (DANGROUP)
+    quav::View<double> rest;                 // the rest block, 64-bit elements
+    std::int32_t restcell = 0;               // cell index of the rest block
+    std::int32_t* skipcount = nullptr;       // split subfiles skipped
+    quav::View<std::int32_t> skiplist;       // the first DSC_SKIP_LIMIT of them
+    quav::View<double> deviations;           // matrix deviation array
+    quav::View<std::int32_t> symbols;        // group symbol indices (DANGROUP + 1)
 };
 void DSCDRIVE(Workspace& ws, DscArrays& a);
 

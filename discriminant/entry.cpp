@@ -126,21 +126,20 @@ void DSCRMN(Workspace& ws) {
                 ERROR(10806, 1, 3);
             } else {
                 DscArrays a;
-                a.varlist = ws.cells_at(varlist, std::max(nvars, 1));
-                a.ptrvec = ws.cells_at(ptrvec, std::max(nanal, 1));
-                a.anavars = ws.cells_at(work[6].index, work[6].count);
-                a.entries = ws.cells_at(work[5].index, work[5].count);
-                a.counts = ws.cells_at(work[4].index, work[4].count);
-                a.tallies = ws.cells_at(work[8].index, work[8].count);
-                a.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
-                a.priors = reinterpret_cast<float*>(ws.cells_at(work[2].index, work[2].count));
-                a.rest = ws.r8c_at(rest.index, rest.count);
-                a.restcount = rest.count;
+                a.varlist = ws.view_i4(varlist, std::max(nvars, 1));
+                a.ptrvec = ws.view_i4(ptrvec, std::max(nanal, 1));
+                a.anavars = ws.view_i4(work[6].index, work[6].count);
+                a.entries = ws.view_i4(work[5].index, work[5].count);
+                a.counts = ws.view_i4(work[4].index, work[4].count);
+                a.tallies = ws.view_i4(work[8].index, work[8].count);
+                a.labels = ws.view_text(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                a.priors = ws.view_r4(work[2].index, work[2].count);
+                a.rest = ws.view_r8c(rest.index, rest.count);
                 a.restcell = rest.index;
                 a.skipcount = &skipcount;
-                a.skiplist = skiplist;
-                a.deviations = ws.r8c_at(work[7].index, work[7].count);
-                a.symbols = ws.cells_at(work[9].index, work[9].count);
+                a.skiplist = quav::View<std::int32_t>(skiplist, DSC_SKIP_LIMIT, ws.checked());
+                a.deviations = ws.view_r8c(work[7].index, work[7].count);
+                a.symbols = ws.view_i4(work[9].index, work[9].count);
                 DSCDRIVE(ws, a);
             }
             rest.free(ws);

@@ -131,7 +131,7 @@ void dsc_group_matrices(Workspace& ws, const DscArrays& a, const DscGroupData& g
         LNTEXT(line, L, "Covariance matrix for group ");
         LNINT(line, L, DSC.DAGRPLO + k - 1, 0);
         LNTEXT(line, L, ", ");
-        LNTEXT(line, L, a.labels + 24 * (k - 1), 20);
+        LNTEXT(line, L, a.labels.sub(24 * (k - 1) + 1, 20).data(), 20);
         LNTRIM(line, L);
         if (CMNGLB.GLBLNLFT < std::min(nv, 8) + 9) LINECT(0);
         LNSHOW(1, 3, line, L);

@@ -362,7 +362,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     CMNDIC.DICCURID = CMNMTI.MTIDICID;
     DICGNV(ws);
     DICGET(rt + 1, ws);
-    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels, 20, ws);
+    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels.data(), 20, ws);
     CMNDIC.DICCURID = home;
     DICGNV(ws);
 }
