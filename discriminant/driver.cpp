@@ -163,20 +163,20 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 return false;
             }
             DscStep st{ws,
-                       a.varlist.data(),
-                       a.entries.data(),
-                       a.anavars.data(),
-                       c.at(P3),
-                       c.at(P1),
-                       c.at(P2),
-                       c.at(P4),
+                       a.varlist,
+                       a.entries,
+                       a.anavars,
+                       c.view(ws, P3, p * (p + 1)),
+                       c.view(ws, P1, p * (p + 1)),
+                       c.view(ws, P2, p * p),
+                       c.view(ws, P4, p * p),
                        g,
-                       a.labels.data(),
-                       reinterpret_cast<std::int32_t*>(c.at(Q1)),
-                       c.at(Q2),
-                       reinterpret_cast<std::int32_t*>(c.at(Q3)),
-                       c.at(Q4),
-                       triangle ? c.at(Q5) : nullptr,
+                       a.labels,
+                       c.cells(ws, Q1, DSC.DACRITW * p),
+                       c.view(ws, Q2, 4 * p),
+                       c.cells(ws, Q3, DSC.DASTEPW * steps),
+                       c.view(ws, Q4, 2 * steps),
+                       triangle ? c.view(ws, Q5, p * (p + 1) / 2) : quav::View<double>(),
                        static_cast<std::int32_t>(p)};
             DSCSTEP(st);
             c.f = Q1;
