@@ -264,18 +264,18 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
 
 // --- classification pass (classify.cpp) -------------------------------------
 struct DscClassArrays {
-    const std::int32_t* ptrvec = nullptr;  // the analyses' option-record positions
-    const char* labels = nullptr;          // 24 characters per group
-    float* priors = nullptr;               // receives the log priors (DANGROUP)
-    std::int32_t* counts = nullptr;        // receive a split group's record: case counts (DANGROUP),
-    std::int32_t* totals = nullptr;        //   group totals (DANGROUP + 2)
-    std::int32_t* symbols = nullptr;       //   and symbol numbers (DANGROUP)
-    std::int32_t* rest = nullptr;          // the classification work area
-    std::int64_t restcells = 0;            // its length in 4-byte cells
+    quav::View<const std::int32_t> ptrvec;  // the analyses' option-record positions
+    quav::View<const char> labels;          // 24 characters per group
+    quav::View<float> priors;               // receives the log priors (DANGROUP)
+    quav::View<std::int32_t> counts;        // receive a split group's record: case counts (DANGROUP),
+    quav::View<std::int32_t> totals;        //   group totals (DANGROUP + 2)
+    quav::View<std::int32_t> symbols;       //   and symbol numbers (DANGROUP)
+    std::int32_t restcell = 0;              // the classification work area: its first cell (0 none)
+    std::int64_t restcells = 0;             //   and its length in 4-byte cells
 };
 // cptr: per split subfile the analyses' results positions, then the group
 // record position (stride cells).
-void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride);
+void DSCCLASS(Workspace& ws, const DscClassArrays& arr, quav::View<const std::int32_t> cptr, std::int32_t stride);
 
 // --- small shared helpers ------------------------------------------------------
 namespace dsc {

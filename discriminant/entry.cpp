@@ -193,20 +193,21 @@ void DSCRMN(Workspace& ws) {
             if (!damaged && CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
             if (!damaged && !(CMNGLB.GLBOPTNS[3] && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
-                ca.ptrvec = ptrvec_copy.data();
-                ca.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
-                ca.priors = reinterpret_cast<float*>(ws.cells_at(work[2].index, work[2].count));
-                ca.counts = ws.cells_at(work[4].index, work[4].count);
-                ca.totals = ws.cells_at(work[8].index, work[8].count);
-                ca.symbols = ws.cells_at(work[9].index, work[9].count);
+                ca.ptrvec = quav::View<const std::int32_t>(ptrvec_copy.data(),
+                                                           static_cast<std::int64_t>(ptrvec_copy.size()), ws.checked());
+                ca.labels = ws.view_text(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                ca.priors = ws.view_r4(work[2].index, work[2].count);
+                ca.counts = ws.view_i4(work[4].index, work[4].count);
+                ca.totals = ws.view_i4(work[8].index, work[8].count);
+                ca.symbols = ws.view_i4(work[9].index, work[9].count);
                 // The rest of the workspace is the classification work area.
                 std::int32_t granted = 0;
                 GETMEM(rest.index, 4, -1, 8, granted, ws);
                 rest.count = granted;
                 rest.width = 8;
                 ca.restcells = rest.index == 0 || granted < 1 ? 0 : 2 * std::int64_t{granted};
-                if (ca.restcells > 0) ca.rest = ws.cells_at(rest.index, ca.restcells);
-                DSCCLASS(ws, ca, cp, nanal + 1);
+                if (ca.restcells > 0) ca.restcell = rest.index;
+                DSCCLASS(ws, ca, ws.view_i4(work[1].index, work[1].count), nanal + 1);
                 rest.free(ws);
             }
         }
