@@ -143,13 +143,13 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         std::int32_t shortage = 0;
         DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries.data(), a.anavars.data(), a.varlist.data(), shortage, ws);
         if (shortage) return false;
-        dsc_pool(c.at(P3), c.at(P1), a.anavars.data(), g, static_cast<std::int32_t>(p));
+        dsc_pool(c.view(ws, P3, p * (p + 1)), c.view(ws, P1, p * (p + 1)), a.anavars, g, static_cast<std::int32_t>(p));
         DSC.DAGSTEP = g.pathA ? DSC.DAGCPLEN : 1;
         DSC.DAMSTEP = g.pathA ? DSC.DAGCPLEN : DSC.DANVARS;
-        DSCAHEAD(ws, a.priors.data(), a.counts.data(), g, a.labels.data(), an);
+        DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
         bool functions = false;
         if (DSC.DAMETHOD == dsc::kDirect) {
-            DSCTOLER(ws, a.varlist.data(), a.anavars.data(), c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
+            DSCTOLER(ws, a.varlist, a.anavars, c.view(ws, P3, p * p), c.view(ws, P4, p * p), static_cast<std::int32_t>(p));
         } else {
             DSC.DACRITW = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             DSC.DASTEPW = DSC.DACRITW;
@@ -192,7 +192,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
             }
             DSCFSORT(a.anavars.data(), c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries.data(), static_cast<std::int32_t>(p));
             if (CMNGLB.GLBSTATS[12])
-                DSCCLFUN(ws, a.anavars.data(), a.varlist.data(), c.at(P3), g, a.labels.data(), a.priors.data(), static_cast<std::int32_t>(p));
+                DSCCLFUN(ws, a.anavars, a.varlist, c.view(ws, P3, p * p), g, a.labels, a.priors, static_cast<std::int32_t>(p));
             DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
                 abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
@@ -248,13 +248,13 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         ERROR(10806, 1, 3);
                         return false;
                     }
-                    DSCBOXM(ws, a.anavars.data(), a.counts.data(), a.labels.data(), g, c.at(P4), c.at(B7), c.at(P3),
-                            static_cast<std::int32_t>(p));
+                    DSCBOXM(ws, a.anavars, a.counts, a.labels, g, c.view(ws, P4, p * p), c.view(ws, B7, e * e),
+                            c.view(ws, P3, p), static_cast<std::int32_t>(p));
                     c.t = B7 + e * e - 1;
                 }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
-                const std::int32_t* map_ranks = nullptr;
-                const double* map_halflog = nullptr;
+                quav::View<const std::int32_t> map_ranks;
+                quav::View<const double> map_halflog;
                 if (CMNGLB.GLBOPTNS[11] && g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10])) {
                     const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
                     const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
@@ -265,21 +265,23 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         ERROR(10806, 1, 3);
                         return false;
                     }
-                    std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
-                    DSCCLPRE(ws, a.anavars.data(), a.counts.data(), a.labels.data(), ranks, c.at(S1), c.at(P2), g.blocks.data(),
-                             static_cast<std::int32_t>(p));
+                    const quav::View<std::int32_t> ranks = c.cells(ws, S2, G);
+                    const quav::View<double> halflog = c.view(ws, S1, G);
+                    DSCCLPRE(ws, a.anavars.data(), a.counts.data(), a.labels.data(), ranks.data(), halflog.data(),
+                             c.view(ws, P2, p * p).data(), g.blocks.data(), static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
                     map_ranks = ranks;
-                    map_halflog = c.at(S1);
+                    map_halflog = halflog;
                     if (DSC.DACLASS) {
                         std::int32_t pos = 0;
-                        DSCFVLD(ws, c.at(S1), G, 8, pos);
-                        DSCFVLD(ws, ranks, G, 4, pos);
+                        DSCFVLD(ws, halflog.data(), G, 8, pos);
+                        DSCFVLD(ws, ranks.data(), G, 4, pos);
                         DSCFVLD(ws, g.blocks.data(), G * DSC.DANFPACK, 8, pos);
                     }
                 }
                 if (CMNGLB.GLBSTATS[10] && DSC.DANFUNC >= 2)
-                    DSCTMAP(a.counts.data(), map_ranks, a.labels.data(), a.priors.data(), c.at(B6), g.blocks.data(), map_halflog, a.symbols.data());
+                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.view(ws, B6, std::int64_t{G} * k), g.blocks,
+                            map_halflog, a.symbols);
             }
         }
         if (DSC.DACLASS && !functions) {

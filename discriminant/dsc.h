@@ -98,11 +98,14 @@ void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entrie
 void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entries, std::int32_t* anavars,
               const std::int32_t* varlist, std::int32_t n);
 // Path A or B, by g.pathA.  p1 is the T/B array (p x (p + 1)), p3 the W array.
-void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGroupData& g, std::int32_t p);
-void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const DscGroupData& g, const char* labels,
-              std::int32_t analysis);
-void DSCTOLER(Workspace& ws, const std::int32_t* varlist, std::int32_t* anavars, double* w, double* w0,
-              std::int32_t p);
+void dsc_pool(quav::View<double> p3, quav::View<double> p1, quav::View<const std::int32_t> anavars,
+              const DscGroupData& g, std::int32_t p);
+void DSCAHEAD(Workspace& ws, quav::View<float> priors, quav::View<const std::int32_t> counts, const DscGroupData& g,
+              quav::View<const char> labels, std::int32_t analysis);
+// The tolerance test of the direct method: W (p x p, swept as variables
+// enter) and the unswept W0.
+void DSCTOLER(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<std::int32_t> anavars,
+              quav::View<double> w, quav::View<const double> w0, std::int32_t p);
 void DSCFSORT(std::int32_t* anavars, double* w, double* s, double* b, double* weights, std::int32_t* order,
               std::int32_t a);
 // The canonical problem B z = lambda W z and its table (canon.cpp computes,
@@ -220,12 +223,14 @@ void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, quav::
                       std::int32_t a, std::int32_t k);
 }  // namespace dsc
 // Fisher's classification functions (STATISTICS COEFF).
-void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* s,
-              const DscGroupData& g, const char* labels, const float* priors, std::int32_t a);
+void DSCCLFUN(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              quav::View<const double> s, const DscGroupData& g, quav::View<const char> labels,
+              quav::View<const float> priors, std::int32_t a);
 // Box's M on the entered variables (path A); its test also serves the
 // canonical functions.
-void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
-             const DscGroupData& g, double* wcopy, double* work, double* vec, std::int32_t a);
+void DSCBOXM(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> counts,
+             quav::View<const char> labels, const DscGroupData& g, quav::View<double> wcopy, quav::View<double> work,
+             quav::View<double> vec, std::int32_t a);
 void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int32_t m, std::int32_t r);
 // Varimax of the rows x k matrix m (leading dimension ld) with row weights;
 // t := the k x k transformation, eig := the variance of each rotated
@@ -238,9 +243,10 @@ void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, d
 void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
               std::int32_t* ranks, double* halflog, const double* z, double* blocks, std::int32_t a);
 // The territorial map (PLOT MAP, two functions or more).  ranks, inverses
-// and halflog are those of CLASSIFY SEPARATE (null without it).
-void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* labels, float* priors,
-             const double* centroids, const double* inverses, const double* halflog, const std::int32_t* symbols);
+// and halflog are those of CLASSIFY SEPARATE (empty without it).
+void DSCTMAP(quav::View<const std::int32_t> counts, quav::View<const std::int32_t> ranks, quav::View<const char> labels,
+             quav::View<float> priors, quav::View<const double> centroids, quav::View<const double> inverses,
+             quav::View<const double> halflog, quav::View<const std::int32_t> symbols);
 // Orders rows by their largest function, each group by decreasing size.
 void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
               std::int32_t* order);
@@ -281,6 +287,10 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, quav::View<const std::in
 namespace dsc {
 // A 255-character line buffer of the line builder.
 constexpr std::int32_t L = 255;
+// Characters first.. (count of them) of group k's 24-character label.
+inline const char* group_label(quav::View<const char> labels, std::int64_t k, std::int64_t first, std::int64_t count) {
+    return labels.sub(24 * (k - 1) + first, count).data();
+}
 // The 8-character name of dictionary variable v (loaded with DICGET).
 void name_of(std::int32_t v, Workspace& ws, char* name8);
 // Skips tokens up to the next slash or the end of the command.
