@@ -26,15 +26,15 @@ using namespace dsc;
 namespace {
 
 struct Mat {
-    double* base;
+    quav::View<double> base;
     std::int64_t ld;
-    double& operator()(std::int64_t i, std::int64_t j) const { return base[(j - 1) * ld + (i - 1)]; }
+    double& operator()(std::int64_t i, std::int64_t j) const { return base(i, j, ld); }
 };
 
 }  // namespace
 
-void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* weights, std::int32_t* order,
-              std::int32_t ai) {
+void DSCFSORT(quav::View<std::int32_t> list, quav::View<double> wv, quav::View<double> sv, quav::View<double> bv,
+              quav::View<double> weights, quav::View<std::int32_t> order, std::int32_t ai) {
     const std::int64_t a = ai, p = DSC.DANENTER;
     const Mat W{wv, a}, S{sv, a}, B{bv, a};
     std::int64_t e = 0, n = p;
@@ -74,18 +74,19 @@ void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* we
 
 namespace dsc {
 
-std::int32_t canonical_eigen(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-                             std::int32_t p, Workspace& ws) {
+std::int32_t canonical_eigen(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+                             quav::View<double> diag, quav::View<double> work, std::int32_t a, std::int32_t p,
+                             Workspace& ws) {
     std::int32_t err = 0;
-    REDUC(a, p, b, w, diag, err, ws);
+    REDUC(a, p, b.data(), w.data(), diag.data(), err, ws);
     if (err != 0) return kEigenNotPositiveDefinite;
-    TRED2D(a, p, b, eig, work, z, ws);
-    TQLREX(a, p, eig, work, z, err, ws);
+    TRED2D(a, p, b.data(), eig.data(), work.data(), z.data(), ws);
+    TQLREX(a, p, eig.data(), work.data(), z.data(), err, ws);
     if (err != 0) return kEigenNoConvergence;
     return kEigenOk;
 }
 
-FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
+FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
                              double cumpct) {
     FunctionTable t;
     const std::int32_t m = std::min(g - 1, p);
@@ -128,8 +129,8 @@ FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double
 
 }  // namespace dsc
 
-void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-              Workspace& ws) {
+void DSCEIGEN(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+              quav::View<double> diag, quav::View<double> work, std::int32_t a, Workspace& ws) {
     DSC.DANFUNC = 0;
     const std::int32_t p = DSC.DANENTER;
     const std::int32_t status = canonical_eigen(w, b, z, eig, diag, work, a, p, ws);
@@ -140,7 +141,7 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
     const FunctionTable t = function_table(eig, p, DSC.DANEGRP, DSC.DASUMWT, DSC.DAMAXFN, DSC.DAFNSIG, DSC.DACUMPCT);
     DSC.DANFUNC = t.nfunc;
     print_function_table(t);
-    if (DSC.DANFUNC > 0) REBAK(a, p, w, diag, DSC.DANFUNC, z, ws);
+    if (DSC.DANFUNC > 0) REBAK(a, p, w.data(), diag.data(), DSC.DANFUNC, z.data(), ws);
 }
 
 namespace dsc {
@@ -272,23 +273,24 @@ void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
     print_centroids(ws, g, centroids, k);
 }
 
-void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
-              const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
-              float* means, Workspace& ws) {
+void DSCSAVAN(std::int32_t& pos, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              quav::View<std::int32_t> entries, const DscGroupData& g, quav::View<const double> coef,
+              quav::View<const double> constants, quav::View<const double> centroids, quav::View<float> means,
+              Workspace& ws) {
     const std::int32_t e = DSC.DANENTER, a = DSC.DANANVAR, k = DSC.DANFUNC, G = DSC.DANGROUP;
     std::int32_t p2 = 0;
     DSCFVLD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4, pos);
     for (std::int32_t i = 0; i < e; ++i) entries[i] = varlist[anavars[i] - 1];
-    if (e > 0) DSCFVLD(ws, entries, e, 4, p2);
-    DSCFVLD(ws, coef, a * k, 8, p2);
-    DSCFVLD(ws, constants, k, 8, p2);
-    DSCFVLD(ws, centroids, k * G, 8, p2);
+    if (e > 0) DSCFVLD(ws, entries.sub(1, e).data(), e, 4, p2);
+    DSCFVLD(ws, coef.sub(1, a * k).data(), a * k, 8, p2);
+    DSCFVLD(ws, constants.sub(1, k).data(), k, 8, p2);
+    DSCFVLD(ws, centroids.sub(1, k * G).data(), k * G, 8, p2);
     if (CMNGLB.GLBOPTNS[8] && e > 0) {
         for (std::int32_t i = 0; i < e; ++i) {
             double s = 0.0;
             for (std::int32_t j = 1; j <= G; ++j) s += g.sum(j, anavars[i]);
             means[i] = static_cast<float>(s / DSC.DASUMWT);
         }
-        DSCFVLD(ws, means, e, 4, p2);
+        DSCFVLD(ws, means.sub(1, e).data(), e, 4, p2);
     }
 }

@@ -216,8 +216,8 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     }
 }
 
-void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t n) {
+void DSCVLIST(quav::View<std::int32_t> flags, quav::View<std::int32_t> positions, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) flags[i] = 0;
     std::int32_t k = 0;
     for (std::int32_t i = 0; i < DSC.DANENTRY; ++i) {
@@ -235,8 +235,9 @@ void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entrie
     }
 }
 
-void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t& shortage, Workspace& ws) {
+void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t& shortage,
+              Workspace& ws) {
     Workspace area(ws, first_cell, std::max<std::int64_t>(ncells, 0));
     INMEM(ncells, area);
     const std::int32_t n = CMNDIC.DICNVARS;
@@ -248,7 +249,7 @@ void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entrie
         DSC.DACLASS = 0;
         shortage = 1;
     } else {
-        DSCVLIST(area.cells_at(fi, n), area.cells_at(pi, n), entries, anavars, varlist, n);
+        DSCVLIST(area.view_i4(fi, n), area.view_i4(pi, n), entries, anavars, varlist, n);
         shortage = 0;
     }
     FREMEM(pi, 4, 4, g2, area);

@@ -88,7 +88,6 @@ struct Carver {
         t -= n;
         return t + 1;
     }
-    double* at(std::int64_t e) const { return a.rest.data() + (e - 1); }
     // Elements e..e + n - 1 of the rest block as a view; n 32-bit integers
     // from the first cell of element e.
     quav::View<double> view(Workspace& ws, std::int64_t e, std::int64_t n) const {
@@ -141,7 +140,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
             continue;
         }
         std::int32_t shortage = 0;
-        DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries.data(), a.anavars.data(), a.varlist.data(), shortage, ws);
+        DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries, a.anavars, a.varlist, shortage, ws);
         if (shortage) return false;
         dsc_pool(c.view(ws, P3, p * (p + 1)), c.view(ws, P1, p * (p + 1)), a.anavars, g, static_cast<std::int32_t>(p));
         DSC.DAGSTEP = g.pathA ? DSC.DAGCPLEN : 1;
@@ -190,10 +189,12 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 ERROR(10806, 1, 3);
                 return false;
             }
-            DSCFSORT(a.anavars.data(), c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries.data(), static_cast<std::int32_t>(p));
+            DSCFSORT(a.anavars, c.view(ws, P4, p * p), c.view(ws, P3, p * p), c.view(ws, P2, p * p), c.view(ws, B2, p),
+                     a.entries, static_cast<std::int32_t>(p));
             if (CMNGLB.GLBSTATS[12])
                 DSCCLFUN(ws, a.anavars, a.varlist, c.view(ws, P3, p * p), g, a.labels, a.priors, static_cast<std::int32_t>(p));
-            DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
+            DSCEIGEN(c.view(ws, P4, p * p), c.view(ws, P2, p * p), c.view(ws, P2, p * p), c.view(ws, B1, p),
+                     c.view(ws, P1, p), c.view(ws, P3, p), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
                 abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
             } else {
@@ -237,8 +238,9 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         return false;
                     }
                     std::int32_t pos = 0;
-                    DSCSAVAN(pos, a.anavars.data(), a.varlist.data(), a.entries.data(), g, c.at(P2), c.at(P1), c.at(B6),
-                             reinterpret_cast<float*>(c.at(c.f)), ws);
+                    DSCSAVAN(pos, a.anavars, a.varlist, a.entries, g, c.view(ws, P2, p * p), c.view(ws, P1, k),
+                             c.view(ws, B6, std::int64_t{G} * k), ws.view_r4(a.restcell + 2 * (c.f - 1), DSC.DANENTER),
+                             ws);
                     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
                 }
                 if (CMNGLB.GLBSTATS[7] && g.pathA) {

@@ -93,10 +93,11 @@ void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData&
 // --- analysis (pool.cpp, ahead.cpp, canon.cpp) -------------------------------
 // The analysis variable list from the entry list; the scratch arrays come
 // from the free cells of the workspace from first_cell on (ncells cells).
-void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t& shortage, Workspace& ws);
-void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t n);
+void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t& shortage,
+              Workspace& ws);
+void DSCVLIST(quav::View<std::int32_t> flags, quav::View<std::int32_t> positions, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t n);
 // Path A or B, by g.pathA.  p1 is the T/B array (p x (p + 1)), p3 the W array.
 void dsc_pool(quav::View<double> p3, quav::View<double> p1, quav::View<const std::int32_t> anavars,
               const DscGroupData& g, std::int32_t p);
@@ -106,13 +107,13 @@ void DSCAHEAD(Workspace& ws, quav::View<float> priors, quav::View<const std::int
 // enter) and the unswept W0.
 void DSCTOLER(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<std::int32_t> anavars,
               quav::View<double> w, quav::View<const double> w0, std::int32_t p);
-void DSCFSORT(std::int32_t* anavars, double* w, double* s, double* b, double* weights, std::int32_t* order,
-              std::int32_t a);
+void DSCFSORT(quav::View<std::int32_t> anavars, quav::View<double> w, quav::View<double> s, quav::View<double> b,
+              quav::View<double> weights, quav::View<std::int32_t> order, std::int32_t a);
 // The canonical problem B z = lambda W z and its table (canon.cpp computes,
 // print_canon.cpp prints).  DSCEIGEN is the driver: it solves, reports a
 // failure by its line, keeps DANFUNC functions and back-transforms them.
-void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-              Workspace& ws);
+void DSCEIGEN(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+              quav::View<double> diag, quav::View<double> work, std::int32_t a, Workspace& ws);
 namespace dsc {
 // The status of canonical_eigen.
 enum EigenStatus : std::int32_t { kEigenOk = 0, kEigenNotPositiveDefinite = 1, kEigenNoConvergence = 2 };
@@ -120,8 +121,9 @@ enum EigenStatus : std::int32_t { kEigenOk = 0, kEigenNotPositiveDefinite = 1, k
 // problem and solves it: eig := the eigenvalues in decreasing order, z := the
 // vectors of the reduced problem (diag holds the reduction's diagonal for
 // REBAK).  Prints nothing; returns an EigenStatus.
-std::int32_t canonical_eigen(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-                             std::int32_t p, Workspace& ws);
+std::int32_t canonical_eigen(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+                             quav::View<double> diag, quav::View<double> work, std::int32_t a, std::int32_t p,
+                             Workspace& ws);
 // One function's row of the canonical table: its eigenvalue, percentage
 // and cumulative percentage of the discriminating variance, canonical
 // correlation, and the test of the functions after it (Wilks' lambda,
@@ -140,7 +142,7 @@ struct FunctionTable {
 // The table of the min(g - 1, p) functions from the eigenvalues (negative
 // ones set to 0 in eig), p variables, g groups, N cases, and the FUNCTIONS
 // limits: the number, the significance and the cumulative percentage.
-FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
+FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
                              double cumpct);
 void print_eigen_failure(std::int32_t status);
 void print_function_table(const FunctionTable& t);
@@ -252,9 +254,10 @@ void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* 
               std::int32_t* order);
 // Keeps an analysis's results for the classification pass; pos := the
 // position of its first part.
-void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
-              const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
-              float* means, Workspace& ws);
+void DSCSAVAN(std::int32_t& pos, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              quav::View<std::int32_t> entries, const DscGroupData& g, quav::View<const double> coef,
+              quav::View<const double> constants, quav::View<const double> centroids, quav::View<float> means,
+              Workspace& ws);
 
 // --- matrix materials (matrix_in.cpp, matrix_out.cpp) ----------------------------------------
 // MATRIX OUT: the output and its dictionary, before the data are read.

@@ -47,8 +47,8 @@ TEST(DscCanonicalEigen, IrisEigenvaluesEqualLda) {
     for (int k = 0; k < kP * kP; ++k) b[k] = t[k] - w[k];
     std::vector<double> eig(kP), diag(kP), work(kP);
     // As the driver calls it: the vectors overwrite the between-groups matrix.
-    const std::int32_t status = dsc::canonical_eigen(w.data(), b.data(), b.data(), eig.data(), diag.data(),
-                                                     work.data(), kP, kP, ws);
+    const std::int32_t status = dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag),
+                                                     checked(work), kP, kP, ws);
     ASSERT_EQ(status, dsc::kEigenOk);
     EXPECT_LT(rel(eig[0], ref_iris_eigen[0]), 1e-9);
     EXPECT_LT(rel(eig[1], ref_iris_eigen[1]), 1e-9);
@@ -59,7 +59,7 @@ TEST(DscCanonicalEigen, IrisEigenvaluesEqualLda) {
 TEST(DscCanonicalEigen, SingularWithinGroupsMatrixIsAStatus) {
     Workspace ws(1 << 16);
     std::vector<double> w(kP * kP, 0.0), b(kP * kP, 1.0), eig(kP), diag(kP), work(kP);
-    EXPECT_EQ(dsc::canonical_eigen(w.data(), b.data(), b.data(), eig.data(), diag.data(), work.data(), kP, kP, ws),
+    EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag), checked(work), kP, kP, ws),
               dsc::kEigenNotPositiveDefinite);
 }
 
@@ -80,7 +80,7 @@ struct IrisFunctions {
         const std::vector<double> t = full(ref_iris_tcov, kN - 1.0);
         for (int k = 0; k < kP * kP; ++k) z[k] = t[k] - w[k];
         std::vector<double> eig(kP), diag(kP), work(kP);
-        EXPECT_EQ(dsc::canonical_eigen(w.data(), z.data(), z.data(), eig.data(), diag.data(), work.data(), kP, kP, ws),
+        EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(z), checked(z), checked(eig), checked(diag), checked(work), kP, kP, ws),
                   dsc::kEigenOk);
         REBAK(kP, kP, w.data(), diag.data(), 2, z.data(), ws);
     }
@@ -156,7 +156,7 @@ TEST(DscRotateFunctions, OneFunctionIsNotRotated) {
 
 TEST(DscFunctionTable, IrisRowsEqualLdaAndBartlett) {
     std::vector<double> eig = {ref_iris_eigen[0], ref_iris_eigen[1], 0.0, 0.0};
-    const dsc::FunctionTable t = dsc::function_table(eig.data(), kP, kG, kN, 99, 1.0, 100.0);
+    const dsc::FunctionTable t = dsc::function_table(checked(eig), kP, kG, kN, 99, 1.0, 100.0);
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.nfunc, 2);
     EXPECT_LT(rel(t.lambda0, ref_iris_wilks[0]), 1e-12);
@@ -176,7 +176,7 @@ TEST(DscFunctionTable, IrisRowsEqualLdaAndBartlett) {
 
 TEST(DscFunctionTable, ANegativeEigenvalueCountsAsZero) {
     std::vector<double> eig = {3.0, -1e-14};
-    const dsc::FunctionTable t = dsc::function_table(eig.data(), 2, 3, 20.0, 99, 1.0, 100.0);
+    const dsc::FunctionTable t = dsc::function_table(checked(eig), 2, 3, 20.0, 99, 1.0, 100.0);
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(eig[1], 0.0);
     EXPECT_EQ(t.rows[1].corr, 0.0);
@@ -203,7 +203,7 @@ TEST(DscFunctionTable, LimitsKeepTheLeadingFunctions) {
     };
     for (const Limits& c : cases) {
         std::vector<double> eig = {ref_iris_eigen[0], ref_iris_eigen[1], 0.0, 0.0};
-        const dsc::FunctionTable t = dsc::function_table(eig.data(), kP, kG, kN, c.maxfn, c.fnsig, c.cumpct);
+        const dsc::FunctionTable t = dsc::function_table(checked(eig), kP, kG, kN, c.maxfn, c.fnsig, c.cumpct);
         EXPECT_EQ(t.nfunc, c.kept) << c.maxfn << " " << c.fnsig << " " << c.cumpct;
         EXPECT_TRUE(t.rows[0].kept);
         EXPECT_EQ(t.rows[1].kept, c.kept == 2);
