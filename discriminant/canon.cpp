@@ -199,7 +199,7 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
         std::vector<double> unrotated(static_cast<std::size_t>(a) * k);
         for (std::int32_t j = 1; j <= k; ++j)
             for (std::int32_t i = 1; i <= p; ++i) unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)] = Z(i, j, a);
-        DSCVARMX(T.data(), Z.data(), c.eig.data(), c.work1.data(), c.work2.data(), c.weights.data(), a, p, k, ws);
+        DSCVARMX(T, Z, c.eig, c.work1, c.work2, c.weights, a, p, k, ws);
         for (std::int32_t j = 1; j <= k; ++j)
             for (std::int32_t i = 1; i <= p; ++i) Z(i, j, a) = unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)];
         times_t(Z, a, p);
@@ -210,7 +210,7 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
             for (std::int32_t j = 1; j <= k; ++j) w += S(i, j, q) * S(i, j, q);
             c.weights(i) = w;
         }
-        DSCVARMX(T.data(), S.data(), c.eig.data(), c.work1.data(), c.work2.data(), c.weights.data(), q, q, k, ws);
+        DSCVARMX(T, S, c.eig, c.work1, c.work2, c.weights, q, q, k, ws);
         times_t(Z, a, p);
     }
     // Each rotated function's share of the discriminating variance.
@@ -222,7 +222,7 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
 
 }  // namespace dsc
 
-void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, const CoefficientArrays& c,
+void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars, const CoefficientArrays& c,
               quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
     standardized_coefficients(c);
     print_standardized(ws, c, anavars, varlist, order, largest);
@@ -234,7 +234,7 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
 
 namespace dsc {
 
-void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, quav::View<const double> w,
+void raw_coefficients(quav::View<const std::int32_t> anavars, const DscGroupData& g, quav::View<const double> w,
                       quav::View<double> Z, quav::View<double> constants, quav::View<double> C, std::int32_t a,
                       std::int32_t k) {
     const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
@@ -265,7 +265,7 @@ void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, quav::
 
 }  // namespace dsc
 
-void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist, const DscGroupData& g,
               quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
               quav::View<double> centroids, std::int32_t a, std::int32_t k) {
     raw_coefficients(anavars, g, w, z, constants, centroids, a, k);

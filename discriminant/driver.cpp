@@ -219,7 +219,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 co.p = DSC.DANENTER;
                 co.q = static_cast<std::int32_t>(q);
                 co.k = static_cast<std::int32_t>(k);
-                DSCSTDCO(ws, a.varlist.data(), a.anavars.data(), co, c.cells(ws, B5, q),
+                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q),
                          a.entries.sub(1, q));
                 c.t = B1 - 1;
                 const std::int64_t B6 = c.back(std::int64_t{G} * k);
@@ -227,7 +227,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCRAWCO(ws, a.anavars.data(), a.varlist.data(), g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
+                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
                          c.view(ws, P1, k), c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
                          static_cast<std::int32_t>(k));
                 if (DSC.DACLASS) {

@@ -184,23 +184,23 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
 // The printers (print_coefficients.cpp): the standardized coefficients and
 // the structure matrix; the transformation matrix and the rotated tables.
 // order and largest are scratch of q elements for the order of the rows.
-void print_standardized(Workspace& ws, const CoefficientArrays& c, const std::int32_t* anavars,
-                        const std::int32_t* varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
-void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, const std::int32_t* anavars,
-                   const std::int32_t* varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+void print_standardized(Workspace& ws, const CoefficientArrays& c, quav::View<const std::int32_t> anavars,
+                        quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, quav::View<const std::int32_t> anavars,
+                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
 // The transformation matrix T (k x k) under each rotated function's percentage.
 void print_transformation(quav::View<const double> pct, quav::View<const double> T, std::int32_t k);
 // The unstandardized coefficients Z (DANENTER rows, leading dimension a) with
 // a "(Constant)" row, and the group centroids C (k x DANGROUP; the groups of
 // no weight left out).
-void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist,
+void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
                             quav::View<const double> Z, quav::View<const double> constants, std::int32_t a,
                             std::int32_t k);
 void print_centroids(Workspace& ws, const DscGroupData& g, quav::View<const double> C, std::int32_t k);
 }  // namespace dsc
 // The standardized coefficients and the structure matrix, computed and
 // printed, then rotated and printed again when a rotation is asked for.
-void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, const dsc::CoefficientArrays& c,
+void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars, const dsc::CoefficientArrays& c,
               quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
 // The rows x functions table of m (leading dimension ld, DANFUNC functions):
 // rows in the given order, each named by the variable of its output
@@ -209,10 +209,10 @@ void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* an
 // passes rounds_to_zero_below(5) as the threshold, so that a nonzero
 // coefficient never reads as a bare zero.
 void DSCSTRUC(Workspace& ws, quav::View<const double> m, std::int32_t ld, std::int32_t rows,
-              quav::View<const std::int32_t> order, const std::int32_t* anavars, const std::int32_t* varlist,
+              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
               bool marks, quav::View<const std::int32_t> largest, double threshold = 0.0);
 // The unstandardized coefficients and the group centroids, computed and printed.
-void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
+void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist, const DscGroupData& g,
               quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
               quav::View<double> centroids, std::int32_t a, std::int32_t k);
 namespace dsc {
@@ -220,7 +220,7 @@ namespace dsc {
 // functions; scaled in place by the pooled within-groups deviations of the
 // diagonal of w), their constants, and the k x G group centroids (groups of
 // no weight untouched).  Prints nothing.
-void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, quav::View<const double> w,
+void raw_coefficients(quav::View<const std::int32_t> anavars, const DscGroupData& g, quav::View<const double> w,
                       quav::View<double> z, quav::View<double> constants, quav::View<double> centroids,
                       std::int32_t a, std::int32_t k);
 }  // namespace dsc
@@ -237,8 +237,9 @@ void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int
 // Varimax of the rows x k matrix m (leading dimension ld) with row weights;
 // t := the k x k transformation, eig := the variance of each rotated
 // function, functions in decreasing order of it.
-void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, double* weights, std::int32_t ld,
-              std::int32_t rows, std::int32_t k, Workspace& ws);
+void DSCVARMX(quav::View<double> t, quav::View<double> m, quav::View<double> eig, quav::View<double> work1,
+              quav::View<double> work2, quav::View<double> weights, std::int32_t ld, std::int32_t rows, std::int32_t k,
+              Workspace& ws);
 // The separate-groups preparation: ranks, half log terms and packed
 // inverses of the groups' function covariance matrices (the inverses over
 // the group blocks), and the test of their equality.
@@ -250,8 +251,8 @@ void DSCTMAP(quav::View<const std::int32_t> counts, quav::View<const std::int32_
              quav::View<float> priors, quav::View<const double> centroids, quav::View<const double> inverses,
              quav::View<const double> halflog, quav::View<const std::int32_t> symbols);
 // Orders rows by their largest function, each group by decreasing size.
-void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
-              std::int32_t* order);
+void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, quav::View<const double> m,
+              quav::View<std::int32_t> largest, quav::View<std::int32_t> order);
 // Keeps an analysis's results for the classification pass; pos := the
 // position of its first part.
 void DSCSAVAN(std::int32_t& pos, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,

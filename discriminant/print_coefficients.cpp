@@ -53,7 +53,7 @@ void function_header(quav::PrintLine& h, std::int32_t first, std::int32_t last, 
 }
 
 // The name of the variable in output position i.
-void put_name(quav::PrintLine& line, Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist,
+void put_name(quav::PrintLine& line, Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
               std::int32_t i) {
     char name[8];
     name_of(varlist[anavars[i - 1] - 1], ws, name);
@@ -68,7 +68,7 @@ void natural_order(quav::View<std::int32_t> order, std::int32_t rows) {
 }  // namespace
 
 void DSCSTRUC(Workspace& ws, quav::View<const double> m, std::int32_t ld, std::int32_t rows,
-              quav::View<const std::int32_t> order, const std::int32_t* anavars, const std::int32_t* varlist,
+              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
               bool marks, quav::View<const std::int32_t> largest, double threshold) {
     quav::ColumnBlocks t = coefficient_table(rows, DSC.DANFUNC, (DSC.DAWIDTH - 10) / 11, 3);
     t.header = [](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
@@ -119,8 +119,8 @@ void print_transformation(quav::View<const double> pct, quav::View<const double>
     quav::print_column_blocks(t, quav::plain_pager());
 }
 
-void print_standardized(Workspace& ws, const CoefficientArrays& c, const std::int32_t* anavars,
-                        const std::int32_t* varlist, quav::View<std::int32_t> order,
+void print_standardized(Workspace& ws, const CoefficientArrays& c, quav::View<const std::int32_t> anavars,
+                        quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order,
                         quav::View<std::int32_t> largest) {
     const std::int32_t p = c.p, q = c.q, k = c.k;
     page_check(p + 7);
@@ -134,12 +134,12 @@ void print_standardized(Workspace& ws, const CoefficientArrays& c, const std::in
     show_line(2, {"Pooled within-groups correlations between", " discriminating variables"});
     show_line(1, {"                                  and canonical discriminant functions"});
     show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
-    DSCORDER(q, k, q, c.s.data(), largest.data(), order.data());
+    DSCORDER(q, k, q, c.s, largest, order);
     DSCSTRUC(ws, c.s, q, q, order, anavars, varlist, k > 1, largest);
 }
 
-void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, const std::int32_t* anavars,
-                   const std::int32_t* varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
+void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, quav::View<const std::int32_t> anavars,
+                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
     const std::int32_t a = c.a, p = c.p, q = c.q, k = c.k;
     print_transformation(c.eig, c.t, k);
     if (rotation == Rotation::kCoefficients) {
@@ -147,7 +147,7 @@ void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation,
         DSPLCK(1, 6);
         show_line(4, {"Rotated standardized discriminant", " function coefficients"});
         show_line(1, {" (Variables ordered by size of coefficient ", "within function)"});
-        DSCORDER(p, k, a, c.z.data(), largest.data(), order.data());
+        DSCORDER(p, k, a, c.z, largest, order);
         DSCSTRUC(ws, c.z, a, p, order, anavars, varlist, true, largest, rounds_to_zero_below(5));
         page_check(q + 7);
         DSPLCK(1, 5);
@@ -162,7 +162,7 @@ void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation,
     show_line(4, {"Rotated correlations between discriminating", " variables"});
     show_line(1, {"                     and canonical discriminant functions"});
     show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
-    DSCORDER(q, k, q, c.s.data(), largest.data(), order.data());
+    DSCORDER(q, k, q, c.s, largest, order);
     DSCSTRUC(ws, c.s, q, q, order, anavars, varlist, true, largest);
     page_check(p + 7);
     DSPLCK(1, 5);
@@ -172,7 +172,7 @@ void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation,
     DSCSTRUC(ws, c.z, a, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
 }
 
-void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist,
+void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
                             quav::View<const double> Z, quav::View<const double> constants, std::int32_t a,
                             std::int32_t k) {
     page_check(a + 8);

@@ -228,9 +228,9 @@ TEST(DscRawCoefficients, IrisEqualLda) {
     DscGroupData g;
     g.weights = checked(weights);
     g.sums = checked(sums);
-    const std::int32_t anavars[kP] = {1, 2, 3, 4};
+    const std::vector<std::int32_t> anavars = {1, 2, 3, 4};
     std::vector<double> z = ref_iris_std, constants(2), centroids(2 * kG);
-    dsc::raw_coefficients(anavars, g, checked(w), checked(z), checked(constants), checked(centroids), kP, 2);
+    dsc::raw_coefficients(checked(anavars), g, checked(w), checked(z), checked(constants), checked(centroids), kP, 2);
     for (std::size_t k = 0; k < z.size(); ++k) EXPECT_LT(rel(z[k], ref_iris_raw[k]), 1e-9) << k;
     for (int f = 0; f < 2; ++f) EXPECT_LT(rel(constants[f], ref_iris_const[f]), 1e-9) << f;
     for (int f = 0; f < 2; ++f)
