@@ -86,8 +86,8 @@ std::int32_t canonical_eigen(quav::View<double> w, quav::View<double> b, quav::V
     return kEigenOk;
 }
 
-FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
-                             double cumpct) {
+FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn,
+                             double fnsig, double cumpct) {
     FunctionTable t;
     const std::int32_t m = std::min(g - 1, p);
     double sum = 0.0, lambda = 1.0;
@@ -222,11 +222,11 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
 
 }  // namespace dsc
 
-void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars, const CoefficientArrays& c,
-              quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
+void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars,
+              const CoefficientArrays& c, quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
     standardized_coefficients(c);
     print_standardized(ws, c, anavars, varlist, order, largest);
-    const Rotation rotation = CMNGLB.GLBOPTNS[6] ? Rotation::kCoefficients
+    const Rotation rotation = CMNGLB.GLBOPTNS[6]   ? Rotation::kCoefficients
                               : CMNGLB.GLBOPTNS[7] ? Rotation::kStructure
                                                    : Rotation::kNone;
     if (rotate_functions(c, rotation, ws) == kRotated) print_rotated(ws, c, rotation, anavars, varlist, order, largest);
@@ -265,8 +265,8 @@ void raw_coefficients(quav::View<const std::int32_t> anavars, const DscGroupData
 
 }  // namespace dsc
 
-void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist, const DscGroupData& g,
-              quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
+void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              const DscGroupData& g, quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
               quav::View<double> centroids, std::int32_t a, std::int32_t k) {
     raw_coefficients(anavars, g, w, z, constants, centroids, a, k);
     if (CMNGLB.GLBSTATS[11]) print_raw_coefficients(ws, anavars, varlist, z, constants, a, k);

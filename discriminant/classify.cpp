@@ -33,21 +33,21 @@ namespace {
 // that a range the workspace cannot hold is refused rather than taken from
 // elsewhere.
 struct WorkArea {
-    quav::View<double> table;       // T(actual, predicted, slice): G1 x G per slice
-    quav::View<double> inverses;    // G packed inverses of K elements
-    quav::View<double> logdets;     // G
-    quav::View<double> hist;        // W bins x G1
-    quav::View<double> centroids;   // k x G
-    quav::View<double> coef;        // a x k
-    quav::View<double> constants;   // k
-    quav::View<double> scores;      // k
-    quav::View<double> gscores;     // G group scores, then probabilities
-    quav::View<double> x;           // the e entered values of a case
-    quav::View<char> combined;      // the all-groups grid
-    quav::View<char> separate;      // G1 grids
-    std::int64_t grid_chars = 0;    // characters of one grid
-    quav::View<float> means;        // e
-    quav::View<std::int32_t> dfs;   // G
+    quav::View<double> table;          // T(actual, predicted, slice): G1 x G per slice
+    quav::View<double> inverses;       // G packed inverses of K elements
+    quav::View<double> logdets;        // G
+    quav::View<double> hist;           // W bins x G1
+    quav::View<double> centroids;      // k x G
+    quav::View<double> coef;           // a x k
+    quav::View<double> constants;      // k
+    quav::View<double> scores;         // k
+    quav::View<double> gscores;        // G group scores, then probabilities
+    quav::View<double> x;              // the e entered values of a case
+    quav::View<char> combined;         // the all-groups grid
+    quav::View<char> separate;         // G1 grids
+    std::int64_t grid_chars = 0;       // characters of one grid
+    quav::View<float> means;           // e
+    quav::View<std::int32_t> dfs;      // G
     quav::View<std::int32_t> cencols;  // G centroid columns of the histograms
 };
 
@@ -103,7 +103,9 @@ bool lay_out(WorkArea& w, Workspace& ws, std::int32_t first_cell, std::int64_t n
     // An array left out is an empty view.
     auto r8 = [&](Place o) { return o.at < 0 ? quav::View<double>() : ws.view_r8c(first_cell + o.at, o.cells / 2); };
     auto chars = [&](Place o) { return o.at < 0 ? quav::View<char>() : ws.view_text(first_cell + o.at, 4 * o.cells); };
-    auto cells = [&](Place o) { return o.at < 0 ? quav::View<std::int32_t>() : ws.view_i4(first_cell + o.at, o.cells); };
+    auto cells = [&](Place o) {
+        return o.at < 0 ? quav::View<std::int32_t>() : ws.view_i4(first_cell + o.at, o.cells);
+    };
     w.table = r8(o_table);
     w.inverses = r8(o_inv);
     w.logdets = r8(o_logdet);
@@ -133,9 +135,9 @@ struct Pass {
     std::int32_t G = 0, G1 = 0, a = 0, k = 0, e = 0, K = 0;
     std::vector<std::int32_t> entered;
     std::vector<std::int32_t> voters;  // the groups that take part in classification, in group order
-    quav::View<float> logpriors;            // G
-    quav::View<std::int32_t> counts;        // G case counts of the split group's record
-    quav::View<const std::int32_t> symbols; // symbol numbers of the groups
+    quav::View<float> logpriors;       // G
+    quav::View<std::int32_t> counts;   // G case counts of the split group's record
+    quav::View<const std::int32_t> symbols;  // symbol numbers of the groups
     DscScorePlots plots;
     DscScoreCharts charts;
     quav::View<const std::int32_t> totals;  // G + 2 group totals of the split group

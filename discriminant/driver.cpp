@@ -148,7 +148,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
         bool functions = false;
         if (DSC.DAMETHOD == dsc::kDirect) {
-            DSCTOLER(ws, a.varlist, a.anavars, c.view(ws, P3, p * p), c.view(ws, P4, p * p), static_cast<std::int32_t>(p));
+            DSCTOLER(ws, a.varlist, a.anavars, c.view(ws, P3, p * p), c.view(ws, P4, p * p),
+                     static_cast<std::int32_t>(p));
         } else {
             DSC.DACRITW = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             DSC.DASTEPW = DSC.DACRITW;
@@ -192,7 +193,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
             DSCFSORT(a.anavars, c.view(ws, P4, p * p), c.view(ws, P3, p * p), c.view(ws, P2, p * p), c.view(ws, B2, p),
                      a.entries, static_cast<std::int32_t>(p));
             if (CMNGLB.GLBSTATS[12])
-                DSCCLFUN(ws, a.anavars, a.varlist, c.view(ws, P3, p * p), g, a.labels, a.priors, static_cast<std::int32_t>(p));
+                DSCCLFUN(ws, a.anavars, a.varlist, c.view(ws, P3, p * p), g, a.labels, a.priors,
+                         static_cast<std::int32_t>(p));
             DSCEIGEN(c.view(ws, P4, p * p), c.view(ws, P2, p * p), c.view(ws, P2, p * p), c.view(ws, B1, p),
                      c.view(ws, P1, p), c.view(ws, P3, p), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
@@ -219,16 +221,15 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 co.p = DSC.DANENTER;
                 co.q = static_cast<std::int32_t>(q);
                 co.k = static_cast<std::int32_t>(k);
-                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q),
-                         a.entries.sub(1, q));
+                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q), a.entries.sub(1, q));
                 c.t = B1 - 1;
                 const std::int64_t B6 = c.back(std::int64_t{G} * k);
                 if (c.overflow) {
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p),
-                         c.view(ws, P1, k), c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
+                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p), c.view(ws, P1, k),
+                         c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
                          static_cast<std::int32_t>(k));
                 if (DSC.DACLASS) {
                     // The means scratch: DANENTER 32-bit cells in the free part.

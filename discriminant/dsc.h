@@ -41,20 +41,20 @@ void DSCFVRD(Workspace& ws, void* buffer, std::int32_t n, std::int32_t width);
 // The per-split driver; the arrays as the entry hands them over, each a view
 // of its workspace block.
 struct DscArrays {
-    quav::View<std::int32_t> varlist;        // DANVARS dictionary indices
-    quav::View<const std::int32_t> ptrvec;   // DANANAL work-file positions
-    quav::View<std::int32_t> anavars;        // analysis variable list (DAMAXVAR)
-    quav::View<std::int32_t> entries;        // entry list (2 x DAMAXENT)
-    quav::View<std::int32_t> counts;         // group case counts (DANGROUP)
-    quav::View<std::int32_t> tallies;        // group tallies (DANGROUP + 2)
-    quav::View<char> labels;                 // 24 characters per group
-    quav::View<float> priors;                // log priors (DANGROUP)
-    quav::View<double> rest;                 // the rest block, 64-bit elements
-    std::int32_t restcell = 0;               // cell index of the rest block
-    std::int32_t* skipcount = nullptr;       // split subfiles skipped
-    quav::View<std::int32_t> skiplist;       // the first DSC_SKIP_LIMIT of them
-    quav::View<double> deviations;           // matrix deviation array
-    quav::View<std::int32_t> symbols;        // group symbol indices (DANGROUP + 1)
+    quav::View<std::int32_t> varlist;       // DANVARS dictionary indices
+    quav::View<const std::int32_t> ptrvec;  // DANANAL work-file positions
+    quav::View<std::int32_t> anavars;       // analysis variable list (DAMAXVAR)
+    quav::View<std::int32_t> entries;       // entry list (2 x DAMAXENT)
+    quav::View<std::int32_t> counts;        // group case counts (DANGROUP)
+    quav::View<std::int32_t> tallies;       // group tallies (DANGROUP + 2)
+    quav::View<char> labels;                // 24 characters per group
+    quav::View<float> priors;               // log priors (DANGROUP)
+    quav::View<double> rest;                // the rest block, 64-bit elements
+    std::int32_t restcell = 0;              // cell index of the rest block
+    std::int32_t* skipcount = nullptr;      // split subfiles skipped
+    quav::View<std::int32_t> skiplist;      // the first DSC_SKIP_LIMIT of them
+    quav::View<double> deviations;          // matrix deviation array
+    quav::View<std::int32_t> symbols;       // group symbol indices (DANGROUP + 1)
 };
 void DSCDRIVE(Workspace& ws, DscArrays& a);
 
@@ -142,8 +142,8 @@ struct FunctionTable {
 // The table of the min(g - 1, p) functions from the eigenvalues (negative
 // ones set to 0 in eig), p variables, g groups, N cases, and the FUNCTIONS
 // limits: the number, the significance and the cumulative percentage.
-FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
-                             double cumpct);
+FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn,
+                             double fnsig, double cumpct);
 void print_eigen_failure(std::int32_t status);
 void print_function_table(const FunctionTable& t);
 // A new page before a table of need lines when fewer are left and either the
@@ -153,19 +153,19 @@ void page_check(std::int32_t need);
 namespace dsc {
 // The arrays of the standardized coefficients, views of the rest block.
 struct CoefficientArrays {
-    quav::View<double> z;              // a x a: the vectors of the functions (columns 1..k) in, the
-                                       //   standardized coefficients (rows 1..p) out
-    quav::View<double> s;              // q x k: the structure matrix
-    quav::View<const double> w;        // a x a: the pooled within-groups matrix, its upper triangle
-    quav::View<double> eig;            // the eigenvalues (1..k); after a rotation, each rotated
-                                       //   function's percentage of the discriminating variance
-    quav::View<double> t;              // k x k: the transformation of a rotation
-    quav::View<double> weights;        // the rotation's row weights
-    quav::View<double> work1, work2;   // scratch of the rotation (k each at least)
-    std::int32_t a = 0;                // leading dimension of z and w
-    std::int32_t p = 0;                // variables entered (DANENTER)
-    std::int32_t q = 0;                // variables in output order (DANORDER)
-    std::int32_t k = 0;                // functions kept (DANFUNC)
+    quav::View<double> z;             // a x a: the vectors of the functions (columns 1..k) in, the
+                                      //   standardized coefficients (rows 1..p) out
+    quav::View<double> s;             // q x k: the structure matrix
+    quav::View<const double> w;       // a x a: the pooled within-groups matrix, its upper triangle
+    quav::View<double> eig;           // the eigenvalues (1..k); after a rotation, each rotated
+                                      //   function's percentage of the discriminating variance
+    quav::View<double> t;             // k x k: the transformation of a rotation
+    quav::View<double> weights;       // the rotation's row weights
+    quav::View<double> work1, work2;  // scratch of the rotation (k each at least)
+    std::int32_t a = 0;               // leading dimension of z and w
+    std::int32_t p = 0;               // variables entered (DANENTER)
+    std::int32_t q = 0;               // variables in output order (DANORDER)
+    std::int32_t k = 0;               // functions kept (DANFUNC)
 };
 // What a varimax rotation of the functions rotates.
 enum class Rotation : std::int32_t { kNone = 0, kCoefficients = 1, kStructure = 2 };
@@ -185,23 +185,25 @@ std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Wor
 // the structure matrix; the transformation matrix and the rotated tables.
 // order and largest are scratch of q elements for the order of the rows.
 void print_standardized(Workspace& ws, const CoefficientArrays& c, quav::View<const std::int32_t> anavars,
-                        quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+                        quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order,
+                        quav::View<std::int32_t> largest);
 void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, quav::View<const std::int32_t> anavars,
-                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order,
+                   quav::View<std::int32_t> largest);
 // The transformation matrix T (k x k) under each rotated function's percentage.
 void print_transformation(quav::View<const double> pct, quav::View<const double> T, std::int32_t k);
 // The unstandardized coefficients Z (DANENTER rows, leading dimension a) with
 // a "(Constant)" row, and the group centroids C (k x DANGROUP; the groups of
 // no weight left out).
-void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
-                            quav::View<const double> Z, quav::View<const double> constants, std::int32_t a,
-                            std::int32_t k);
+void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars,
+                            quav::View<const std::int32_t> varlist, quav::View<const double> Z,
+                            quav::View<const double> constants, std::int32_t a, std::int32_t k);
 void print_centroids(Workspace& ws, const DscGroupData& g, quav::View<const double> C, std::int32_t k);
 }  // namespace dsc
 // The standardized coefficients and the structure matrix, computed and
 // printed, then rotated and printed again when a rotation is asked for.
-void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars, const dsc::CoefficientArrays& c,
-              quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
+void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars,
+              const dsc::CoefficientArrays& c, quav::View<std::int32_t> order, quav::View<std::int32_t> largest);
 // The rows x functions table of m (leading dimension ld, DANFUNC functions):
 // rows in the given order, each named by the variable of its output
 // position; with marks, each row's largest function (largest) is marked and
@@ -209,11 +211,12 @@ void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<
 // passes rounds_to_zero_below(5) as the threshold, so that a nonzero
 // coefficient never reads as a bare zero.
 void DSCSTRUC(Workspace& ws, quav::View<const double> m, std::int32_t ld, std::int32_t rows,
-              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
-              bool marks, quav::View<const std::int32_t> largest, double threshold = 0.0);
+              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars,
+              quav::View<const std::int32_t> varlist, bool marks, quav::View<const std::int32_t> largest,
+              double threshold = 0.0);
 // The unstandardized coefficients and the group centroids, computed and printed.
-void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist, const DscGroupData& g,
-              quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
+void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              const DscGroupData& g, quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
               quav::View<double> centroids, std::int32_t a, std::int32_t k);
 namespace dsc {
 // The unstandardized coefficients from the standardized ones in z (a rows, k
@@ -221,8 +224,8 @@ namespace dsc {
 // diagonal of w), their constants, and the k x G group centroids (groups of
 // no weight untouched).  Prints nothing.
 void raw_coefficients(quav::View<const std::int32_t> anavars, const DscGroupData& g, quav::View<const double> w,
-                      quav::View<double> z, quav::View<double> constants, quav::View<double> centroids,
-                      std::int32_t a, std::int32_t k);
+                      quav::View<double> z, quav::View<double> constants, quav::View<double> centroids, std::int32_t a,
+                      std::int32_t k);
 }  // namespace dsc
 // Fisher's classification functions (STATISTICS COEFF).
 void DSCCLFUN(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,

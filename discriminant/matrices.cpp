@@ -30,7 +30,9 @@ struct Layout {
 };
 
 // Raw cross product of positions i >= j in an augmented block.
-double cross(quav::View<const double> b, std::int32_t i, std::int32_t j) { return b[std::int64_t{i} * (i - 1) / 2 + j - 1]; }
+double cross(quav::View<const double> b, std::int32_t i, std::int32_t j) {
+    return b[std::int64_t{i} * (i - 1) / 2 + j - 1];
+}
 
 void print_lower(Workspace& ws, const DscArrays& a, const Layout& lay,
                  const std::function<double(std::int32_t, std::int32_t)>& value) {
@@ -86,7 +88,8 @@ double within(const DscGroupData& g, std::int32_t i, std::int32_t j) {
         const double n = g.weight(k);
         if (!(n > 0.0)) continue;
         const double x = g.sum(k, i) * g.sum(k, j) / n;
-        if (g.pathA) w += cross(g.block(k), i, j) - x;
+        if (g.pathA)
+            w += cross(g.block(k), i, j) - x;
         else w -= x;
     }
     return w;

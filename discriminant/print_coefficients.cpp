@@ -44,8 +44,8 @@ quav::ColumnBlocks coefficient_table(std::int32_t rows, std::int32_t columns, st
 
 // "    Func" and the function's number in width characters, for the functions
 // first..last, the k-th beginning in column start + step * (k - 1).
-void function_header(quav::PrintLine& h, std::int32_t first, std::int32_t last, std::int32_t start,
-                     std::int32_t step, std::int32_t width) {
+void function_header(quav::PrintLine& h, std::int32_t first, std::int32_t last, std::int32_t start, std::int32_t step,
+                     std::int32_t width) {
     for (std::int32_t f = first, k = 0; f <= last; ++f, ++k) {
         h.put(start + step * k, "    Func");
         h.integer(start + step * k + 8, f, width);
@@ -53,8 +53,8 @@ void function_header(quav::PrintLine& h, std::int32_t first, std::int32_t last, 
 }
 
 // The name of the variable in output position i.
-void put_name(quav::PrintLine& line, Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
-              std::int32_t i) {
+void put_name(quav::PrintLine& line, Workspace& ws, quav::View<const std::int32_t> anavars,
+              quav::View<const std::int32_t> varlist, std::int32_t i) {
     char name[8];
     name_of(varlist[anavars[i - 1] - 1], ws, name);
     line.put(1, std::string_view(name, 8));
@@ -68,8 +68,9 @@ void natural_order(quav::View<std::int32_t> order, std::int32_t rows) {
 }  // namespace
 
 void DSCSTRUC(Workspace& ws, quav::View<const double> m, std::int32_t ld, std::int32_t rows,
-              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
-              bool marks, quav::View<const std::int32_t> largest, double threshold) {
+              quav::View<const std::int32_t> order, quav::View<const std::int32_t> anavars,
+              quav::View<const std::int32_t> varlist, bool marks, quav::View<const std::int32_t> largest,
+              double threshold) {
     quav::ColumnBlocks t = coefficient_table(rows, DSC.DANFUNC, (DSC.DAWIDTH - 10) / 11, 3);
     t.header = [](quav::PrintLine& h, std::int32_t first, std::int32_t last) {
         function_header(h, first, last, 10, 11, 3);
@@ -139,7 +140,8 @@ void print_standardized(Workspace& ws, const CoefficientArrays& c, quav::View<co
 }
 
 void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation, quav::View<const std::int32_t> anavars,
-                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
+                   quav::View<const std::int32_t> varlist, quav::View<std::int32_t> order,
+                   quav::View<std::int32_t> largest) {
     const std::int32_t a = c.a, p = c.p, q = c.q, k = c.k;
     print_transformation(c.eig, c.t, k);
     if (rotation == Rotation::kCoefficients) {
@@ -172,9 +174,9 @@ void print_rotated(Workspace& ws, const CoefficientArrays& c, Rotation rotation,
     DSCSTRUC(ws, c.z, a, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
 }
 
-void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
-                            quav::View<const double> Z, quav::View<const double> constants, std::int32_t a,
-                            std::int32_t k) {
+void print_raw_coefficients(Workspace& ws, quav::View<const std::int32_t> anavars,
+                            quav::View<const std::int32_t> varlist, quav::View<const double> Z,
+                            quav::View<const double> constants, std::int32_t a, std::int32_t k) {
     page_check(a + 8);
     DSPLCK(1, 4);
     show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});

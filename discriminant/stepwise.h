@@ -20,12 +20,12 @@ struct DscStep {
     quav::View<double> w0;                   // unswept W, upper triangle, leading dimension p (inside
                                              //   w's columns 2..)
     const DscGroupData& g;
-    quav::View<const char> labels;           // 24 characters per group
-    quav::View<std::int32_t> status;         // DACRITW x p
-    quav::View<double> stats;                // 4 x p
-    quav::View<std::int32_t> history;        // DASTEPW x DAMAXSTP
-    quav::View<double> stepstats;            // 2 x DAMAXSTP
-    quav::View<double> save;                 // p (p + 1) / 2, or empty
+    quav::View<const char> labels;     // 24 characters per group
+    quav::View<std::int32_t> status;   // DACRITW x p
+    quav::View<double> stats;          // 4 x p
+    quav::View<std::int32_t> history;  // DASTEPW x DAMAXSTP
+    quav::View<double> stepstats;      // 2 x DAMAXSTP
+    quav::View<double> save;           // p (p + 1) / 2, or empty
     std::int32_t p;
     // Characters first.. (count of them) of group k's label.
     const char* label(std::int64_t k, std::int64_t first, std::int64_t count) const {

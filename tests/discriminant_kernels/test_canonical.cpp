@@ -59,7 +59,8 @@ TEST(DscCanonicalEigen, IrisEigenvaluesEqualLda) {
 TEST(DscCanonicalEigen, SingularWithinGroupsMatrixIsAStatus) {
     Workspace ws(1 << 16);
     std::vector<double> w(kP * kP, 0.0), b(kP * kP, 1.0), eig(kP), diag(kP), work(kP);
-    EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag), checked(work), kP, kP, ws),
+    EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag), checked(work), kP,
+                                   kP, ws),
               dsc::kEigenNotPositiveDefinite);
 }
 
@@ -80,7 +81,8 @@ struct IrisFunctions {
         const std::vector<double> t = full(ref_iris_tcov, kN - 1.0);
         for (int k = 0; k < kP * kP; ++k) z[k] = t[k] - w[k];
         std::vector<double> eig(kP), diag(kP), work(kP);
-        EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(z), checked(z), checked(eig), checked(diag), checked(work), kP, kP, ws),
+        EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(z), checked(z), checked(eig), checked(diag), checked(work),
+                                       kP, kP, ws),
                   dsc::kEigenOk);
         REBAK(kP, kP, w.data(), diag.data(), 2, z.data(), ws);
     }
