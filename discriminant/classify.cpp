@@ -196,11 +196,11 @@ void DSCCLSET(Pass& ps) {
         for (std::int32_t g = 1; g <= G; ++g)
             if (ps.counts[static_cast<std::size_t>(g - 1)] > 0)
                 for (std::int32_t f = 1; f <= std::min(ps.k, 2); ++f) M = std::max(M, std::fabs(ps.cen(f, g)));
-        ps.plots.combined = w.combined.data();
-        ps.plots.separate = w.separate.data();
+        ps.plots.combined = w.combined;
+        ps.plots.separate = w.separate;
         ps.plots.stride = w.grid_chars;
-        ps.plots.hist = w.hist.data();
-        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M, ps.totals.data());
+        ps.plots.hist = w.hist;
+        ps.plots.setup(CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, ps.k, G, M, ps.totals);
     }
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
@@ -651,7 +651,7 @@ void score_plots(Pass& ps) {
                     LNTEXT(line, L, "Histogram for ungrouped cases");
                 }
                 LNSHOW(1, 2, line, L);
-                dsc_histogram(p, g, g, ps.symbols.data(), cols.data(), g <= G);
+                dsc_histogram(p, g, g, ps.symbols, cols, g <= G);
             }
         }
         if (p.com) {
@@ -669,7 +669,7 @@ void score_plots(Pass& ps) {
                     }
                 if (p.H(b, ps.G1) > 0) p.H(b, ps.G1) = r + p.H(b, ps.G1);
             }
-            dsc_histogram(p, 1, ps.G1, ps.symbols.data(), cols.data(), true);
+            dsc_histogram(p, 1, ps.G1, ps.symbols, cols, true);
         }
     }
 }
@@ -679,7 +679,7 @@ void DSCCLSUM(Pass& ps) {
     const bool used = ps.nskgr + ps.nmiss + ps.nsksl < ps.nproc;
     // Every chart opened for the split group is closed, with or without cases.
     bool printflag = false;
-    ps.charts.close(ps.ws, ps.totals.data(), printflag);
+    ps.charts.close(ps.ws, ps.totals, printflag);
     if (used && (ps.plots.scatter || ps.plots.histo)) score_plots(ps);
     if (used && CMNGLB.GLBSTATS[13]) {
         std::int32_t nrows = ps.ungrouped ? 1 : 0;
@@ -777,7 +777,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, quav::View<const std::in
                 continue;
             }
             DSCCLSET(ps);
-            ps.charts.set(ws, arr.labels.data(), arr.totals.data(), ps.area.centroids.data(), ps.k, G, ps.plots.scatter,
+            ps.charts.set(ws, arr.labels, arr.totals, ps.area.centroids, ps.k, G, ps.plots.scatter,
                           CMNGLB.GLBSTATS[15] != 0, CMNGLB.GLBSTATS[16] != 0, an);
             double* casevec = &ws.r8(CMNGLB.GLBCASIX);
             DSCCASEW(ps, casevec, base);
