@@ -365,7 +365,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
         if (!dsc_sums_usable(ws, a, g)) break;
-        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts.data(), g);
+        if (CMNGLB.GLBOPTNS[2]) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || CMNGLB.GLBSTATS[10]))
             DSCFVLD(ws, g.blocks.data(), static_cast<std::int32_t>(G * len), 8, blocks_pos);

@@ -30,7 +30,7 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
 void DSCPLDEF();
 // The memory need in cells (computed in 64 bits), with the report line
 // printed; the option record is left as the last analysis's.
-void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws);
+void DSCMEMRQ(std::int64_t& need, quav::View<const std::int32_t> ptrvec, Workspace& ws);
 
 // --- work file (entry.cpp) ---------------------------------------------------
 void DSCFVLD(Workspace& ws, const void* values, std::int32_t n, std::int32_t width, std::int32_t& pos);
@@ -265,15 +265,15 @@ void DSCSAVAN(std::int32_t& pos, quav::View<const std::int32_t> anavars, quav::V
 
 // --- matrix materials (matrix_in.cpp, matrix_out.cpp) ----------------------------------------
 // MATRIX OUT: the output and its dictionary, before the data are read.
-void DSCMXOUT(Workspace& ws, const std::int32_t* varlist);
+void DSCMXOUT(Workspace& ws, quav::View<const std::int32_t> varlist);
 // MATRIX IN: the input checked (by name) before the data are read; opened
 // after OBINIT; one matrix group read into the group data (end := true when
 // the materials had ended).
-bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist);
+bool DSCMXVCK(Workspace& ws, quav::View<const std::int32_t> varlist);
 bool DSCMXOPI(Workspace& ws);
 void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end);
 // The rows of one split group.
-void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g);
+void DSCMXWRT(Workspace& ws, quav::View<const std::int32_t> counts, const DscGroupData& g);
 
 // --- classification pass (classify.cpp) -------------------------------------
 struct DscClassArrays {

@@ -51,7 +51,7 @@ struct Held {
 
 // Matrix materials: the input is checked and the output set up before any
 // data are read.
-bool DSCMXSET(Workspace& ws, const std::int32_t* varlist) {
+bool DSCMXSET(Workspace& ws, quav::View<const std::int32_t> varlist) {
     if (CMNGLB.GLBOPTNS[3] && !DSCMXVCK(ws, varlist)) return false;
     if (!CMNGLB.GLBOPTNS[2]) return false;
     DSCMXOUT(ws, varlist);
@@ -97,7 +97,7 @@ void DSCRMN(Workspace& ws) {
     // set-up never replaces the working file).
     bool output_set = false;
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL)
-        output_set = DSCMXSET(ws, ws.cells_at(varlist, std::max(nvars, 1)));
+        output_set = DSCMXSET(ws, ws.view_i4(varlist, std::max(nvars, 1)));
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         CMNGLB.GLBCVSIZ = DSC.DACVSIZE;
         OBINIT(ws);

@@ -73,7 +73,7 @@ void DSCMXDIA(Workspace& ws, std::int32_t type, std::int32_t group, std::int32_t
 
 }  // namespace
 
-bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist) {
+bool DSCMXVCK(Workspace& ws, quav::View<const std::int32_t> varlist) {
     const std::int32_t home = CMNDIC.DICCURID;
     DICGNV(ws);
     if (CMNGLB.GLBERRFL) return false;

@@ -23,7 +23,7 @@
 
 using namespace dsc;
 
-void DSCMXOUT(Workspace& ws, const std::int32_t* varlist) {
+void DSCMXOUT(Workspace& ws, quav::View<const std::int32_t> varlist) {
     if (CMNMTX.MTXACTIV) {
         CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
         CMNMTX.MTX001C = CMNSYS.SYS012C;
@@ -135,7 +135,7 @@ void report_line(bool pathA) {
 
 }  // namespace
 
-void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) {
+void DSCMXWRT(Workspace& ws, quav::View<const std::int32_t> counts, const DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, n = DSC.DANVARS;
     const std::int64_t ntri = std::int64_t{n} * (n + 1) / 2;
     DSC.DAMXUNWR = 0;

@@ -500,7 +500,7 @@ void read_analysis_pointers(Workspace& ws, std::int32_t& ptrvec) {
     if (got < DSC.DANANAL) {
         ERROR(10445, 1, 3);
     } else {
-        std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
+        const quav::View<std::int32_t> pv = ws.view_i4(ptrvec, DSC.DANANAL);
         FRWIND(CMNGLB.GLBSCRFL);
         bool damaged = false;
         for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
