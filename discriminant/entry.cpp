@@ -153,8 +153,9 @@ void DSCRMN(Workspace& ws) {
     // The classification pass reloads each analysis's option record.
     std::vector<std::int32_t> ptrvec_copy;
     if (ptrvec != 0) {
-        const std::int32_t* pv = ws.cells_at(ptrvec, std::max(nanal, 1));
-        ptrvec_copy.assign(pv, pv + nanal);
+        const quav::View<const std::int32_t> pv = ws.view_i4(ptrvec, std::max(nanal, 1));
+        const std::span<const std::int32_t> kept = pv.sub(1, nanal).span();
+        ptrvec_copy.assign(kept.begin(), kept.end());
         FREMEM(ptrvec, 4, 4, nanal, ws);
     }
     ptrvec = 0;
@@ -164,7 +165,7 @@ void DSCRMN(Workspace& ws) {
         if (!work[1].get(ws, stride * DSC.DANSPLIT, 4)) {
             ERROR(10445, 1, 3);
         } else {
-            std::int32_t* cp = ws.cells_at(work[1].index, work[1].count);
+            const quav::View<std::int32_t> cp = ws.view_i4(work[1].index, work[1].count);
             FRWIND(CMNGLB.GLBSCRFL);
             std::int64_t p = 0;
             bool damaged = false;
