@@ -2,8 +2,11 @@
 //
 // Workspace blocks are named by their cell index (4-byte cells); a block of
 // 64-bit elements reserved in 8-byte units is named by its element index.
-// Arrays are handed over as pointers to their first element; positions and
-// counts follow the 1-based numbering of the command's groups and variables.
+// Arrays are handed over as views of their blocks (host/view.h), each with
+// its size, so that a checked run finds an element outside its array;
+// positions and counts follow the 1-based numbering of the command's groups
+// and variables.  The host's numerical and file routines take the views'
+// data().
 #pragma once
 
 #include <cstdint>
