@@ -93,7 +93,7 @@ bool dsc_sums_usable(Workspace& ws, const DscArrays& a, const DscGroupData& g);
 // --- statistics (stats.cpp, matrices.cpp) ------------------------------------
 void dsc_group_statistics(Workspace& ws, const DscArrays& a, const DscGroupData& g);
 
-// --- analysis (pool.cpp, ahead.cpp, canon.cpp) -------------------------------
+// --- analysis (pool.cpp, ahead.cpp, canon.cpp, print_coefficients.cpp) -------
 // The analysis variable list from the entry list; the scratch arrays come
 // from the free cells of the workspace from first_cell on (ncells cells).
 void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, quav::View<std::int32_t> entries,

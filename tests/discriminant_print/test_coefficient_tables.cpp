@@ -1,5 +1,6 @@
-// The coefficient printers of DISCRIMINANT: the transformation matrix of a
-// rotation and the group centroids, line by line as their layouts give them
+// The coefficient printers of DISCRIMINANT: the rows x functions table with
+// its marks, the transformation matrix of a rotation and the group
+// centroids, line by line as their layouts give them
 // (values right-justified in their fields, no leading zero before the
 // point), with the header shown again on a new page when the page fills.
 #include <gtest/gtest.h>
@@ -11,17 +12,17 @@
 #include "discriminant/dsc.h"
 #include "host/blocks.h"
 #include "host/listing.h"
-#include "tests/common/session_fixture.h"
+#include "tests/discriminant_parse/fixture.h"
 
 namespace {
 
-class CoefficientTables : public quavtest::SessionFixture {
+// The dictionary of the parse tests: G, X1..X4, S1.
+class CoefficientTables : public DscFixture {
 protected:
-    Workspace ws{1 << 16};
     std::int32_t saved_length = 0;
 
     void prepare_test() override {
-        ws.set_checked(true);
+        DscFixture::prepare_test();
         dsc_defaults();
         DSC.DAWIDTH = 79;
         saved_length = CMNGLB.GLBPGLEN;
@@ -111,6 +112,36 @@ TEST_F(CoefficientTables, CentroidsLeaveOutAGroupOfNoWeight) {
         "   Group      Func   1", "",
         "       1      -1.25000",
         "       3       2.50000"};
+    EXPECT_EQ(lines(), expect);
+}
+
+// The rows in the order of their largest function, by its absolute value
+// within each function; each largest value marked, an empty line between the
+// groups of rows, and the note under the table.
+TEST_F(CoefficientTables, StructureMatrixMarksAndGroupsTheLargestFunction) {
+    page_length(1000);
+    DSC.DANFUNC = 2;
+    // Rows X1, X2, X3 (dictionary positions 2, 3, 4) by column.
+    std::vector<double> m = {0.9, 0.2, -0.5, 0.1, -0.7, 0.3};
+    std::vector<std::int32_t> varlist = {2, 3, 4}, anavars = {1, 2, 3}, order(3), largest(3);
+    DSCORDER(3, 2, 3, view(m), view(largest), view(order));
+    EXPECT_EQ(order, (std::vector<std::int32_t>{1, 3, 2}));
+    EXPECT_EQ(largest, (std::vector<std::int32_t>{1, 2, 1}));
+    DSCSTRUC(ws, view(m), 3, 3, view(order), view(anavars), view(varlist), true, view(largest));
+    auto row = [](const std::string& name, const std::string& a, bool mark_a, const std::string& b, bool mark_b) {
+        std::string s = name + std::string(8 - name.size(), ' ') + "  " + right(a, 10) + (mark_a ? "*" : " ") +
+                        right(b, 10) + (mark_b ? "*" : "");
+        while (s.back() == ' ') s.pop_back();
+        return s;
+    };
+    const std::vector<std::string> expect = {
+        "", "             Func  1    Func  2", "",
+        row("X1", ".90000", true, ".10000", false),
+        row("X3", "-.50000", true, ".30000", false),
+        "",
+        row("X2", ".20000", false, "-.70000", true),
+        "", "* denotes largest absolute correlation between each variable and any",
+        "discriminant function."};
     EXPECT_EQ(lines(), expect);
 }
 
