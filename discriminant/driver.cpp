@@ -270,8 +270,8 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     }
                     const quav::View<std::int32_t> ranks = c.cells(ws, S2, G);
                     const quav::View<double> halflog = c.view(ws, S1, G);
-                    DSCCLPRE(ws, a.anavars.data(), a.counts.data(), a.labels.data(), ranks.data(), halflog.data(),
-                             c.view(ws, P2, p * p).data(), g.blocks.data(), static_cast<std::int32_t>(p));
+                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, halflog, c.view(ws, P2, p * p), g.blocks,
+                             static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
                     map_ranks = ranks;
                     map_halflog = halflog;

@@ -249,8 +249,9 @@ void DSCVARMX(quav::View<double> t, quav::View<double> m, quav::View<double> eig
 // The separate-groups preparation: ranks, half log terms and packed
 // inverses of the groups' function covariance matrices (the inverses over
 // the group blocks), and the test of their equality.
-void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
-              std::int32_t* ranks, double* halflog, const double* z, double* blocks, std::int32_t a);
+void DSCCLPRE(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> counts,
+              quav::View<const char> labels, quav::View<std::int32_t> ranks, quav::View<double> halflog,
+              quav::View<const double> z, quav::View<double> blocks, std::int32_t a);
 // The territorial map (PLOT MAP, two functions or more).  ranks, inverses
 // and halflog are those of CLASSIFY SEPARATE (empty without it).
 void DSCTMAP(quav::View<const std::int32_t> counts, quav::View<const std::int32_t> ranks, quav::View<const char> labels,
