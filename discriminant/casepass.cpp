@@ -62,7 +62,12 @@ void count_line(std::int32_t count, std::int32_t width, const char* text1, const
 
 }  // namespace
 
-void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g) {
+quav::View<double> dsc_case_vector(Workspace& ws) {
+    const Workspace::Block* b = ws.block_at(Workspace::cell_of_element(CMNGLB.GLBCASIX));
+    return ws.view_r8(CMNGLB.GLBCASIX, b != nullptr ? std::max<std::int64_t>(b->count, 1) : 1);
+}
+
+void dsc_case_pass(Workspace& ws, quav::View<const double> casevec, DscArrays& a, DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
     const std::int64_t len = DSC.DAGCPLEN, ntri = std::int64_t{nv} * (nv + 1) / 2;
     DICGET(DSC.DAGRPVAR, ws);
@@ -107,7 +112,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
         }
         a.tallies[G + 1] += 1;
         int m = 1;
-        if (QLMISS(casevec, nv, vl, include, ws)) {
+        if (QLMISS(casevec.data(), nv, vl, include, ws)) {
             m = 2;
             excluded = true;
         }

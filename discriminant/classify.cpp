@@ -277,7 +277,7 @@ void casewise_header() {
 }
 
 // The cases of one split group, from the case in hand to the end of the group.
-void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
+void DSCCASEW(Pass& ps, quav::View<double> casevec, std::int32_t base) {
     const std::int32_t G = ps.G;
     const quav::View<double> x = ps.area.x;
     const quav::View<double> sc = ps.area.scores;
@@ -313,7 +313,7 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             if (g == ps.G1) ps.ungrouped = true;
             else if (ps.counts[static_cast<std::size_t>(g - 1)] == 0) ps.counts[static_cast<std::size_t>(g - 1)] = -1;
             std::int32_t nmiss = 0;
-            if (ps.e > 0) MSCOPY(casevec, x.sub(1, ps.e).data(), ps.e, ps.entered.data(), include, nmiss, ps.ws);
+            if (ps.e > 0) MSCOPY(casevec.data(), x.sub(1, ps.e).data(), ps.e, ps.entered.data(), include, nmiss, ps.ws);
             bool classified = true;
             if (nmiss > 0) {
                 if (opt(kMeanSub)) {
@@ -779,8 +779,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, quav::View<const std::in
             DSCCLSET(ps);
             ps.charts.set(ws, arr.labels, arr.totals, ps.area.centroids, ps.k, G, ps.plots.scatter,
                           stat(kPlotCombined), stat(kPlotSeparate), an);
-            double* casevec = &ws.r8(CMNGLB.GLBCASIX);
-            DSCCASEW(ps, casevec, base);
+            DSCCASEW(ps, dsc_case_vector(ws), base);
             DSCCLSUM(ps);
         }
         base += nsaved;

@@ -58,8 +58,8 @@ bool skip_subfile(DscArrays& a, std::int32_t subfile) {
     if (few_cases) LNTEXT(line, L, "Not enough weighted or unweighted cases.");
     LNSHOW(1, 1, line, L);
     show_line(1, {"Skipping all analyses", " for this subfile."});
-    *a.skipcount += 1;
-    if (*a.skipcount <= DSC_SKIP_LIMIT) a.skiplist[*a.skipcount - 1] = subfile;
+    a.skipcount(1) += 1;
+    if (a.skipcount(1) <= DSC_SKIP_LIMIT) a.skiplist(a.skipcount(1)) = subfile;
     else ERROR(10480, 1, 3);
     LINECT(4);
     return true;
@@ -360,8 +360,7 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             for (std::int32_t k = 0; k < DSC.DANGROUP; ++k) a.tallies[k] = a.counts[k];
             a.tallies[DSC.DANGROUP] = a.tallies[DSC.DANGROUP + 1] = 0;
         } else {
-            const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
-            dsc_case_pass(ws, casevec, a, g);
+            dsc_case_pass(ws, dsc_case_vector(ws), a, g);
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
         if (!dsc_sums_usable(ws, a, g)) break;

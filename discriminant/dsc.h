@@ -54,7 +54,7 @@ struct DscArrays {
     quav::View<float> priors;               // log priors (DANGROUP)
     quav::View<double> rest;                // the rest block, 64-bit elements
     std::int32_t restcell = 0;              // cell index of the rest block
-    std::int32_t* skipcount = nullptr;      // split subfiles skipped
+    quav::View<std::int32_t> skipcount;     // split subfiles skipped (one element)
     quav::View<std::int32_t> skiplist;      // the first DSC_SKIP_LIMIT of them
     quav::View<double> deviations;          // matrix deviation array
     quav::View<std::int32_t> symbols;       // group symbol indices (DANGROUP + 1)
@@ -84,8 +84,11 @@ struct DscGroupData {
     // Raw weighted sum of squares of v in group k.
     double sumsq_of(std::int32_t k, std::int32_t v) const;
 };
+// The case vector of the pass (element v for position v, then the extra
+// slots of the new variables): the whole block the case reader reserved.
+quav::View<double> dsc_case_vector(Workspace& ws);
 // The first case pass of a split subfile (both paths).
-void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g);
+void dsc_case_pass(Workspace& ws, quav::View<const double> casevec, DscArrays& a, DscGroupData& g);
 // False (with message 10819 naming them) when group weights, sums or sums of
 // squares of the split subfile are too large to be worked with.
 bool dsc_sums_usable(Workspace& ws, const DscArrays& a, const DscGroupData& g);

@@ -136,7 +136,7 @@ void DSCRMN(Workspace& ws) {
                 a.priors = ws.view_r4(work[2].index, work[2].count);
                 a.rest = ws.view_r8c(rest.index, rest.count);
                 a.restcell = rest.index;
-                a.skipcount = &skipcount;
+                a.skipcount = quav::View<std::int32_t>(&skipcount, 1, ws.checked());
                 a.skiplist = quav::View<std::int32_t>(skiplist, DSC_SKIP_LIMIT, ws.checked());
                 a.deviations = ws.view_r8c(work[7].index, work[7].count);
                 a.symbols = ws.view_i4(work[9].index, work[9].count);

@@ -159,9 +159,10 @@ bool DSCMXOPI(Workspace& ws) {
         return false;
     }
     if (CMNMTI.MTIROWTY > 1) {
-        const blk::cell8* rec = reinterpret_cast<const blk::cell8*>(&ws.r8(CMNMTI.MTIRECIX));
-        OBMOVE(rec, CMNMTI.MTISPKEY, CMNMTI.MTIROWTY - 1);
-        OBMOVE(rec, CMNGLB.GLBSPKEY, CMNMTI.MTIROWTY - 1);
+        // The split values lead the record, before ROWTYPE_.
+        const quav::View<const blk::cell8> split = ws.view_r8(CMNMTI.MTIRECIX, CMNMTI.MTIROWTY - 1);
+        OBMOVE(split.data(), CMNMTI.MTISPKEY, CMNMTI.MTIROWTY - 1);
+        OBMOVE(split.data(), CMNGLB.GLBSPKEY, CMNMTI.MTIROWTY - 1);
     }
     return true;
 }
