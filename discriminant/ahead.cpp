@@ -37,8 +37,8 @@ void dotted_int(const char* label, std::int32_t dots, std::int32_t value, std::i
 
 }  // namespace
 
-void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const DscGroupData& g, const char* labels,
-              std::int32_t analysis) {
+void DSCAHEAD(Workspace& ws, quav::View<float> priors, quav::View<const std::int32_t> counts, const DscGroupData& g,
+              quav::View<const char> labels, std::int32_t analysis) {
     const std::int32_t G = DSC.DANGROUP, ge = DSC.DANEGRP;
     const double N = DSC.DASUMWT;
     DSCGRHDG(ws);
@@ -109,7 +109,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
         sum = 1.0;
     } else {
         DSCFVPT(ws, DSC.DAPRIPOS);
-        DSCFVRD(ws, priors, G, 4);
+        DSCFVRD(ws, priors.sub(1, G).data(), G, 4);
         for (std::int32_t k = 1; k <= G; ++k)
             if (counts[k - 1] != 0) sum += priors[k - 1];
         kind = std::fabs(1.0 - sum) <= 5e-05 ? 1 : 2;
@@ -155,7 +155,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
                 LNINT(line, L, DSC.DAGRPLO + k - 1, 8);
                 LNREAL(line, L, pr, 10, 5, 0.0);
                 LNTEXT(line, L, "    ");
-                LNTEXT(line, L, labels + 24 * (k - 1), 20);
+                LNTEXT(line, L, labels.sub(24 * (k - 1) + 1, 20).data(), 20);
                 priors[k - 1] = pr > 0.0f ? std::log(pr) : 1.0f;
             } else {
                 const float eff = static_cast<float>(pr / sum);
@@ -164,7 +164,7 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
                 LNREAL(line, L, pr, 10, 5, 0.0);
                 LNREAL(line, L, eff, 11, 5, 0.0);
                 LNTEXT(line, L, "    ");
-                LNTEXT(line, L, labels + 24 * (k - 1), 20);
+                LNTEXT(line, L, labels.sub(24 * (k - 1) + 1, 20).data(), 20);
                 priors[k - 1] = eff > 0.0f ? std::log(eff) : 1.0f;
             }
             LNSHOW(1, 1, line, L);
@@ -178,16 +178,16 @@ void DSCAHEAD(Workspace& ws, float* priors, const std::int32_t* counts, const Ds
     }
     if (DSC.DACLASS) {
         std::int32_t pos = 0;
-        DSCFVLD(ws, priors, G, 4, pos);
+        DSCFVLD(ws, priors.sub(1, G).data(), G, 4, pos);
         DSC.DAPRIPOS = pos;
     }
 }
 
-void DSCTOLER(Workspace& ws, const std::int32_t* varlist, std::int32_t* anavars, double* wv, double* w0v,
-              std::int32_t pi) {
+void DSCTOLER(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<std::int32_t> anavars,
+              quav::View<double> wv, quav::View<const double> w0v, std::int32_t pi) {
     const std::int64_t p = pi;
-    auto W = [&](std::int64_t i, std::int64_t j) -> double& { return wv[(j - 1) * p + (i - 1)]; };
-    auto W0 = [&](std::int64_t i, std::int64_t j) -> double& { return w0v[(j - 1) * p + (i - 1)]; };
+    auto W = [&](std::int64_t i, std::int64_t j) -> double& { return wv(i, j, p); };
+    auto W0 = [&](std::int64_t i, std::int64_t j) { return w0v(i, j, p); };
     const double tol = DSC.DATOLER;
     for (std::int64_t i = 0; i < p; ++i) anavars[i] = -std::abs(anavars[i]);
     DSC.DALOGDW = 0.0;
@@ -205,7 +205,7 @@ void DSCTOLER(Workspace& ws, const std::int32_t* varlist, std::int32_t* anavars,
         if (fails) continue;
         DSC.DALOGDW += std::log(a);
         DSC.DANENTER += 1;
-        DSSWP(wv, pi, static_cast<std::int32_t>(v), 1.0f, ws);
+        DSSWP(wv.data(), pi, static_cast<std::int32_t>(v), 1.0f, ws);
         anavars[v - 1] = std::abs(anavars[v - 1]);
     }
     const std::int64_t n = p - DSC.DANENTER;

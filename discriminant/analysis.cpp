@@ -58,8 +58,8 @@ void show(std::int32_t kind, std::int32_t spacing, const std::string& text) {
 }
 
 // One pass over the ANALYSIS= list.  pairs is null in the counting pass.
-void DSCAVARS(Workspace& ws, std::int32_t tok, const std::int32_t* varlist, std::int32_t nvars, bool usable,
-              std::int32_t* pairs, std::int32_t& count, std::int32_t& largest, std::int32_t& err) {
+void DSCAVARS(Workspace& ws, std::int32_t tok, quav::View<const std::int32_t> varlist, std::int32_t nvars, bool usable,
+              quav::View<std::int32_t> pairs, std::int32_t& count, std::int32_t& largest, std::int32_t& err) {
     count = 0;
     largest = 0;
     err = 0;
@@ -68,7 +68,7 @@ void DSCAVARS(Workspace& ws, std::int32_t tok, const std::int32_t* varlist, std:
     while (true) {
         std::int32_t found = 0;
         bool bad = false;
-        PRVRL2(ws, tok, 0, 13, 2, varlist, nvars, usable, group.data(), capacity, found, bad);
+        PRVRL2(ws, tok, 0, 13, 2, varlist.data(), nvars, usable, group.data(), capacity, found, bad);
         if (bad) {
             err = 1;
             break;
@@ -96,7 +96,7 @@ void DSCAVARS(Workspace& ws, std::int32_t tok, const std::int32_t* varlist, std:
                 break;
             }
         }
-        if (pairs != nullptr)
+        if (!pairs.empty())
             for (std::int32_t i = 0; i < found; ++i) {
                 pairs[2 * (count + i)] = group[static_cast<std::size_t>(i)];
                 pairs[2 * (count + i) + 1] = level;
@@ -109,7 +109,7 @@ void DSCAVARS(Workspace& ws, std::int32_t tok, const std::int32_t* varlist, std:
 }
 
 // The PRIORS value list; status 0 when it is good.
-void DSCPRIOR(Workspace& ws, std::int32_t tok, float* priors, std::int32_t ngroups, std::int32_t& status) {
+void DSCPRIOR(Workspace& ws, std::int32_t tok, quav::View<float> priors, std::int32_t ngroups, std::int32_t& status) {
     std::int32_t k = 0;
     status = 0;
     bool last_number = false;
@@ -316,14 +316,14 @@ void DSCSAVE(Workspace& ws, std::int32_t tok, std::int32_t& classpos, std::int32
     ERROR(error, 3, 3);
 }
 
-void DSCMXSTP(const std::int32_t* pairs, std::int32_t n) {
+void DSCMXSTP(quav::View<const std::int32_t> pairs, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t level = pairs[2 * i + 1];
         DSC.DAMAXSTP += level == 1 ? 2 : (level != 0 ? 1 : 0);
     }
 }
 
-void DSCLEVCK(Workspace& ws, std::int32_t* pairs, std::int32_t n, bool vin_given, const std::int32_t* varlist) {
+void DSCLEVCK(Workspace& ws, quav::View<std::int32_t> pairs, std::int32_t n, bool vin_given, quav::View<const std::int32_t> varlist) {
     for (bool swapped = n > 1; swapped;) {
         swapped = false;
         for (std::int32_t i = 0; i + 1 < n; ++i)
@@ -395,7 +395,7 @@ bool read_functions(Workspace& ws, std::int32_t tok) {
 // The analysis list of the block (ANALYSIS=, or every VARIABLES variable at
 // level 1 when the first block omits it): its work-area position, 0 none;
 // DSC.DANENTRY := its entries.
-std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int32_t* vl, std::int32_t nvars,
+std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, quav::View<const std::int32_t> vl, std::int32_t nvars,
                                 bool usable, bool& report) {
     std::int32_t anallist = 0;
     if (word_index(kBlockEnds, 1) != 1) {
@@ -406,7 +406,7 @@ std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int3
             LINECT(3);
         }
         if (anallist != 0) {
-            std::int32_t* p = ws.cells_at(anallist, 2 * DSC.DANENTRY);
+            const quav::View<std::int32_t> p = ws.view_i4(anallist, 2 * DSC.DANENTRY);
             for (std::int32_t i = 0; i < DSC.DANENTRY; ++i) {
                 p[2 * i] = i + 1;
                 p[2 * i + 1] = 1;
@@ -422,7 +422,7 @@ std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int3
         } else {
             const std::int32_t start = CMNSYM.SYMPOS - 1;
             std::int32_t count = 0, largest = -1, err = 0;
-            DSCAVARS(ws, tok, vl, nvars, usable, nullptr, count, largest, err);
+            DSCAVARS(ws, tok, vl, nvars, usable, quav::View<std::int32_t>(), count, largest, err);
             if (err) ERROR(10426, 3, 3);
             DSC.DANENTRY = count;
             if (!err && count == 0) {
@@ -434,7 +434,7 @@ std::int32_t read_analysis_list(Workspace& ws, std::int32_t tok, const std::int3
                 SSNXT1(ws, tok);
                 anallist = wsget(ws, 2 * static_cast<std::int64_t>(count), report);
                 if (anallist != 0) {
-                    DSCAVARS(ws, tok, vl, nvars, usable, ws.cells_at(anallist, 2 * count), count, largest, err);
+                    DSCAVARS(ws, tok, vl, nvars, usable, ws.view_i4(anallist, 2 * count), count, largest, err);
                 } else {
                     skip_to_slash(ws, tok);
                 }
@@ -456,7 +456,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     priors = 0;
     if (at_slash()) SSNXT1(ws, tok);
     const std::int32_t nvars = std::max(DSC.DANVARS, 0);
-    const std::int32_t* vl = varlist != 0 && nvars > 0 ? ws.cells_at(varlist, nvars) : nullptr;
+    const quav::View<const std::int32_t> vl = varlist != 0 && nvars > 0 ? ws.view_i4(varlist, nvars) : quav::View<const std::int32_t>();
     anallist = read_analysis_list(ws, tok, vl, nvars, usable, report);
     // Defaults of the block.
     DSC.DAPRIORS = dsc::kPriorsEqual;
@@ -476,7 +476,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
     DSC.DANANVAR = DSC.DANENTER = DSC.DANFUNC = DSC.DAMAXSTP = 0;
     std::int32_t given_maxsteps = 0;
     bool vin_given = false;
-    if (!CMNGLB.GLBERRFL && anallist != 0) DSCMXSTP(ws.cells_at(anallist, 2 * DSC.DANENTRY), DSC.DANENTRY);
+    if (!CMNGLB.GLBERRFL && anallist != 0) DSCMXSTP(ws.view_i4(anallist, 2 * DSC.DANENTRY), DSC.DANENTRY);
 
     // Keywords.
     while (!at_end() && word_index(kBlockEnds, 8) == 0) {
@@ -580,7 +580,7 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
                     DSC.DAPRIORS = dsc::kPriorsValues;
                     if (priors != 0) {
                         std::int32_t status = 0;
-                        float* pr = reinterpret_cast<float*>(ws.cells_at(priors, DSC.DANGROUP));
+                        const quav::View<float> pr = ws.view_r4(priors, DSC.DANGROUP);
                         for (std::int32_t i = 0; i < DSC.DANGROUP; ++i) pr[i] = 0.0f;
                         DSCPRIOR(ws, tok, pr, DSC.DANGROUP, status);
                         if (status != 0) {
@@ -626,6 +626,6 @@ void DSCANALY(Workspace& ws, std::int32_t tok, std::int32_t varlist, bool usable
         while (at_slash()) SSNXT1(ws, tok);
     }
     if (given_maxsteps > 0) DSC.DAMAXSTP = given_maxsteps;
-    if (!CMNGLB.GLBERRFL && anallist != 0 && vl != nullptr)
-        DSCLEVCK(ws, ws.cells_at(anallist, 2 * DSC.DANENTRY), DSC.DANENTRY, vin_given, vl);
+    if (!CMNGLB.GLBERRFL && anallist != 0 && !vl.empty())
+        DSCLEVCK(ws, ws.view_i4(anallist, 2 * DSC.DANENTRY), DSC.DANENTRY, vin_given, vl);
 }

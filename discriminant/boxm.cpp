@@ -63,8 +63,9 @@ void DSCBOXF(double df, double logdet, double sl, double s1, double s2, std::int
     LINECT(3);
 }
 
-void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
-             const DscGroupData& g, double* wcopy, double* work, double* vec, std::int32_t a) {
+void DSCBOXM(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> counts,
+             quav::View<const char> labels, const DscGroupData& g, quav::View<double> wcopy, quav::View<double> work,
+             quav::View<double> vec, std::int32_t a) {
     const std::int32_t q = DSC.DANENTER, G = DSC.DANGROUP, ng = DSC.DANEGRP;
     const double N = DSC.DASUMWT;
     const double logsp = DSC.DALOGDW - q * std::log(N - ng);
@@ -86,15 +87,15 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
     show_line(2, {"Test of Equality of Group Covariance ", "Matrices Using Box's M"});
     show_line(2, {"   The ranks and natural logarithms of", " determinants printed are those"});
     show_line(1, {"   of the group covariance matrices."});
-    auto Wc = [&](std::int64_t i, std::int64_t j) -> double& { return wcopy[(j - 1) * a + (i - 1)]; };
-    auto Mw = [&](std::int64_t i, std::int64_t j) -> double& { return work[(j - 1) * q + (i - 1)]; };
+    auto Wc = [&](std::int64_t i, std::int64_t j) -> double& { return wcopy(i, j, a); };
+    auto Mw = [&](std::int64_t i, std::int64_t j) -> double& { return work(i, j, q); };
     const std::int64_t nv = DSC.DANVARS, ntri = nv * (nv + 1) / 2;
     double s1 = 0, s2 = 0, sl = 0, sdf = 0;
     std::int32_t k = 0;
     bool first = true, reduced = false;
     // The group's SSCP over the entered variables into the work matrix.
     auto sscp = [&](std::int32_t j) {
-        const double* blk = g.blocks + std::int64_t{j - 1} * DSC.DAGCPLEN;
+        const quav::View<const double> blk = g.block(j);
         const double nj = blk[DSC.DAGCPLEN - 1];
         for (std::int32_t i = 1; i <= q; ++i)
             for (std::int32_t kk = 1; kk <= i; ++kk) {
@@ -120,7 +121,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
         LNTEXT(line, L, "  ");
         LNINT(line, L, DSC.DAGRPLO + j - 1, 8);
         LNTEXT(line, L, "  ");
-        LNTEXT(line, L, labels + 24 * (j - 1), 20);
+        LNTEXT(line, L, group_label(labels, j, 1, 20), 20);
         const double nj = g.weight(j);
         const std::int32_t cnt = counts[j - 1];
         if (cnt <= q || nj <= 1.0) {
@@ -140,7 +141,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
         } else {
             sscp(j);
             std::int32_t err = 0;
-            REDUCC(q, q, work, vec, err, ws);
+            REDUCC(q, q, work.data(), vec.data(), err, ws);
             if (err != 0) {
                 std::int32_t zeros = 0;
                 for (std::int32_t i = 0; i < q; ++i) zeros += vec[i] == 0.0 ? 1 : 0;
@@ -179,7 +180,7 @@ void DSCBOXM(Workspace& ws, const std::int32_t* anavars, const std::int32_t* cou
         return;
     }
     std::int32_t err = 0;
-    REDUCC(a, q, wcopy, vec, err, ws);
+    REDUCC(a, q, wcopy.data(), vec.data(), err, ws);
     if (err != 0) {
         // The pooled matrix of the usable groups is not positive definite.
         no_test();

@@ -2,7 +2,8 @@
 // compaction of the matrices, the generalized eigenproblem B z = lambda W z
 // with its table, the standardized coefficients and the structure matrix,
 // the unstandardized coefficients with the group centroids, and the results
-// kept for the classification pass.
+// kept for the classification pass.  The kernels here print nothing; the
+// tables are printed by print_canon.cpp and print_coefficients.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,108 +26,15 @@ using namespace dsc;
 namespace {
 
 struct Mat {
-    double* base;
+    quav::View<double> base;
     std::int64_t ld;
-    double& operator()(std::int64_t i, std::int64_t j) const { return base[(j - 1) * ld + (i - 1)]; }
+    double& operator()(std::int64_t i, std::int64_t j) const { return base(i, j, ld); }
 };
-
-// The rows x functions table: rows in the given order, named by the
-// variable of their output position, with marks of the largest function.
-// A table of coefficients passes rounds_to_zero_below(5) as the threshold,
-// so that a nonzero coefficient never reads as a bare zero.
-void DSCSTRUC(Workspace& ws, const Mat& m, std::int32_t rows, const std::int32_t* order, const std::int32_t* anavars,
-              const std::int32_t* varlist, bool marks, const std::int32_t* largest, double threshold = 0.0) {
-    const std::int32_t k = DSC.DANFUNC;
-    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
-    char line[L], name[8];
-    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-        const std::int32_t f1 = std::min(f0 + cols - 1, k);
-        std::int32_t prev = marks ? largest[order[0] - 1] : 0;
-        for (std::int32_t r = 1; r <= rows; ++r) {
-            if (r == 1 || DSPLRM(1) < 1) {
-                DSPLCK(1, 3);
-                LNBEGIN(line, L);
-                LNREPEAT(line, L, 9, " ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNTEXT(line, L, "    Func");
-                    LNINT(line, L, f, 3);
-                }
-                LNSHOW(1, 2, line, L);
-                DSPLST(1, 1, " ", 1);
-            }
-            ATNJMP(ws);
-            const std::int32_t i = order[r - 1];
-            std::int32_t markcol = 0;
-            if (marks) {
-                const std::int32_t gl = largest[i - 1];
-                if (gl != prev) {
-                    DSPLCK(1, 1);
-                    DSPLST(1, 1, " ", 1);
-                    prev = gl;
-                }
-                if (gl >= f0 && gl <= f1) markcol = gl;
-            }
-            name_of(varlist[anavars[i - 1] - 1], ws, name);
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, name, 8);
-            LNTEXT(line, L, "  ");
-            for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, m(i, f), 10, 5, threshold);
-                LNTEXT(line, L, f == markcol ? "*" : " ");
-            }
-            LNSHOW(1, 1, line, L);
-        }
-    }
-    if (marks) {
-        show_line(2, {"* denotes largest absolute correlation ", "between each variable and any"});
-        show_line(1, {"discriminant function."});
-    }
-}
-
-// The transformation matrix of a rotation, with each rotated function's
-// share of the discriminating variance.
-void transformation_block(double* v, const Mat& T, std::int32_t k) {
-    double sum = 0.0;
-    for (std::int32_t j = 0; j < k; ++j) sum += v[j];
-    for (std::int32_t j = 0; j < k; ++j) v[j] = sum == 0.0 ? 0.0 : v[j] * 100.0 / sum;
-    page_check(k + 9);
-    DSPLCK(1, 4);
-    show_line(4, {"Varimax rotation transformation matrix"});
-    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 11, 1);
-    char line[L];
-    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-        const std::int32_t f1 = std::min(f0 + cols - 1, k);
-        for (std::int32_t l = 1; l <= k; ++l) {
-            if (l == 1 || DSPLRM(1) < 1) {
-                DSPLCK(1, 5);
-                LNBEGIN(line, L);
-                LNREPEAT(line, L, 9, " ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNTEXT(line, L, "    Func");
-                    LNINT(line, L, f, 3);
-                }
-                LNSHOW(1, 2, line, L);
-                LNBEGIN(line, L);
-                LNTEXT(line, L, "% Variance");
-                for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, v[f - 1], f == f0 ? 10 : 11, 2, 0.0);
-                LNSHOW(1, 2, line, L);
-                DSPLST(1, 1, " ", 1);
-            }
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, "Func ");
-            LNINT(line, L, l, 3);
-            for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, T(l, f), f == f0 ? 12 : 11, 5, 0.0);
-            LNSHOW(1, 1, line, L);
-        }
-    }
-}
 
 }  // namespace
 
-void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* weights, std::int32_t* order,
-              std::int32_t ai) {
+void DSCFSORT(quav::View<std::int32_t> list, quav::View<double> wv, quav::View<double> sv, quav::View<double> bv,
+              quav::View<double> weights, quav::View<std::int32_t> order, std::int32_t ai) {
     const std::int64_t a = ai, p = DSC.DANENTER;
     const Mat W{wv, a}, S{sv, a}, B{bv, a};
     std::int64_t e = 0, n = p;
@@ -166,19 +74,20 @@ void DSCFSORT(std::int32_t* list, double* wv, double* sv, double* bv, double* we
 
 namespace dsc {
 
-std::int32_t canonical_eigen(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-                             std::int32_t p, Workspace& ws) {
+std::int32_t canonical_eigen(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+                             quav::View<double> diag, quav::View<double> work, std::int32_t a, std::int32_t p,
+                             Workspace& ws) {
     std::int32_t err = 0;
-    REDUC(a, p, b, w, diag, err, ws);
+    REDUC(a, p, b.data(), w.data(), diag.data(), err, ws);
     if (err != 0) return kEigenNotPositiveDefinite;
-    TRED2D(a, p, b, eig, work, z, ws);
-    TQLREX(a, p, eig, work, z, err, ws);
+    TRED2D(a, p, b.data(), eig.data(), work.data(), z.data(), ws);
+    TQLREX(a, p, eig.data(), work.data(), z.data(), err, ws);
     if (err != 0) return kEigenNoConvergence;
     return kEigenOk;
 }
 
-FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn, double fnsig,
-                             double cumpct) {
+FunctionTable function_table(quav::View<double> eig, std::int32_t p, std::int32_t g, double N, std::int32_t maxfn,
+                             double fnsig, double cumpct) {
     FunctionTable t;
     const std::int32_t m = std::min(g - 1, p);
     double sum = 0.0, lambda = 1.0;
@@ -220,8 +129,8 @@ FunctionTable function_table(double* eig, std::int32_t p, std::int32_t g, double
 
 }  // namespace dsc
 
-void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double* work, std::int32_t a,
-              Workspace& ws) {
+void DSCEIGEN(quav::View<double> w, quav::View<double> b, quav::View<double> z, quav::View<double> eig,
+              quav::View<double> diag, quav::View<double> work, std::int32_t a, Workspace& ws) {
     DSC.DANFUNC = 0;
     const std::int32_t p = DSC.DANENTER;
     const std::int32_t status = canonical_eigen(w, b, z, eig, diag, work, a, p, ws);
@@ -232,258 +141,156 @@ void DSCEIGEN(double* w, double* b, double* z, double* eig, double* diag, double
     const FunctionTable t = function_table(eig, p, DSC.DANEGRP, DSC.DASUMWT, DSC.DAMAXFN, DSC.DAFNSIG, DSC.DACUMPCT);
     DSC.DANFUNC = t.nfunc;
     print_function_table(t);
-    if (DSC.DANFUNC > 0) REBAK(a, p, w, diag, DSC.DANFUNC, z, ws);
+    if (DSC.DANFUNC > 0) REBAK(a, p, w.data(), diag.data(), DSC.DANFUNC, z.data(), ws);
 }
 
-void DSCSTDCO(Workspace& ws, const std::int32_t* varlist, const std::int32_t* anavars, double* zv, double* sv,
-              const double* wv, double* eig, double* tv, double* weights, std::int32_t* order, std::int32_t* largest,
-              double* work1, double* work2, std::int32_t a, std::int32_t q, std::int32_t k) {
-    const std::int32_t p = DSC.DANENTER;
-    const Mat Z{zv, a}, S{sv, q};
-    auto W = [&](std::int64_t i, std::int64_t j) { return i <= j ? wv[(j - 1) * a + (i - 1)] : wv[(i - 1) * a + (j - 1)]; };
+namespace dsc {
+
+std::int32_t standardized_coefficients(const CoefficientArrays& c) {
+    const std::int32_t a = c.a, p = c.p, q = c.q, k = c.k;
+    const quav::View<double> Z = c.z, S = c.s;
+    // W is held in its upper triangle.
+    auto W = [&](std::int64_t i, std::int64_t j) { return i <= j ? c.w(i, j, a) : c.w(j, i, a); };
     for (std::int32_t i = 1; i <= q; ++i) {
         const double d = std::sqrt(W(i, i));
         for (std::int32_t j = 1; j <= k; ++j) {
             double s = 0.0;
-            for (std::int32_t l = 1; l <= p; ++l) s += W(i, l) * Z(l, j);
-            S(i, j) = s / d;
+            for (std::int32_t l = 1; l <= p; ++l) s += W(i, l) * Z(l, j, a);
+            S(i, j, q) = s / d;
         }
     }
     for (std::int32_t i = 1; i <= p; ++i) {
         const double d = std::sqrt(W(i, i));
-        for (std::int32_t j = 1; j <= k; ++j) Z(i, j) *= d;
+        for (std::int32_t j = 1; j <= k; ++j) Z(i, j, a) *= d;
     }
+    // Each function's coefficients sum to a positive number.
     for (std::int32_t j = 1; j <= k; ++j) {
         double s = 0.0;
-        for (std::int32_t i = 1; i <= p; ++i) s += Z(i, j);
+        for (std::int32_t i = 1; i <= p; ++i) s += Z(i, j, a);
         if (s < 0.0) {
-            for (std::int32_t i = 1; i <= p; ++i) Z(i, j) = -Z(i, j);
-            for (std::int32_t i = 1; i <= q; ++i) S(i, j) = -S(i, j);
+            for (std::int32_t i = 1; i <= p; ++i) Z(i, j, a) = -Z(i, j, a);
+            for (std::int32_t i = 1; i <= q; ++i) S(i, j, q) = -S(i, j, q);
         }
     }
-    page_check(p + 7);
-    DSPLCK(1, 4);
-    show_line(4, {"Standardized canonical discriminant function ", "coefficients"});
-    for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
-    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
-    page_check(q + k + 11);
-    DSPLCK(1, 8);
-    show_line(4, {"Structure matrix:"});
-    show_line(2, {"Pooled within-groups correlations between", " discriminating variables"});
-    show_line(1, {"                                  and canonical discriminant functions"});
-    show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
-    DSCORDER(q, k, q, sv, largest, order);
-    DSCSTRUC(ws, S, q, order, anavars, varlist, k > 1, largest);
-    if (k < 2 || !(opt(kRotateCoeff) || opt(kRotateStructure))) return;
-    const Mat T{tv, k};
-    // Row i of m := row i of m times T (through a copy of the row).
-    auto times_t = [&](const Mat& m, std::int32_t rows) {
+    return kCoefficientsOk;
+}
+
+std::int32_t rotate_functions(const CoefficientArrays& c, Rotation rotation, Workspace& ws) {
+    const std::int32_t a = c.a, p = c.p, q = c.q, k = c.k;
+    if (k < 2 || rotation == Rotation::kNone) return kNotRotated;
+    const quav::View<double> Z = c.z, S = c.s, T = c.t;
+    // Rows 1..rows of m (leading dimension ld) := each row times T (through
+    // a copy of the row).
+    auto times_t = [&](const quav::View<double>& m, std::int32_t ld, std::int32_t rows) {
         std::vector<double> row(static_cast<std::size_t>(k));
         for (std::int32_t i = 1; i <= rows; ++i) {
             for (std::int32_t j = 1; j <= k; ++j) {
                 double x = 0.0;
-                for (std::int32_t l = 1; l <= k; ++l) x += m(i, l) * T(l, j);
+                for (std::int32_t l = 1; l <= k; ++l) x += m(i, l, ld) * T(l, j, k);
                 row[static_cast<std::size_t>(j - 1)] = x;
             }
-            for (std::int32_t j = 1; j <= k; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
+            for (std::int32_t j = 1; j <= k; ++j) m(i, j, ld) = row[static_cast<std::size_t>(j - 1)];
         }
     };
-    if (opt(kRotateCoeff)) {
+    if (rotation == Rotation::kCoefficients) {
         // The rotation is found from the weighted rows; every row is then
         // its unrotated row times T, so that a row of weight 0 (a variable
         // uncorrelated with the others) keeps its coefficients.
         std::vector<double> unrotated(static_cast<std::size_t>(a) * k);
         for (std::int32_t j = 1; j <= k; ++j)
-            for (std::int32_t i = 1; i <= p; ++i) unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)] = Z(i, j);
-        DSCVARMX(tv, zv, eig, work1, work2, weights, a, p, k, ws);
+            for (std::int32_t i = 1; i <= p; ++i) unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)] = Z(i, j, a);
+        DSCVARMX(T, Z, c.eig, c.work1, c.work2, c.weights, a, p, k, ws);
         for (std::int32_t j = 1; j <= k; ++j)
-            for (std::int32_t i = 1; i <= p; ++i) Z(i, j) = unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)];
-        times_t(Z, p);
-        transformation_block(eig, T, k);
-        page_check(p + k + 10);
-        DSPLCK(1, 6);
-        show_line(4, {"Rotated standardized discriminant", " function coefficients"});
-        show_line(1, {" (Variables ordered by size of coefficient ", "within function)"});
-        DSCORDER(p, k, a, zv, largest, order);
-        DSCSTRUC(ws, Z, p, order, anavars, varlist, true, largest, rounds_to_zero_below(5));
-        times_t(S, q);
-        page_check(q + 7);
-        DSPLCK(1, 5);
-        show_line(4, {"Correlations between rotated ", "canonical discriminant functions"});
-        show_line(1, {"                              and discriminating variables"});
-        for (std::int32_t i = 1; i <= q; ++i) order[i - 1] = i;
-        DSCSTRUC(ws, S, q, order, anavars, varlist, false, largest);
-        return;
+            for (std::int32_t i = 1; i <= p; ++i) Z(i, j, a) = unrotated[static_cast<std::size_t>((j - 1) * a + i - 1)];
+        times_t(Z, a, p);
+        times_t(S, q, q);
+    } else {
+        for (std::int32_t i = 1; i <= q; ++i) {
+            double w = 0.0;
+            for (std::int32_t j = 1; j <= k; ++j) w += S(i, j, q) * S(i, j, q);
+            c.weights(i) = w;
+        }
+        DSCVARMX(T, S, c.eig, c.work1, c.work2, c.weights, q, q, k, ws);
+        times_t(Z, a, p);
     }
-    for (std::int32_t i = 1; i <= q; ++i) {
-        double w = 0.0;
-        for (std::int32_t j = 1; j <= k; ++j) w += S(i, j) * S(i, j);
-        weights[i - 1] = w;
-    }
-    DSCVARMX(tv, sv, eig, work1, work2, weights, q, q, k, ws);
-    transformation_block(eig, T, k);
-    page_check(q + k + 10);
-    DSPLCK(1, 6);
-    show_line(4, {"Rotated correlations between discriminating", " variables"});
-    show_line(1, {"                     and canonical discriminant functions"});
-    show_line(1, {"(Variables ordered by size of correlation ", "within function)"});
-    DSCORDER(q, k, q, sv, largest, order);
-    DSCSTRUC(ws, S, q, order, anavars, varlist, true, largest);
-    times_t(Z, p);
-    page_check(p + 7);
-    DSPLCK(1, 5);
-    show_line(4, {"Rotated standardized discriminant", " function coefficients"});
-    show_line(1, {"                  Based on rotation of structure matrix"});
-    for (std::int32_t i = 1; i <= p; ++i) order[i - 1] = i;
-    DSCSTRUC(ws, Z, p, order, anavars, varlist, false, largest, rounds_to_zero_below(5));
+    // Each rotated function's share of the discriminating variance.
+    double sum = 0.0;
+    for (std::int32_t j = 1; j <= k; ++j) sum += c.eig(j);
+    for (std::int32_t j = 1; j <= k; ++j) c.eig(j) = sum == 0.0 ? 0.0 : c.eig(j) * 100.0 / sum;
+    return kRotated;
+}
+
+}  // namespace dsc
+
+void DSCSTDCO(Workspace& ws, quav::View<const std::int32_t> varlist, quav::View<const std::int32_t> anavars,
+              const CoefficientArrays& c, quav::View<std::int32_t> order, quav::View<std::int32_t> largest) {
+    standardized_coefficients(c);
+    print_standardized(ws, c, anavars, varlist, order, largest);
+    const Rotation rotation = opt(kRotateCoeff)       ? Rotation::kCoefficients
+                              : opt(kRotateStructure) ? Rotation::kStructure
+                                                      : Rotation::kNone;
+    if (rotate_functions(c, rotation, ws) == kRotated) print_rotated(ws, c, rotation, anavars, varlist, order, largest);
 }
 
 namespace dsc {
 
-void raw_coefficients(const std::int32_t* anavars, const DscGroupData& g, const double* wv, double* zv,
-                      double* constants, double* centroids, std::int32_t a, std::int32_t k) {
+void raw_coefficients(quav::View<const std::int32_t> anavars, const DscGroupData& g, quav::View<const double> w,
+                      quav::View<double> Z, quav::View<double> constants, quav::View<double> C, std::int32_t a,
+                      std::int32_t k) {
     const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
     const double N = DSC.DASUMWT;
-    const Mat Z{zv, a}, C{centroids, k};
-    for (std::int32_t f = 1; f <= k; ++f) constants[f - 1] = 0.0;
+    for (std::int32_t f = 1; f <= k; ++f) constants(f) = 0.0;
     for (std::int32_t i = 1; i <= p; ++i) {
         const std::int32_t v = anavars[i - 1];
         double total = 0.0;
         for (std::int32_t j = 1; j <= G; ++j)
             if (g.weight(j) > 0.0) total += g.sum(j, v);
         const double mean = total / N;
-        const double s = std::sqrt((N - DSC.DANEGRP) / wv[static_cast<std::int64_t>(i - 1) * a + (i - 1)]);
+        const double s = std::sqrt((N - DSC.DANEGRP) / w(i, i, a));
         for (std::int32_t f = 1; f <= k; ++f) {
-            Z(i, f) *= s;
-            constants[f - 1] -= Z(i, f) * mean;
+            Z(i, f, a) *= s;
+            constants(f) -= Z(i, f, a) * mean;
         }
     }
     for (std::int32_t j = 1; j <= G; ++j) {
         const double n = g.weight(j);
         if (!(n > 0.0)) continue;
         for (std::int32_t f = 1; f <= k; ++f) {
-            double c = constants[f - 1];
-            for (std::int32_t i = 1; i <= p; ++i) c += g.sum(j, anavars[i - 1]) * Z(i, f) / n;
-            C(f, j) = c;
+            double c = constants(f);
+            for (std::int32_t i = 1; i <= p; ++i) c += g.sum(j, anavars[i - 1]) * Z(i, f, a) / n;
+            C(f, j, k) = c;
         }
     }
 }
 
 }  // namespace dsc
 
-namespace {
-
-// The unstandardized coefficients Z (p x k) and the constants, in blocks of
-// functions with a "(Constant)" row.
-void print_raw_coefficients(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const Mat& Z,
-                            const double* constants, std::int32_t a, std::int32_t k) {
-    const std::int32_t p = DSC.DANENTER;
-    char line[L], name[8];
-    page_check(a + 8);
-    DSPLCK(1, 4);
-    show_line(4, {"Unstandardized canonical discriminant ", "function coefficients"});
-    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 16, 1);
-    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-        const std::int32_t f1 = std::min(f0 + cols - 1, k);
-        for (std::int32_t i = 1; i <= p; ++i) {
-            if (i == 1 || DSPLRM(1) < 1) {
-                DSPLCK(1, 3);
-                LNBEGIN(line, L);
-                LNREPEAT(line, L, 10, " ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNREPEAT(line, L, 8, " ");
-                    LNTEXT(line, L, "Func");
-                    LNINT(line, L, f, 3);
-                    LNTEXT(line, L, " ");
-                }
-                LNSHOW(1, 2, line, L);
-                DSPLST(1, 2, " ", 1);
-            }
-            name_of(varlist[anavars[i - 1] - 1], ws, name);
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNTEXT(line, L, name, 8);
-            LNTEXT(line, L, "  ");
-            for (std::int32_t f = f0; f <= f1; ++f) {
-                LNREAL(line, L, Z(i, f), 15, 7, rounds_to_zero_below(7));
-                LNTEXT(line, L, " ");
-            }
-            LNSHOW(1, 1, line, L);
-        }
-        DSPLCK(1, 1);
-        LNBEGIN(line, L);
-        LNTEXT(line, L, "(Constant)");
-        for (std::int32_t f = f0; f <= f1; ++f) {
-            LNREAL(line, L, constants[f - 1], 15, 7, rounds_to_zero_below(7));
-            LNTEXT(line, L, " ");
-        }
-        LNSHOW(1, 1, line, L);
-    }
+void DSCRAWCO(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              const DscGroupData& g, quav::View<const double> w, quav::View<double> z, quav::View<double> constants,
+              quav::View<double> centroids, std::int32_t a, std::int32_t k) {
+    raw_coefficients(anavars, g, w, z, constants, centroids, a, k);
+    if (stat(kRaw)) print_raw_coefficients(ws, anavars, varlist, z, constants, a, k);
+    print_centroids(ws, g, centroids, k);
 }
 
-// The group centroids C (k x G), the groups of no weight left out.
-void print_centroids(Workspace& ws, const DscGroupData& g, const Mat& C, std::int32_t k) {
-    const std::int32_t G = DSC.DANGROUP;
-    char line[L];
-    page_check(DSC.DANEGRP + 8);
-    DSPLCK(1, 4);
-    show_line(4, {"Canonical discriminant functions", " evaluated at group means (group centroids)"});
-    const std::int32_t cols = std::max((DSC.DAWIDTH - 10) / 12, 1);
-    for (std::int32_t f0 = 1; f0 <= k; f0 += cols) {
-        const std::int32_t f1 = std::min(f0 + cols - 1, k);
-        bool first = true;
-        for (std::int32_t j = 1; j <= G; ++j) {
-            // A group of weight 0 or less has no centroid and no row.
-            if (!(g.weight(j) > 0.0)) continue;
-            if (first || DSPLRM(1) < 1) {
-                DSPLCK(1, 2);
-                LNBEGIN(line, L);
-                LNTEXT(line, L, "   Group  ");
-                for (std::int32_t f = f0; f <= f1; ++f) {
-                    LNTEXT(line, L, "    Func");
-                    LNINT(line, L, f, 4);
-                }
-                LNSHOW(1, 2, line, L);
-                DSPLST(1, 1, " ", 1);
-                first = false;
-            }
-            ATNJMP(ws);
-            DSPLCK(1, 1);
-            LNBEGIN(line, L);
-            LNINT(line, L, DSC.DAGRPLO + j - 1, 8);
-            LNTEXT(line, L, "  ");
-            for (std::int32_t f = f0; f <= f1; ++f) LNREAL(line, L, C(f, j), 12, 5, 0.0);
-            LNSHOW(1, 1, line, L);
-        }
-    }
-}
-
-}  // namespace
-
-void DSCRAWCO(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const DscGroupData& g,
-              const double* wv, double* zv, double* constants, double* centroids, std::int32_t a, std::int32_t k) {
-    raw_coefficients(anavars, g, wv, zv, constants, centroids, a, k);
-    if (stat(kRaw)) print_raw_coefficients(ws, anavars, varlist, Mat{zv, a}, constants, a, k);
-    print_centroids(ws, g, Mat{centroids, k}, k);
-}
-
-void DSCSAVAN(std::int32_t& pos, const std::int32_t* anavars, const std::int32_t* varlist, std::int32_t* entries,
-              const DscGroupData& g, const double* coef, const double* constants, const double* centroids,
-              float* means, Workspace& ws) {
+void DSCSAVAN(std::int32_t& pos, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              quav::View<std::int32_t> entries, const DscGroupData& g, quav::View<const double> coef,
+              quav::View<const double> constants, quav::View<const double> centroids, quav::View<float> means,
+              Workspace& ws) {
     const std::int32_t e = DSC.DANENTER, a = DSC.DANANVAR, k = DSC.DANFUNC, G = DSC.DANGROUP;
     std::int32_t p2 = 0;
     DSCFVLD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4, pos);
     for (std::int32_t i = 0; i < e; ++i) entries[i] = varlist[anavars[i] - 1];
-    if (e > 0) DSCFVLD(ws, entries, e, 4, p2);
-    DSCFVLD(ws, coef, a * k, 8, p2);
-    DSCFVLD(ws, constants, k, 8, p2);
-    DSCFVLD(ws, centroids, k * G, 8, p2);
+    if (e > 0) DSCFVLD(ws, entries.sub(1, e).data(), e, 4, p2);
+    DSCFVLD(ws, coef.sub(1, a * k).data(), a * k, 8, p2);
+    DSCFVLD(ws, constants.sub(1, k).data(), k, 8, p2);
+    DSCFVLD(ws, centroids.sub(1, k * G).data(), k * G, 8, p2);
     if (opt(kMeanSub) && e > 0) {
         for (std::int32_t i = 0; i < e; ++i) {
             double s = 0.0;
             for (std::int32_t j = 1; j <= G; ++j) s += g.sum(j, anavars[i]);
             means[i] = static_cast<float>(s / DSC.DASUMWT);
         }
-        DSCFVLD(ws, means, e, 4, p2);
+        DSCFVLD(ws, means.sub(1, e).data(), e, 4, p2);
     }
 }

@@ -62,11 +62,16 @@ void count_line(std::int32_t count, std::int32_t width, const char* text1, const
 
 }  // namespace
 
-void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupData& g) {
+quav::View<double> dsc_case_vector(Workspace& ws) {
+    const Workspace::Block* b = ws.block_at(Workspace::cell_of_element(CMNGLB.GLBCASIX));
+    return ws.view_r8(CMNGLB.GLBCASIX, b != nullptr ? std::max<std::int64_t>(b->count, 1) : 1);
+}
+
+void dsc_case_pass(Workspace& ws, quav::View<const double> casevec, DscArrays& a, DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, nv = std::max(DSC.DANVARS, 0);
     const std::int64_t len = DSC.DAGCPLEN, ntri = std::int64_t{nv} * (nv + 1) / 2;
     DICGET(DSC.DAGRPVAR, ws);
-    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels, 20, ws);
+    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels.data(), 20, ws);
     OBSERV(ws);
     if (CMNGLB.GLBEOCAS) return;
     std::int32_t T[3][3] = {};
@@ -74,16 +79,16 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     for (std::int32_t k = 0; k < G; ++k) a.counts[k] = 0;
     for (std::int32_t k = 0; k < G + 2; ++k) a.tallies[k] = 0;
     if (g.pathA) {
-        std::fill(g.blocks, g.blocks + G * len, 0.0);
+        std::ranges::fill(g.blocks.sub(1, G * len).span(), 0.0);
     } else {
-        std::fill(g.weights, g.weights + G, 0.0);
-        std::fill(g.sums, g.sums + std::int64_t{G} * nv, 0.0);
-        std::fill(g.total, g.total + len, 0.0);
-        std::fill(g.sumsq, g.sumsq + std::int64_t{G} * nv, 0.0);
+        std::ranges::fill(g.weights.sub(1, G).span(), 0.0);
+        std::ranges::fill(g.sums.sub(1, std::int64_t{G} * nv).span(), 0.0);
+        std::ranges::fill(g.total.sub(1, len).span(), 0.0);
+        std::ranges::fill(g.sumsq.sub(1, std::int64_t{G} * nv).span(), 0.0);
     }
     const bool include = opt(kInclude);
     const bool weighted = CMNGLB.GLBWTVAR != 0;
-    const std::int32_t* vl = a.varlist;
+    const std::int32_t* vl = a.varlist.data();
     std::vector<double> y(static_cast<std::size_t>(nv) + 1), x(static_cast<std::size_t>(nv) + 1);
     while (!CMNGLB.GLBEOGRP) {
         const double w = CMNGLB.GLBCASWT;
@@ -107,7 +112,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
         }
         a.tallies[G + 1] += 1;
         int m = 1;
-        if (QLMISS(casevec, nv, vl, include, ws)) {
+        if (QLMISS(casevec.data(), nv, vl, include, ws)) {
             m = 2;
             excluded = true;
         }
@@ -123,24 +128,24 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
                 y[i] = weighted ? x[i] * w : x[i];
             }
             if (g.pathA) {
-                double* b = g.blocks + (k - 1) * len;
+                const quav::View<double> b = g.block(k);
                 for (std::int32_t i = 1; i <= nv; ++i) {
-                    double* row = b + std::int64_t{i} * (i - 1) / 2 - 1;
+                    const quav::View<double> row = b.sub(std::int64_t{i} * (i - 1) / 2 + 1, i);
                     const double yi = y[i];
-                    for (std::int32_t j = 1; j <= i; ++j) row[j] += x[j] * yi;
+                    for (std::int32_t j = 1; j <= i; ++j) row(j) += x[j] * yi;
                     b[ntri + i - 1] += yi;
                 }
                 b[len - 1] += w;
             } else {
                 g.weights[k - 1] += w;
-                double* s = g.sums + std::int64_t{k - 1} * nv;
-                double* q = g.sumsq + std::int64_t{k - 1} * nv;
+                const quav::View<double> s = g.sums.sub(std::int64_t{k - 1} * nv + 1, nv);
+                const quav::View<double> q = g.sumsq.sub(std::int64_t{k - 1} * nv + 1, nv);
                 for (std::int32_t i = 1; i <= nv; ++i) {
                     const double yi = y[i];
                     s[i - 1] += yi;
                     q[i - 1] += yi * x[i];
-                    double* row = g.total + std::int64_t{i} * (i - 1) / 2 - 1;
-                    for (std::int32_t j = 1; j < i; ++j) row[j] += x[j] * yi;
+                    const quav::View<double> row = g.total.sub(std::int64_t{i} * (i - 1) / 2 + 1, i);
+                    for (std::int32_t j = 1; j < i; ++j) row(j) += x[j] * yi;
                 }
             }
         }
@@ -149,7 +154,7 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     // Clean-ups of the sums of squares.
     if (g.pathA) {
         for (std::int32_t k = 1; k <= G; ++k) {
-            double* b = g.blocks + (k - 1) * len;
+            const quav::View<double> b = g.block(k);
             const double W = b[len - 1];
             if (!(W > 0.0)) continue;
             for (std::int32_t i = 1; i <= nv; ++i) clean_square(b[std::int64_t{i} * (i + 1) / 2 - 1], b[ntri + i - 1], W);
@@ -216,8 +221,8 @@ void dsc_case_pass(Workspace& ws, const double* casevec, DscArrays& a, DscGroupD
     }
 }
 
-void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t n) {
+void DSCVLIST(quav::View<std::int32_t> flags, quav::View<std::int32_t> positions, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) flags[i] = 0;
     std::int32_t k = 0;
     for (std::int32_t i = 0; i < DSC.DANENTRY; ++i) {
@@ -235,8 +240,9 @@ void DSCVLIST(std::int32_t* flags, std::int32_t* positions, std::int32_t* entrie
     }
 }
 
-void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entries, std::int32_t* anavars,
-              const std::int32_t* varlist, std::int32_t& shortage, Workspace& ws) {
+void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, quav::View<std::int32_t> entries,
+              quav::View<std::int32_t> anavars, quav::View<const std::int32_t> varlist, std::int32_t& shortage,
+              Workspace& ws) {
     Workspace area(ws, first_cell, std::max<std::int64_t>(ncells, 0));
     INMEM(ncells, area);
     const std::int32_t n = CMNDIC.DICNVARS;
@@ -248,7 +254,7 @@ void DSCVFLAG(std::int64_t first_cell, std::int64_t ncells, std::int32_t* entrie
         DSC.DACLASS = 0;
         shortage = 1;
     } else {
-        DSCVLIST(area.cells_at(fi, n), area.cells_at(pi, n), entries, anavars, varlist, n);
+        DSCVLIST(area.view_i4(fi, n), area.view_i4(pi, n), entries, anavars, varlist, n);
         shortage = 0;
     }
     FREMEM(pi, 4, 4, g2, area);

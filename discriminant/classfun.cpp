@@ -13,13 +13,14 @@
 
 using namespace dsc;
 
-void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* varlist, const double* sv,
-              const DscGroupData& g, const char* labels, const float* priors, std::int32_t a) {
+void DSCCLFUN(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> varlist,
+              quav::View<const double> sv, const DscGroupData& g, quav::View<const char> labels,
+              quav::View<const float> priors, std::int32_t a) {
     const std::int32_t p = DSC.DANENTER, G = DSC.DANGROUP;
     const double N = DSC.DASUMWT;
     auto S = [&](std::int64_t i, std::int64_t k) {
         const std::int64_t r = std::max(i, k), c = std::min(i, k);
-        return sv[(c - 1) * a + (r - 1)];
+        return sv(r, c, a);
     };
     std::vector<std::int32_t> shown;
     for (std::int32_t j = 1; j <= G; ++j)
@@ -46,14 +47,14 @@ void DSCCLFUN(Workspace& ws, const std::int32_t* anavars, const std::int32_t* va
             LNREPEAT(line, L, 10, " ");
             for (std::size_t c = 0; c < n; ++c) {
                 LNTEXT(line, L, "   ");
-                LNTEXT(line, L, labels + 24 * (shown[first + c] - 1), 12);
+                LNTEXT(line, L, group_label(labels, shown[first + c], 1, 12), 12);
             }
             LNSHOW(1, 1, line, L);
             LNBEGIN(line, L);
             LNREPEAT(line, L, 10, " ");
             for (std::size_t c = 0; c < n; ++c) {
                 LNTEXT(line, L, "   ");
-                LNTEXT(line, L, labels + 24 * (shown[first + c] - 1) + 12, 8);
+                LNTEXT(line, L, group_label(labels, shown[first + c], 13, 8), 8);
                 LNTEXT(line, L, "    ");
             }
             LNSHOW(1, 1, line, L);

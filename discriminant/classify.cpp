@@ -29,32 +29,33 @@ namespace {
 // The classification work area of one analysis in one split group, carved
 // out of the rest of the workspace: the 64-bit arrays from the bottom up, the
 // others from the top down.  Arrays that the options do not ask for stay
-// null.  Every array whose size grows with the group range lives here, so
+// empty.  Every array whose size grows with the group range lives here, so
 // that a range the workspace cannot hold is refused rather than taken from
 // elsewhere.
 struct WorkArea {
-    double* table = nullptr;       // T(actual, predicted, slice): G1 x G per slice
-    double* inverses = nullptr;    // G packed inverses of K elements
-    double* logdets = nullptr;     // G
-    double* hist = nullptr;        // W bins x G1
-    double* centroids = nullptr;   // k x G
-    double* coef = nullptr;        // a x k
-    double* constants = nullptr;   // k
-    double* scores = nullptr;      // k
-    double* gscores = nullptr;     // G group scores, then probabilities
-    double* x = nullptr;           // the e entered values of a case
-    char* combined = nullptr;      // the all-groups grid
-    char* separate = nullptr;      // G1 grids
-    std::int64_t grid_chars = 0;   // characters of one grid
-    float* means = nullptr;        // e
-    std::int32_t* dfs = nullptr;   // G
-    std::int32_t* cencols = nullptr;  // G centroid columns of the histograms
+    quav::View<double> table;          // T(actual, predicted, slice): G1 x G per slice
+    quav::View<double> inverses;       // G packed inverses of K elements
+    quav::View<double> logdets;        // G
+    quav::View<double> hist;           // W bins x G1
+    quav::View<double> centroids;      // k x G
+    quav::View<double> coef;           // a x k
+    quav::View<double> constants;      // k
+    quav::View<double> scores;         // k
+    quav::View<double> gscores;        // G group scores, then probabilities
+    quav::View<double> x;              // the e entered values of a case
+    quav::View<char> combined;         // the all-groups grid
+    quav::View<char> separate;         // G1 grids
+    std::int64_t grid_chars = 0;       // characters of one grid
+    quav::View<float> means;           // e
+    quav::View<std::int32_t> dfs;      // G
+    quav::View<std::int32_t> cencols;  // G centroid columns of the histograms
 };
 
-// Lays the work area out in the block of ncells cells at base; false when
+// Lays the work area out in the block of ncells cells at first_cell; false when
 // the bottom-up part ends beyond the start of the top-down part (an exact
 // meeting fits).  The option record of the analysis is loaded.
-bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t G, const std::int32_t* totals) {
+bool lay_out(WorkArea& w, Workspace& ws, std::int32_t first_cell, std::int64_t ncells, std::int32_t G,
+             const std::int32_t* totals) {
     const std::int64_t G1 = std::int64_t{G} + 1, k = DSC.DANFUNC, a = DSC.DANANVAR, e = DSC.DANENTER;
     const std::int64_t tri = k * (k + 1) / 2;
     const bool separate = opt(kSeparate);
@@ -63,39 +64,48 @@ bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t 
     std::int64_t charts = com ? 1 : 0;
     if (sep)
         for (std::int64_t p = 1; p <= G1; ++p) charts += totals[p - 1] >= 1 ? 1 : 0;
-    // Offsets in cells: bottom-up from 0, top-down from ncells.
+    // Offsets in cells: bottom-up from 0, top-down from ncells; each array's
+    // offset with its length in cells.
+    struct Place {
+        std::int64_t at = -1, cells = 0;
+    };
     std::int64_t lo = 0, hi = ncells;
     auto up8 = [&](bool present, std::int64_t n) {
-        const std::int64_t at = lo;
-        if (present) lo += 2 * n;
-        return present ? at : -1;
+        if (!present) return Place{};
+        const Place p{lo, 2 * n};
+        lo += 2 * n;
+        return p;
     };
     auto down = [&](bool present, std::int64_t n) {
-        if (!present) return std::int64_t{-1};
+        if (!present) return Place{};
         hi -= n;
-        return hi;
+        return Place{hi, n};
     };
-    const std::int64_t o_table = up8(stat(kTable), G1 * G * (DSC.DASELVAR != 0 ? 2 : 1));
-    const std::int64_t o_inv = up8(separate, G * tri);
-    const std::int64_t o_logdet = up8(separate, G);
-    const std::int64_t o_hist = up8(k == 1 && (com || sep), W * G1);
-    const std::int64_t o_cen = up8(true, k * G);
-    const std::int64_t o_coef = up8(true, a * k);
-    const std::int64_t o_const = up8(true, k);
-    const std::int64_t o_scores = up8(true, k);
+    const Place o_table = up8(stat(kTable), G1 * G * (DSC.DASELVAR != 0 ? 2 : 1));
+    const Place o_inv = up8(separate, G * tri);
+    const Place o_logdet = up8(separate, G);
+    const Place o_hist = up8(k == 1 && (com || sep), W * G1);
+    const Place o_cen = up8(true, k * G);
+    const Place o_coef = up8(true, a * k);
+    const Place o_const = up8(true, k);
+    const Place o_scores = up8(true, k);
     up8(separate, k);  // score differences
-    const std::int64_t o_gscores = up8(stat(kPlotCases) || DSC.DASVPROB, G);
+    const Place o_gscores = up8(stat(kPlotCases) || DSC.DASVPROB, G);
     up8(true, 4 * charts);  // chart extents
-    const std::int64_t o_x = down(true, 2 * e);
-    const std::int64_t o_com = down(k >= 1 && com, H * row);
-    const std::int64_t o_sep = down(k >= 1 && sep, G1 * H * row);
-    const std::int64_t o_means = down(opt(kMeanSub), e);
-    const std::int64_t o_dfs = down(separate, G);
+    const Place o_x = down(true, 2 * e);
+    const Place o_com = down(k >= 1 && com, H * row);
+    const Place o_sep = down(k >= 1 && sep, G1 * H * row);
+    const Place o_means = down(opt(kMeanSub), e);
+    const Place o_dfs = down(separate, G);
     down(k == 1, W);  // histogram territory
-    const std::int64_t o_cencols = down(k == 1, G);
-    if (lo > hi || base == nullptr) return false;
-    auto r8 = [&](std::int64_t o) { return o < 0 ? nullptr : reinterpret_cast<double*>(base + o); };
-    auto chars = [&](std::int64_t o) { return o < 0 ? nullptr : reinterpret_cast<char*>(base + o); };
+    const Place o_cencols = down(k == 1, G);
+    if (lo > hi || first_cell == 0) return false;
+    // An array left out is an empty view.
+    auto r8 = [&](Place o) { return o.at < 0 ? quav::View<double>() : ws.view_r8c(first_cell + o.at, o.cells / 2); };
+    auto chars = [&](Place o) { return o.at < 0 ? quav::View<char>() : ws.view_text(first_cell + o.at, 4 * o.cells); };
+    auto cells = [&](Place o) {
+        return o.at < 0 ? quav::View<std::int32_t>() : ws.view_i4(first_cell + o.at, o.cells);
+    };
     w.table = r8(o_table);
     w.inverses = r8(o_inv);
     w.logdets = r8(o_logdet);
@@ -109,9 +119,9 @@ bool lay_out(WorkArea& w, std::int32_t* base, std::int64_t ncells, std::int32_t 
     w.combined = chars(o_com);
     w.separate = chars(o_sep);
     w.grid_chars = 4 * H * row;
-    w.means = o_means < 0 ? nullptr : reinterpret_cast<float*>(base + o_means);
-    w.dfs = o_dfs < 0 ? nullptr : base + o_dfs;
-    w.cencols = o_cencols < 0 ? nullptr : base + o_cencols;
+    w.means = o_means.at < 0 ? quav::View<float>() : ws.view_r4(first_cell + o_means.at, o_means.cells);
+    w.dfs = cells(o_dfs);
+    w.cencols = cells(o_cencols);
     return true;
 }
 
@@ -125,12 +135,12 @@ struct Pass {
     std::int32_t G = 0, G1 = 0, a = 0, k = 0, e = 0, K = 0;
     std::vector<std::int32_t> entered;
     std::vector<std::int32_t> voters;  // the groups that take part in classification, in group order
-    float* logpriors = nullptr;          // G
-    std::int32_t* counts = nullptr;      // G case counts of the split group's record
-    const std::int32_t* symbols = nullptr;  // symbol numbers of the groups
+    quav::View<float> logpriors;       // G
+    quav::View<std::int32_t> counts;   // G case counts of the split group's record
+    quav::View<const std::int32_t> symbols;  // symbol numbers of the groups
     DscScorePlots plots;
     DscScoreCharts charts;
-    const std::int32_t* totals = nullptr;  // G + 2 group totals of the split group
+    quav::View<const std::int32_t> totals;  // G + 2 group totals of the split group
     bool sepcv = false, need_class = false, need_prob = false, any_save = false, ungrouped = false;
     std::int32_t ngcas = 0, nproc = 0, nskgr = 0, nmiss = 0, nsksl = 0;
     std::int32_t per_line = 1, lines_per_case = 1;
@@ -158,14 +168,14 @@ void read_results(Pass& ps) {
     const WorkArea& w = ps.area;
     ps.entered.assign(static_cast<std::size_t>(ps.e), 0);
     if (ps.e > 0) DSCFVRD(ps.ws, ps.entered.data(), ps.e, 4);
-    DSCFVRD(ps.ws, w.coef, ps.a * ps.k, 8);
-    DSCFVRD(ps.ws, w.constants, ps.k, 8);
-    DSCFVRD(ps.ws, w.centroids, ps.k * ps.G, 8);
-    if (opt(kMeanSub) && ps.e > 0) DSCFVRD(ps.ws, w.means, ps.e, 4);
+    DSCFVRD(ps.ws, w.coef.data(), ps.a * ps.k, 8);
+    DSCFVRD(ps.ws, w.constants.data(), ps.k, 8);
+    DSCFVRD(ps.ws, w.centroids.data(), ps.k * ps.G, 8);
+    if (opt(kMeanSub) && ps.e > 0) DSCFVRD(ps.ws, w.means.data(), ps.e, 4);
     if (opt(kSeparate)) {
-        DSCFVRD(ps.ws, w.logdets, ps.G, 8);
-        DSCFVRD(ps.ws, w.dfs, ps.G, 4);
-        DSCFVRD(ps.ws, w.inverses, ps.G * ps.K, 8);
+        DSCFVRD(ps.ws, w.logdets.data(), ps.G, 8);
+        DSCFVRD(ps.ws, w.dfs.data(), ps.G, 4);
+        DSCFVRD(ps.ws, w.inverses.data(), ps.G * ps.K, 8);
     }
 }
 
@@ -194,13 +204,13 @@ void DSCCLSET(Pass& ps) {
     }
     ps.per_line = std::max(1, std::min(ps.k, (DSC.DAWIDTH - 69) / 10));
     ps.lines_per_case = (ps.k + ps.per_line - 1) / ps.per_line;
-    if (w.table) std::fill(w.table, w.table + std::int64_t{ps.G1} * G * (DSC.DASELVAR != 0 ? 2 : 1), 0.0);
+    if (!w.table.empty()) std::ranges::fill(w.table.span(), 0.0);
     if (DSC.DAPRIORS == dsc::kPriorsEqual) {
         const float lp = std::log(1.0f / static_cast<float>(std::max(ps.ngcas, 1)));
         for (std::int32_t g = 0; g < G; ++g) ps.logpriors[g] = ps.counts[g] > 0 ? lp : 1.0f;
     } else {
         DSCFVPT(ps.ws, DSC.DAPRIPOS);
-        DSCFVRD(ps.ws, ps.logpriors, G, 4);
+        DSCFVRD(ps.ws, ps.logpriors.sub(1, G).data(), G, 4);
     }
     for (std::int32_t g = 0; g < G; ++g)
         if (ps.counts[g] <= 0) ps.logpriors[g] = 1.0f;
@@ -267,11 +277,11 @@ void casewise_header() {
 }
 
 // The cases of one split group, from the case in hand to the end of the group.
-void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
+void DSCCASEW(Pass& ps, quav::View<double> casevec, std::int32_t base) {
     const std::int32_t G = ps.G;
-    double* const x = ps.area.x;
-    double* const sc = ps.area.scores;
-    double* const w = ps.area.gscores;  // group scores, then probabilities (need_prob only)
+    const quav::View<double> x = ps.area.x;
+    const quav::View<double> sc = ps.area.scores;
+    const quav::View<double> w = ps.area.gscores;  // group scores, then probabilities (need_prob only)
     const bool include = opt(kInclude);
     const double lo = DSC.DAGRPLO, hi = DSC.DAGRPHI;
     char line[L];
@@ -303,7 +313,7 @@ void DSCCASEW(Pass& ps, double* casevec, std::int32_t base) {
             if (g == ps.G1) ps.ungrouped = true;
             else if (ps.counts[static_cast<std::size_t>(g - 1)] == 0) ps.counts[static_cast<std::size_t>(g - 1)] = -1;
             std::int32_t nmiss = 0;
-            if (ps.e > 0) MSCOPY(casevec, x, ps.e, ps.entered.data(), include, nmiss, ps.ws);
+            if (ps.e > 0) MSCOPY(casevec.data(), x.sub(1, ps.e).data(), ps.e, ps.entered.data(), include, nmiss, ps.ws);
             bool classified = true;
             if (nmiss > 0) {
                 if (opt(kMeanSub)) {
@@ -509,7 +519,7 @@ void DSCCLTAB(Pass& ps, std::int32_t slice) {
             LNBEGIN(line, L);
             if (g == G1) LNREPEAT(line, L, 29, " ");
             else {
-                LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                LNTEXT(line, L, ps.arr.labels.sub(24 * (g - 1) + 1, 20).data(), 20);
                 LNREPEAT(line, L, 9, " ");
             }
             for (std::size_t c = b0; c < b1; ++c) {
@@ -572,7 +582,7 @@ void score_plots(Pass& ps) {
         LNTEXT(line, L, &symbol, 1);
         LNINT(line, L, DSC.DAGRPLO + g - 1, 10);
         LNTEXT(line, L, "  ");
-        LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+        LNTEXT(line, L, ps.arr.labels.sub(24 * (g - 1) + 1, 20).data(), 20);
         LNSHOW(1, 1, line, L);
     }
     if (ps.ungrouped) DSPLST(1, 1, "  #            All ungrouped cases");
@@ -605,7 +615,7 @@ void score_plots(Pass& ps) {
                     LNTEXT(line, L, "Group");
                     LNINT(line, L, DSC.DAGRPLO + g - 1, 8);
                     LNTEXT(line, L, "  ");
-                    LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                    LNTEXT(line, L, ps.arr.labels.sub(24 * (g - 1) + 1, 20).data(), 20);
                     LNTEXT(line, L, "  * Indicates a group centroid");
                 } else {
                     LNREPEAT(line, L, (W - 15) / 2 + m - 1, " ");
@@ -619,7 +629,7 @@ void score_plots(Pass& ps) {
     }
     if (p.histo) {
         // The centroid columns; a centroid off the plot gets none.
-        std::int32_t* cols = ps.area.cencols;
+        const quav::View<std::int32_t> cols = ps.area.cencols;
         for (std::int32_t g = 1; g <= G; ++g) {
             const double c = std::trunc((ps.cen(1, g) - p.x0) * p.xcu + 0.5);
             cols[g - 1] = ps.counts[g - 1] > 0 && c >= 1.0 && c <= W ? static_cast<std::int32_t>(c) : 0;
@@ -635,7 +645,7 @@ void score_plots(Pass& ps) {
                     LNTEXT(line, L, "Histogram for group ");
                     LNINT(line, L, DSC.DAGRPLO + g - 1, 0);
                     LNTEXT(line, L, "  ");
-                    LNTEXT(line, L, ps.arr.labels + 24 * (g - 1), 20);
+                    LNTEXT(line, L, ps.arr.labels.sub(24 * (g - 1) + 1, 20).data(), 20);
                 } else {
                     LNREPEAT(line, L, (W - 29) / 2 + m - 1, " ");
                     LNTEXT(line, L, "Histogram for ungrouped cases");
@@ -714,7 +724,7 @@ void DSCCLSUM(Pass& ps) {
 
 }  // namespace
 
-void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr, std::int32_t stride) {
+void DSCCLASS(Workspace& ws, const DscClassArrays& arr, quav::View<const std::int32_t> cptr, std::int32_t stride) {
     const std::int32_t G = DSC.DANGROUP;
     std::int32_t base = CMNDIC.DICNVARS;
     const std::int32_t nanal = DSC.DANANAL;
@@ -753,13 +763,13 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
                 continue;
             }
             DSCFVPT(ws, cptr[(s - 1) * stride + stride - 1]);
-            DSCFVRD(ws, arr.counts, G, 4);
-            DSCFVRD(ws, arr.totals, G + 2, 4);
-            DSCFVRD(ws, arr.symbols, G, 4);
+            DSCFVRD(ws, arr.counts.sub(1, G).data(), G, 4);
+            DSCFVRD(ws, arr.totals.sub(1, G + 2).data(), G + 2, 4);
+            DSCFVRD(ws, arr.symbols.sub(1, G).data(), G, 4);
             DSCFVPT(ws, pos);
             DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
             ps.area = WorkArea{};
-            if (!lay_out(ps.area, arr.rest, arr.restcells, G, arr.totals)) {
+            if (!lay_out(ps.area, ws, arr.restcell, arr.restcells, G, arr.totals.data())) {
                 // The split group is read through unclassified.
                 LINECT(0);
                 ERROR(10497, 1, 2);
@@ -769,8 +779,7 @@ void DSCCLASS(Workspace& ws, const DscClassArrays& arr, const std::int32_t* cptr
             DSCCLSET(ps);
             ps.charts.set(ws, arr.labels, arr.totals, ps.area.centroids, ps.k, G, ps.plots.scatter,
                           stat(kPlotCombined), stat(kPlotSeparate), an);
-            double* casevec = &ws.r8(CMNGLB.GLBCASIX);
-            DSCCASEW(ps, casevec, base);
+            DSCCASEW(ps, dsc_case_vector(ws), base);
             DSCCLSUM(ps);
         }
         base += nsaved;

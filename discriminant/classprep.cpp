@@ -16,8 +16,9 @@
 
 namespace dsc {
 
-void function_covariance(const double* blk, const std::int32_t* anavars, const double* zv, std::int32_t a,
-                         std::int32_t p, std::int64_t ntri, double n, std::vector<double>& Q, FunctionMatrix& F) {
+void function_covariance(quav::View<const double> blk, quav::View<const std::int32_t> anavars,
+                         quav::View<const double> zv, std::int32_t a, std::int32_t p, std::int64_t ntri, double n,
+                         std::vector<double>& Q, FunctionMatrix& F) {
     const std::int32_t k = F.k;
     auto Z = [&](std::int64_t i, std::int64_t f) { return zv[(f - 1) * a + (i - 1)]; };
     for (std::int32_t i = 1; i <= p; ++i)
@@ -40,8 +41,8 @@ void function_covariance(const double* blk, const std::int32_t* anavars, const d
         }
 }
 
-std::int32_t invert_function_covariance(const FunctionMatrix& F, double& hl, double* inv, std::vector<double>& d,
-                                        Workspace& ws) {
+std::int32_t invert_function_covariance(const FunctionMatrix& F, double& hl, quav::View<double> inv,
+                                        std::vector<double>& d, Workspace& ws) {
     const std::int32_t k = F.k;
     const std::int64_t K = std::int64_t{k} * (k + 1) / 2;
     // The factor of the kept functions goes to a copy of F.
@@ -55,7 +56,7 @@ std::int32_t invert_function_covariance(const FunctionMatrix& F, double& hl, dou
             ++r;
             hl += std::log(d[static_cast<std::size_t>(i)]);
         }
-    std::fill(inv, inv + K, 0.0);
+    for (std::int64_t e = 1; e <= K; ++e) inv(e) = 0.0;
     if (r > 0) {
         DSLINV(k, k, fc.data(), d.data(), ws);
         // M: the inverse factor, lower triangular, dropped rows and columns
@@ -113,8 +114,9 @@ bool full_rank_pooled_log_det(const EqualitySums& e, double N, std::int32_t g, s
 
 using namespace dsc;
 
-void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* counts, const char* labels,
-              std::int32_t* ranks, double* halflog, const double* zv, double* blocks, std::int32_t a) {
+void DSCCLPRE(Workspace& ws, quav::View<const std::int32_t> anavars, quav::View<const std::int32_t> counts,
+              quav::View<const char> labels, quav::View<std::int32_t> ranks, quav::View<double> halflog,
+              quav::View<const double> zv, quav::View<double> blocks, std::int32_t a) {
     const std::int32_t p = DSC.DANENTER, k = DSC.DANFUNC, G = DSC.DANGROUP, g = DSC.DANEGRP;
     const std::int64_t K = std::int64_t{k} * (k + 1) / 2, len = DSC.DAGCPLEN, nv = DSC.DANVARS;
     const std::int64_t ntri = nv * (nv + 1) / 2;
@@ -126,30 +128,32 @@ void DSCCLPRE(Workspace& ws, const std::int32_t* anavars, const std::int32_t* co
     FunctionMatrix F(k);
     for (std::int32_t j = 1; j <= G; ++j) {
         ATNJMP(ws);
-        ranks[j - 1] = 0;
-        halflog[j - 1] = 0.0;
-        const double* blk = blocks + std::int64_t{j - 1} * len;
-        double* inv = blocks + std::int64_t{j - 1} * K;
+        ranks(j) = 0;
+        halflog(j) = 0.0;
+        // The group's inverse overwrites the front of the blocks: group j's
+        // lies over blocks 1..j only, after they are read.
+        const quav::View<const double> blk = blocks.sub(std::int64_t{j - 1} * len + 1, len);
+        const quav::View<double> inv = blocks.sub(std::int64_t{j - 1} * K + 1, K);
         // A group without cases keeps rank 0 and a zero inverse too.
-        if (counts[j - 1] <= 0) {
-            std::fill(inv, inv + K, 0.0);
+        if (counts(j) <= 0) {
+            for (std::int64_t e = 1; e <= K; ++e) inv(e) = 0.0;
             continue;
         }
-        const char* label = labels + 24 * (j - 1);
+        const quav::View<const char> label = labels.sub(24 * std::int64_t{j - 1} + 1, 24);
         const std::int32_t code = DSC.DAGRPLO + j - 1;
-        const double n = blk[len - 1];
-        if (counts[j - 1] <= 1 || n - 1.0 <= 0.0) {
+        const double n = blk(len);
+        if (counts(j) <= 1 || n - 1.0 <= 0.0) {
             sums.nc += 1;
             if (gcov) print_gcov_too_few(code, label);
-            std::fill(inv, inv + K, 0.0);
+            for (std::int64_t e = 1; e <= K; ++e) inv(e) = 0.0;
             continue;
         }
         function_covariance(blk, anavars, zv, a, p, ntri, n, Q, F);
         if (gcov) print_gcov_matrix(code, label, F);
         double hl = 0.0;
         const std::int32_t r = invert_function_covariance(F, hl, inv, d, ws);
-        ranks[j - 1] = r;
-        halflog[j - 1] = -hl;
+        ranks(j) = r;
+        halflog(j) = -hl;
         add_to_equality_sums(sums, F, r, hl, n);
     }
 

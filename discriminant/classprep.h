@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/view.h"
 #include "host/workspace.h"
 
 namespace dsc {
@@ -38,15 +39,16 @@ struct EqualitySums {
 // augmented cross products (its last cell the group's weight n), anavars
 // the p entered variables' positions, zv the a x k function coefficients.
 // Q is p x p scratch.
-void function_covariance(const double* blk, const std::int32_t* anavars, const double* zv, std::int32_t a,
-                         std::int32_t p, std::int64_t ntri, double n, std::vector<double>& Q, FunctionMatrix& F);
+void function_covariance(quav::View<const double> blk, quav::View<const std::int32_t> anavars,
+                         quav::View<const double> zv, std::int32_t a, std::int32_t p, std::int64_t ntri, double n,
+                         std::vector<double>& Q, FunctionMatrix& F);
 
 // The rank of F (the functions not linearly dependent on preceding ones),
 // the sum of the logs of its pivots (hl, half the log determinant) and its
 // inverse over the kept functions, packed, dropped rows and columns zero
 // (inv, k(k+1)/2 cells).  d is k cells of scratch.
-std::int32_t invert_function_covariance(const FunctionMatrix& F, double& hl, double* inv, std::vector<double>& d,
-                                        Workspace& ws);
+std::int32_t invert_function_covariance(const FunctionMatrix& F, double& hl, quav::View<double> inv,
+                                        std::vector<double>& d, Workspace& ws);
 
 // Adds a group of weight n, rank r and sum of logs hl to the sums.
 void add_to_equality_sums(EqualitySums& e, const FunctionMatrix& F, std::int32_t r, double hl, double n);
@@ -61,15 +63,18 @@ bool full_rank_pooled_log_det(const EqualitySums& e, double N, std::int32_t g, s
 
 // The title of the group covariance matrices (STATISTICS GCOV).
 void print_gcov_title(std::int32_t k);
-// The group's line "Not enough cases ..." in place of its matrix.
-void print_gcov_too_few(std::int32_t code, const char* label);
+// The group's line "Not enough cases ..." in place of its matrix (label:
+// the group's 24 characters of labels).
+void print_gcov_too_few(std::int32_t code, quav::View<const char> label);
 // The group's covariance matrix of the k functions in column blocks.
-void print_gcov_matrix(std::int32_t code, const char* label, const FunctionMatrix& F);
+void print_gcov_matrix(std::int32_t code, quav::View<const char> label, const FunctionMatrix& F);
 // The test of equality: its title, the rank table of the groups with cases,
-// and the line of the pooled matrix.
-void print_equality_head(Workspace& ws, const std::int32_t* counts, const char* labels, const std::int32_t* ranks,
-                         const double* halflog, const double* blocks, std::int32_t k, std::int32_t ns,
-                         std::int32_t g);
+// and the line of the pooled matrix.  counts, ranks and halflog have a cell
+// per group, labels 24 characters per group; blocks holds each group's
+// packed inverse (k(k+1)/2 cells per group).
+void print_equality_head(Workspace& ws, quav::View<const std::int32_t> counts, quav::View<const char> labels,
+                         quav::View<const std::int32_t> ranks, quav::View<const double> halflog,
+                         quav::View<const double> blocks, std::int32_t k, std::int32_t ns, std::int32_t g);
 // "No test can be performed ..."
 void print_no_equality_test();
 // The note on the singular groups with the log determinant lp of the

@@ -19,6 +19,9 @@
 
 using namespace dsc;
 
+quav::View<double> DscGroupData::block(std::int32_t k) const {
+    return blocks.sub(std::int64_t{k - 1} * DSC.DAGCPLEN + 1, DSC.DAGCPLEN);
+}
 double DscGroupData::weight(std::int32_t k) const {
     if (pathA) return blocks[static_cast<std::int64_t>(k - 1) * DSC.DAGCPLEN + DSC.DAGCPLEN - 1];
     return weights[k - 1];
@@ -55,8 +58,8 @@ bool skip_subfile(DscArrays& a, std::int32_t subfile) {
     if (few_cases) LNTEXT(line, L, "Not enough weighted or unweighted cases.");
     LNSHOW(1, 1, line, L);
     show_line(1, {"Skipping all analyses", " for this subfile."});
-    *a.skipcount += 1;
-    if (*a.skipcount <= DSC_SKIP_LIMIT) a.skiplist[*a.skipcount - 1] = subfile;
+    a.skipcount(1) += 1;
+    if (a.skipcount(1) <= DSC_SKIP_LIMIT) a.skiplist(a.skipcount(1)) = subfile;
     else ERROR(10480, 1, 3);
     LINECT(4);
     return true;
@@ -85,7 +88,14 @@ struct Carver {
         t -= n;
         return t + 1;
     }
-    double* at(std::int64_t e) const { return a.rest + (e - 1); }
+    // Elements e..e + n - 1 of the rest block as a view; n 32-bit integers
+    // from the first cell of element e.
+    quav::View<double> view(Workspace& ws, std::int64_t e, std::int64_t n) const {
+        return ws.view_r8c(a.restcell + 2 * (e - 1), n);
+    }
+    quav::View<std::int32_t> cells(Workspace& ws, std::int64_t e, std::int64_t n) const {
+        return ws.view_i4(a.restcell + 2 * (e - 1), n);
+    }
 };
 
 void abandoned(std::initializer_list<const char*> pieces) {
@@ -104,18 +114,18 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
     }
     if (DSC.DACLASS) {
         std::int32_t pos = 0, p2 = 0;
-        DSCFVLD(ws, a.counts, G, 4, pos);
-        DSCFVLD(ws, a.tallies, G + 2, 4, p2);
-        DSCFVLD(ws, a.symbols, G, 4, p2);
+        DSCFVLD(ws, a.counts.data(), G, 4, pos);
+        DSCFVLD(ws, a.tallies.data(), G + 2, 4, p2);
+        DSCFVLD(ws, a.symbols.data(), G, 4, p2);
         FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
     }
     for (std::int32_t an = 1; an <= DSC.DANANAL; ++an) {
         ATNJMP(ws);
         if (CMNGLB.GLBERRFL) return false;
-        Carver c{a, front, a.restcount};
+        Carver c{a, front, a.rest.size()};
         DSCFVPT(ws, a.ptrvec[an - 1]);
         DSCFVRD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4);
-        if (DSC.DANENTRY > 0) DSCFVRD(ws, a.entries, 2 * DSC.DANENTRY, 4);
+        if (DSC.DANENTRY > 0) DSCFVRD(ws, a.entries.data(), 2 * DSC.DANENTRY, 4);
         const std::int64_t p = DSC.DANANVAR;
         const std::int64_t P1 = c.front(p), P2 = c.front(p * p), P3 = c.front(p), P4 = c.front(p * p);
         if (c.overflow || p < 1) {
@@ -132,13 +142,14 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         std::int32_t shortage = 0;
         DSCVFLAG(a.restcell + 2 * (c.f - 1), 2 * (c.t - c.f + 1), a.entries, a.anavars, a.varlist, shortage, ws);
         if (shortage) return false;
-        dsc_pool(c.at(P3), c.at(P1), a.anavars, g, static_cast<std::int32_t>(p));
+        dsc_pool(c.view(ws, P3, p * (p + 1)), c.view(ws, P1, p * (p + 1)), a.anavars, g, static_cast<std::int32_t>(p));
         DSC.DAGSTEP = g.pathA ? DSC.DAGCPLEN : 1;
         DSC.DAMSTEP = g.pathA ? DSC.DAGCPLEN : DSC.DANVARS;
         DSCAHEAD(ws, a.priors, a.counts, g, a.labels, an);
         bool functions = false;
         if (DSC.DAMETHOD == dsc::kDirect) {
-            DSCTOLER(ws, a.varlist, a.anavars, c.at(P3), c.at(P4), static_cast<std::int32_t>(p));
+            DSCTOLER(ws, a.varlist, a.anavars, c.view(ws, P3, p * p), c.view(ws, P4, p * p),
+                     static_cast<std::int32_t>(p));
         } else {
             DSC.DACRITW = (dsc::is_pairwise(DSC.DAMETHOD)) ? 3 : 1;
             DSC.DASTEPW = DSC.DACRITW;
@@ -155,17 +166,17 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                        a.varlist,
                        a.entries,
                        a.anavars,
-                       c.at(P3),
-                       c.at(P1),
-                       c.at(P2),
-                       c.at(P4),
+                       c.view(ws, P3, p * (p + 1)),
+                       c.view(ws, P1, p * (p + 1)),
+                       c.view(ws, P2, p * p),
+                       c.view(ws, P4, p * p),
                        g,
                        a.labels,
-                       reinterpret_cast<std::int32_t*>(c.at(Q1)),
-                       c.at(Q2),
-                       reinterpret_cast<std::int32_t*>(c.at(Q3)),
-                       c.at(Q4),
-                       triangle ? c.at(Q5) : nullptr,
+                       c.cells(ws, Q1, DSC.DACRITW * p),
+                       c.view(ws, Q2, 4 * p),
+                       c.cells(ws, Q3, DSC.DASTEPW * steps),
+                       c.view(ws, Q4, 2 * steps),
+                       triangle ? c.view(ws, Q5, p * (p + 1) / 2) : quav::View<double>(),
                        static_cast<std::int32_t>(p)};
             DSCSTEP(st);
             c.f = Q1;
@@ -179,10 +190,13 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                 ERROR(10806, 1, 3);
                 return false;
             }
-            DSCFSORT(a.anavars, c.at(P4), c.at(P3), c.at(P2), c.at(B2), a.entries, static_cast<std::int32_t>(p));
+            DSCFSORT(a.anavars, c.view(ws, P4, p * p), c.view(ws, P3, p * p), c.view(ws, P2, p * p), c.view(ws, B2, p),
+                     a.entries, static_cast<std::int32_t>(p));
             if (stat(kCoeff))
-                DSCCLFUN(ws, a.anavars, a.varlist, c.at(P3), g, a.labels, a.priors, static_cast<std::int32_t>(p));
-            DSCEIGEN(c.at(P4), c.at(P2), c.at(P2), c.at(B1), c.at(P1), c.at(P3), static_cast<std::int32_t>(p), ws);
+                DSCCLFUN(ws, a.anavars, a.varlist, c.view(ws, P3, p * p), g, a.labels, a.priors,
+                         static_cast<std::int32_t>(p));
+            DSCEIGEN(c.view(ws, P4, p * p), c.view(ws, P2, p * p), c.view(ws, P2, p * p), c.view(ws, B1, p),
+                     c.view(ws, P1, p), c.view(ws, P3, p), static_cast<std::int32_t>(p), ws);
             if (DSC.DANFUNC < 1) {
                 abandoned({"Since the discriminant", " functions could not be found, ", "this is being abandoned."});
             } else {
@@ -194,17 +208,29 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCSTDCO(ws, a.varlist, a.anavars, c.at(P2), c.at(B3), c.at(P4), c.at(B1), c.at(B4), c.at(B2),
-                         reinterpret_cast<std::int32_t*>(c.at(B5)), a.entries, c.at(P1), c.at(P3),
-                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(q), static_cast<std::int32_t>(k));
+                dsc::CoefficientArrays co;
+                co.z = c.view(ws, P2, p * p);
+                co.s = c.view(ws, B3, q * k);
+                co.w = c.view(ws, P4, p * p);
+                co.eig = c.view(ws, B1, p);
+                co.t = c.view(ws, B4, k * k);
+                co.weights = c.view(ws, B2, p);
+                co.work1 = c.view(ws, P1, p);
+                co.work2 = c.view(ws, P3, p);
+                co.a = static_cast<std::int32_t>(p);
+                co.p = DSC.DANENTER;
+                co.q = static_cast<std::int32_t>(q);
+                co.k = static_cast<std::int32_t>(k);
+                DSCSTDCO(ws, a.varlist, a.anavars, co, c.cells(ws, B5, q), a.entries.sub(1, q));
                 c.t = B1 - 1;
                 const std::int64_t B6 = c.back(std::int64_t{G} * k);
                 if (c.overflow) {
                     ERROR(10806, 1, 3);
                     return false;
                 }
-                DSCRAWCO(ws, a.anavars, a.varlist, g, c.at(P4), c.at(P2), c.at(P1), c.at(B6),
-                         static_cast<std::int32_t>(p), static_cast<std::int32_t>(k));
+                DSCRAWCO(ws, a.anavars, a.varlist, g, c.view(ws, P4, p * p), c.view(ws, P2, p * p), c.view(ws, P1, k),
+                         c.view(ws, B6, std::int64_t{G} * k), static_cast<std::int32_t>(p),
+                         static_cast<std::int32_t>(k));
                 if (DSC.DACLASS) {
                     // The means scratch: DANENTER 32-bit cells in the free part.
                     const std::int64_t cells = (DSC.DANENTER + 1) / 2;
@@ -213,8 +239,9 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         return false;
                     }
                     std::int32_t pos = 0;
-                    DSCSAVAN(pos, a.anavars, a.varlist, a.entries, g, c.at(P2), c.at(P1), c.at(B6),
-                             reinterpret_cast<float*>(c.at(c.f)), ws);
+                    DSCSAVAN(pos, a.anavars, a.varlist, a.entries, g, c.view(ws, P2, p * p), c.view(ws, P1, k),
+                             c.view(ws, B6, std::int64_t{G} * k), ws.view_r4(a.restcell + 2 * (c.f - 1), DSC.DANENTER),
+                             ws);
                     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, 0);
                 }
                 if (stat(kBoxM) && g.pathA) {
@@ -224,13 +251,13 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         ERROR(10806, 1, 3);
                         return false;
                     }
-                    DSCBOXM(ws, a.anavars, a.counts, a.labels, g, c.at(P4), c.at(B7), c.at(P3),
-                            static_cast<std::int32_t>(p));
+                    DSCBOXM(ws, a.anavars, a.counts, a.labels, g, c.view(ws, P4, p * p), c.view(ws, B7, e * e),
+                            c.view(ws, P3, p), static_cast<std::int32_t>(p));
                     c.t = B7 + e * e - 1;
                 }
                 DSC.DANFPACK = DSC.DANFUNC * (DSC.DANFUNC + 1) / 2;
-                const std::int32_t* map_ranks = nullptr;
-                const double* map_halflog = nullptr;
+                quav::View<const std::int32_t> map_ranks;
+                quav::View<const double> map_halflog;
                 if (opt(kSeparate) && g.pathA && (DSC.DACLASS || stat(kPlotMap))) {
                     const std::int64_t e = DSC.DANENTER, kf = DSC.DANFUNC;
                     const std::int64_t S1 = c.back(G), S2 = c.back((G + 1) / 2), S3 = c.back(e * (e + 1)),
@@ -241,21 +268,23 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
                         ERROR(10806, 1, 3);
                         return false;
                     }
-                    std::int32_t* ranks = reinterpret_cast<std::int32_t*>(c.at(S2));
-                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, c.at(S1), c.at(P2), g.blocks,
+                    const quav::View<std::int32_t> ranks = c.cells(ws, S2, G);
+                    const quav::View<double> halflog = c.view(ws, S1, G);
+                    DSCCLPRE(ws, a.anavars, a.counts, a.labels, ranks, halflog, c.view(ws, P2, p * p), g.blocks,
                              static_cast<std::int32_t>(p));
                     c.t = S2 + (G + 1) / 2 - 1;
                     map_ranks = ranks;
-                    map_halflog = c.at(S1);
+                    map_halflog = halflog;
                     if (DSC.DACLASS) {
                         std::int32_t pos = 0;
-                        DSCFVLD(ws, c.at(S1), G, 8, pos);
-                        DSCFVLD(ws, ranks, G, 4, pos);
-                        DSCFVLD(ws, g.blocks, G * DSC.DANFPACK, 8, pos);
+                        DSCFVLD(ws, halflog.data(), G, 8, pos);
+                        DSCFVLD(ws, ranks.data(), G, 4, pos);
+                        DSCFVLD(ws, g.blocks.data(), G * DSC.DANFPACK, 8, pos);
                     }
                 }
                 if (stat(kPlotMap) && DSC.DANFUNC >= 2)
-                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.at(B6), g.blocks, map_halflog, a.symbols);
+                    DSCTMAP(a.counts, map_ranks, a.labels, a.priors, c.view(ws, B6, std::int64_t{G} * k), g.blocks,
+                            map_halflog, a.symbols);
             }
         }
         if (DSC.DACLASS && !functions) {
@@ -264,7 +293,7 @@ bool run_analyses(Workspace& ws, DscArrays& a, DscGroupData& g, std::int64_t fro
         }
         if (g.pathA && (DSC.DACLASS || stat(kPlotMap))) {
             DSCFVPT(ws, blocks_pos);
-            DSCFVRD(ws, g.blocks, DSC.DANGROUP * DSC.DAGCPLEN, 8);
+            DSCFVRD(ws, g.blocks.sub(1, DSC.DANGROUP * DSC.DAGCPLEN).data(), DSC.DANGROUP * DSC.DAGCPLEN, 8);
         }
         if (CMNGLB.GLBERRFL) return false;
     }
@@ -279,19 +308,23 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
     g.pathA = DSC.DAGRPMAT != 0;
     std::int64_t front = 0;
     if (g.pathA) {
-        g.blocks = a.rest;
         front = G * len + 1;
     } else {
-        g.weights = a.rest;
-        g.sums = a.rest + G;
-        g.total = a.rest + G * (nv + 1);
-        g.sumsq = g.total + len;
         front = G * (nv + 1) + len + 1;
     }
     const std::int64_t area = g.pathA ? G * len : G * (nv + 1) + len + G * nv;
-    if (area > a.restcount) {
+    if (area > a.rest.size()) {
         ERROR(10806, 1, 3);
         return;
+    }
+    auto rest = [&](std::int64_t e, std::int64_t n) { return ws.view_r8c(a.restcell + 2 * (e - 1), n); };
+    if (g.pathA) {
+        g.blocks = rest(1, G * len);
+    } else {
+        g.weights = rest(1, G);
+        g.sums = rest(G + 1, G * nv);
+        g.total = rest(G * (nv + 1) + 1, len);
+        g.sumsq = rest(G * (nv + 1) + len + 1, G * nv);
     }
     if (DSC.DACLASS) FRWIND(CMNGLB.GLBSCRFL);
     const bool matrix_in = opt(kMatrixIn);
@@ -327,15 +360,14 @@ void DSCDRIVE(Workspace& ws, DscArrays& a) {
             for (std::int32_t k = 0; k < DSC.DANGROUP; ++k) a.tallies[k] = a.counts[k];
             a.tallies[DSC.DANGROUP] = a.tallies[DSC.DANGROUP + 1] = 0;
         } else {
-            const double* casevec = &ws.r8(CMNGLB.GLBCASIX);
-            dsc_case_pass(ws, casevec, a, g);
+            dsc_case_pass(ws, dsc_case_vector(ws), a, g);
             if (CMNGLB.GLBERRFL || CMNGLB.GLBEOCAS) break;
         }
         if (!dsc_sums_usable(ws, a, g)) break;
         if (opt(kMatrixOut)) DSCMXWRT(ws, a.counts, g);
         std::int32_t blocks_pos = 0;
         if (g.pathA && (DSC.DACLASS || stat(kPlotMap)))
-            DSCFVLD(ws, g.blocks, static_cast<std::int32_t>(G * len), 8, blocks_pos);
+            DSCFVLD(ws, g.blocks.data(), static_cast<std::int32_t>(G * len), 8, blocks_pos);
         dsc_group_statistics(ws, a, g);
         ++subfile;
         if (skip_subfile(a, subfile)) continue;

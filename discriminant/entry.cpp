@@ -51,7 +51,7 @@ struct Held {
 
 // Matrix materials: the input is checked and the output set up before any
 // data are read.
-bool DSCMXSET(Workspace& ws, const std::int32_t* varlist) {
+bool DSCMXSET(Workspace& ws, quav::View<const std::int32_t> varlist) {
     if (dsc::opt(dsc::kMatrixIn) && !DSCMXVCK(ws, varlist)) return false;
     if (!dsc::opt(dsc::kMatrixOut)) return false;
     DSCMXOUT(ws, varlist);
@@ -97,7 +97,7 @@ void DSCRMN(Workspace& ws) {
     // set-up never replaces the working file).
     bool output_set = false;
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL)
-        output_set = DSCMXSET(ws, ws.cells_at(varlist, std::max(nvars, 1)));
+        output_set = DSCMXSET(ws, ws.view_i4(varlist, std::max(nvars, 1)));
     if (!CMNGLB.GLBSTOP && !CMNGLB.GLBERRFL) {
         CMNGLB.GLBCVSIZ = DSC.DACVSIZE;
         OBINIT(ws);
@@ -126,21 +126,20 @@ void DSCRMN(Workspace& ws) {
                 ERROR(10806, 1, 3);
             } else {
                 DscArrays a;
-                a.varlist = ws.cells_at(varlist, std::max(nvars, 1));
-                a.ptrvec = ws.cells_at(ptrvec, std::max(nanal, 1));
-                a.anavars = ws.cells_at(work[6].index, work[6].count);
-                a.entries = ws.cells_at(work[5].index, work[5].count);
-                a.counts = ws.cells_at(work[4].index, work[4].count);
-                a.tallies = ws.cells_at(work[8].index, work[8].count);
-                a.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
-                a.priors = reinterpret_cast<float*>(ws.cells_at(work[2].index, work[2].count));
-                a.rest = ws.r8c_at(rest.index, rest.count);
-                a.restcount = rest.count;
+                a.varlist = ws.view_i4(varlist, std::max(nvars, 1));
+                a.ptrvec = ws.view_i4(ptrvec, std::max(nanal, 1));
+                a.anavars = ws.view_i4(work[6].index, work[6].count);
+                a.entries = ws.view_i4(work[5].index, work[5].count);
+                a.counts = ws.view_i4(work[4].index, work[4].count);
+                a.tallies = ws.view_i4(work[8].index, work[8].count);
+                a.labels = ws.view_text(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                a.priors = ws.view_r4(work[2].index, work[2].count);
+                a.rest = ws.view_r8c(rest.index, rest.count);
                 a.restcell = rest.index;
-                a.skipcount = &skipcount;
-                a.skiplist = skiplist;
-                a.deviations = ws.r8c_at(work[7].index, work[7].count);
-                a.symbols = ws.cells_at(work[9].index, work[9].count);
+                a.skipcount = quav::View<std::int32_t>(&skipcount, 1, ws.checked());
+                a.skiplist = quav::View<std::int32_t>(skiplist, DSC_SKIP_LIMIT, ws.checked());
+                a.deviations = ws.view_r8c(work[7].index, work[7].count);
+                a.symbols = ws.view_i4(work[9].index, work[9].count);
                 DSCDRIVE(ws, a);
             }
             rest.free(ws);
@@ -154,8 +153,9 @@ void DSCRMN(Workspace& ws) {
     // The classification pass reloads each analysis's option record.
     std::vector<std::int32_t> ptrvec_copy;
     if (ptrvec != 0) {
-        const std::int32_t* pv = ws.cells_at(ptrvec, std::max(nanal, 1));
-        ptrvec_copy.assign(pv, pv + nanal);
+        const quav::View<const std::int32_t> pv = ws.view_i4(ptrvec, std::max(nanal, 1));
+        const std::span<const std::int32_t> kept = pv.sub(1, nanal).span();
+        ptrvec_copy.assign(kept.begin(), kept.end());
         FREMEM(ptrvec, 4, 4, nanal, ws);
     }
     ptrvec = 0;
@@ -165,7 +165,7 @@ void DSCRMN(Workspace& ws) {
         if (!work[1].get(ws, stride * DSC.DANSPLIT, 4)) {
             ERROR(10445, 1, 3);
         } else {
-            std::int32_t* cp = ws.cells_at(work[1].index, work[1].count);
+            const quav::View<std::int32_t> cp = ws.view_i4(work[1].index, work[1].count);
             FRWIND(CMNGLB.GLBSCRFL);
             std::int64_t p = 0;
             bool damaged = false;
@@ -194,20 +194,21 @@ void DSCRMN(Workspace& ws) {
             if (!damaged && dsc::opt(dsc::kMatrixIn) && CMNMTI.MTIACTIV) ERROR(10818, 1, 1);
             if (!damaged && !(dsc::opt(dsc::kMatrixIn) && CMNMTI.MTIACTIV)) {
                 DscClassArrays ca;
-                ca.ptrvec = ptrvec_copy.data();
-                ca.labels = ws.bytes(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
-                ca.priors = reinterpret_cast<float*>(ws.cells_at(work[2].index, work[2].count));
-                ca.counts = ws.cells_at(work[4].index, work[4].count);
-                ca.totals = ws.cells_at(work[8].index, work[8].count);
-                ca.symbols = ws.cells_at(work[9].index, work[9].count);
+                ca.ptrvec = quav::View<const std::int32_t>(ptrvec_copy.data(),
+                                                           static_cast<std::int64_t>(ptrvec_copy.size()), ws.checked());
+                ca.labels = ws.view_text(work[3].index, 8 * static_cast<std::int64_t>(work[3].count));
+                ca.priors = ws.view_r4(work[2].index, work[2].count);
+                ca.counts = ws.view_i4(work[4].index, work[4].count);
+                ca.totals = ws.view_i4(work[8].index, work[8].count);
+                ca.symbols = ws.view_i4(work[9].index, work[9].count);
                 // The rest of the workspace is the classification work area.
                 std::int32_t granted = 0;
                 GETMEM(rest.index, 4, -1, 8, granted, ws);
                 rest.count = granted;
                 rest.width = 8;
                 ca.restcells = rest.index == 0 || granted < 1 ? 0 : 2 * std::int64_t{granted};
-                if (ca.restcells > 0) ca.rest = ws.cells_at(rest.index, ca.restcells);
-                DSCCLASS(ws, ca, cp, nanal + 1);
+                if (ca.restcells > 0) ca.restcell = rest.index;
+                DSCCLASS(ws, ca, ws.view_i4(work[1].index, work[1].count), nanal + 1);
                 rest.free(ws);
             }
         }

@@ -30,7 +30,9 @@ struct Layout {
 };
 
 // Raw cross product of positions i >= j in an augmented block.
-double cross(const double* b, std::int32_t i, std::int32_t j) { return b[std::int64_t{i} * (i - 1) / 2 + j - 1]; }
+double cross(quav::View<const double> b, std::int32_t i, std::int32_t j) {
+    return b[std::int64_t{i} * (i - 1) / 2 + j - 1];
+}
 
 void print_lower(Workspace& ws, const DscArrays& a, const Layout& lay,
                  const std::function<double(std::int32_t, std::int32_t)>& value) {
@@ -86,7 +88,8 @@ double within(const DscGroupData& g, std::int32_t i, std::int32_t j) {
         const double n = g.weight(k);
         if (!(n > 0.0)) continue;
         const double x = g.sum(k, i) * g.sum(k, j) / n;
-        if (g.pathA) w += cross(g.blocks + std::int64_t{k - 1} * DSC.DAGCPLEN, i, j) - x;
+        if (g.pathA)
+            w += cross(g.block(k), i, j) - x;
         else w -= x;
     }
     return w;
@@ -131,7 +134,7 @@ void dsc_group_matrices(Workspace& ws, const DscArrays& a, const DscGroupData& g
         LNTEXT(line, L, "Covariance matrix for group ");
         LNINT(line, L, DSC.DAGRPLO + k - 1, 0);
         LNTEXT(line, L, ", ");
-        LNTEXT(line, L, a.labels + 24 * (k - 1), 20);
+        LNTEXT(line, L, a.labels.sub(24 * (k - 1) + 1, 20).data(), 20);
         LNTRIM(line, L);
         if (CMNGLB.GLBLNLFT < std::min(nv, 8) + 9) LINECT(0);
         LNSHOW(1, 3, line, L);
@@ -141,7 +144,7 @@ void dsc_group_matrices(Workspace& ws, const DscArrays& a, const DscGroupData& g
             LINECT(2);
             continue;
         }
-        const double* b = g.blocks + std::int64_t{k - 1} * DSC.DAGCPLEN;
+        const quav::View<const double> b = g.block(k);
         print_lower(ws, a, {K, 14, 4, 0.0, 7, 4, 4, true}, [&](std::int32_t i, std::int32_t j) {
             return (cross(b, i, j) - b[ntri + i - 1] * b[ntri + j - 1] / n) / (n - 1.0);
         });
@@ -162,7 +165,7 @@ void dsc_total_matrix(Workspace& ws, const DscArrays& a, const DscGroupData& g) 
         print_lower(ws, a, {K, 14, 4, 0.0, 7, 3, 4, true}, [&](std::int32_t i, std::int32_t j) {
             double x = 0.0;
             for (std::int32_t k = 1; k <= DSC.DANGROUP; ++k)
-                if (g.weight(k) > 0.0) x += cross(g.blocks + std::int64_t{k - 1} * DSC.DAGCPLEN, i, j);
+                if (g.weight(k) > 0.0) x += cross(g.block(k), i, j);
             return (x - S[static_cast<std::size_t>(i)] * S[static_cast<std::size_t>(j)] / N) / (N - 1.0);
         });
         return;
@@ -175,7 +178,7 @@ void dsc_total_matrix(Workspace& ws, const DscArrays& a, const DscGroupData& g) 
     if (CMNGLB.GLBLNLFT < std::min(nv, 8) + 9) LINECT(0);
     LNSHOW(1, 4, line, L);
     LINECT(5);
-    const double* t = g.total;
+    const quav::View<const double> t = g.total;
     const double n = t[DSC.DAGCPLEN - 1];
     print_lower(ws, a, {K, 14, 4, 0.0, 7, 4, 4, true}, [&](std::int32_t i, std::int32_t j) {
         return (cross(t, i, j) - t[ntri + i - 1] * t[ntri + j - 1] / n) / (n - 1.0);

@@ -73,7 +73,7 @@ void DSCMXDIA(Workspace& ws, std::int32_t type, std::int32_t group, std::int32_t
 
 }  // namespace
 
-bool DSCMXVCK(Workspace& ws, const std::int32_t* varlist) {
+bool DSCMXVCK(Workspace& ws, quav::View<const std::int32_t> varlist) {
     const std::int32_t home = CMNDIC.DICCURID;
     DICGNV(ws);
     if (CMNGLB.GLBERRFL) return false;
@@ -159,9 +159,10 @@ bool DSCMXOPI(Workspace& ws) {
         return false;
     }
     if (CMNMTI.MTIROWTY > 1) {
-        const blk::cell8* rec = reinterpret_cast<const blk::cell8*>(&ws.r8(CMNMTI.MTIRECIX));
-        OBMOVE(rec, CMNMTI.MTISPKEY, CMNMTI.MTIROWTY - 1);
-        OBMOVE(rec, CMNGLB.GLBSPKEY, CMNMTI.MTIROWTY - 1);
+        // The split values lead the record, before ROWTYPE_.
+        const quav::View<const blk::cell8> split = ws.view_r8(CMNMTI.MTIRECIX, CMNMTI.MTIROWTY - 1);
+        OBMOVE(split.data(), CMNMTI.MTISPKEY, CMNMTI.MTIROWTY - 1);
+        OBMOVE(split.data(), CMNGLB.GLBSPKEY, CMNMTI.MTIROWTY - 1);
     }
     return true;
 }
@@ -186,11 +187,11 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     };
     std::vector<double> cnt(static_cast<std::size_t>(G), A ? 0.0 : -1.0);
     if (A) {
-        std::fill(g.blocks, g.blocks + G * len, 0.0);
+        std::ranges::fill(g.blocks.sub(1, G * len).span(), 0.0);
     } else {
-        std::fill(g.weights, g.weights + G, miss);
-        std::fill(g.sums, g.sums + std::int64_t{G} * n, miss);
-        std::fill(g.total, g.total + len, 0.0);
+        std::ranges::fill(g.weights.sub(1, G).span(), miss);
+        std::ranges::fill(g.sums.sub(1, std::int64_t{G} * n).span(), miss);
+        std::ranges::fill(g.total.sub(1, len).span(), 0.0);
     }
     auto weight = [&](std::int32_t k) -> double& { return A ? g.blocks[(k - 1) * len + len - 1] : g.weights[k - 1]; };
     auto sum = [&](std::int32_t k, std::int32_t i) -> double& {
@@ -313,7 +314,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
         for (std::int32_t i = 1; i <= n; ++i) sum(k, i) *= W;
         if (!A) continue;
         const double h = std::max(W - 1.0, 0.0);
-        double* b = g.blocks + (k - 1) * len;
+        const quav::View<double> b = g.block(k);
         for (std::int32_t i = 1; i <= n; ++i) {
             const double mi = W > 0.0 ? sum(k, i) / W : 0.0;
             for (std::int32_t j = 1; j <= i; ++j) {
@@ -362,7 +363,7 @@ void dsc_matrix_read(Workspace& ws, DscArrays& a, DscGroupData& g, bool& end) {
     CMNDIC.DICCURID = CMNMTI.MTIDICID;
     DICGNV(ws);
     DICGET(rt + 1, ws);
-    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels, 20, ws);
+    VLBINT(G, static_cast<double>(DSC.DAGRPLO), a.labels.data(), 20, ws);
     CMNDIC.DICCURID = home;
     DICGNV(ws);
 }

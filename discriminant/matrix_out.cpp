@@ -23,7 +23,7 @@
 
 using namespace dsc;
 
-void DSCMXOUT(Workspace& ws, const std::int32_t* varlist) {
+void DSCMXOUT(Workspace& ws, quav::View<const std::int32_t> varlist) {
     if (CMNMTX.MTXACTIV) {
         CMNMTX.MTXUNIT = CMNSYS.SYSWFILE;
         CMNMTX.MTX001C = CMNSYS.SYS012C;
@@ -135,7 +135,7 @@ void report_line(bool pathA) {
 
 }  // namespace
 
-void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) {
+void DSCMXWRT(Workspace& ws, quav::View<const std::int32_t> counts, const DscGroupData& g) {
     const std::int32_t G = DSC.DANGROUP, n = DSC.DANVARS;
     const std::int64_t ntri = std::int64_t{n} * (n + 1) / 2;
     DSC.DAMXUNWR = 0;
@@ -149,7 +149,7 @@ void DSCMXWRT(Workspace& ws, const std::int32_t* counts, const DscGroupData& g) 
         for (std::int32_t i = 1; i <= n; ++i) mean[static_cast<std::size_t>(i - 1)] = g.sum(k, i) / W;
         vector_row(MTXMEA, ws, code, mean);
         if (!g.pathA || cnt < 2 || W < 1.005) continue;
-        const double* b = g.blocks + std::int64_t{k - 1} * DSC.DAGCPLEN;
+        const quav::View<const double> b = g.block(k);
         for (std::int32_t i = 1; i <= n; ++i)
             for (std::int32_t j = 1; j <= n; ++j) {
                 const std::int64_t r = std::max(i, j), s = std::min(i, j);

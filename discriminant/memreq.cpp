@@ -24,7 +24,7 @@ std::string decimal(unsigned __int128 v) {
 
 }  // namespace
 
-void DSCMEMRQ(std::int64_t& need, const std::int32_t* ptrvec, Workspace& ws) {
+void DSCMEMRQ(std::int64_t& need, quav::View<const std::int32_t> ptrvec, Workspace& ws) {
     using i64 = __int128;
     const i64 g = DSC.DANGROUP, nvars = DSC.DANVARS, nvar1 = DSC.DAGCPORD, ntri = DSC.DAGCPLEN;
     const i64 nanal = DSC.DANANAL, nsplit = DSC.DANSPLIT;

@@ -46,12 +46,13 @@ void set_label(const std::string& text) {
 }
 
 // Unique default names from the root "DIS"; 0, or 10445 when none were found.
-std::int32_t DSCVNAME(Workspace& ws, char* names, std::int32_t n, bool series) {
-    std::memset(names, ' ', 8 * static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) CHMVCN("DIS", 1, names + 8 * i, 1, 3);
+std::int32_t DSCVNAME(Workspace& ws, quav::View<char> names, std::int32_t n, bool series) {
+    const quav::View<char> slots = names.sub(1, 8 * std::int64_t{n});
+    std::ranges::fill(slots.span(), ' ');
+    for (std::int32_t i = 0; i < n; ++i) CHMVCN("DIS", 1, slots.sub(8 * std::int64_t{i} + 1, 3).data(), 1, 3);
     const std::int32_t dicts[2] = {DSC.DADICSAV, DSC.DASCRDIC};
     std::int32_t status = 0;
-    SVAUNM(n, names, 2, dicts, 0, nullptr, ws, series, status);
+    SVAUNM(n, slots.data(), 2, dicts, 0, nullptr, ws, series, status);
     return status != 0 ? 10445 : 0;
 }
 
@@ -68,7 +69,7 @@ bool name_in(Workspace& ws, const char* name, bool scratch) {
 
 // The root of SCORES or PROBS at its token: the names root + k, the root cut
 // so that the largest k fits in 8 characters.
-bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t count, char* names) {
+bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t count, quav::View<char> names) {
     SSDIRS(ws, tok, pos);
     if (!at_name()) return false;
     char root[8];
@@ -76,7 +77,7 @@ bool root_names(Workspace& ws, std::int32_t tok, std::int32_t pos, std::int32_t 
     std::memcpy(root, CMASYM.ASYMTEXT, static_cast<std::size_t>(std::min(CMNSYM.SYMLEN, 8)));
     const std::int32_t d = DTRNWD(static_cast<double>(count), 1);
     const std::int32_t position = CMNSYM.SYMLEN + d <= 8 ? CMNSYM.SYMLEN + 1 : 9 - d;
-    for (std::int32_t k = 1; k <= count; ++k) JOIN(names + 8 * static_cast<std::size_t>(k - 1), root, k, position, 1);
+    for (std::int32_t k = 1; k <= count; ++k) JOIN(names.sub(8 * std::int64_t{k - 1} + 1, 8).data(), root, k, position, 1);
     return true;
 }
 
@@ -116,7 +117,7 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
             return;
         }
     }
-    char* const names = m > 0 ? ws.bytes(block, 8 * m) : nullptr;
+    const quav::View<char> names = m > 0 ? ws.view_text(block, 8 * m) : quav::View<char>();
     auto store = [&](bool status_form) {
         use_scratch(ws);
         std::int32_t status = 0;
@@ -139,7 +140,7 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
             }
         } else {
             fail = DSCVNAME(ws, names, 1, false);
-            std::memcpy(name, names, 8);
+            std::memcpy(name, names.sub(1, 8).data(), 8);
         }
         if (fail == 0 && name_in(ws, name, true)) fail = 10460;
         if (fail == 0) {
@@ -162,8 +163,8 @@ void DSCNEWVR(Workspace& ws, std::int32_t tok, std::int32_t classpos, std::int32
             fail = 10469;
         }
         for (std::int32_t k = 1; k <= count && fail == 0; ++k) {
-            const char* name = names + 8 * static_cast<std::size_t>(k - 1);
-            if (pos != kSaveDefaultName) {
+            const char* name = names.sub(8 * std::int64_t{k - 1} + 1, 8).data();
+            if (pos != -1) {
                 if (name_in(ws, name, false)) fail = in_working;
                 else if (name_in(ws, name, true)) fail = in_scratch;
                 if (fail != 0) break;

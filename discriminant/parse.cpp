@@ -208,7 +208,7 @@ void DSCSELCT(Workspace& ws, std::int32_t tok, std::int32_t& err) {
 }
 
 // Removes every occurrence of the grouping variable from the VARIABLES list.
-void DSCDROPG(Workspace& ws, std::int32_t* list) {
+void DSCDROPG(Workspace& ws, quav::View<std::int32_t> list) {
     std::int32_t k = 0;
     const std::int32_t n = DSC.DANVARS;
     for (std::int32_t i = 0; i < n; ++i)
@@ -438,7 +438,7 @@ void DSCMTXKW(Workspace& ws, std::int32_t tok) {
     }
 }
 
-bool DSCDICCK(Workspace& ws, const std::int32_t* list, std::int32_t n) {
+bool DSCDICCK(Workspace& ws, quav::View<const std::int32_t> list, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) {
         DICGET(list[i], ws);
         if (CMNDIC.DICMSCOD != 0) return false;
@@ -508,7 +508,7 @@ void read_analysis_pointers(Workspace& ws, std::int32_t& ptrvec) {
     if (got < DSC.DANANAL) {
         ERROR(10445, 1, 3);
     } else {
-        std::int32_t* pv = ws.cells_at(ptrvec, DSC.DANANAL);
+        const quav::View<std::int32_t> pv = ws.view_i4(ptrvec, DSC.DANANAL);
         FRWIND(CMNGLB.GLBSCRFL);
         bool damaged = false;
         for (std::int32_t i = 1; i <= DSC.DANANAL && !damaged; ++i) {
@@ -672,7 +672,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
             ERROR(10423, 3, 3);
         } else {
             if (DSC.DANVARS > 0 && DSC.DAGRPVAR > 0) {
-                DSCDROPG(ws, ws.cells_at(varlist, DSC.DANVARS));
+                DSCDROPG(ws, ws.view_i4(varlist, DSC.DANVARS));
                 nvars = DSC.DANVARS;
                 if (DSC.DANVARS == 0) ERROR(10808, 3, 3);
             }
@@ -699,13 +699,13 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
                 if (!CMNGLB.GLBERRFL) {
                     std::int32_t pos = 0;
                     if (DSC.DAPRIORS == dsc::kPriorsValues && priors != 0) {
-                        DSCFVLD(ws, ws.cells_at(priors, DSC.DANGROUP), DSC.DANGROUP, 4, pos);
+                        DSCFVLD(ws, ws.view_r4(priors, DSC.DANGROUP).data(), DSC.DANGROUP, 4, pos);
                         DSC.DAPRIPOS = pos;
                     }
                     DSCFVLD(ws, dsc_option_record(), DSC_OPTION_CELLS, 4, pos);
                     const std::int32_t recpos = pos;
                     if (DSC.DANENTRY > 0)
-                        DSCFVLD(ws, ws.cells_at(anallist, 2 * DSC.DANENTRY), 2 * DSC.DANENTRY, 4, pos);
+                        DSCFVLD(ws, ws.view_i4(anallist, 2 * DSC.DANENTRY).data(), 2 * DSC.DANENTRY, 4, pos);
                     FBWRIT(CMNGLB.GLBSCRFL, &recpos, 1, 4, 0);
                 }
                 if (priors != 0) FREMEM(priors, 4, 4, DSC.DANGROUP, ws);
@@ -747,7 +747,7 @@ void DSCPARSE(Workspace& ws, std::int32_t& varlist, std::int32_t& ptrvec, std::i
     if (DSC.DAGRPVAR > 0) {
         DICGET(DSC.DAGRPVAR, ws);
         if (!opt(kInclude) && !CMNGLB.GLBERRFL && CMNDIC.DICMSCOD == 0 && varlist != 0 &&
-            DSCDICCK(ws, ws.cells_at(varlist, std::max(DSC.DANVARS, 1)), std::max(DSC.DANVARS, 0)))
+            DSCDICCK(ws, ws.view_i4(varlist, std::max(DSC.DANVARS, 1)), std::max(DSC.DANVARS, 0)))
             set_opt(kInclude);
     }
     if (opt(kSeparate)) {

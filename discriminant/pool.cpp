@@ -9,10 +9,10 @@
 namespace {
 
 struct Pair {
-    double* base;
+    quav::View<double> base;
     std::int64_t p;
     // Element (i, j) of the p x (p + 1) array.
-    double& operator()(std::int64_t i, std::int64_t j) const { return base[(j - 1) * p + (i - 1)]; }
+    double& operator()(std::int64_t i, std::int64_t j) const { return base(i, j, p); }
 };
 
 std::int64_t packed(std::int64_t a, std::int64_t b) {
@@ -22,7 +22,8 @@ std::int64_t packed(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGroupData& g, std::int32_t pi) {
+void dsc_pool(quav::View<double> p3, quav::View<double> p1, quav::View<const std::int32_t> anavars,
+              const DscGroupData& g, std::int32_t pi) {
     const std::int64_t p = pi;
     const Pair TB{p1, p}, WA{p3, p};
     auto T = [&](std::int64_t i, std::int64_t j) -> double& { return TB(i, j); };
@@ -41,7 +42,7 @@ void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGrou
         for (std::int32_t j = 1; j <= DSC.DANGROUP; ++j) {
             const double nj = g.weight(j);
             if (!(nj > 0.0)) continue;
-            const double* blk = g.blocks + std::int64_t{j - 1} * DSC.DAGCPLEN;
+            const quav::View<const double> blk = g.block(j);
             for (std::int64_t v = 1; v <= p; ++v) {
                 const std::int64_t a = anavars[v - 1];
                 const double sv = blk[ntri + a - 1];
@@ -76,7 +77,7 @@ void dsc_pool(double* p3, double* p1, const std::int32_t* anavars, const DscGrou
             for (std::int64_t u = 1; u <= v; ++u) B(u, v) += g.sum(j, anavars[u - 1]) * sv / nj;
         }
     }
-    const double* tot = g.total;
+    const quav::View<const double> tot = g.total;
     for (std::int64_t v = 1; v <= p; ++v) {
         const std::int64_t a = anavars[v - 1];
         const double Sv = tot[ntri + a - 1];

@@ -23,13 +23,13 @@ void page_rule(std::int32_t need) {
     if (DSPLRM(1) < need && (CMNGLB.GLBPGLEN >= need || DSPLRM(1) < 25)) DSPLCK(1, -1);
 }
 
-void group_title(std::int32_t code, const char* label) {
+void group_title(std::int32_t code, quav::View<const char> label) {
     char line[L];
     LNBEGIN(line, L);
     LNTEXT(line, L, "Group ");
     LNINT(line, L, code, 8);
     LNTEXT(line, L, ", ");
-    LNTEXT(line, L, label, 20);
+    LNTEXT(line, L, label.sub(1, 20).data(), 20);
     LNSHOW(1, 2, line, L);
 }
 
@@ -58,7 +58,7 @@ void print_gcov_title(std::int32_t k) {
     show_line(1, {"     canonical discriminant functions is an", " identity matrix."});
 }
 
-void print_gcov_too_few(std::int32_t code, const char* label) {
+void print_gcov_too_few(std::int32_t code, quav::View<const char> label) {
     DSPLCK(1, 4);
     group_title(code, label);
     show_line(2, {"Not enough cases to form the ", "covariance matrix."});
@@ -66,7 +66,7 @@ void print_gcov_too_few(std::int32_t code, const char* label) {
 
 // The lower triangle of F in blocks of 15-character columns; every row of a
 // block is shown, those above its first column with their label only.
-void print_gcov_matrix(std::int32_t code, const char* label, const FunctionMatrix& F) {
+void print_gcov_matrix(std::int32_t code, quav::View<const char> label, const FunctionMatrix& F) {
     page_rule(F.k + 5);
     DSPLCK(1, 2);
     group_title(code, label);
@@ -104,22 +104,23 @@ struct RankLine {
 // functions, with the functions dropped from a singular one (the zero
 // diagonal cells of its inverse in blocks).  The lines of one group after its
 // first follow it on the page without the header.
-void print_rank_table(Workspace& ws, const std::int32_t* counts, const char* labels, const std::int32_t* ranks,
-                      const double* halflog, const double* blocks, std::int32_t k) {
+void print_rank_table(Workspace& ws, quav::View<const std::int32_t> counts, quav::View<const char> labels,
+                      quav::View<const std::int32_t> ranks, quav::View<const double> halflog,
+                      quav::View<const double> blocks, std::int32_t k) {
     const std::int32_t G = DSC.DANGROUP;
     const std::int64_t K = std::int64_t{k} * (k + 1) / 2;
     const std::size_t cols = static_cast<std::size_t>(std::max((DSC.DAWIDTH - 28) / 4, 1));
     std::vector<RankLine> lines;
     std::vector<std::vector<std::int32_t>> dropped(static_cast<std::size_t>(G));
     for (std::int32_t j = 1; j <= G; ++j) {
-        if (counts[j - 1] <= 0) continue;
+        if (counts(j) <= 0) continue;
         lines.push_back({j, 0, 0, 0});
-        const std::int32_t r = ranks[j - 1];
+        const std::int32_t r = ranks(j);
         if (r <= 0 || r >= k) continue;
-        const double* inv = blocks + std::int64_t{j - 1} * K;
+        const quav::View<const double> inv = blocks.sub(std::int64_t{j - 1} * K + 1, K);
         std::vector<std::int32_t>& out = dropped[static_cast<std::size_t>(j - 1)];
         for (std::int32_t i = 1; i <= k; ++i)
-            if (inv[std::int64_t{i} * (i + 1) / 2 - 1] == 0.0) out.push_back(i);
+            if (inv(std::int64_t{i} * (i + 1) / 2) == 0.0) out.push_back(i);
         for (std::size_t s = 0; s < out.size(); s += cols)
             lines.push_back({j, static_cast<std::int32_t>(s / cols) + 1, s, std::min(out.size(), s + cols)});
     }
@@ -149,7 +150,7 @@ void print_rank_table(Workspace& ws, const std::int32_t* counts, const char* lab
     t.poll = [&](std::int32_t i) { poll_to(lines[static_cast<std::size_t>(i - 1)].j); };
     t.row = [&](quav::PrintLine& row, std::int32_t i, std::int32_t, std::int32_t) {
         const RankLine& l = lines[static_cast<std::size_t>(i - 1)];
-        const std::int32_t j = l.j, r = ranks[j - 1];
+        const std::int32_t j = l.j, r = ranks(j);
         if (l.chunk > 0) {
             if (l.chunk == 1) row.put(11, "Functions dropped: ");
             const std::vector<std::int32_t>& out = dropped[static_cast<std::size_t>(j - 1)];
@@ -160,8 +161,8 @@ void print_rank_table(Workspace& ws, const std::int32_t* counts, const char* lab
         // A singular group's line stands one column to the right.
         const std::int32_t s = r < k ? 1 : 0;
         row.integer(1 + s, DSC.DAGRPLO + j - 1, 8);
-        row.put(10 + s, std::string_view(labels + 24 * (j - 1), 20));
-        const double ld = -2.0 * halflog[j - 1];
+        row.put(10 + s, std::string_view(labels.sub(24 * std::int64_t{j - 1} + 1, 20).data(), 20));
+        const double ld = -2.0 * halflog(j);
         if (r <= 0) {
             row.put(37, "   0**");
         } else if (r < k) {
@@ -180,9 +181,9 @@ void print_rank_table(Workspace& ws, const std::int32_t* counts, const char* lab
 
 }  // namespace
 
-void print_equality_head(Workspace& ws, const std::int32_t* counts, const char* labels, const std::int32_t* ranks,
-                         const double* halflog, const double* blocks, std::int32_t k, std::int32_t ns,
-                         std::int32_t g) {
+void print_equality_head(Workspace& ws, quav::View<const std::int32_t> counts, quav::View<const char> labels,
+                         quav::View<const std::int32_t> ranks, quav::View<const double> halflog,
+                         quav::View<const double> blocks, std::int32_t k, std::int32_t ns, std::int32_t g) {
     page_rule(ns == g ? k + 15 : k + g - ns + 23);
     DSPLCK(1, 7);
     show_line(4, {"Test of equality of covariance of the ", "canonical discriminant functions"});

@@ -7,13 +7,14 @@
 #include "discriminant/dsc.h"
 #include "host/runtime.h"
 
-void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, double* weights, std::int32_t ld,
-              std::int32_t rows, std::int32_t k, Workspace& ws) {
-    auto M = [&](std::int64_t i, std::int64_t j) -> double& { return m[(j - 1) * ld + (i - 1)]; };
-    auto T = [&](std::int64_t r, std::int64_t j) -> double& { return t[(j - 1) * k + (r - 1)]; };
+void DSCVARMX(quav::View<double> t, quav::View<double> m, quav::View<double> eig, quav::View<double> work1,
+              quav::View<double> work2, quav::View<double> weights, std::int32_t ld, std::int32_t rows, std::int32_t k,
+              Workspace& ws) {
+    auto M = [&](std::int64_t i, std::int64_t j) -> double& { return m(i, j, ld); };
+    auto T = [&](std::int64_t r, std::int64_t j) -> double& { return t(r, j, k); };
     for (std::int32_t r = 1; r <= k; ++r)
         for (std::int32_t j = 1; j <= k; ++j) T(r, j) = r == j ? 1.0 : 0.0;
-    std::vector<double> e(eig, eig + k);
+    std::vector<double> e(eig.data(), eig.data() + eig.sub(1, k).size());
     for (std::int32_t i = 1; i <= rows; ++i) {
         const double s = weights[i - 1] >= 0.0 ? std::sqrt(weights[i - 1]) : 0.0;
         weights[i - 1] = s;
@@ -100,9 +101,9 @@ void DSCVARMX(double* t, double* m, double* eig, double* work1, double* work2, d
     }
 }
 
-void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, const double* m, std::int32_t* largest,
-              std::int32_t* order) {
-    auto M = [&](std::int64_t i, std::int64_t j) { return m[(j - 1) * ld + (i - 1)]; };
+void DSCORDER(std::int32_t rows, std::int32_t k, std::int32_t ld, quav::View<const double> m,
+              quav::View<std::int32_t> largest, quav::View<std::int32_t> order) {
+    auto M = [&](std::int64_t i, std::int64_t j) { return m(i, j, ld); };
     std::int32_t G = 1;
     for (std::int32_t i = 1; i <= rows; ++i) {
         std::int32_t best = 1;

@@ -52,18 +52,18 @@ std::int32_t DscScorePlots::height() { return DSC.DAMAPH; }
 char dsc_symbol(std::int32_t n) { return kSymbols[((n - 1) % 40 + 40) % 40]; }
 
 void DscScorePlots::setup(bool combined_plot, bool separate_plots, std::int32_t k, std::int32_t G, double M,
-                         const std::int32_t* totals) {
+                         quav::View<const std::int32_t> totals) {
     com = combined_plot;
     sep = separate_plots;
     scatter = (com || sep) && k > 1;
     histo = (com || sep) && k == 1;
     groups = G + 1;
     const std::size_t cells = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
-    if (scatter && com) std::memset(combined, ' ', cells);
+    if (scatter && com) std::ranges::fill(combined.sub(1, static_cast<std::int64_t>(cells)).span(), ' ');
     if (scatter && sep)
         for (std::int32_t g = 1; g <= groups; ++g)
-            if (totals[g - 1] >= 1) std::memset(grid(g), ' ', cells);
-    if (histo) std::fill(hist, hist + std::int64_t{width()} * groups, 0.0);
+            if (totals[g - 1] >= 1) std::ranges::fill(grid(g).sub(1, static_cast<std::int64_t>(cells)).span(), ' ');
+    if (histo) std::ranges::fill(hist.sub(1, std::int64_t{width()} * groups).span(), 0.0);
     present.clear();
     for (std::int32_t g = 1; g <= groups; ++g)
         if (totals[g - 1] >= 1) present.push_back(g);
@@ -113,7 +113,7 @@ void DscScorePlots::place(std::int32_t g, char symbol, double s1, double s2, dou
     }
 }
 
-void dsc_scatter(const DscScorePlots& p, const char* grid) {
+void dsc_scatter(const DscScorePlots& p, quav::View<const char> grid) {
     const std::int32_t W = DSC.DAMAPW, Hh = DSC.DAMAPH, m = DSC.DAMAPCOL;
     std::string vt(static_cast<std::size_t>(Hh), ' ');
     std::string_view title = "Canonical Discriminant Function 2";
@@ -133,7 +133,7 @@ void dsc_scatter(const DscScorePlots& p, const char* grid) {
     for (std::int32_t r = 1; r <= Hh; ++r) {
         std::string s(255, ' ');
         if (DSC.DAYTITLE) s[0] = vt[static_cast<std::size_t>(r - 1)];
-        s.replace(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(W), grid + std::int64_t{r - 1} * W,
+        s.replace(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(W), grid.sub(std::int64_t{r - 1} * W + 1, W).data(),
                   static_cast<std::size_t>(W));
         char side = box(2);
         const bool tick = r >= DSC.DAYGRID1 && (r - DSC.DAYGRID1) % DSC.DAYTICK == 0 && r <= DSC.DAYGRIDN;
@@ -155,8 +155,8 @@ void dsc_scatter(const DscScorePlots& p, const char* grid) {
     show(1, scale_line(p), m + W + 1);
 }
 
-void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last, const std::int32_t* symbols,
-                   const std::int32_t* cen_cols, bool centroids) {
+void dsc_histogram(const DscScorePlots& p, std::int32_t first, std::int32_t last, quav::View<const std::int32_t> symbols,
+                   quav::View<const std::int32_t> cen_cols, bool centroids) {
     const std::int32_t W = DSC.DAMAPW, m = DSC.DAMAPCOL;
     auto symbol = [&](std::int32_t g) { return g >= p.groups ? '#' : dsc_symbol(symbols[g - 1]); };
     // The positions of first .. last that can hold counts.

@@ -55,7 +55,7 @@ void DSCNCASE(Workspace& ws, const DscArrays& a, const DscGroupData& g) {
         LNINT(line, L, a.counts[k - 1], 12);
         LNREAL(line, L, g.weight(k), 13, 1, 0.0);
         LNTEXT(line, L, "  ");
-        LNTEXT(line, L, a.labels + 24 * (k - 1), 20);
+        LNTEXT(line, L, a.labels.sub(24 * (k - 1) + 1, 20).data(), 20);
         LNSHOW(1, 1, line, L);
         LINECT(1);
     }

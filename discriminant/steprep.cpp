@@ -385,7 +385,7 @@ void DSCFPAIR(DscStep& c) {
                 LNREPEAT(line, L, 22, " ");
                 for (std::int32_t k : cols) {
                     LNTEXT(line, L, " ");
-                    LNTEXT(line, L, c.labels + 24 * (k - 1), 12);
+                    LNTEXT(line, L, c.label(k, 1, 12), 12);
                 }
                 LNSHOW(1, 1, line, L);
                 LNBEGIN(line, L);
@@ -393,7 +393,7 @@ void DSCFPAIR(DscStep& c) {
                 LNREPEAT(line, L, 14, " ");
                 for (std::int32_t k : cols) {
                     LNTEXT(line, L, " ");
-                    LNTEXT(line, L, c.labels + 24 * (k - 1) + 12, 8);
+                    LNTEXT(line, L, c.label(k, 13, 8), 8);
                     LNREPEAT(line, L, 4, " ");
                 }
                 LNSHOW(1, 1, line, L);
@@ -425,7 +425,7 @@ void DSCFPAIR(DscStep& c) {
             LNBEGIN(line, L);
             LNINT(line, L, code(r), 8);
             LNTEXT(line, L, "  ");
-            LNTEXT(line, L, c.labels + 24 * (r - 1), 12);
+            LNTEXT(line, L, c.label(r, 1, 12), 12);
             for (std::int32_t j = 0; j < shown; ++j) {
                 LNTEXT(line, L, " ");
                 LNREAL(line, L, F[static_cast<std::size_t>(j)], 12, 4, 0.0);
@@ -433,7 +433,7 @@ void DSCFPAIR(DscStep& c) {
             LNSHOW(1, 2, line, L);
             LNBEGIN(line, L);
             LNREPEAT(line, L, 10, " ");
-            LNTEXT(line, L, c.labels + 24 * (r - 1) + 12, 8);
+            LNTEXT(line, L, c.label(r, 13, 8), 8);
             LNREPEAT(line, L, 4, " ");
             for (std::int32_t j = 0; j < shown; ++j) LNREAL(line, L, S[static_cast<std::size_t>(j)], 13, 4, 0.0);
             LNSHOW(1, 1, line, L);

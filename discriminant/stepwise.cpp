@@ -55,8 +55,8 @@ double current_criterion(DscStep& c, std::int32_t& ka, std::int32_t& kb) {
 }
 
 void enter_sweep(DscStep& c, std::int32_t v, float sign) {
-    DSSWP(c.w, c.p, v, sign, c.ws);
-    DSSWP(c.t, c.p, v, sign, c.ws);
+    DSSWP(c.w.data(), c.p, v, sign, c.ws);
+    DSSWP(c.t.data(), c.p, v, sign, c.ws);
 }
 
 void DSCFORCE(DscStep& c) {
@@ -255,7 +255,7 @@ double DSCCRIT(DscStep& c, std::int32_t v, std::int32_t& ka, std::int32_t& kb) {
         for (std::int32_t i = 1; i <= c.p; ++i)
             for (std::int32_t j = 1; j <= i; ++j) c.save[k++] = c.W(i, j);
         c.anavars[v - 1] = -c.anavars[v - 1];
-        DSSWP(c.w, c.p, v, s, c.ws);
+        DSSWP(c.w.data(), c.p, v, s, c.ws);
     }
     const double N = DSC.DASUMWT;
     const std::int32_t g = DSC.DANEGRP, G = DSC.DANGROUP;

@@ -1,6 +1,7 @@
 // The stepwise selection of an analysis (stepwise.cpp) and its printed
 // reports (steprep.cpp).  One context holds the matrices and arrays of the
-// selection as the driver carved them.
+// selection as the driver carved them, each a view of the rest block or of
+// the driver's arrays.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +10,27 @@
 
 struct DscStep {
     Workspace& ws;
-    const std::int32_t* varlist;  // dictionary indices
-    std::int32_t* entries;        // (variable, level) pairs
-    std::int32_t* anavars;        // +a in, -a not in
-    double* w;                    // W, lower triangle, p x (p + 1)
-    double* t;                    // T, lower triangle, p x (p + 1)
-    double* b;                    // B, upper triangle, leading dimension p
-    double* w0;                   // unswept W, upper triangle, leading dimension p
+    quav::View<const std::int32_t> varlist;  // dictionary indices
+    quav::View<std::int32_t> entries;        // (variable, level) pairs
+    quav::View<std::int32_t> anavars;        // +a in, -a not in
+    quav::View<double> w;                    // W, lower triangle, p x (p + 1)
+    quav::View<double> t;                    // T, lower triangle, p x (p + 1)
+    quav::View<double> b;                    // B, upper triangle, leading dimension p (inside t's
+                                             //   columns 2.., above their diagonal)
+    quav::View<double> w0;                   // unswept W, upper triangle, leading dimension p (inside
+                                             //   w's columns 2..)
     const DscGroupData& g;
-    const char* labels;
-    std::int32_t* status;         // DACRITW x p
-    double* stats;                // 4 x p
-    std::int32_t* history;        // DASTEPW x DAMAXSTP
-    double* stepstats;            // 2 x DAMAXSTP
-    double* save;                 // p (p + 1) / 2, or null
+    quav::View<const char> labels;     // 24 characters per group
+    quav::View<std::int32_t> status;   // DACRITW x p
+    quav::View<double> stats;          // 4 x p
+    quav::View<std::int32_t> history;  // DASTEPW x DAMAXSTP
+    quav::View<double> stepstats;      // 2 x DAMAXSTP
+    quav::View<double> save;           // p (p + 1) / 2, or empty
     std::int32_t p;
+    // Characters first.. (count of them) of group k's label.
+    const char* label(std::int64_t k, std::int64_t first, std::int64_t count) const {
+        return labels.sub(24 * (k - 1) + first, count).data();
+    }
 
     double& W(std::int64_t i, std::int64_t j) const { return i >= j ? w[(j - 1) * p + i - 1] : w[(i - 1) * p + j - 1]; }
     double& T(std::int64_t i, std::int64_t j) const { return i >= j ? t[(j - 1) * p + i - 1] : t[(i - 1) * p + j - 1]; }

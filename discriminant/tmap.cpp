@@ -30,17 +30,18 @@ void show(const std::string& s, std::int32_t length, std::int32_t spacing = 1) {
 
 }  // namespace
 
-void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* labels, float* priors,
-             const double* centroids, const double* inverses, const double* halflog, const std::int32_t* symbols) {
+void DSCTMAP(quav::View<const std::int32_t> counts, quav::View<const std::int32_t> ranks, quav::View<const char> labels,
+             quav::View<float> priors, quav::View<const double> centroids, quav::View<const double> inverses,
+             quav::View<const double> halflog, quav::View<const std::int32_t> symbols) {
     const std::int32_t k = DSC.DANFUNC, G = DSC.DANGROUP, K = DSC.DANFPACK;
     const std::int32_t W = DSC.DAMAPW, H = DSC.DAMAPH, mc = DSC.DAMAPCOL;
     auto Z = [&](std::int32_t l, std::int32_t j) { return centroids[static_cast<std::size_t>((j - 1) * k + l - 1)]; };
     for (std::int32_t j = 1; j <= G; ++j)
         if (counts[j - 1] <= 0) priors[j - 1] = 1.0f;
     std::int32_t usable = 0;
-    if (opt(kSeparate) && ranks != nullptr)
+    if (opt(kSeparate) && !ranks.empty())
         for (std::int32_t j = 1; j <= G; ++j) usable += (counts[j - 1] > 0 && ranks[j - 1] > 0) ? 1 : 0;
-    const bool separate = opt(kSeparate) && ranks != nullptr && usable >= 2;
+    const bool separate = opt(kSeparate) && !ranks.empty() && usable >= 2;
     std::int32_t n = DSC.DANEGRP;
     std::vector<double> M1(static_cast<std::size_t>(std::max(G, k)) + 1, 0.0);
     if (separate) {
@@ -78,7 +79,7 @@ void DSCTMAP(const std::int32_t* counts, const std::int32_t* ranks, const char* 
         LNTEXT(line, L, &sym, 1);
         LNINT(line, L, DSC.DAGRPLO + j - 1, 9);
         LNTEXT(line, L, "  ");
-        LNTEXT(line, L, labels + 24 * (j - 1), 20);
+        LNTEXT(line, L, group_label(labels, j, 1, 20), 20);
         LNSHOW(1, 1, line, L);
     }
     DSPLST(1, 1, "   *           Group centroids");

@@ -72,8 +72,8 @@ struct Shared {
     }
 };
 
-double cen(const double* m, std::int32_t nf, std::int32_t f, std::int32_t g) {
-    return m[static_cast<std::ptrdiff_t>(g - 1) * nf + f - 1];
+double cen(quav::View<const double> m, std::int32_t nf, std::int32_t f, std::int32_t g) {
+    return m(f, g, nf);
 }
 
 }  // namespace
@@ -92,7 +92,8 @@ void DSCGRLAB(char* text, std::int32_t pos, std::int32_t& last, const char* labe
     last = pos + w + 5;
 }
 
-void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* totals, const double* centroids,
+void DscScoreCharts::set(Workspace& ws, quav::View<const char> labels, quav::View<const std::int32_t> totals,
+                         quav::View<const double> centroids,
                          std::int32_t nf, std::int32_t groups, bool scatter, bool combined, bool separate,
                          std::int32_t analysis) {
     G = groups;
@@ -152,7 +153,7 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
             XYSINS(sh.chart, 1, 280);
             XYSPHD(sh.chart);
             blank(4);
-            DSCGRLAB(line(4), 1, length(4), labels + 24 * static_cast<std::ptrdiff_t>(g - 1), code);
+            DSCGRLAB(line(4), 1, length(4), dsc::group_label(labels, g, 1, 20), code);
             XYTITL(sh.chart, line(7), length(7), 110);
             // The subtitle: the grouping variable's text, " = " and the group's label.
             blank(1);
@@ -236,7 +237,7 @@ void DscScoreCharts::set(Workspace& ws, const char* labels, const std::int32_t* 
                 XYLGND(sh.chart, k, line(6), length(6));
                 continue;
             }
-            DSCGRLAB(line(4), 1, length(4), labels + 24 * static_cast<std::ptrdiff_t>(p - 1), DSC.DAGRPLO + p - 1);
+            DSCGRLAB(line(4), 1, length(4), dsc::group_label(labels, p, 1, 20), DSC.DAGRPLO + p - 1);
             XYLGND(sh.chart, k, line(4), length(4));
             sh.count_point();
             XYSCLB(sh.chart, S + 1, cen(centroids, nf, 1, p), cen(centroids, nf, 2, p), length(4), line(4));
@@ -286,7 +287,7 @@ void DscScoreCharts::point(Workspace& ws, std::int32_t g, double s1, double s2, 
     }
 }
 
-void DscScoreCharts::close(Workspace& ws, const std::int32_t* totals, bool& printflag) {
+void DscScoreCharts::close(Workspace& ws, quav::View<const std::int32_t> totals, bool& printflag) {
     if (!open) return;
     auto finish = [&](std::int32_t record) {
         const std::int32_t chart = DSC.DACHSR0 + record;

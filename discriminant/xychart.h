@@ -25,14 +25,15 @@ struct DscScoreCharts {
     // Opens the charts of one analysis in one split group.  labels: G group
     // labels of 24 characters; totals: G + 2 group totals of the split group
     // (G + 1 the ungrouped cases, G + 2 all cases); centroids: nf per group.
-    void set(Workspace& ws, const char* labels, const std::int32_t* totals, const double* centroids,
+    void set(Workspace& ws, quav::View<const char> labels, quav::View<const std::int32_t> totals,
+             quav::View<const double> centroids,
              std::int32_t nf, std::int32_t groups, bool scatter, bool combined, bool separate,
              std::int32_t analysis);
     // One case of position g with its first two scores.
     void point(Workspace& ws, std::int32_t g, double s1, double s2, double weight);
     // Sets the axis extents and closes (and produces) every chart opened;
     // printflag is set when a chart is also to be printed in the listing.
-    void close(Workspace& ws, const std::int32_t* totals, bool& printflag);
+    void close(Workspace& ws, quav::View<const std::int32_t> totals, bool& printflag);
 };
 
 // A group's label text (its first 20 characters without trailing blanks,

@@ -1,7 +1,8 @@
 // End-to-end checks of the case pass and the analysis options: missing and
 // out-of-range group codes, user-missing values under MISSING, SELECT,
 // frequency weights against duplicated cases, split files with a skipped
-// subfile, a constant predictor, PRIORS and FUNCTIONS, and the check-only run.
+// subfile (from the cases and from their matrix materials), a constant
+// predictor, PRIORS and FUNCTIONS, and the check-only run.
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +132,32 @@ TEST(DiscriminantCases, SplitFilesAnalyseEachGroupAndSkipOneWithOneGroup) {
     const int row0 = find_line(r, ":     0");
     ASSERT_GE(row0, 0);
     expect_printed(numbers(r.lines[row0 + 1], 0)[1], ref_iris_eigen[0], 5, "eigenvalue of split group 1");
+}
+
+// The matrix materials of split subfiles lead each record with the split
+// value: read back, each subfile is analysed under its own value again, the
+// one-group subfile skipped and the full one with lda's eigenvalue.
+TEST(DiscriminantCases, SplitMatrixMaterialsKeepEachSubfilesValue) {
+    const auto rows = iris_rows();
+    std::string text = "part,species,sl,sw,pl,pw\n";
+    for (int i = 0; i < 10; ++i) text += "3," + rows[static_cast<std::size_t>(i)] + "\n";  // setosa only
+    for (const auto& l : rows) text += "5," + l + "\n";
+    const std::string cmd = "DISCRIMINANT GROUPS=species(1,3) /VARIABLES=sl sw pl pw";
+    Listing r = run("GET CSV='s.csv'.\nSPLIT FILE BY part.\n" + cmd + " /MATRIX=OUT('m.csv').\n" + cmd +
+                        " /MATRIX=IN('m.csv').\n",
+                    {{"s.csv", text}});
+    ASSERT_EQ(r.status, 0) << r.listing;
+    const int in = find_line(r, "/MATRIX=IN(");
+    ASSERT_GT(in, 0) << r.listing;
+    const int first = find_line(r, "Split group 1: PART = 3", in);
+    ASSERT_GE(first, 0) << r.listing;
+    const int skipped = find_line(r, "Skipping all analyses for this subfile.", first);
+    const int second = find_line(r, "Split group 2: PART = 5", first);
+    ASSERT_GE(skipped, 0) << r.listing;
+    ASSERT_GT(second, skipped) << r.listing;
+    const int row0 = find_line(r, ":     0", second);
+    ASSERT_GE(row0, 0) << r.listing;
+    expect_printed(numbers(r.lines[row0 + 1], 0)[1], ref_iris_eigen[0], 5, "eigenvalue of split group 2");
 }
 
 TEST(DiscriminantCases, ConstantPredictorFailsTheToleranceTest) {

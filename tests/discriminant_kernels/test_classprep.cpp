@@ -2,7 +2,8 @@
 // a group's covariance matrix of the functions from its cross products, the
 // rank, log determinant and inverse over the kept functions, and the pooled
 // matrix of the full-rank groups, against hand computation and the identity
-// F F^-1 = I.
+// F F^-1 = I.  Every array is a checked view: an element outside it fails
+// the test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +11,21 @@
 #include <vector>
 
 #include "discriminant/classprep.h"
+#include "host/diag.h"
 #include "host/workspace.h"
+#include "tests/common/checked_view.h"
 
 namespace {
 
 using dsc::FunctionMatrix;
+using quavtest::checked_view;
+
+// Views outside their elements fail the tests below.
+struct DiagnosticsFail {
+    quav::DiagMode saved = quav::diag_mode();
+    DiagnosticsFail() { quav::set_diag_mode(quav::DiagMode::Throw); }
+    ~DiagnosticsFail() { quav::set_diag_mode(saved); }
+};
 
 FunctionMatrix upper(std::int32_t k, const std::vector<double>& full) {
     FunctionMatrix F(k);
@@ -29,6 +40,7 @@ double packed(const std::vector<double>& inv, int i, int l) {
 }
 
 TEST(DscClassPrep, CovarianceOfOneFunctionFromTheCrossProducts) {
+    DiagnosticsFail fail;
     // One variable with values 1, 2, 3, 6: sums of squares 50, sum 12, weight
     // 4; its deviations' sum of squares 14, the function 0.5 x.
     const double blk[] = {50.0, 12.0, 4.0};
@@ -36,11 +48,38 @@ TEST(DscClassPrep, CovarianceOfOneFunctionFromTheCrossProducts) {
     const double zv[] = {0.5};
     std::vector<double> Q(1);
     FunctionMatrix F(1);
-    dsc::function_covariance(blk, anavars, zv, 1, 1, 1, 4.0, Q, F);
+    dsc::function_covariance(checked_view(blk), checked_view(anavars), checked_view(zv), 1, 1, 1, 4.0, Q, F);
     EXPECT_DOUBLE_EQ(F(1, 1), 0.25 * 14.0 / 3.0);
 }
 
+TEST(DscClassPrep, CovarianceOfTwoFunctionsOfOneEnteredVariableOfTwo) {
+    DiagnosticsFail fail;
+    // Variables x = 1, 2, 3, 6 and y = 2, 0, 1, 1; only y is entered.  The
+    // packed block: x'x 50, x'y 11, y'y 6, the sums 12 and 4, the weight 4.
+    // y's deviations' sum of squares is 6 - 16/4 = 2; the functions are 3 y
+    // and -y, so F = [9 -3; -3 1] * 2/3.
+    const double blk[] = {50.0, 11.0, 6.0, 12.0, 4.0, 4.0};
+    const std::int32_t anavars[] = {2};
+    const double zv[] = {3.0, -1.0};
+    std::vector<double> Q(1);
+    FunctionMatrix F(2);
+    dsc::function_covariance(checked_view(blk), checked_view(anavars), checked_view(zv), 1, 1, 3, 4.0, Q, F);
+    EXPECT_DOUBLE_EQ(F(1, 1), 6.0);
+    EXPECT_DOUBLE_EQ(F(1, 2), -2.0);
+    EXPECT_DOUBLE_EQ(F(2, 2), 2.0 / 3.0);
+}
+
+TEST(DscClassPrep, AnInverseShorterThanThePackedMatrixIsCaught) {
+    DiagnosticsFail fail;
+    Workspace ws(1 << 16);
+    const FunctionMatrix F = upper(2, {4, 2, 2, 5});
+    std::vector<double> inv(2), d(2);
+    double hl = 0.0;
+    EXPECT_THROW(dsc::invert_function_covariance(F, hl, checked_view(inv), d, ws), quav::HostDiagnostic);
+}
+
 TEST(DscClassPrep, RankLogDeterminantAndInverse) {
+    DiagnosticsFail fail;
     Workspace ws(1 << 16);
     struct Case {
         std::vector<double> full;
@@ -57,7 +96,7 @@ TEST(DscClassPrep, RankLogDeterminantAndInverse) {
         const FunctionMatrix F = upper(3, c.full);
         std::vector<double> inv(6, -1.0), d(3);
         double hl = -1.0;
-        EXPECT_EQ(dsc::invert_function_covariance(F, hl, inv.data(), d, ws), c.rank);
+        EXPECT_EQ(dsc::invert_function_covariance(F, hl, checked_view(inv), d, ws), c.rank);
         EXPECT_NEAR(hl, c.hl, 1e-14);
         std::vector<bool> kept(3, true);
         for (int i : c.dropped) kept[static_cast<std::size_t>(i - 1)] = false;
