@@ -50,8 +50,8 @@ struct Analysis {
     quav::View<const std::int32_t> positions;  // the same list as a view
     const std::int32_t* varlist = nullptr;
     const char* names = nullptr;
-    double* R = nullptr;    // packed correlations (procedure array 8)
-    double* inv = nullptr;  // packed inverse (procedure array 9), when reserved
+    quav::View<const double> R;  // packed correlations (procedure array 8)
+    quav::View<double> inv;      // packed inverse (procedure array 9), empty when not reserved
     bool singular = false;  // the inverse step found the matrix singular
     std::int32_t status = 0;  // initial-communality status of the last extraction
 };
@@ -97,17 +97,17 @@ std::string unusable_detail(Workspace& ws, const Analysis& a) {
     }
     for (std::int32_t i = 2; i <= a.m; ++i)
         for (std::int32_t j = 1; j < i; ++j)
-            if (a.R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9)
+            if (a.R(static_cast<std::int64_t>(i) * (i - 1) / 2 + j) >= 89.9)
                 return "(the correlation of " + variable_name(a, j) + " and " + variable_name(a, i) +
                        " cannot be computed)";
     return {};
 }
 
 // True when any correlation of the analysis could not be computed.
-bool has_undefined(const double* R, std::int32_t m) {
+bool has_undefined(quav::View<const double> R, std::int32_t m) {
     for (std::int32_t i = 2; i <= m; ++i)
         for (std::int32_t j = 1; j < i; ++j)
-            if (R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9) return true;
+            if (R(static_cast<std::int64_t>(i) * (i - 1) / 2 + j) >= 89.9) return true;
     return false;
 }
 
@@ -299,8 +299,8 @@ Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vecto
     a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
     char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
     a.names = names;
-    a.R = proc_array(ws, kWsR);
-    a.inv = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
+    a.R = proc_view(ws, kWsR);
+    if (FAC.FANEEDIV) a.inv = proc_view(ws, kWsInverse);
 
     FACANHDR(number);
     FACVNAME(ws, names, a.list, a.varlist, a.m);

@@ -73,7 +73,7 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
             break;
         }
         default:
-            FACLOAD(A(3).data(), A(2).data(), A(13).data(), m, F);
+            FACLOAD(A(3), A(2), A(13), m, F);
             break;
     }
     return status;

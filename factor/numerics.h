@@ -119,11 +119,11 @@ void FACEBACK(std::int32_t NM, std::int32_t N, std::int32_t NV, quav::View<const
 // j(j-1)/2 + k).  A pivot not above |EPS * diagonal| is dropped: its row of T
 // becomes 0 and IER counts it.  DET = product of the squared pivots (0 when a
 // pivot was dropped).  N < 1: IER = -1 and nothing else.
-void FACSYMIN(double* A, std::int32_t N, double& DET, double EPS, std::int32_t& IER);
+void FACSYMIN(quav::View<double> A, std::int32_t N, double& DET, double EPS, std::int32_t& IER);
 
 // B = inverse of the packed matrix A (A unchanged), DET its determinant.
 // IER != 0: the matrix is singular or nearly so and B is not an inverse.
-void FACINVSM(std::int32_t N, const double* A, double* B, double& DET, double EPS,
+void FACINVSM(std::int32_t N, quav::View<const double> A, quav::View<double> B, double& DET, double EPS,
               std::int32_t& IER);
 
 // X: anti-image covariance matrix in, anti-image correlation matrix out
@@ -146,9 +146,10 @@ void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<co
 // Principal-components loadings (loadings.cpp)
 
 // V (N x N, column j eigenvector j) becomes the loadings of the first F
-// factors (eigenvector j times the root of eigenvalue EV[j - 1]), H (N) the
+// factors (eigenvector j times the root of eigenvalue EV(j)), H (N) the
 // communalities.  Only the first F columns of V are read.
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
+void FACLOAD(quav::View<double> V, quav::View<const double> EV, quav::View<double> H, std::int32_t N,
+             std::int32_t F);
 
 // ---------------------------------------------------------------------------
 // Orthomax rotation (orthomax.cpp)
