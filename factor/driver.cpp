@@ -46,9 +46,8 @@ struct Analysis {
     std::int32_t number = 0;
     std::int32_t m = 0;
     std::int32_t packed = 0;  // m(m+1)/2
-    const std::int32_t* list = nullptr;
-    quav::View<const std::int32_t> positions;  // the same list as a view
-    const std::int32_t* varlist = nullptr;
+    quav::View<const std::int32_t> positions;  // VARIABLES-list positions of the analysis variables
+    quav::View<const std::int32_t> varlist;    // dictionary indices of the VARIABLES list
     const char* names = nullptr;
     quav::View<const double> R;  // packed correlations (procedure array 8)
     quav::View<double> inv;      // packed inverse (procedure array 9), empty when not reserved
@@ -295,19 +294,18 @@ Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vecto
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
     a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
-    a.list = a.positions.data();
-    a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
-    char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
-    a.names = names;
+    a.varlist = ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n);
+    const quav::View<char> names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
+    a.names = names.data();
     a.R = proc_view(ws, kWsR);
     if (FAC.FANEEDIV) a.inv = proc_view(ws, kWsInverse);
 
     FACANHDR(number);
-    FACVNAME(ws, names, a.list, a.varlist, a.m);
+    FACVNAME(ws, names, a.positions, a.varlist, a.m);
     FACSUBMX(ws, proc_view(ws, kWsCorrelations), proc_view(ws, kWsR), a.m, n, a.positions, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
-        FACUNIV(ws, a.names, a.positions, ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n), a.m,
+        FACUNIV(ws, a.names, a.positions, a.varlist, a.m,
                 proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases));
     if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, proc_view(ws, kWsR), 1);
 
@@ -327,7 +325,7 @@ Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vecto
 
     if (FAC.FAWRCOR) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, a.list, a.varlist, a.m);
+            FACMXOPN(ws, a.positions, a.varlist, a.m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) {
                 fac_release_analysis_arrays(ws);

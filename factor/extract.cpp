@@ -208,8 +208,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
 
     if (FAC.FAWRFAC) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, ws.cells_at(analysis_rec(ws, FAC.FACURAN).list_index(), m),
-                     ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
+            FACMXOPN(ws, ws.view_i4(analysis_rec(ws, FAC.FACURAN).list_index(), m),
+                     ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }

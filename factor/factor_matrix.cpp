@@ -420,10 +420,10 @@ namespace {
 
 
 // The analysis list names each of the m matrix variables exactly once.
-bool is_permutation(const std::int32_t* list, std::int32_t m) {
+bool is_permutation(quav::View<const std::int32_t> list, std::int32_t m) {
     std::vector<bool> seen(static_cast<std::size_t>(m) + 1, false);
-    for (std::int32_t i = 0; i < m; ++i) {
-        const std::int32_t p = list[i];
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t p = list(i);
         if (p < 1 || p > m || seen[static_cast<std::size_t>(p)]) return false;
         seen[static_cast<std::size_t>(p)] = true;
     }
@@ -436,8 +436,8 @@ struct FactorInput {
     std::int32_t m = 0;
     std::int32_t f = 0;
     const double* file_loadings = nullptr;  // as read, m x f
-    const std::int32_t* varlist = nullptr;
-    char* names = nullptr;
+    quav::View<const std::int32_t> varlist = {};
+    quav::View<char> names = {};
 
     // Every rotation of the extraction record ex; false to stop the run.
     bool rotations(std::int32_t analysis, std::int32_t extraction, std::int32_t ex) {
@@ -463,7 +463,8 @@ struct FactorInput {
         FAC.FACURAN = rec;
         FACANHDR(number);
         const std::int32_t count = analysis_rec(ws, rec).nvars();
-        const std::int32_t* list = count > 0 ? ws.cells_at(analysis_rec(ws, rec).list_index(), count) : nullptr;
+        const quav::View<const std::int32_t> list =
+            count > 0 ? ws.view_i4(analysis_rec(ws, rec).list_index(), count) : quav::View<std::int32_t>();
         // The loadings are taken in the order of the ANALYSIS list, so a
         // list that names every matrix variable once, in any order, prints
         // each row under its own variable.
@@ -494,9 +495,9 @@ struct FactorInput {
                 if (FAC.FASORT)
                     FACSORTV(analysis_array(ws, kAnLoadings), analysis_cells(ws, 10, m), analysis_cells(ws, 11, m),
                              analysis_cells(ws, 12, m), m, f);
-                FACPRLOD(names, m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
+                FACPRLOD(names.data(), m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
                          analysis_cells(ws, 12, m), 1);
-                FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
+                FACPRSTA(ws, names.data(), m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
                          3);
             }
             if (FAC.FAWRFAC) {
@@ -548,8 +549,8 @@ void FACANFAC(Workspace& ws, quav::View<const std::int32_t> pointer_vector) {
     if (!failed) {
         FactorInput in{ws, pointer_vector};
         in.m = m;
-        in.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), m);
-        in.names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
+        in.varlist = ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), m);
+        in.names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
         double* file = ws.r8_at(loadings, static_cast<std::int64_t>(m) * m);
         in.file_loadings = file;
         // One factor matrix per split group of the file.

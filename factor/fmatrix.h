@@ -54,8 +54,8 @@ void fac_mx_restore_split();
 // dictionary (FAWRCOR: correlation type; FAWRFAC: factor matrix) and, for a
 // named file, its start.  analysis_list holds VARIABLES-list positions,
 // variables_list dictionary indices.
-void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32_t* variables_list,
-              std::int32_t m);
+void FACMXOPN(Workspace& ws, quav::View<const std::int32_t> analysis_list,
+              quav::View<const std::int32_t> variables_list, std::int32_t m);
 // Writes the MEAN, STDDEV and N rows (m N rows of pair counts under
 // pairwise deletion) and the m CORR rows of one split group, then the
 // destination line.  means, sds and cases are by VARIABLES-list position
