@@ -123,7 +123,7 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
         ++rotation;
         FACROTHD(a.number, extraction, rotation, rotation_rec(ws, rec).method(), FAC.FAKAISER);
         const std::int32_t nvalues = rotation_rec(ws, rec).nvalues();
-        FACSETCV(ws.r8c_at(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
+        FACSETCV(ws.view_r8c(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
         blk::flag failed = 0;
         FACROTAT(ws, a.m, failed, a.number);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
@@ -179,7 +179,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
 
     {
         const std::int32_t nvalues = extraction_rec(ws, rec).nvalues();
-        FACSETMN(ws.r8c_at(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
+        FACSETMN(ws.view_r8c(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
     }
 
     {

@@ -119,20 +119,20 @@ struct Line72 : quav::PrintLine {
 
 }  // namespace
 
-void FACSETMN(const double* values, std::int32_t) {
-    FAC.FAMINEIG = values[0];
-    FAC.FAECONV = values[1];
+void FACSETMN(quav::View<const double> values, std::int32_t) {
+    FAC.FAMINEIG = values(1);
+    FAC.FAECONV = values(2);
 }
 
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,
-              std::int32_t m, double* A) {
+              std::int32_t m, quav::View<double> A) {
     // Each factor's loadings are turned so that they sum to a non-negative value.
-    for (std::int32_t j = 0; j < F; ++j) {
-        double* col = A + static_cast<std::int64_t>(j) * m;
+    for (std::int32_t j = 1; j <= F; ++j) {
+        const quav::View<double> col = A.column(j, m);
         double sum = 0.0;
-        for (std::int32_t i = 0; i < m; ++i) sum += col[i];
+        for (std::int32_t i = 1; i <= m; ++i) sum += col(i);
         if (sum < 0.0)
-            for (std::int32_t i = 0; i < m; ++i) col[i] = -col[i];
+            for (std::int32_t i = 1; i <= m; ++i) col(i) = -col(i);
     }
 
     const std::string_view name = (method >= 1 && method <= 7) ? kShortName[method] : kShortName[0];
@@ -184,7 +184,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     const std::int32_t rec = FAC.FACUREX;
     const std::int32_t method = extraction_rec(ws, rec).method();
     const std::int32_t iterate = extraction_rec(ws, rec).iterate();
-    double* loadings = an_array(ws, kAnLoadings);
+    const quav::View<double> loadings = analysis_array(ws, kAnLoadings);
     const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
 
     double chisq = 0.0;

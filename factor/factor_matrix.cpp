@@ -450,7 +450,7 @@ struct FactorInput {
             FAC.FAKAISER = rotation_rec(ws, r).kaiser();
             FACROTHD(analysis, extraction, number, rotation_rec(ws, r).method(), FAC.FAKAISER);
             const std::int32_t nvalues = rotation_rec(ws, r).nvalues();
-            FACSETCV(ws.r8c_at(rotation_rec(ws, r).values_index(), nvalues), nvalues);
+            FACSETCV(ws.view_r8c(rotation_rec(ws, r).values_index(), nvalues), nvalues);
             blk::flag failed = 0;
             FACROTAT(ws, m, failed, analysis);
             if (CMNGLB.GLBERRFL) return false;

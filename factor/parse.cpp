@@ -121,7 +121,7 @@ struct BlockParse {
         } else {
             analysis_rec(ws, rec).list_index() = list;
             FAC.FAMAXAN = std::max(FAC.FAMAXAN, FAC.FANVARS);
-            FACSPEC3(ws.cells_at(list, FAC.FANVARS), FAC.FANVARS);
+            FACSPEC3(ws.view_i4(list, FAC.FANVARS), FAC.FANVARS);
         }
         nvars = FAC.FANVARS;
     }
@@ -224,7 +224,7 @@ struct BlockParse {
             skip_to_subcommand_end(ws, cursor);
             return;
         }
-        FACDIAG(FAC.FADIAGON, ws.r8c_at(FAC.FADIAGIX, std::max(nvars, 1)), nvars, cursor, ws);
+        FACDIAG(FAC.FADIAGON, ws.view_r8c(FAC.FADIAGIX, std::max(nvars, 1)), nvars, cursor, ws);
     }
 
     void plot() {
@@ -424,8 +424,8 @@ struct BlockParse {
 
 }  // namespace
 
-void FACSPEC3(std::int32_t* list, std::int32_t n) {
-    for (std::int32_t i = 1; i <= n; ++i) list[i - 1] = i;
+void FACSPEC3(quav::View<std::int32_t> list, std::int32_t n) {
+    for (std::int32_t i = 1; i <= n; ++i) list(i) = i;
 }
 
 void FACWIDTH(Workspace& ws, std::int32_t cursor) {

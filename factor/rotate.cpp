@@ -55,11 +55,11 @@ void plot_loadings(Workspace& ws, std::int32_t p, std::int32_t m, blk::flag& fai
 
 }  // namespace
 
-void FACSETCV(const double* values, std::int32_t count) {
-    FAC.FARCONV = values[0];
-    FAC.FADELTA = values[1];
+void FACSETCV(quav::View<const double> values, std::int32_t count) {
+    FAC.FARCONV = values(1);
+    FAC.FADELTA = values(2);
     if (count != 2)
-        for (int k = 0; k < 4; ++k) FAC.FAROTPAR[k] = values[2 + k];
+        for (int k = 0; k < 4; ++k) FAC.FAROTPAR[k] = values(3 + k);
 }
 
 void FACROTHD(std::int32_t analysis, std::int32_t extraction, std::int32_t rotation,

@@ -340,7 +340,7 @@ TEST_F(FactorDriver, PcLoadingsFromKnownEigenpairsReproduceTheCorrelations) {
 
 TEST_F(FactorDriver, SignRuleAndOutcomeLine) {
     double A[6] = {-0.5, -0.25, 0.1, 0.5, -0.5, 0.0};  // factor 2 sums to exactly 0
-    FACEXMSG(1, 0, 2, 25, 3, A);
+    FACEXMSG(1, 0, 2, 25, 3, quavtest::checked_view(A));
     EXPECT_EQ(A[0], 0.5);
     EXPECT_EQ(A[2], -0.1);
     EXPECT_EQ(A[3], 0.5);
