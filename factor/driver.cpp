@@ -167,7 +167,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     {
         const quav::View<double> diag = FAC.FADIAGIX > 0 ? ws.view_r8c(FAC.FADIAGIX, m) : quav::View<double>();
         FACINCOM(analysis_array(ws, kAnCommunalities), proc_view(ws, kWsInverse), proc_view(ws, kWsR), diag, m,
-                 ws.cells_at(rec, 7), a.status);
+                 ws.view_i4(rec, ExtractionRecord::kCells), a.status);
         if (a.status != 0 && method != kPC) {
             if (a.status >= 3) {
                 pending = 11305;

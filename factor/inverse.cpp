@@ -138,10 +138,10 @@ void FACANTIM(quav::View<double> X, quav::View<const double> R, i32 N) {
 }
 
 void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
-              quav::View<const double> DIAG, i32 N, const i32* EXREC, i32& STATUS) {
+              quav::View<const double> DIAG, i32 N, quav::View<const i32> EXREC, i32& STATUS) {
     STATUS = 0;
     for (i32 i = 1; i <= N; ++i) H(i) = 1.0;
-    const i32 method = EXREC[0];
+    const i32 method = EXREC(1);
     if (method == fac::kPC) return;
 
     if (method == fac::kIMAGE) {

@@ -3,9 +3,8 @@
 // anti-image correlations, the initial communalities and the orthomax
 // rotations.  They compute and return a status; they print nothing.
 //
-// Array arguments are views (host/view.h) or, where still so, pointers to
-// the first element; the routines address them from 1 (element k of A is
-// A(k), A[k - 1]).  Packed symmetric matrices hold the lower triangle row by
+// Array arguments are views (host/view.h); the routines address them from 1
+// (element k of A is A(k), A[k - 1]).  Packed symmetric matrices hold the lower triangle row by
 // row: element (i, j), j <= i, at i(i-1)/2 + j.
 // Full matrices are column by column: element (i, j) of an n-row matrix at
 // (j-1)n + i.
@@ -131,7 +130,7 @@ void FACINVSM(std::int32_t N, quav::View<const double> A, quav::View<double> B, 
 // correlation matrix.
 void FACANTIM(quav::View<double> X, quav::View<const double> R, std::int32_t N);
 
-// Initial communalities H (N) of the extraction whose record starts at
+// Initial communalities H (N) of the extraction whose record is the view
 // EXREC (cell 1 the method code: PC 1, PAF 2, ALPHA 3, IMAGE 4, ULS 5, GLS 6,
 // ML 7).  RINV the packed inverse, R the packed correlation matrix, DIAG the
 // DIAGONAL values (read only for PAF with FAC.FADIAGON set; may be empty
@@ -140,7 +139,8 @@ void FACANTIM(quav::View<double> X, quav::View<const double> R, std::int32_t N);
 // 1 squared multiple correlations replaced by the largest absolute
 // correlations, 3 an estimate is unusable.
 void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
-              quav::View<const double> DIAG, std::int32_t N, const std::int32_t* EXREC, std::int32_t& STATUS);
+              quav::View<const double> DIAG, std::int32_t N, quav::View<const std::int32_t> EXREC,
+              std::int32_t& STATUS);
 
 // ---------------------------------------------------------------------------
 // Principal-components loadings (loadings.cpp)

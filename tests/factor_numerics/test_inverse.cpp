@@ -197,11 +197,12 @@ Communalities initial(int method, const Vec& rinv, const Vec& r, int n, const Ve
                       bool diagonal_given = false) {
     Communalities c;
     c.h.assign(n, -1.0);
-    const std::int32_t exrec[7] = {method, 0, 25, 2, 0, 0, 0};
+    const std::vector<std::int32_t> exrec{method, 0, 25, 2, 0, 0, 0};
     const Vec d = diag.empty() ? Vec(n, 0.0) : diag;
     const auto saved = FAC.FADIAGON;
     FAC.FADIAGON = diagonal_given ? 1 : 0;
-    FACINCOM(view(c.h), view(rinv), view(r), view(d), n, exrec, c.status);
+    FACINCOM(view(c.h), view(rinv), view(r), view(d), n,
+             quav::View<const std::int32_t>(exrec.data(), static_cast<std::int64_t>(exrec.size()), true), c.status);
     FAC.FADIAGON = saved;
     return c;
 }
