@@ -48,9 +48,9 @@ void plot_loadings(Workspace& ws, std::int32_t p, std::int32_t m, blk::flag& fai
         return;
     }
     if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2))
-        FACPLOT(ws.cells_at(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
-                ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)),
-                ws.r8_at(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
+        FACPLOT(ws.view_i4(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
+                ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)).data(),
+                ws.view_r8(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
 }
 
 }  // namespace
