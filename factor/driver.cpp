@@ -459,10 +459,10 @@ void fac_release_extraction_arrays(Workspace& ws) {
 void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter) {
     coef_total = 0;
-    std::int32_t* current_scores = nullptr;
+    quav::View<std::int32_t> current_scores;
     if (FAC.FANSAVES > 0) {
-        current_scores = ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
-        std::fill(current_scores, current_scores + FAC.FANSAVES, 0);
+        current_scores = ws.view_i4(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
+        for (std::int32_t i = 1; i <= FAC.FANSAVES; ++i) current_scores(i) = 0;
     }
     ++group_counter;
     FACTITLE();
@@ -473,9 +473,9 @@ void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::
     const std::int32_t n = FAC.FANVARS;
     std::int32_t pos = 0;
     std::int32_t status = 0;
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsMeans), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_view(ws, kWsMeans).sub(1, n).data(), n, 8, pos);
     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, status);
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsStdDevs), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_view(ws, kWsStdDevs).sub(1, n).data(), n, 8, pos);
 
     std::int32_t number = 0;
     for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0;) {
@@ -489,5 +489,5 @@ void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::
     }
 
     FBWRIT(CMNGLB.GLBSCRFL, &coef_total, 1, 4, status);
-    if (FAC.FANSAVES > 0) FBWRIT(CMNGLB.GLBSCRFL, current_scores, FAC.FANSAVES, 4, status);
+    if (FAC.FANSAVES > 0) FBWRIT(CMNGLB.GLBSCRFL, current_scores.sub(1, FAC.FANSAVES).data(), FAC.FANSAVES, 4, status);
 }

@@ -241,8 +241,8 @@ struct BlockParse {
             FAC.FANPAIRS = 0;
             return;
         }
-        std::int32_t* cells = ws.cells_at(FAC.FAPAIRIX, 2 * FAC.FANPAIRS);
-        for (std::int32_t i = 0; i < 2 * FAC.FANPAIRS; ++i) cells[i] = pairs[i];
+        const quav::View<std::int32_t> cells = ws.view_i4(FAC.FAPAIRIX, 2 * FAC.FANPAIRS);
+        for (std::int32_t i = 0; i < 2 * FAC.FANPAIRS; ++i) cells[i] = pairs[static_cast<std::size_t>(i)];
     }
 
     void equals_or_error() {

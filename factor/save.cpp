@@ -53,11 +53,11 @@ std::string name_text(const char* name) {
 void FACSAVE(Workspace& ws) {
     FAC.run.score_heading_shown = false;
     if (FAC.FAVARHDR == 0 || FAC.FAWSIDX[kWsScoresMost] == 0 || FAC.FANSAVES < 1) return;
-    const i32* largest = ws.cells_at(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES);
+    const quav::View<const i32> largest = ws.view_i4(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES);
     fac_for_each_save(ws, [&](i32 rec, i32, i32 analysis) {
         const i32 slot = save_rec(ws, rec).ordinal();
         if (slot < 1 || slot > FAC.FANSAVES) return;
-        const i32 s = largest[slot - 1];
+        const i32 s = largest(slot);
         if (s == 0) return;
         char root[8];
         std::memcpy(root, ws.bytes(rec + 2, 8), 8);
