@@ -185,7 +185,7 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     const std::int32_t method = extraction_rec(ws, rec).method();
     const std::int32_t iterate = extraction_rec(ws, rec).iterate();
     const quav::View<double> loadings = analysis_array(ws, kAnLoadings);
-    const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
+    const char* names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m)).data();
 
     double chisq = 0.0;
     const std::int32_t status = run_method(ws, method, m, iterate, chisq);

@@ -132,7 +132,7 @@ struct BlockParse {
         std::int32_t list = 0, count = 0;
         blk::flag error = 0;
         const std::int32_t n = FAC.FANVARS;
-        const std::int32_t* base = ws.cells_at(variable_list, n);
+        const std::int32_t* base = ws.view_i4(variable_list, n).data();
         PRUVL2(ws, cursor, list_flag, 11, 1, base, n, valid != 0, list, count, error);
         keep = true;
         if (CMNGLB.GLBERRFL || error || FAC.FAVARHDR == 0) {
@@ -173,7 +173,7 @@ struct BlockParse {
         }
         save_rec(ws, rec).method() = method;
         save_rec(ws, rec).nscores() = count;
-        std::memcpy(ws.cells_at(rec + 2, 2), root, 8);
+        std::memcpy(ws.view_text(rec + 2, 8).data(), root, 8);
         save_rec(ws, rec).rootname_length() = root_length;
         save_rec(ws, rec).next() = 0;
         save_rec(ws, rec).ordinal() = FAC.FANSAVES + 1;

@@ -233,7 +233,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     if (failed) return;
 
     if (FAC.FAPRINT[FAPR_ROTATION - 1]) {
-        const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p));
+        const char* names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)).data();
         const quav::View<std::int32_t> order = analysis_cells(ws, 11, p);
         const quav::View<std::int32_t> groups = analysis_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(extraction_array(ws, kExRotated), analysis_cells(ws, 10, p), order, groups, p, m);
