@@ -9,10 +9,10 @@
 //   - procedure-wide arrays are addressed through FAC.FAWSIDX (cell indices),
 //     the analysis and extraction arrays through FAC.FAANIDX and FAC.FAEXIDX
 //     (64-bit element indices);
-//   - array arguments are pointers to the first element; element k of an
-//     array A is A[k - 1]; full matrices are by column, element (i, j) of an
-//     n-row matrix at [(j - 1) * n + i - 1]; packed symmetric matrices hold
-//     element (i, j), j <= i, at [i * (i - 1) / 2 + j - 1].
+//   - array arguments are views (host/view.h); element k of an array A is
+//     A(k), or A[k - 1]; full matrices are by column, element (i, j) of an
+//     n-row matrix at (j - 1) * n + i; packed symmetric matrices hold
+//     element (i, j), j <= i, at i * (i - 1) / 2 + j.
 #pragma once
 
 #include <cstdint>

@@ -9,10 +9,10 @@
 // factor matrix, then the matrix variables (numeric).  Matrix variable k is
 // dictionary position MTIROWTY + 1 + k of the matrix input.
 //
-// Conventions as in factor/driver.h: arrays are pointers to their first
-// element (element k at [k - 1]); full matrices by column, element (i, j) of
-// an n-row matrix at [(j - 1) * n + i - 1]; packed symmetric matrices hold
-// (i, j), j <= i, at [i * (i - 1) / 2 + j - 1].  The workspace is passed once.
+// Conventions as in factor/driver.h: arrays are views (element k at (k));
+// full matrices by column, element (i, j) of an n-row matrix at
+// (j - 1) * n + i; packed symmetric matrices hold (i, j), j <= i, at
+// i * (i - 1) / 2 + j.  The workspace is passed once.
 //
 // FACMATRX (the subcommand) is declared in factor/factor.h.
 #pragma once
