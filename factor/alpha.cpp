@@ -68,7 +68,7 @@ void FACALPHA(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, q
             STATUS = 5;
             break;
         }
-        FACLOAD(V.data(), EV.data(), H.data(), m, F);
+        FACLOAD(V, EV, H, m, F);
 
         ++ITER;
         ODOMTR("Alpha iter", 10, ITER);

@@ -5,7 +5,7 @@
 //
 //   if (ex.method() == fac::Extraction::kPC) ...
 //   auto loadings = fac::analysis_array(ws, fac::kAnLoadings);   // a view
-//   FACLOAD(fac::an_array(ws, fac::kAnLoadings), ...);            // a pointer for a kernel
+//   FACLOAD(loadings, ...);                                       // kernels take views
 #pragma once
 
 #include <cstdint>
@@ -92,16 +92,9 @@ inline quav::View<double> proc_view(Workspace& ws, int k) {
     return ws.view_r8c(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
 }
 
-// Pointers for the routines that take arrays, made through the views above
-// (so a checked run tests that the whole array lies inside its block).
-inline double* an_array(Workspace& ws, int k) { return analysis_array(ws, k).data(); }
-inline double* ex_array(Workspace& ws, int k) { return extraction_array(ws, k).data(); }
-// The table's count of 32-bit integers, or n of them.
-inline std::int32_t* an_cells(Workspace& ws, int k) { return analysis_cells(ws, k).data(); }
-inline std::int32_t* an_cells(Workspace& ws, int k, std::int32_t n) {
-    return ws.view_i4_r8(FAC.FAANIDX[k], n).data();
-}
-// A procedure-wide array of reals; null when not reserved.
+// A procedure-wide array of reals as a pointer, made through its view (so a
+// checked run tests that the whole array lies inside its block); null when
+// not reserved.
 inline double* proc_array(Workspace& ws, int k) { return FAC.FAWSIDX[k] == 0 ? nullptr : proc_view(ws, k).data(); }
 
 // Analysis records: cell c of the record at index r is ws.cell(r + c - 1).

@@ -46,12 +46,11 @@ struct Analysis {
     std::int32_t number = 0;
     std::int32_t m = 0;
     std::int32_t packed = 0;  // m(m+1)/2
-    const std::int32_t* list = nullptr;
-    quav::View<const std::int32_t> positions;  // the same list as a view
-    const std::int32_t* varlist = nullptr;
+    quav::View<const std::int32_t> positions;  // VARIABLES-list positions of the analysis variables
+    quav::View<const std::int32_t> varlist;    // dictionary indices of the VARIABLES list
     const char* names = nullptr;
-    double* R = nullptr;    // packed correlations (procedure array 8)
-    double* inv = nullptr;  // packed inverse (procedure array 9), when reserved
+    quav::View<const double> R;  // packed correlations (procedure array 8)
+    quav::View<double> inv;      // packed inverse (procedure array 9), empty when not reserved
     bool singular = false;  // the inverse step found the matrix singular
     std::int32_t status = 0;  // initial-communality status of the last extraction
 };
@@ -97,17 +96,17 @@ std::string unusable_detail(Workspace& ws, const Analysis& a) {
     }
     for (std::int32_t i = 2; i <= a.m; ++i)
         for (std::int32_t j = 1; j < i; ++j)
-            if (a.R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9)
+            if (a.R(static_cast<std::int64_t>(i) * (i - 1) / 2 + j) >= 89.9)
                 return "(the correlation of " + variable_name(a, j) + " and " + variable_name(a, i) +
                        " cannot be computed)";
     return {};
 }
 
 // True when any correlation of the analysis could not be computed.
-bool has_undefined(const double* R, std::int32_t m) {
+bool has_undefined(quav::View<const double> R, std::int32_t m) {
     for (std::int32_t i = 2; i <= m; ++i)
         for (std::int32_t j = 1; j < i; ++j)
-            if (R[static_cast<std::int64_t>(i) * (i - 1) / 2 + j - 1] >= 89.9) return true;
+            if (R(static_cast<std::int64_t>(i) * (i - 1) / 2 + j) >= 89.9) return true;
     return false;
 }
 
@@ -124,7 +123,7 @@ Outcome run_rotations(Workspace& ws, const Analysis& a, std::int32_t extraction,
         ++rotation;
         FACROTHD(a.number, extraction, rotation, rotation_rec(ws, rec).method(), FAC.FAKAISER);
         const std::int32_t nvalues = rotation_rec(ws, rec).nvalues();
-        FACSETCV(ws.r8c_at(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
+        FACSETCV(ws.view_r8c(rotation_rec(ws, rec).values_index(), nvalues), nvalues);
         blk::flag failed = 0;
         FACROTAT(ws, a.m, failed, a.number);
         if (CMNGLB.GLBERRFL) return Outcome::Stop;
@@ -168,7 +167,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
     {
         const quav::View<double> diag = FAC.FADIAGIX > 0 ? ws.view_r8c(FAC.FADIAGIX, m) : quav::View<double>();
         FACINCOM(analysis_array(ws, kAnCommunalities), proc_view(ws, kWsInverse), proc_view(ws, kWsR), diag, m,
-                 ws.cells_at(rec, 7), a.status);
+                 ws.view_i4(rec, ExtractionRecord::kCells), a.status);
         if (a.status != 0 && method != kPC) {
             if (a.status >= 3) {
                 pending = 11305;
@@ -180,7 +179,7 @@ Outcome run_extraction(Workspace& ws, Analysis& a, std::int32_t rec, std::int32_
 
     {
         const std::int32_t nvalues = extraction_rec(ws, rec).nvalues();
-        FACSETMN(ws.r8c_at(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
+        FACSETMN(ws.view_r8c(extraction_rec(ws, rec).values_index(), nvalues), nvalues);
     }
 
     {
@@ -295,19 +294,18 @@ Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vecto
     FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
     a.positions = ws.view_i4(analysis_rec(ws, rec).list_index(), a.m);
-    a.list = a.positions.data();
-    a.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
-    char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
-    a.names = names;
-    a.R = proc_array(ws, kWsR);
-    a.inv = FAC.FANEEDIV ? proc_array(ws, kWsInverse) : nullptr;
+    a.varlist = ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n);
+    const quav::View<char> names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(a.m));
+    a.names = names.data();
+    a.R = proc_view(ws, kWsR);
+    if (FAC.FANEEDIV) a.inv = proc_view(ws, kWsInverse);
 
     FACANHDR(number);
-    FACVNAME(ws, names, a.list, a.varlist, a.m);
+    FACVNAME(ws, names, a.positions, a.varlist, a.m);
     FACSUBMX(ws, proc_view(ws, kWsCorrelations), proc_view(ws, kWsR), a.m, n, a.positions, FAC.FANUNDEF);
 
     if (print_switch(FAPR_UNIVARIATE) && !FAC.FACORIN)
-        FACUNIV(ws, a.names, a.positions, ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), n), a.m,
+        FACUNIV(ws, a.names, a.positions, a.varlist, a.m,
                 proc_view(ws, kWsMeans), proc_view(ws, kWsStdDevs), proc_view(ws, kWsCases));
     if (print_switch(FAPR_CORRELATION) && FAC.FANCASES > 0.0) FACPRMAT(a.names, a.m, proc_view(ws, kWsR), 1);
 
@@ -327,7 +325,7 @@ Outcome run_analysis(Workspace& ws, quav::View<const std::int32_t> pointer_vecto
 
     if (FAC.FAWRCOR) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, a.list, a.varlist, a.m);
+            FACMXOPN(ws, a.positions, a.varlist, a.m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) {
                 fac_release_analysis_arrays(ws);
@@ -461,10 +459,10 @@ void fac_release_extraction_arrays(Workspace& ws) {
 void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::int32_t& coef_total,
              std::int32_t& group_counter) {
     coef_total = 0;
-    std::int32_t* current_scores = nullptr;
+    quav::View<std::int32_t> current_scores;
     if (FAC.FANSAVES > 0) {
-        current_scores = ws.cells_at(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
-        std::fill(current_scores, current_scores + FAC.FANSAVES, 0);
+        current_scores = ws.view_i4(FAC.FAWSIDX[kWsScoresNow], FAC.FANSAVES);
+        for (std::int32_t i = 1; i <= FAC.FANSAVES; ++i) current_scores(i) = 0;
     }
     ++group_counter;
     FACTITLE();
@@ -475,9 +473,9 @@ void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::
     const std::int32_t n = FAC.FANVARS;
     std::int32_t pos = 0;
     std::int32_t status = 0;
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsMeans), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_view(ws, kWsMeans).sub(1, n).data(), n, 8, pos);
     FBWRIT(CMNGLB.GLBSCRFL, &pos, 1, 4, status);
-    FVLODN(CMNGLB.GLBWKFIL, proc_array(ws, kWsStdDevs), n, 8, pos);
+    FVLODN(CMNGLB.GLBWKFIL, proc_view(ws, kWsStdDevs).sub(1, n).data(), n, 8, pos);
 
     std::int32_t number = 0;
     for (std::int32_t rec = var_header(ws, FAC.FAVARHDR).first_analysis(); rec != 0;) {
@@ -491,5 +489,5 @@ void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::
     }
 
     FBWRIT(CMNGLB.GLBSCRFL, &coef_total, 1, 4, status);
-    if (FAC.FANSAVES > 0) FBWRIT(CMNGLB.GLBSCRFL, current_scores, FAC.FANSAVES, 4, status);
+    if (FAC.FANSAVES > 0) FBWRIT(CMNGLB.GLBSCRFL, current_scores.sub(1, FAC.FANSAVES).data(), FAC.FANSAVES, 4, status);
 }

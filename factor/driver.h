@@ -9,10 +9,10 @@
 //   - procedure-wide arrays are addressed through FAC.FAWSIDX (cell indices),
 //     the analysis and extraction arrays through FAC.FAANIDX and FAC.FAEXIDX
 //     (64-bit element indices);
-//   - array arguments are pointers to the first element; element k of an
-//     array A is A[k - 1]; full matrices are by column, element (i, j) of an
-//     n-row matrix at [(j - 1) * n + i - 1]; packed symmetric matrices hold
-//     element (i, j), j <= i, at [i * (i - 1) / 2 + j - 1].
+//   - array arguments are views (host/view.h); element k of an array A is
+//     A(k), or A[k - 1]; full matrices are by column, element (i, j) of an
+//     n-row matrix at (j - 1) * n + i; packed symmetric matrices hold
+//     element (i, j), j <= i, at i * (i - 1) / 2 + j.
 #pragma once
 
 #include <cstdint>
@@ -75,22 +75,22 @@ void FACANAL(Workspace& ws, quav::View<const std::int32_t> pointer_vector, std::
 // ---------------------------------------------------------------------------
 // Extraction (extract.cpp)
 
-// FAMINEIG := values[0], FAECONV := values[1]; count is not read.
-void FACSETMN(const double* values, std::int32_t count);
+// FAMINEIG := values(1), FAECONV := values(2); count is not read.
+void FACSETMN(quav::View<const double> values, std::int32_t count);
 // Extracts and prints the factors of the current extraction (FACUREX) of an
 // analysis of m variables; failed is set when the extraction failed.
 void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed);
-// Sign rule on the F columns of the m x m loadings A, then the outcome lines
+// Sign rule on the F columns of the m-row loadings A, then the outcome lines
 // of the extraction.
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,
-              std::int32_t m, double* A);
+              std::int32_t m, quav::View<double> A);
 
 // ---------------------------------------------------------------------------
 // Rotation (rotate.cpp)
 
-// FARCONV := values[0], FADELTA := values[1]; unless count is 2, FAROTPAR
-// := values[2..5].
-void FACSETCV(const double* values, std::int32_t count);
+// FARCONV := values(1), FADELTA := values(2); unless count is 2, FAROTPAR
+// := values(3..6).
+void FACSETCV(quav::View<const double> values, std::int32_t count);
 // The rotation header line.
 void FACROTHD(std::int32_t analysis, std::int32_t extraction, std::int32_t rotation,
               std::int32_t code, std::int32_t kaiser);

@@ -56,8 +56,8 @@ void run_analyses(Workspace& ws, quav::View<const std::int32_t> pointer_vector, 
     FACGETWS(ws);
     if (!CMNGLB.GLBERRFL) {
         if (FAC.FANSAVES != 0) {
-            std::int32_t* counts = ws.cells_at(FAC.FAWSIDX[fac::kWsScoresMost], FAC.FANSAVES);
-            for (std::int32_t i = 0; i < FAC.FANSAVES; ++i) counts[i] = 0;
+            const quav::View<std::int32_t> counts = ws.view_i4(FAC.FAWSIDX[fac::kWsScoresMost], FAC.FANSAVES);
+            for (std::int32_t i = 1; i <= FAC.FANSAVES; ++i) counts(i) = 0;
         }
         FRWIND(CMNGLB.GLBSCRFL);
 

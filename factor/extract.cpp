@@ -73,7 +73,7 @@ std::int32_t run_method(Workspace& ws, std::int32_t method, std::int32_t m, std:
             break;
         }
         default:
-            FACLOAD(A(3).data(), A(2).data(), A(13).data(), m, F);
+            FACLOAD(A(3), A(2), A(13), m, F);
             break;
     }
     return status;
@@ -119,20 +119,20 @@ struct Line72 : quav::PrintLine {
 
 }  // namespace
 
-void FACSETMN(const double* values, std::int32_t) {
-    FAC.FAMINEIG = values[0];
-    FAC.FAECONV = values[1];
+void FACSETMN(quav::View<const double> values, std::int32_t) {
+    FAC.FAMINEIG = values(1);
+    FAC.FAECONV = values(2);
 }
 
 void FACEXMSG(std::int32_t method, std::int32_t status, std::int32_t F, std::int32_t iterate,
-              std::int32_t m, double* A) {
+              std::int32_t m, quav::View<double> A) {
     // Each factor's loadings are turned so that they sum to a non-negative value.
-    for (std::int32_t j = 0; j < F; ++j) {
-        double* col = A + static_cast<std::int64_t>(j) * m;
+    for (std::int32_t j = 1; j <= F; ++j) {
+        const quav::View<double> col = A.column(j, m);
         double sum = 0.0;
-        for (std::int32_t i = 0; i < m; ++i) sum += col[i];
+        for (std::int32_t i = 1; i <= m; ++i) sum += col(i);
         if (sum < 0.0)
-            for (std::int32_t i = 0; i < m; ++i) col[i] = -col[i];
+            for (std::int32_t i = 1; i <= m; ++i) col(i) = -col(i);
     }
 
     const std::string_view name = (method >= 1 && method <= 7) ? kShortName[method] : kShortName[0];
@@ -184,8 +184,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
     const std::int32_t rec = FAC.FACUREX;
     const std::int32_t method = extraction_rec(ws, rec).method();
     const std::int32_t iterate = extraction_rec(ws, rec).iterate();
-    double* loadings = an_array(ws, kAnLoadings);
-    const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
+    const quav::View<double> loadings = analysis_array(ws, kAnLoadings);
+    const char* names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m)).data();
 
     double chisq = 0.0;
     const std::int32_t status = run_method(ws, method, m, iterate, chisq);
@@ -208,8 +208,8 @@ void FACEXTR(Workspace& ws, std::int32_t m, blk::flag& failed) {
 
     if (FAC.FAWRFAC) {
         if (FAC.FAMXPEND) {
-            FACMXOPN(ws, ws.cells_at(analysis_rec(ws, FAC.FACURAN).list_index(), m),
-                     ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
+            FACMXOPN(ws, ws.view_i4(analysis_rec(ws, FAC.FACURAN).list_index(), m),
+                     ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), FAC.FANVARS), m);
             FAC.FAMXPEND = 0;
             if (CMNGLB.GLBERRFL) return;
         }

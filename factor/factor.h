@@ -70,7 +70,7 @@ void FACANSUB(Workspace& ws, std::int32_t cursor, std::int32_t variable_list, bl
 // The WIDTH subcommand, entered on the token after WIDTH.
 void FACWIDTH(Workspace& ws, std::int32_t cursor);
 // list[i - 1] := i for i = 1..n.
-void FACSPEC3(std::int32_t* list, std::int32_t n);
+void FACSPEC3(quav::View<std::int32_t> list, std::int32_t n);
 // The MATRIX subcommand, entered on the token after MATRIX: the IN and OUT
 // specifications of the matrix materials (defined in matrix_in.cpp).
 void FACMATRX(Workspace& ws, std::int32_t cursor, blk::flag& variables_seen);
@@ -88,7 +88,7 @@ void FACMISS(Workspace& ws, std::int32_t cursor);
 // nvars: the current analysis' number of variables (range of FACTORS and
 // MINEIGEN).
 void FACCRIT(Workspace& ws, std::int32_t cursor, std::int32_t nvars);
-void FACDIAG(blk::flag& diagonal_given, double* values, std::int32_t count, std::int32_t cursor,
+void FACDIAG(blk::flag& diagonal_given, quav::View<double> values, std::int32_t count, std::int32_t cursor,
              Workspace& ws);
 void FACEXTKW(Workspace& ws, std::int32_t cursor, std::int32_t& code);
 void FACROTKW(Workspace& ws, std::int32_t cursor, std::int32_t& code);

@@ -66,6 +66,13 @@ bool read_values(Workspace& ws, std::int32_t first, std::int32_t count, double* 
     MTXOBV(ws, first, count, dest, 0, error);
     return error == 0;
 }
+// The same into dest(1..count); a dest shorter than count is a host
+// diagnostic in a checked run, and then nothing is read.
+bool read_values(Workspace& ws, std::int32_t first, std::int32_t count, quav::View<double> dest) {
+    const quav::View<double> d = dest.sub(1, count);
+    if (d.size() != count) return false;
+    return read_values(ws, first, count, d.data());
+}
 
 void advance(Workspace& ws) {
     std::int32_t error = 0;
@@ -109,27 +116,23 @@ std::string_view rtrim(std::string_view s) {
 
 bool within_unit(double x) { return std::fabs(x) <= 1.0; }  // false for NaN too
 
-inline double& at(double* a, std::int32_t n, std::int32_t i, std::int32_t j) {
-    return a[static_cast<std::int64_t>(j - 1) * n + (i - 1)];
-}
-
 // The N rows of a correlation matrix, from the first one (current) on.
 // Returns a message number or 0; count := the number of N rows read;
 // group_ended is set when the group (or the materials) ended after them, so
 // that QMXSSF is not asked again (it would accept the next group).
-std::int32_t read_n_rows(Workspace& ws, std::int32_t v, std::int32_t n, double* a3, double* a13,
-                         std::vector<double>& row, std::int32_t& count, bool& group_ended) {
+std::int32_t read_n_rows(Workspace& ws, std::int32_t v, std::int32_t n, quav::View<double> a3,
+                         quav::View<double> a13, std::vector<double>& row, std::int32_t& count, bool& group_ended) {
     count = 0;
     group_ended = false;
     if (!read_values(ws, v + 1, n, a3)) return 11349;
-    FAC.FANCASES = a3[0];
+    FAC.FANCASES = a3(1);
     for (;;) {
         ++count;
         if (count > n) return 11369;
         if (!read_values(ws, v + 1, n, row.data())) return 11349;
         for (std::int32_t j = 1; j <= count; ++j) {
             const double x = row[static_cast<std::size_t>(j - 1)];
-            a13[static_cast<std::int64_t>(count) * (count - 1) / 2 + j - 1] = x;
+            a13(static_cast<std::int64_t>(count) * (count - 1) / 2 + j) = x;
             FAC.FANCASES = std::min(FAC.FANCASES, x);
         }
         advance(ws);
@@ -146,14 +149,14 @@ std::int32_t read_n_rows(Workspace& ws, std::int32_t v, std::int32_t n, double* 
 
 // What the N rows say about the numbers of cases, at the first record after
 // them.  Returns a message number or 0.
-std::int32_t settle_counts(std::int32_t count, std::int32_t n, double* a3, const double* a13) {
+std::int32_t settle_counts(std::int32_t count, std::int32_t n, quav::View<double> a3, quav::View<const double> a13) {
     if (count == 1) {
         if (FAC.FAMISSNG >= 2) ERROR(11367, 2, 2);
         FAC.FAMISSNG = 1;
         bool warned = false;
         for (std::int32_t j = 2; j <= n; ++j) {
-            if (a3[j - 1] != FAC.FANCASES) {
-                a3[j - 1] = FAC.FANCASES;
+            if (a3(j) != FAC.FANCASES) {
+                a3(j) = FAC.FANCASES;
                 if (!warned) ERROR(11377, 2, 2);
                 warned = true;
             }
@@ -166,7 +169,7 @@ std::int32_t settle_counts(std::int32_t count, std::int32_t n, double* a3, const
         FAC.FAMISSNG = 2;
         // Each variable's own number of cases is the diagonal of the matrix
         // (the first row holds the first variable's pair counts).
-        for (std::int32_t j = 1; j <= n; ++j) a3[j - 1] = a13[static_cast<std::int64_t>(j) * (j + 1) / 2 - 1];
+        for (std::int32_t j = 1; j <= n; ++j) a3(j) = a13(static_cast<std::int64_t>(j) * (j + 1) / 2);
         return 0;
     }
     return 11369;
@@ -174,13 +177,13 @@ std::int32_t settle_counts(std::int32_t count, std::int32_t n, double* a3, const
 
 // Diagonal 1.0 within 1e-08 (then exactly 1.0), every correlation within
 // -1..1, and (i, j) equal to (j, i) to the last bit.
-bool valid_correlations(double* a4, std::int32_t n) {
+bool valid_correlations(quav::View<double> a4, std::int32_t n) {
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (!(std::fabs(at(a4, n, i, i) - 1.0) <= 1e-08)) return false;
-        at(a4, n, i, i) = 1.0;
+        if (!(std::fabs(a4(i, i, n) - 1.0) <= 1e-08)) return false;
+        a4(i, i, n) = 1.0;
         for (std::int32_t j = 1; j < i; ++j) {
-            const double x = at(a4, n, i, j);
-            if (!within_unit(x) || x != at(a4, n, j, i)) return false;
+            const double x = a4(i, j, n);
+            if (!within_unit(x) || x != a4(j, i, n)) return false;
         }
     }
     return true;
@@ -203,16 +206,17 @@ std::vector<std::string> matrix_names(Workspace& ws, std::int32_t n) {
 
 }  // namespace
 
-void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, double* a3, std::int32_t n) {
+void FACRDCOR(Workspace& ws, quav::View<double> a4, quav::View<double> a13, quav::View<double> a1,
+              quav::View<double> a2, quav::View<double> a3, std::int32_t n) {
     FAC.FACORSIG = 1;
     CMNMTI.MTINSPLT = 1;
     FAC.FANCASES = CMNMCH.MCHBIG;
-    for (std::int32_t j = 0; j < n; ++j) {
-        a1[j] = 0.0;
-        a2[j] = 1.0;
-        a3[j] = CMNGLB.GLBSYSMS;
+    for (std::int32_t j = 1; j <= n; ++j) {
+        a1(j) = 0.0;
+        a2(j) = 1.0;
+        a3(j) = CMNGLB.GLBSYSMS;
     }
-    std::fill(a13, a13 + static_cast<std::int64_t>(n) * (n + 1) / 2, CMNGLB.GLBSYSMS);
+    for (std::int64_t e = 1; e <= static_cast<std::int64_t>(n) * (n + 1) / 2; ++e) a13(e) = CMNGLB.GLBSYSMS;
 
     // VARNAME_ stands right after ROWTYPE_ (checked when the file was opened).
     const std::int32_t v = CMNMTI.MTIROWTY + 1;
@@ -306,7 +310,7 @@ void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, do
                          std::string(rtrim(expected));
                 break;
             }
-            if (!read_values(ws, v + 1, n, a4 + static_cast<std::int64_t>(k - 1) * n)) {
+            if (!read_values(ws, v + 1, n, a4.column(k, n))) {
                 pending = 11349;
                 break;
             }
@@ -322,7 +326,15 @@ void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, do
     if (pending != 0) report_reader(pending, detail);
 }
 
-void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfactors) {
+void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, double* a3, std::int32_t n) {
+    const std::int64_t nn = n;
+    const bool checked = ws.checked();
+    FACRDCOR(ws, quav::View<double>(a4, nn * nn, checked), quav::View<double>(a13, nn * (nn + 1) / 2, checked),
+             quav::View<double>(a1, nn, checked), quav::View<double>(a2, nn, checked),
+             quav::View<double>(a3, nn, checked), n);
+}
+
+void FACRDFAC(Workspace& ws, quav::View<double> loadings, std::int32_t n, std::int32_t& nfactors) {
     CMNMTI.MTINSPLT = 1;
     nfactors = 1;
     std::int32_t pending = 0;
@@ -359,13 +371,13 @@ void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfa
 
     bool group_ended = false;
     while (pending == 0) {
-        double* column = loadings + static_cast<std::int64_t>(nfactors - 1) * n;
+        const quav::View<double> column = loadings.column(nfactors, n);
         if (!read_values(ws, factor_var + 1, n, column)) {
             pending = 11352;
             break;
         }
-        for (std::int32_t j = 0; j < n && pending == 0; ++j)
-            if (!within_unit(column[j])) pending = 11322;
+        for (std::int32_t j = 1; j <= n && pending == 0; ++j)
+            if (!within_unit(column(j))) pending = 11322;
         if (pending != 0) break;
         advance(ws);
         CMNMTI.MTINSPLT += 1;
@@ -420,10 +432,10 @@ namespace {
 
 
 // The analysis list names each of the m matrix variables exactly once.
-bool is_permutation(const std::int32_t* list, std::int32_t m) {
+bool is_permutation(quav::View<const std::int32_t> list, std::int32_t m) {
     std::vector<bool> seen(static_cast<std::size_t>(m) + 1, false);
-    for (std::int32_t i = 0; i < m; ++i) {
-        const std::int32_t p = list[i];
+    for (std::int32_t i = 1; i <= m; ++i) {
+        const std::int32_t p = list(i);
         if (p < 1 || p > m || seen[static_cast<std::size_t>(p)]) return false;
         seen[static_cast<std::size_t>(p)] = true;
     }
@@ -435,9 +447,9 @@ struct FactorInput {
     quav::View<const std::int32_t> pointer_vector;
     std::int32_t m = 0;
     std::int32_t f = 0;
-    const double* file_loadings = nullptr;  // as read, m x f
-    const std::int32_t* varlist = nullptr;
-    char* names = nullptr;
+    quav::View<const double> file_loadings = {};  // as read, m x f
+    quav::View<const std::int32_t> varlist = {};
+    quav::View<char> names = {};
 
     // Every rotation of the extraction record ex; false to stop the run.
     bool rotations(std::int32_t analysis, std::int32_t extraction, std::int32_t ex) {
@@ -450,7 +462,7 @@ struct FactorInput {
             FAC.FAKAISER = rotation_rec(ws, r).kaiser();
             FACROTHD(analysis, extraction, number, rotation_rec(ws, r).method(), FAC.FAKAISER);
             const std::int32_t nvalues = rotation_rec(ws, r).nvalues();
-            FACSETCV(ws.r8c_at(rotation_rec(ws, r).values_index(), nvalues), nvalues);
+            FACSETCV(ws.view_r8c(rotation_rec(ws, r).values_index(), nvalues), nvalues);
             blk::flag failed = 0;
             FACROTAT(ws, m, failed, analysis);
             if (CMNGLB.GLBERRFL) return false;
@@ -463,7 +475,8 @@ struct FactorInput {
         FAC.FACURAN = rec;
         FACANHDR(number);
         const std::int32_t count = analysis_rec(ws, rec).nvars();
-        const std::int32_t* list = count > 0 ? ws.cells_at(analysis_rec(ws, rec).list_index(), count) : nullptr;
+        const quav::View<const std::int32_t> list =
+            count > 0 ? ws.view_i4(analysis_rec(ws, rec).list_index(), count) : quav::View<std::int32_t>();
         // The loadings are taken in the order of the ANALYSIS list, so a
         // list that names every matrix variable once, in any order, prints
         // each row under its own variable.
@@ -474,7 +487,7 @@ struct FactorInput {
         FVPNT(CMNGLB.GLBWKFIL, pointer_vector(number));
         FVRDXN(CMNGLB.GLBWKFIL, fac_option_block(), FAC_OPTION_CELLS, 4);
 
-        double* L = an_array(ws, kAnLoadings);
+        const quav::View<double> L = analysis_array(ws, kAnLoadings);
         for (std::int32_t k = 0; k < f; ++k)
             for (std::int32_t i = 0; i < m; ++i)
                 L[static_cast<std::int64_t>(k) * m + i] =
@@ -494,9 +507,9 @@ struct FactorInput {
                 if (FAC.FASORT)
                     FACSORTV(analysis_array(ws, kAnLoadings), analysis_cells(ws, 10, m), analysis_cells(ws, 11, m),
                              analysis_cells(ws, 12, m), m, f);
-                FACPRLOD(names, m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
+                FACPRLOD(names.data(), m, analysis_array(ws, kAnLoadings), f, analysis_cells(ws, 11, m),
                          analysis_cells(ws, 12, m), 1);
-                FACPRSTA(ws, names, m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
+                FACPRSTA(ws, names.data(), m, analysis_array(ws, kAnEigenvalues), analysis_array(ws, kAnCommunalities), f,
                          3);
             }
             if (FAC.FAWRFAC) {
@@ -548,9 +561,9 @@ void FACANFAC(Workspace& ws, quav::View<const std::int32_t> pointer_vector) {
     if (!failed) {
         FactorInput in{ws, pointer_vector};
         in.m = m;
-        in.varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), m);
-        in.names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
-        double* file = ws.r8_at(loadings, static_cast<std::int64_t>(m) * m);
+        in.varlist = ws.view_i4(var_header(ws, FAC.FAVARHDR).list_index(), m);
+        in.names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(m));
+        const quav::View<double> file = ws.view_r8(loadings, static_cast<std::int64_t>(m) * m);
         in.file_loadings = file;
         // One factor matrix per split group of the file.
         do {

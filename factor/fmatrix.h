@@ -9,10 +9,10 @@
 // factor matrix, then the matrix variables (numeric).  Matrix variable k is
 // dictionary position MTIROWTY + 1 + k of the matrix input.
 //
-// Conventions as in factor/driver.h: arrays are pointers to their first
-// element (element k at [k - 1]); full matrices by column, element (i, j) of
-// an n-row matrix at [(j - 1) * n + i - 1]; packed symmetric matrices hold
-// (i, j), j <= i, at [i * (i - 1) / 2 + j - 1].  The workspace is passed once.
+// Conventions as in factor/driver.h: arrays are views (element k at (k));
+// full matrices by column, element (i, j) of an n-row matrix at
+// (j - 1) * n + i; packed symmetric matrices hold (i, j), j <= i, at
+// i * (i - 1) / 2 + j.  The workspace is passed once.
 //
 // FACMATRX (the subcommand) is declared in factor/factor.h.
 #pragma once
@@ -54,8 +54,8 @@ void fac_mx_restore_split();
 // dictionary (FAWRCOR: correlation type; FAWRFAC: factor matrix) and, for a
 // named file, its start.  analysis_list holds VARIABLES-list positions,
 // variables_list dictionary indices.
-void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32_t* variables_list,
-              std::int32_t m);
+void FACMXOPN(Workspace& ws, quav::View<const std::int32_t> analysis_list,
+              quav::View<const std::int32_t> variables_list, std::int32_t m);
 // Writes the MEAN, STDDEV and N rows (m N rows of pair counts under
 // pairwise deletion) and the m CORR rows of one split group, then the
 // destination line.  means, sds and cases are by VARIABLES-list position
@@ -81,12 +81,16 @@ void fac_matrix_release(Workspace& ws);
 // into a3 and, from a full matrix of N rows, the packed pair counts into a13
 // (n(n + 1)/2 elements); sets FANCASES, FAMISSNG and FACORSIG.  Leaves the
 // input on the first record of the next group.
+void FACRDCOR(Workspace& ws, quav::View<double> a4, quav::View<double> a13, quav::View<double> a1,
+              quav::View<double> a2, quav::View<double> a3, std::int32_t n);
+// The same for a caller that holds pointers to the arrays: views of the
+// sizes above (n x n, n(n + 1)/2 and n), checked when the workspace is.
 void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, double* a3, std::int32_t n);
 // Reads one split group's factor matrix: the loading of variable j on factor
 // k into element (j, k) of the n-row matrix (room for n columns), nfactors
 // := the number of factors read.  Rows of the group that are not part of
 // the factor matrix are skipped with warning 11351.
-void FACRDFAC(Workspace& ws, double* loadings, std::int32_t n, std::int32_t& nfactors);
+void FACRDFAC(Workspace& ws, quav::View<double> loadings, std::int32_t n, std::int32_t& nfactors);
 // communality (i) := sum over k = 1..f of loading (i, k) squared, i = 1..m.
 void FACFMHLP(quav::View<double> communalities, quav::View<const double> loadings, std::int32_t m, std::int32_t f);
 // The analyses of a factor matrix read as input (MATRIX IN(FAC=...)): per

@@ -8,17 +8,17 @@
 #include "factor/data.h"
 #include "factor/numerics.h"
 #include "host/blocks.h"
+#include "host/view.h"
 
 namespace {
 
 using i32 = std::int32_t;
 using i64 = std::int64_t;
+using quav::View;
 
-template <class T>
-struct One {
-    T* p;
-    T& operator()(i64 i) const { return p[i - 1]; }
-};
+using fac::any_checked;
+using fac::raw;
+using fac::Raw;
 
 // Position of element (i, j), j <= i, of a packed lower triangle; the same
 // position holds element (j, i) of an upper triangle stored column by column.
@@ -26,15 +26,11 @@ inline i64 lower(i64 i, i64 j) { return i * (i - 1) / 2 + j; }
 // Element (i, j) of a packed symmetric matrix in either order.
 inline i64 sym(i64 i, i64 j) { return i >= j ? lower(i, j) : lower(j, i); }
 
-
-}  // namespace
-
-void FACSYMIN(double* Ap, i32 N, double& DET, double EPS, i32& IER) {
-    if (N < 1) {
-        IER = -1;
-        return;
-    }
-    One<double> A{Ap};
+// The factorisation and the inverse are written once over an element type
+// V<T> addressed from 1, x(i): a view or a plain pointer (see
+// factor/numerics.h).
+template <template <class> class V>
+void cholesky(V<double> A, i32 N, double& DET, double EPS, i32& IER) {
     DET = 1.0;
     IER = 0;
     i64 kpiv = 0;
@@ -65,13 +61,9 @@ void FACSYMIN(double* Ap, i32 N, double& DET, double EPS, i32& IER) {
     }
 }
 
-void FACINVSM(i32 N, const double* A, double* Bp, double& DET, double EPS, i32& IER) {
-    const i64 nv = i64(N) * (N + 1) / 2;
-    for (i64 e = 0; e < nv; ++e) Bp[e] = A[e];
-    FACSYMIN(Bp, N, DET, EPS, IER);
-    if (IER != 0) return;
-    One<double> B{Bp};
-
+// B holds the factor T of A = T'T (as FACSYMIN leaves it); becomes A^-1.
+template <template <class> class V>
+void invert_factor(V<double> B, i32 N) {
     // T^-1 in place, upper triangular (element (r, c), c >= r, at lower(c, r)),
     // row by row from the last upward; within a row from the last column
     // back, so that T(r, l), l <= c, is still the factor when (r, c) is formed.
@@ -94,6 +86,30 @@ void FACINVSM(i32 N, const double* A, double* Bp, double& DET, double EPS, i32& 
             B(lower(k, i)) = work;
         }
     }
+}
+
+}  // namespace
+
+void FACSYMIN(View<double> A, i32 N, double& DET, double EPS, i32& IER) {
+    if (N < 1) {
+        IER = -1;
+        return;
+    }
+    if (any_checked(A))
+        cholesky<View>(A, N, DET, EPS, IER);
+    else
+        cholesky<Raw>(raw(A), N, DET, EPS, IER);
+}
+
+void FACINVSM(i32 N, View<const double> A, View<double> B, double& DET, double EPS, i32& IER) {
+    const i64 nv = i64(N) * (N + 1) / 2;
+    for (i64 e = 0; e < nv; ++e) B[e] = A[e];
+    FACSYMIN(B, N, DET, EPS, IER);
+    if (IER != 0) return;
+    if (any_checked(B))
+        invert_factor<View>(B, N);
+    else
+        invert_factor<Raw>(raw(B), N);
 }
 
 void FACANTIM(quav::View<double> X, quav::View<const double> R, i32 N) {
@@ -122,10 +138,10 @@ void FACANTIM(quav::View<double> X, quav::View<const double> R, i32 N) {
 }
 
 void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
-              quav::View<const double> DIAG, i32 N, const i32* EXREC, i32& STATUS) {
+              quav::View<const double> DIAG, i32 N, quav::View<const i32> EXREC, i32& STATUS) {
     STATUS = 0;
     for (i32 i = 1; i <= N; ++i) H(i) = 1.0;
-    const i32 method = EXREC[0];
+    const i32 method = EXREC(1);
     if (method == fac::kPC) return;
 
     if (method == fac::kIMAGE) {

@@ -264,9 +264,10 @@ void FACCRIT(Workspace& ws, std::int32_t cursor, std::int32_t nvars) {
     }
 }
 
-void FACDIAG(blk::flag& diagonal_given, double* values, std::int32_t count, std::int32_t cursor, Workspace& ws) {
+void FACDIAG(blk::flag& diagonal_given, quav::View<double> values, std::int32_t count, std::int32_t cursor,
+             Workspace& ws) {
     diagonal_given = 1;
-    for (std::int32_t i = 0; i < count; ++i) values[i] = 1.0;
+    for (std::int32_t i = 1; i <= count; ++i) values(i) = 1.0;
     int state = 1;
     for (;;) {
         const int c = token_class();
@@ -284,14 +285,14 @@ void FACDIAG(blk::flag& diagonal_given, double* values, std::int32_t count, std:
         } else if (at_number()) {
             std::int32_t nread = 0;
             blk::flag error = 0;
-            PRVALT(ws, cursor, 0, 0, 0, 0, values, count, nread, error);
+            PRVALT(ws, cursor, 0, 0, 0, 0, values.data(), count, nread, error);
             if (error) {
                 report_error(11230);
             } else if (nread != count) {
                 report_error(11231);
             } else {
-                for (std::int32_t i = 0; i < count; ++i) {
-                    if (!(values[i] > 0.0 && values[i] <= 1.0)) {
+                for (std::int32_t i = 1; i <= count; ++i) {
+                    if (!(values(i) > 0.0 && values(i) <= 1.0)) {
                         report_error(11261);
                         break;
                     }

@@ -3,19 +3,21 @@
 #include <cstdint>
 
 #include "factor/numerics.h"
+#include "host/view.h"
 
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F) {
-    for (std::int32_t j = 0; j < F; ++j) H[j] = std::sqrt(std::fabs(EV[j]));
-    for (std::int32_t j = 0; j < F; ++j) {
-        double* col = V + static_cast<std::int64_t>(j) * N;
-        for (std::int32_t i = 0; i < N; ++i) col[i] *= H[j];
+void FACLOAD(quav::View<double> V, quav::View<const double> EV, quav::View<double> H, std::int32_t N,
+             std::int32_t F) {
+    for (std::int32_t j = 1; j <= F; ++j) H(j) = std::sqrt(std::fabs(EV(j)));
+    for (std::int32_t j = 1; j <= F; ++j) {
+        const quav::View<double> col = V.column(j, N);
+        for (std::int32_t i = 1; i <= N; ++i) col(i) *= H(j);
     }
-    for (std::int32_t i = 0; i < N; ++i) {
+    for (std::int32_t i = 1; i <= N; ++i) {
         double h = 0.0;
-        for (std::int32_t j = 0; j < F; ++j) {
-            const double v = V[static_cast<std::int64_t>(j) * N + i];
+        for (std::int32_t j = 1; j <= F; ++j) {
+            const double v = V(i, j, N);
             h += v * v;
         }
-        H[i] = h;
+        H(i) = h;
     }
 }

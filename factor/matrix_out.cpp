@@ -64,8 +64,8 @@ void destination_line(std::string_view what) {
 
 }  // namespace
 
-void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32_t* variables_list,
-              std::int32_t m) {
+void FACMXOPN(Workspace& ws, quav::View<const std::int32_t> analysis_list,
+              quav::View<const std::int32_t> variables_list, std::int32_t m) {
     if (CMNDIC.DICCURID == 0) {
         ERROR(11356, 2, 4);
         return;
@@ -77,7 +77,7 @@ void FACMXOPN(Workspace& ws, const std::int32_t* analysis_list, const std::int32
         MTXFAC(m, ws);
     }
     for (std::int32_t k = 1; k <= m; ++k) {
-        const std::int32_t index = variables_list[analysis_list[k - 1] - 1];
+        const std::int32_t index = variables_list(analysis_list(k));
         std::int32_t error = 0;
         MTXVAR(index, error, ws);
         if (error) {

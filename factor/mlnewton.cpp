@@ -284,7 +284,7 @@ void FACMLINV(i32 n, View<double> H, View<double> g, double tol, i32& status) {
         return;
     }
     double det = 0.0;
-    FACSYMIN(H.data(), n, det, tol, status);
+    FACSYMIN(H, n, det, tol, status);
     if (status != 0) return;
     // H = T'T, T upper triangular with T(k, j) at j(j-1)/2 + k.
     auto T = [H](i64 k, i64 j) { return H[j * (j - 1) / 2 + k - 1]; };

@@ -3,9 +3,8 @@
 // anti-image correlations, the initial communalities and the orthomax
 // rotations.  They compute and return a status; they print nothing.
 //
-// Array arguments are views (host/view.h) or, where still so, pointers to
-// the first element; the routines address them from 1 (element k of A is
-// A(k), A[k - 1]).  Packed symmetric matrices hold the lower triangle row by
+// Array arguments are views (host/view.h); the routines address them from 1
+// (element k of A is A(k), A[k - 1]).  Packed symmetric matrices hold the lower triangle row by
 // row: element (i, j), j <= i, at i(i-1)/2 + j.
 // Full matrices are column by column: element (i, j) of an n-row matrix at
 // (j-1)n + i.
@@ -119,11 +118,11 @@ void FACEBACK(std::int32_t NM, std::int32_t N, std::int32_t NV, quav::View<const
 // j(j-1)/2 + k).  A pivot not above |EPS * diagonal| is dropped: its row of T
 // becomes 0 and IER counts it.  DET = product of the squared pivots (0 when a
 // pivot was dropped).  N < 1: IER = -1 and nothing else.
-void FACSYMIN(double* A, std::int32_t N, double& DET, double EPS, std::int32_t& IER);
+void FACSYMIN(quav::View<double> A, std::int32_t N, double& DET, double EPS, std::int32_t& IER);
 
 // B = inverse of the packed matrix A (A unchanged), DET its determinant.
 // IER != 0: the matrix is singular or nearly so and B is not an inverse.
-void FACINVSM(std::int32_t N, const double* A, double* B, double& DET, double EPS,
+void FACINVSM(std::int32_t N, quav::View<const double> A, quav::View<double> B, double& DET, double EPS,
               std::int32_t& IER);
 
 // X: anti-image covariance matrix in, anti-image correlation matrix out
@@ -131,7 +130,7 @@ void FACINVSM(std::int32_t N, const double* A, double* B, double& DET, double EP
 // correlation matrix.
 void FACANTIM(quav::View<double> X, quav::View<const double> R, std::int32_t N);
 
-// Initial communalities H (N) of the extraction whose record starts at
+// Initial communalities H (N) of the extraction whose record is the view
 // EXREC (cell 1 the method code: PC 1, PAF 2, ALPHA 3, IMAGE 4, ULS 5, GLS 6,
 // ML 7).  RINV the packed inverse, R the packed correlation matrix, DIAG the
 // DIAGONAL values (read only for PAF with FAC.FADIAGON set; may be empty
@@ -140,15 +139,17 @@ void FACANTIM(quav::View<double> X, quav::View<const double> R, std::int32_t N);
 // 1 squared multiple correlations replaced by the largest absolute
 // correlations, 3 an estimate is unusable.
 void FACINCOM(quav::View<double> H, quav::View<const double> RINV, quav::View<const double> R,
-              quav::View<const double> DIAG, std::int32_t N, const std::int32_t* EXREC, std::int32_t& STATUS);
+              quav::View<const double> DIAG, std::int32_t N, quav::View<const std::int32_t> EXREC,
+              std::int32_t& STATUS);
 
 // ---------------------------------------------------------------------------
 // Principal-components loadings (loadings.cpp)
 
 // V (N x N, column j eigenvector j) becomes the loadings of the first F
-// factors (eigenvector j times the root of eigenvalue EV[j - 1]), H (N) the
+// factors (eigenvector j times the root of eigenvalue EV(j)), H (N) the
 // communalities.  Only the first F columns of V are read.
-void FACLOAD(double* V, const double* EV, double* H, std::int32_t N, std::int32_t F);
+void FACLOAD(quav::View<double> V, quav::View<const double> EV, quav::View<double> H, std::int32_t N,
+             std::int32_t F);
 
 // ---------------------------------------------------------------------------
 // Orthomax rotation (orthomax.cpp)

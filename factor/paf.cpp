@@ -57,7 +57,7 @@ void FACPAF(Workspace& ws, i32 m, i32 F, i32 NV, quav::View<const double> R, qua
             STATUS = 5;
             break;
         }
-        FACLOAD(V.data(), EV.data(), H.data(), m, F);
+        FACLOAD(V, EV, H, m, F);
 
         ++ITER;
         ATNJMP(ws);

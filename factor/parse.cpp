@@ -121,7 +121,7 @@ struct BlockParse {
         } else {
             analysis_rec(ws, rec).list_index() = list;
             FAC.FAMAXAN = std::max(FAC.FAMAXAN, FAC.FANVARS);
-            FACSPEC3(ws.cells_at(list, FAC.FANVARS), FAC.FANVARS);
+            FACSPEC3(ws.view_i4(list, FAC.FANVARS), FAC.FANVARS);
         }
         nvars = FAC.FANVARS;
     }
@@ -132,7 +132,7 @@ struct BlockParse {
         std::int32_t list = 0, count = 0;
         blk::flag error = 0;
         const std::int32_t n = FAC.FANVARS;
-        const std::int32_t* base = ws.cells_at(variable_list, n);
+        const std::int32_t* base = ws.view_i4(variable_list, n).data();
         PRUVL2(ws, cursor, list_flag, 11, 1, base, n, valid != 0, list, count, error);
         keep = true;
         if (CMNGLB.GLBERRFL || error || FAC.FAVARHDR == 0) {
@@ -173,7 +173,7 @@ struct BlockParse {
         }
         save_rec(ws, rec).method() = method;
         save_rec(ws, rec).nscores() = count;
-        std::memcpy(ws.cells_at(rec + 2, 2), root, 8);
+        std::memcpy(ws.view_text(rec + 2, 8).data(), root, 8);
         save_rec(ws, rec).rootname_length() = root_length;
         save_rec(ws, rec).next() = 0;
         save_rec(ws, rec).ordinal() = FAC.FANSAVES + 1;
@@ -224,7 +224,7 @@ struct BlockParse {
             skip_to_subcommand_end(ws, cursor);
             return;
         }
-        FACDIAG(FAC.FADIAGON, ws.r8c_at(FAC.FADIAGIX, std::max(nvars, 1)), nvars, cursor, ws);
+        FACDIAG(FAC.FADIAGON, ws.view_r8c(FAC.FADIAGIX, std::max(nvars, 1)), nvars, cursor, ws);
     }
 
     void plot() {
@@ -241,8 +241,8 @@ struct BlockParse {
             FAC.FANPAIRS = 0;
             return;
         }
-        std::int32_t* cells = ws.cells_at(FAC.FAPAIRIX, 2 * FAC.FANPAIRS);
-        for (std::int32_t i = 0; i < 2 * FAC.FANPAIRS; ++i) cells[i] = pairs[i];
+        const quav::View<std::int32_t> cells = ws.view_i4(FAC.FAPAIRIX, 2 * FAC.FANPAIRS);
+        for (std::int32_t i = 0; i < 2 * FAC.FANPAIRS; ++i) cells[i] = pairs[static_cast<std::size_t>(i)];
     }
 
     void equals_or_error() {
@@ -424,8 +424,8 @@ struct BlockParse {
 
 }  // namespace
 
-void FACSPEC3(std::int32_t* list, std::int32_t n) {
-    for (std::int32_t i = 1; i <= n; ++i) list[i - 1] = i;
+void FACSPEC3(quav::View<std::int32_t> list, std::int32_t n) {
+    for (std::int32_t i = 1; i <= n; ++i) list(i) = i;
 }
 
 void FACWIDTH(Workspace& ws, std::int32_t cursor) {

@@ -36,11 +36,12 @@ void FACSCRCH(Workspace& ws, std::int32_t n, const double* ranges, std::int32_t 
 // Factor plot in the plane of two factors (print_plot.cpp)
 
 // For each of the npairs pairs (horizontal factor, vertical factor), pair k
-// at pairs[2k - 2], pairs[2k - 1]: a chart and a character plot of the p
-// variables on those two of the m factors, followed by the legend.  A pair
-// naming a factor above m gets a one-line message instead.
-void FACPLOT(const std::int32_t* pairs, std::int32_t npairs, std::int32_t p, std::int32_t m,
-             const char* names, const double* loadings, std::int32_t analysis, Workspace& ws);
+// at pairs(2k - 1), pairs(2k): a chart and a character plot of the p
+// variables on those two of the m factors (loadings p x m by column),
+// followed by the legend.  A pair naming a factor above m gets a one-line
+// message instead.
+void FACPLOT(quav::View<const std::int32_t> pairs, std::int32_t npairs, std::int32_t p, std::int32_t m,
+             const char* names, quav::View<const double> loadings, std::int32_t analysis, Workspace& ws);
 
 // Sets up the chart of one pair (left in CMNXY.XYHANDLE); largest is the
 // largest absolute loading on the two factors (it fixes the axes to
@@ -60,9 +61,9 @@ void FACPLCHT(Workspace& ws, std::int32_t h, std::int32_t v, std::int32_t analys
 void FACPLOT2(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t analysis,
               std::int32_t loadings_index, std::int32_t names_index);
 
-// Builds that chart; work holds f 64-bit reals.
-void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, const double* loadings,
-              std::int32_t analysis, double* work, Workspace& ws);
+// Builds that chart from the p x f loadings; work holds f 64-bit reals.
+void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, quav::View<const double> loadings,
+              std::int32_t analysis, quav::View<double> work, Workspace& ws);
 
 // Helpers shared by the three charts (print_fchart.cpp).
 namespace fac_plots {

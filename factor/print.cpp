@@ -164,11 +164,11 @@ void FACEXHDR(std::int32_t analysis, std::int32_t extraction, std::int32_t metho
     reserve(5);
 }
 
-void FACVNAME(Workspace& ws, char* names, const std::int32_t* analysis_list,
-              const std::int32_t* variable_list, std::int32_t count) {
+void FACVNAME(Workspace& ws, quav::View<char> names, quav::View<const std::int32_t> analysis_list,
+              quav::View<const std::int32_t> variable_list, std::int32_t count) {
     for (std::int32_t i = 1; i <= count; ++i) {
-        DICGET(variable_list[analysis_list[i - 1] - 1], ws);
-        CHMVCN(CMADIC.ADICNAME, 1, names, 8 * (i - 1) + 1, 8);
+        DICGET(variable_list(analysis_list(i)), ws);
+        CHMVCN(CMADIC.ADICNAME, 1, names.sub(8 * (i - 1) + 1, 8).data(), 1, 8);
     }
 }
 

@@ -37,10 +37,11 @@ void FACANHDR(std::int32_t analysis);
 // method code (cell 1 of the extraction record: PC 1 ... ML 7).
 void FACEXHDR(std::int32_t analysis, std::int32_t extraction, std::int32_t method);
 
-// The 8-character names of the count analysis variables into names: slot i
-// gets the name of dictionary variable variable_list[analysis_list[i-1] - 1].
-void FACVNAME(Workspace& ws, char* names, const std::int32_t* analysis_list,
-              const std::int32_t* variable_list, std::int32_t count);
+// The 8-character names of the count analysis variables into names (8 x
+// count characters): slot i gets the name of dictionary variable
+// variable_list(analysis_list(i)).
+void FACVNAME(Workspace& ws, quav::View<char> names, quav::View<const std::int32_t> analysis_list,
+              quav::View<const std::int32_t> variable_list, std::int32_t count);
 
 // Variables-by-factors matrix (rows x factors, by column).  code: 1 "Factor
 // Matrix:", 2 "Rotated Factor Matrix:", 3 "Structure Matrix:", 4 "Factor

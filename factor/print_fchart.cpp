@@ -101,14 +101,14 @@ void FACPLOT2(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
         ERROR(11384, 1, 2);
         return;
     }
-    const double* loadings = ws.r8_at(loadings_index, static_cast<std::int64_t>(p) * f);
-    const char* names = ws.bytes(names_index, 8 * static_cast<std::int64_t>(p));
-    FACPLCH2(p, f, names, loadings, analysis, ws.r8_at(work_index, f), ws);
+    const quav::View<const double> loadings = ws.view_r8(loadings_index, static_cast<std::int64_t>(p) * f);
+    const char* names = ws.view_text(names_index, 8 * static_cast<std::int64_t>(p)).data();
+    FACPLCH2(p, f, names, loadings, analysis, ws.view_r8(work_index, f), ws);
     FREMEM(work_index, 8, 8, f, ws);
 }
 
-void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, const double* loadings,
-              std::int32_t analysis, double* work, Workspace& ws) {
+void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, quav::View<const double> loadings,
+              std::int32_t analysis, quav::View<double> work, Workspace& ws) {
     CMNXY.XYHANDLE = 0;
     std::int32_t& chart = CMNXY.XYHANDLE;
     const bool three = f >= 3;
@@ -152,7 +152,7 @@ void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, const double* l
     double largest = 0.0;
     for (std::int32_t j = 1; j <= d; ++j)
         for (std::int32_t i = 1; i <= p; ++i)
-            largest = std::max(largest, std::fabs(loadings[(j - 1) * static_cast<std::ptrdiff_t>(p) + i - 1]));
+            largest = std::max(largest, std::fabs(loadings(i, j, p)));
     if (largest <= 1.0) {
         XYCONS(chart, 0, -6, 1, -1.0, 230);
         XYCONS(chart, 0, -7, 2, 1.0, 230);
@@ -165,10 +165,10 @@ void FACPLCH2(std::int32_t p, std::int32_t f, const char* names, const double* l
     }
 
     for (std::int32_t i = 1; i <= p; ++i) {
-        for (std::int32_t j = 1; j <= f; ++j) work[j - 1] = loadings[(j - 1) * static_cast<std::ptrdiff_t>(p) + i - 1];
+        for (std::int32_t j = 1; j <= f; ++j) work(j) = loadings(i, j, p);
         char text[20];
         const std::int32_t length = fac_plots::variable_label(ws, names, i, text);
-        XYVECT(chart, i, 1, f, work, 570);
+        XYVECT(chart, i, 1, f, work.sub(1, f).data(), 570);
         XY2STR(chart, i, text, length, 370);
     }
 

@@ -70,23 +70,21 @@ bool page_just_begun() {
 
 }  // namespace
 
-void FACPLOT(const std::int32_t* pairs, std::int32_t npairs, std::int32_t p, std::int32_t m,
-             const char* names, const double* loadings, std::int32_t analysis, Workspace& ws) {
+void FACPLOT(quav::View<const std::int32_t> pairs, std::int32_t npairs, std::int32_t p, std::int32_t m,
+             const char* names, quav::View<const double> loadings, std::int32_t analysis, Workspace& ws) {
     if (p < 1) return;
     const std::int32_t width = fac_print::out_width();
     const std::int32_t L = width / 2 + 1;
     const std::int32_t K = std::min(width / kLegendEntryWidth, p);
-    auto load = [&](std::int32_t i, std::int32_t j) {
-        return loadings[(j - 1) * static_cast<std::ptrdiff_t>(p) + i - 1];
-    };
+    auto load = [&](std::int32_t i, std::int32_t j) { return loadings(i, j, p); };
 
     Line header;
     for (std::int32_t e = 1; e <= K; ++e)
         header.put(1 + kLegendEntryWidth * (e - 1), "Symbol Variable     Coordinates");
 
     for (std::int32_t k = 1; k <= npairs; ++k) {
-        const std::int32_t h = pairs[2 * k - 2];
-        const std::int32_t v = pairs[2 * k - 1];
+        const std::int32_t h = pairs(2 * k - 1);
+        const std::int32_t v = pairs(2 * k);
         // A factor that was not extracted (or no factor at all) cannot be drawn.
         if (h > m || v > m || h < 1 || v < 1) {
             pair_message(m, h, v);

@@ -48,18 +48,18 @@ void plot_loadings(Workspace& ws, std::int32_t p, std::int32_t m, blk::flag& fai
         return;
     }
     if (FAC.FAPAIRIX != 0 && (!unrotated || m >= 2))
-        FACPLOT(ws.cells_at(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
-                ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)),
-                ws.r8_at(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
+        FACPLOT(ws.view_i4(FAC.FAPAIRIX, 2 * static_cast<std::int64_t>(FAC.FANPAIRS)), FAC.FANPAIRS, p, m,
+                ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)).data(),
+                ws.view_r8(loadings_index, static_cast<std::int64_t>(p) * m), analysis, ws);
 }
 
 }  // namespace
 
-void FACSETCV(const double* values, std::int32_t count) {
-    FAC.FARCONV = values[0];
-    FAC.FADELTA = values[1];
+void FACSETCV(quav::View<const double> values, std::int32_t count) {
+    FAC.FARCONV = values(1);
+    FAC.FADELTA = values(2);
     if (count != 2)
-        for (int k = 0; k < 4; ++k) FAC.FAROTPAR[k] = values[2 + k];
+        for (int k = 0; k < 4; ++k) FAC.FAROTPAR[k] = values(3 + k);
 }
 
 void FACROTHD(std::int32_t analysis, std::int32_t extraction, std::int32_t rotation,
@@ -233,7 +233,7 @@ void FACROTAT(Workspace& ws, std::int32_t p, blk::flag& failed, std::int32_t ana
     if (failed) return;
 
     if (FAC.FAPRINT[FAPR_ROTATION - 1]) {
-        const char* names = ws.bytes(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p));
+        const char* names = ws.view_text(FAC.FAWSIDX[kWsNames], 8 * static_cast<std::int64_t>(p)).data();
         const quav::View<std::int32_t> order = analysis_cells(ws, 11, p);
         const quav::View<std::int32_t> groups = analysis_cells(ws, 12, m);
         if (FAC.FASORT) FACSORTV(extraction_array(ws, kExRotated), analysis_cells(ws, 10, p), order, groups, p, m);

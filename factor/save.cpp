@@ -53,14 +53,14 @@ std::string name_text(const char* name) {
 void FACSAVE(Workspace& ws) {
     FAC.run.score_heading_shown = false;
     if (FAC.FAVARHDR == 0 || FAC.FAWSIDX[kWsScoresMost] == 0 || FAC.FANSAVES < 1) return;
-    const i32* largest = ws.cells_at(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES);
+    const quav::View<const i32> largest = ws.view_i4(FAC.FAWSIDX[kWsScoresMost], FAC.FANSAVES);
     fac_for_each_save(ws, [&](i32 rec, i32, i32 analysis) {
         const i32 slot = save_rec(ws, rec).ordinal();
         if (slot < 1 || slot > FAC.FANSAVES) return;
-        const i32 s = largest[slot - 1];
+        const i32 s = largest(slot);
         if (s == 0) return;
         char root[8];
-        std::memcpy(root, ws.bytes(rec + 2, 8), 8);
+        std::memcpy(root, ws.view_text(rec + 2, 8).data(), 8);
         FACNEWVR(ws, s, root, save_rec(ws, rec).rootname_length(), save_rec(ws, rec).method(), analysis);
     });
 }
@@ -97,9 +97,10 @@ void FACNEWVR(Workspace& ws, i32 s, const char* rootname, i32 root_length, i32 m
             ERROR(11375, 1, 3);
             usable = false;
         } else {
-            names = ws.bytes(names_index, 8 * static_cast<std::int64_t>(s));
-            std::memset(names, ' ', 8 * static_cast<std::size_t>(s));
-            for (i32 k = 0; k < s; ++k) CHMVCN("FAC", 1, names + 8 * k, 1, 3);
+            const quav::View<char> slots = ws.view_text(names_index, 8 * static_cast<std::int64_t>(s));
+            names = slots.data();
+            for (i32 c = 1; c <= 8 * s; ++c) slots(c) = ' ';
+            for (i32 k = 1; k <= s; ++k) CHMVCN("FAC", 1, slots.sub(8 * (k - 1) + 1, 8).data(), 1, 3);
             const i32 dictionaries[2] = {FAC.FASVDCID, FAC.FASCRDIC};
             i32 status = 0;
             SVAUNM(s, names, 2, dictionaries, 0, nullptr, ws, true, status);

@@ -150,7 +150,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                 for (i32 k = 1; k <= m; ++k) s += L[quav::colmajor(k, i, m)] * L[quav::colmajor(k, j, m)];
                 A[quav::packed_sym(i, j)] = s;
             }
-        FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
+        FACINVSM(f, A, X, det, kPivotTolerance, status);
         if (status != 0) {
             fail(failed, 11315);
             return;
@@ -189,7 +189,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
 
         if (method != kAR) {
             // Bartlett: W = U^-2 L (L'U^-2 L)^-1.
-            FACINVSM(f, A.data(), X.data(), det, kPivotTolerance, status);
+            FACINVSM(f, A, X, det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;
@@ -246,7 +246,7 @@ void FACSCORE(quav::View<double> W, quav::View<const double> L, quav::View<doubl
                     for (i32 k = 1; k <= f; ++k) s += V[quav::colmajor(j, k, f)] * DV[quav::colmajor(k, i, f)];
                     A[quav::packed_sym(j, i)] = s;
                 }
-            FACINVSM(f, A.data(), M.data(), det, kPivotTolerance, status);
+            FACINVSM(f, A, M, det, kPivotTolerance, status);
             if (status != 0) {
                 fail(failed, 11315);
                 return;

@@ -307,7 +307,7 @@ TEST_F(FactorDriver, PcLoadingsFromKnownEigenpairsReproduceTheCorrelations) {
     double V[4] = {s, s, s, -s};
     const double ev[2] = {1.5, 0.5};
     double h[2];
-    FACLOAD(V, ev, h, 2, 2);
+    FACLOAD(quavtest::checked_view(V), quavtest::checked_view(ev), quavtest::checked_view(h), 2, 2);
     EXPECT_NEAR(V[0], std::sqrt(0.75), 1e-15);
     EXPECT_NEAR(V[3], -0.5, 1e-15);
     EXPECT_NEAR(V[0] * V[1] + V[2] * V[3], 0.5, 1e-15);  // (L L')(1, 2) = r
@@ -326,7 +326,7 @@ TEST_F(FactorDriver, PcLoadingsFromKnownEigenpairsReproduceTheCorrelations) {
              checked_view(w[6]), checked_view(w[7]), checked_view(ind), ierr, nsmall);
     ASSERT_EQ(ierr, 0);
     double H[4];
-    FACLOAD(Z, W, H, n, n);
+    FACLOAD(checked_view(Z), checked_view(W), checked_view(H), n, n);
     EXPECT_NEAR(W[0] + W[1] + W[2] + W[3], 4.0, 1e-12);
     for (int i = 1; i <= n; ++i) {
         EXPECT_NEAR(H[i - 1], 1.0, 1e-12);
@@ -340,7 +340,7 @@ TEST_F(FactorDriver, PcLoadingsFromKnownEigenpairsReproduceTheCorrelations) {
 
 TEST_F(FactorDriver, SignRuleAndOutcomeLine) {
     double A[6] = {-0.5, -0.25, 0.1, 0.5, -0.5, 0.0};  // factor 2 sums to exactly 0
-    FACEXMSG(1, 0, 2, 25, 3, A);
+    FACEXMSG(1, 0, 2, 25, 3, quavtest::checked_view(A));
     EXPECT_EQ(A[0], 0.5);
     EXPECT_EQ(A[2], -0.1);
     EXPECT_EQ(A[3], 0.5);

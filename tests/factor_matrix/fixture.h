@@ -120,7 +120,7 @@ protected:
     }
 
     // Procedure-wide array k as 64-bit reals.
-    double* arr(int k) { return ws().r8c_at(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); }
+    quav::View<double> arr(int k) { return ws().view_r8c(FAC.FAWSIDX[k], FAC.FAWSCNT[k]); }
 
     // One split group of a correlation matrix into the procedure arrays.
     void read_cor_group() {

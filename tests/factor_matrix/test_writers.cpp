@@ -15,13 +15,13 @@ quav::View<const T> in(const std::vector<T>& v) {
 
 class Writers : public FactorMatrixTest {
 protected:
-    const std::int32_t* varlist() { return ws().cells_at(ws().cell(FAC.FAVARHDR + 1), FAC.FANVARS); }
+    quav::View<const std::int32_t> varlist() { return ws().view_i4(ws().cell(FAC.FAVARHDR + 1), FAC.FANVARS); }
     // Parses, then the output is opened for the analysis list given.
     void open_output(const std::string& command, const std::vector<std::int32_t>& list) {
         parse(command);
         ASSERT_EQ(CMNGLB.GLBERRFL, 0) << ::testing::PrintToString(messages());
         ASSERT_TRUE(FAC.FAMXOUT && FAC.FAMXPEND);
-        FACMXOPN(ws(), list.data(), varlist(), static_cast<std::int32_t>(list.size()));
+        FACMXOPN(ws(), in(list), varlist(), static_cast<std::int32_t>(list.size()));
         ASSERT_EQ(CMNGLB.GLBERRFL, 0) << ::testing::PrintToString(messages());
     }
     void finish() {
@@ -151,9 +151,9 @@ TEST_F(Writers, OutputSetUpRefusals) {
     parse("FACTOR VARIABLES=V1 V2 /MATRIX=OUT(COR='" + path("out.csv") + "')");
     ASSERT_EQ(CMNGLB.GLBERRFL, 0);
     // A string variable cannot be a matrix variable.
-    const std::int32_t vars[] = {index_of("V1"), index_of("S")};
-    const std::int32_t list[] = {1, 2};
-    FACMXOPN(ws(), list, vars, 2);
+    const std::vector<std::int32_t> vars{index_of("V1"), index_of("S")};
+    const std::vector<std::int32_t> list{1, 2};
+    FACMXOPN(ws(), in(list), in(vars), 2);
     EXPECT_TRUE(has(messages(), 11330));
     EXPECT_EQ(detail_of(11330), "S");
     EXPECT_EQ(CMNGLB.GLBERRFL, 1);
@@ -163,7 +163,7 @@ TEST_F(Writers, OutputSetUpRefusals) {
 
     parse("FACTOR VARIABLES=V1 V2 /MATRIX=OUT(FAC='" + path("out.csv") + "')");
     CMNDIC.DICCURID = 0;
-    FACMXOPN(ws(), list, vars, 2);
+    FACMXOPN(ws(), in(list), in(vars), 2);
     CMNDIC.DICCURID = 1;
     EXPECT_TRUE(has(messages(), 11356));
     release();

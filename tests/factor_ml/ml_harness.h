@@ -71,7 +71,7 @@ inline Vec fit_matrix(i32 method, const Vec& R, int p) {
     Vec Ri(R.size());
     double det = 0.0;
     i32 ier = -1;
-    FACINVSM(p, R.data(), Ri.data(), det, 1e-08, ier);
+    FACINVSM(p, view(R), view(Ri), det, 1e-08, ier);
     EXPECT_EQ(ier, 0);
     return Ri;
 }

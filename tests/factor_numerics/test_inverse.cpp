@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "factor/data.h"
 #include "factor/numerics.h"
 #include "harman8.h"
 #include "host/blocks.h"
+#include "host/diag.h"
 
 namespace {
 
@@ -36,10 +38,13 @@ struct Inverse {
     std::int32_t ier = -9;
 };
 
-Inverse invert(const Vec& a, int n) {
+// checked false: views as an unchecked run makes them (plain pointers inside).
+Inverse invert(const Vec& a, int n, bool checked = true) {
     Inverse r;
     r.b.assign(a.size(), -5.0);
-    FACINVSM(n, a.data(), r.b.data(), r.det, 1e-08, r.ier);
+    const auto size = static_cast<std::int64_t>(a.size());
+    FACINVSM(n, quav::View<const double>(a.data(), size, checked), quav::View<double>(r.b.data(), size, checked),
+             r.det, 1e-08, r.ier);
     return r;
 }
 
@@ -77,7 +82,7 @@ TEST(FacSymin, FactorReproducesTheMatrix) {
     Vec t = R8v;
     double det = 0.0;
     std::int32_t ier = -9;
-    FACSYMIN(t.data(), 8, det, 1e-08, ier);
+    FACSYMIN(view(t), 8, det, 1e-08, ier);
     ASSERT_EQ(ier, 0);
     // T upper triangular at the same positions: (T'T)(i, j) = sum_k T(k, i) T(k, j).
     for (int i = 1; i <= 8; ++i)
@@ -108,9 +113,32 @@ TEST(FacInvsm, SingularMatricesAreFlagged) {
     double det = 7.0;
     std::int32_t ier = 0;
     double none = 0.0;
-    FACSYMIN(&none, 0, det, 1e-08, ier);
+    FACSYMIN(quav::View<double>(&none, 1, true), 0, det, 1e-08, ier);
     EXPECT_EQ(ier, -1);
     EXPECT_EQ(det, 7.0);
+}
+
+// A checked run addresses every element through its view, an unchecked one
+// through plain pointers: the same bits either way, singular or not.
+TEST(FacInvsm, CheckedAndUncheckedViewsGiveTheSameBits) {
+    const double r = 0.4, c = std::sqrt((1.0 + r) / 2.0);
+    for (const auto& [a, n] : {std::pair{R8v, 8}, std::pair{R3, 3}, std::pair{Vec{1.0, r, 1.0, c, c, 1.0}, 3}}) {
+        const Inverse checked = invert(a, n, true);
+        const Inverse plain = invert(a, n, false);
+        EXPECT_EQ(checked.b, plain.b) << n;
+        EXPECT_EQ(checked.det, plain.det) << n;
+        EXPECT_EQ(checked.ier, plain.ier) << n;
+    }
+}
+
+// A matrix array shorter than the order says is read past its end: a host
+// diagnostic in a checked run.
+TEST(FacInvsm, AShortArrayIsAHostDiagnostic) {
+    Vec t(R3.begin(), R3.end() - 1);
+    double det = 0.0;
+    std::int32_t ier = 0;
+    quav::set_diag_mode(quav::DiagMode::Throw);
+    EXPECT_THROW(FACSYMIN(view(t), 3, det, 1e-08, ier), quav::HostDiagnostic);
 }
 
 // Anti-image covariances q_ij = r^ij / (r^ii r^jj) of a packed inverse.
@@ -169,11 +197,12 @@ Communalities initial(int method, const Vec& rinv, const Vec& r, int n, const Ve
                       bool diagonal_given = false) {
     Communalities c;
     c.h.assign(n, -1.0);
-    const std::int32_t exrec[7] = {method, 0, 25, 2, 0, 0, 0};
+    const std::vector<std::int32_t> exrec{method, 0, 25, 2, 0, 0, 0};
     const Vec d = diag.empty() ? Vec(n, 0.0) : diag;
     const auto saved = FAC.FADIAGON;
     FAC.FADIAGON = diagonal_given ? 1 : 0;
-    FACINCOM(view(c.h), view(rinv), view(r), view(d), n, exrec, c.status);
+    FACINCOM(view(c.h), view(rinv), view(r), view(d), n,
+             quav::View<const std::int32_t>(exrec.data(), static_cast<std::int64_t>(exrec.size()), true), c.status);
     FAC.FADIAGON = saved;
     return c;
 }

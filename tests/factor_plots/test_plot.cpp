@@ -6,9 +6,11 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "factor/plots.h"
+#include "tests/common/checked_view.h"
 #include "tests/factor_plots/plots_fixture.h"
 
 namespace {
@@ -62,8 +64,8 @@ protected:
     }
 
     void plot(std::vector<std::int32_t> pairs) {
-        FACPLOT(pairs.data(), static_cast<std::int32_t>(pairs.size() / 2), p, m, names.data(), loadings.data(), 1,
-                ws);
+        FACPLOT(quavtest::checked_view(std::as_const(pairs)), static_cast<std::int32_t>(pairs.size() / 2), p, m,
+                names.data(), quavtest::checked_view(std::as_const(loadings)), 1, ws);
     }
 };
 
@@ -223,7 +225,9 @@ TEST_F(FactorPlot, LegendHeaderIsRepeatedOnANewPage) {
 TEST_F(FactorPlot, AnalysisLineOfTheChart) {
     FAC.FANANAL = 3;
     variables({{0.5, 0.5}, {0.2, -0.4}});
-    FACPLOT(std::vector<std::int32_t>{1, 2}.data(), 1, p, m, names.data(), loadings.data(), 3, ws);
+    const std::vector<std::int32_t> pairs{1, 2};
+    FACPLOT(quavtest::checked_view(pairs), 1, p, m, names.data(), quavtest::checked_view(std::as_const(loadings)), 3,
+            ws);
     EXPECT_EQ(fplt::title(quav::recorded_chart(1), 350), "Analysis 3");
 }
 

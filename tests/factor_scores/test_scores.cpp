@@ -62,7 +62,7 @@ struct Scoring {
     void invert_r() {
         double det = 0.0;
         std::int32_t ier = 0;
-        FACINVSM(m, R.data(), X.data(), det, 1e-08, ier);
+        FACINVSM(m, view(R), view(X), det, 1e-08, ier);
         ASSERT_EQ(ier, 0);
     }
     bool run(const std::vector<double>& L, std::int32_t extraction, std::int32_t method) {
