@@ -19,10 +19,101 @@
 
 namespace quav {
 
+namespace {
+
+constexpr std::uint64_t kPow10[] = {1ull,         10ull,         100ull,         1000ull,
+                                    10000ull,     100000ull,     1000000ull,     10000000ull,
+                                    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull};
+
+// The 8 digits of v < 10^8 as characters, the first in the lowest byte:
+// the two halves of four digits, their pairs and their digits worked out
+// side by side in the lanes of one word.
+std::uint64_t digits8(std::uint32_t v) {
+    const std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // each half / 100
+    const std::uint64_t pairs = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // each pair / 10
+    return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ull;
+}
+
+// The 4 digits of v < 10^4, the first in the lowest byte.
+std::uint32_t digits4(std::uint32_t v) {
+    const std::uint32_t pairs = (v / 100) | ((v % 100) << 16);
+    const std::uint32_t tens = ((pairs * 103) >> 10) & 0x000F000Fu;
+    return (tens | ((pairs - tens * 10) << 8)) + 0x30303030u;
+}
+
+// Whether d / 10^k, d the nearest to m / 2^s (a tie to the even one), reads
+// back as m / 2^s when m is not a power of two: within half a unit in the
+// last place, on the midpoint only for an even m.
+bool reads_back(std::uint64_t m, int s, int k, std::uint64_t& d) {
+    const std::uint64_t n = m * kPow10[k];
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    d = (n + half - 1 + ((n >> s) & 1)) >> s;
+    const std::int64_t diff = static_cast<std::int64_t>((d << s) - n);
+    const std::uint64_t dist = static_cast<std::uint64_t>(diff < 0 ? -diff : diff) * 2;
+    return dist + (m & 1) <= kPow10[k];
+}
+
+// The shortest text of x when 2^-9 <= |x| < 2^13 and x is not a power of
+// two (so that it is written in fixed notation, the fewest decimals that
+// read back, the nearest such decimal); the text of std::to_chars.
+int format_fixed_single(std::uint32_t bits, char* buf) {
+    char* p = buf;
+    if (bits >> 31) *p++ = '-';
+    const std::uint64_t m = (bits & 0x7fffffu) | (1u << 23);
+    const int s = 150 - static_cast<int>((bits >> 23) & 0xffu);  // x = m / 2^s, 11 <= s <= 32
+    // If k decimals read back, so do k + 1.  g decimals always do (10^-g is
+    // below the unit in the last place); g - 3 .. g - 1 are tried at once,
+    // fewer one by one.
+    const int g = static_cast<int>((static_cast<std::uint32_t>(s) * 78913u) >> 18) + 1;
+    std::uint64_t d0, d1, d2, d3;
+    const bool w0 = reads_back(m, s, g - 3, d0), w1 = reads_back(m, s, g - 2, d1), w2 = reads_back(m, s, g - 1, d2);
+    reads_back(m, s, g, d3);
+    int k = g - 3 + !w0 + !w1 + !w2;
+    std::uint64_t d = !w2 ? d3 : !w1 ? d2 : !w0 ? d1 : d0;
+    if (w0) {
+        std::uint64_t fewer;
+        while (k > 0 && reads_back(m, s, k - 1, fewer)) {
+            --k;
+            d = fewer;
+        }
+    }
+    // The whole part, one more when the decimals carried into it.
+    std::uint32_t whole = static_cast<std::uint32_t>(m >> s);
+    std::uint64_t frac = d - whole * kPow10[k];
+    if (frac == kPow10[k]) {
+        ++whole;
+        frac = 0;
+    }
+    const std::uint32_t w4 = digits4(whole);
+    const int wlen = whole >= 1000 ? 4 : whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
+    const std::uint32_t wtext = w4 >> (8 * (4 - wlen));
+    std::memcpy(p, &wtext, 4);
+    p += wlen;
+    if (k == 0) return static_cast<int>(p - buf);
+    *p++ = '.';
+    // The k decimals, zeros in front: the last k of 12 digits.
+    const std::uint64_t lo = digits8(static_cast<std::uint32_t>(frac % 100000000u));
+    if (k <= 8) {
+        const std::uint64_t last = lo >> (8 * (8 - k));
+        std::memcpy(p, &last, 8);
+    } else {
+        const std::uint32_t hi = digits4(static_cast<std::uint32_t>(frac / 100000000u)) >> (8 * (12 - k));
+        std::memcpy(p, &hi, 4);
+        std::memcpy(p + (k - 8), &lo, 8);
+    }
+    return static_cast<int>(p + k - buf);
+}
+
+}  // namespace
+
 int format_single(float x, char* buf) {
     if (x == 0.0f) x = 0.0f;
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
+    const std::uint32_t biased = (bits >> 23) & 0xffu;
+    if (biased >= 118 && biased <= 139 && (bits & 0x7fffffu) != 0) return format_fixed_single(bits, buf);
     // "7.038531e-26" reads as the 64-bit real nearest to it, which lies on
     // the midpoint between two 32-bit reals, and narrowing goes to the other.
     if ((bits & 0x7fffffffu) == 0x15ae43fdu) return format_number(x, buf);
