@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/blocks.h"
@@ -18,6 +20,7 @@
 #include "host/matrix.h"
 #include "host/messages.h"
 #include "host/runtime.h"
+#include "host/threads.h"
 #include "host/valuelabels.h"
 #include "host/workfile.h"
 #include "proximities/proximities.h"
@@ -140,8 +143,12 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
     // the block row by row, the others (which lie one triangle row apart
     // within a row) column by column.
     constexpr std::int32_t kBlock = 32;
-    std::vector<double> block(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
-    bool large[kBlock];
+    // A block's values (row after row) and whether a row had a value that
+    // overflowed.
+    struct Block {
+        std::vector<double> values;
+        bool large[kBlock];
+    };
     const std::int32_t* const acc = accepted.data();
     auto item = [&](std::int32_t r) { return view_case ? acc[r] : r; };
     // The common case: the items are the positions (no rejected case to pass
@@ -157,12 +164,14 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         return x;
     };
     constexpr std::int32_t kAhead = 8;
-    auto gather_direct = [&](std::int32_t r0, std::int32_t rows) {
+    auto gather_direct = [&](Block& blk, std::int32_t r0, std::int32_t rows) {
+        double* const block = blk.values.data();
+        bool* const large = blk.large;
         const std::int32_t r1 = r0 + rows - 1;
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t c = r0 + i;
             const float* row = packed.data() + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
-            double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            double* out = block + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
             for (std::int32_t j = 1; j < c; ++j) out[j - 1] = cell(row[j - 1], large[i]);
             out[c - 1] = value(c, c, large[i]);
             for (std::int32_t j = c + 1; j <= r1; ++j) out[j - 1] = cell(packed[prx::packed_index(j, c) - 1], large[i]);
@@ -182,10 +191,12 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         }
     };
     // Otherwise each value by value(), the items looked up.
-    auto gather = [&](std::int32_t r0, std::int32_t rows) {
+    auto gather = [&](Block& blk, std::int32_t r0, std::int32_t rows) {
+        double* const block = blk.values.data();
+        bool* const large = blk.large;
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t c = item(r0 + i);
-            double* out = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            double* out = block + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
             for (std::int32_t j = 1; j < r0; ++j) {
                 const std::int32_t d = item(j);
                 out[j - 1] = c != 0 && d != 0 ? value(c, d, large[i]) : sysmis;
@@ -200,15 +211,35 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
             }
         }
     };
-    for (std::int32_t r0 = 1; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock) {
+    auto fill = [&](Block& blk, std::int32_t r0) {
         const std::int32_t rows = std::min(kBlock, n - r0 + 1);
-        std::fill(large, large + rows, false);
-        if (direct) gather_direct(r0, rows);
-        else gather(r0, rows);
+        std::fill(blk.large, blk.large + rows, false);
+        if (direct) gather_direct(blk, r0, rows);
+        else gather(blk, r0, rows);
+    };
+    // With threads to spare the next block is gathered on a thread of its
+    // own while the rows of this one are written.
+    const bool ahead = quav::host_threads() > 1 && n > kBlock;
+    Block blocks[2];
+    for (Block& b : blocks) b.values.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(std::max(n, 1)));
+    if (n >= 1) fill(blocks[0], 1);
+    for (std::int32_t r0 = 1, b = 0; r0 <= n && !CMNGLB.GLBERRFL; r0 += kBlock, ++b) {
+        const std::int32_t rows = std::min(kBlock, n - r0 + 1);
+        const Block& block = blocks[b % 2];
+        Block& next = blocks[(b + 1) % 2];
+        const std::int32_t next_r0 = r0 + kBlock;
+        std::jthread gathering;
+        if (ahead && next_r0 <= n) {
+            try {
+                gathering = std::jthread([&fill, &next, next_r0] { fill(next, next_r0); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the block is gathered after the rows.
+            }
+        }
         for (std::int32_t i = 0; i < rows && !CMNGLB.GLBERRFL; ++i) {
             const std::int32_t r = r0 + i;
-            const double* values = block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
-            too_large = too_large || large[i];
+            const double* values = block.values.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
+            too_large = too_large || block.large[i];
             ATNJMP(ws);
             if (!PRX.PRXVCASE) {
                 MTXCRR(r, "PROX    ", ws, 0, nullptr);
@@ -247,6 +278,8 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
             quav::matrix_values(values, n, ws);
             MTXWRT(ws);
         }
+        if (gathering.joinable()) gathering.join();
+        else if (next_r0 <= n && !CMNGLB.GLBERRFL) fill(next, next_r0);
     }
     if (rejected)
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] += PRX.PRXCASOF;
