@@ -63,21 +63,35 @@ int format_fixed_single(std::uint32_t bits, char* buf) {
     if (bits >> 31) *p++ = '-';
     const std::uint64_t m = (bits & 0x7fffffu) | (1u << 23);
     const int s = 150 - static_cast<int>((bits >> 23) & 0xffu);  // x = m / 2^s, 11 <= s <= 32
-    // If k decimals read back, so do k + 1.  g decimals always do (10^-g is
-    // below the unit in the last place); g - 3 .. g - 1 are tried at once,
-    // fewer one by one.
+    // With g decimals the values that read back as x lie in (lower, upper)
+    // (units of 10^-g), wider than 1 and narrower than 10, its ends never
+    // whole.  The nearest whole number to x is in it; for j >= 1 it holds
+    // at most one multiple of 10^j, the largest not above upper, and when it
+    // holds one it holds one of 10^(j - 1).  Beyond three fewer decimals the
+    // fewer are tried one by one.
     const int g = static_cast<int>((static_cast<std::uint32_t>(s) * 78913u) >> 18) + 1;
-    std::uint64_t d0, d1, d2, d3;
-    const bool w0 = reads_back(m, s, g - 3, d0), w1 = reads_back(m, s, g - 2, d1), w2 = reads_back(m, s, g - 1, d2);
-    reads_back(m, s, g, d3);
-    int k = g - 3 + !w0 + !w1 + !w2;
-    std::uint64_t d = !w2 ? d3 : !w1 ? d2 : !w0 ? d1 : d0;
-    if (w0) {
+    const std::uint64_t unit = kPow10[g], n = m * unit;
+    const std::uint64_t upper = (2 * n + unit) >> (s + 1), lower = ((2 * n - unit) >> (s + 1)) + 1;
+    const std::uint64_t t1 = upper / 10, t2 = upper / 100, t3 = upper / 1000;
+    int k;
+    std::uint64_t d;
+    if (t3 * 1000 >= lower) {
         std::uint64_t fewer;
+        k = g - 3;
+        d = t3;
         while (k > 0 && reads_back(m, s, k - 1, fewer)) {
             --k;
             d = fewer;
         }
+    } else if (t2 * 100 >= lower) {
+        k = g - 2;
+        d = t2;
+    } else if (t1 * 10 >= lower) {
+        k = g - 1;
+        d = t1;
+    } else {
+        k = g;
+        d = (n + (std::uint64_t{1} << (s - 1)) - 1 + ((n >> s) & 1)) >> s;  // the nearest, a tie to the even
     }
     // The whole part, one more when the decimals carried into it.
     std::uint32_t whole = static_cast<std::uint32_t>(m >> s);
