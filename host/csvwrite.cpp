@@ -58,7 +58,7 @@ bool reads_back(std::uint64_t m, int s, int k, std::uint64_t& d) {
 // The shortest text of x when 2^-9 <= |x| < 2^13 and x is not a power of
 // two (so that it is written in fixed notation, the fewest decimals that
 // read back, the nearest such decimal); the text of std::to_chars.
-int format_fixed_single(std::uint32_t bits, char* buf) {
+[[gnu::always_inline]] inline int format_fixed_single(std::uint32_t bits, char* buf) {
     char* p = buf;
     if (bits >> 31) *p++ = '-';
     const std::uint64_t m = (bits & 0x7fffffu) | (1u << 23);
@@ -120,20 +120,30 @@ int format_fixed_single(std::uint32_t bits, char* buf) {
     return static_cast<int>(p + k - buf);
 }
 
-}  // namespace
-
-int format_single(float x, char* buf) {
-    if (x == 0.0f) x = 0.0f;
+// The other 32-bit reals.
+int format_other_single(float x, char* buf) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    const std::uint32_t biased = (bits >> 23) & 0xffu;
-    if (biased >= 118 && biased <= 139 && (bits & 0x7fffffu) != 0) return format_fixed_single(bits, buf);
     // "7.038531e-26" reads as the 64-bit real nearest to it, which lies on
     // the midpoint between two 32-bit reals, and narrowing goes to the other.
     if ((bits & 0x7fffffffu) == 0x15ae43fdu) return format_number(x, buf);
     auto r = std::to_chars(buf, buf + 32, x);
     return static_cast<int>(r.ptr - buf);
 }
+
+// format_single, the common values without a call.
+[[gnu::always_inline]] inline int single_text(float x, char* buf) {
+    if (x == 0.0f) x = 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint32_t biased = (bits >> 23) & 0xffu;
+    if (biased >= 118 && biased <= 139 && (bits & 0x7fffffu) != 0) return format_fixed_single(bits, buf);
+    return format_other_single(x, buf);
+}
+
+}  // namespace
+
+int format_single(float x, char* buf) { return single_text(x, buf); }
 
 CsvRowWriter::CsvRowWriter(const Dictionary& dict) : positions_(static_cast<std::size_t>(dict.npositions())) {
     for (std::int32_t p = 0; p < dict.npositions(); ++p) {
@@ -249,7 +259,7 @@ char* CsvRowWriter::write_row(const double* values, char* p) const {
             if (x == kSysmis) continue;
             const bool single = c.single && std::fabs(x) <= std::numeric_limits<float>::max() &&
                                 static_cast<double>(static_cast<float>(x)) == x;
-            p += single ? format_single(static_cast<float>(x), p) : format_number(x, p);
+            p += single ? single_text(static_cast<float>(x), p) : format_number(x, p);
             continue;
         }
         // The string's cells, cut to its width, without trailing blanks.
