@@ -44,6 +44,38 @@ bool var_item_name(const std::string& name8, std::int32_t n) {
     return kind == 4 && std::memcmp(word, "VAR", 3) == 0 && number >= 1 && number <= n;
 }
 
+// The key of row r of a matrix of cases in key (its label, or "Case r"
+// with the case number placed as the listing shows it); the number of cells
+// it takes.
+std::int32_t case_row_key(std::int32_t r, std::vector<blk::cell8>& key, Workspace& ws) {
+    const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
+    const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
+    const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
+    const bool in_group = r <= PRX.PRXNCASE + PRX.PRXNREJ;
+    std::int32_t nkey = 0;
+    char* kb = reinterpret_cast<char*>(key.data());
+    std::memset(kb, ' ', key.size() * 8);
+    if (with_id) {
+        nkey = id_cells;
+        if (in_group) {
+            const char* slot = ws.bytes(PRX.PRXLABB + (r - 1) * slot_cells, PRX.PRXIDWID);
+            std::memcpy(kb, slot, static_cast<std::size_t>(std::min(PRX.PRXIDWID, nkey * 8)));
+        }
+    } else if (PRX.PRXMOLAB) {
+        nkey = 1;
+        if (in_group) {
+            std::memcpy(kb, "Case    ", 8);
+            const std::int64_t number = static_cast<std::int64_t>(PRX.PRXCASOF) + r;
+            char digits[24];
+            std::int32_t len = 0;
+            ENCODL(number, digits, 1, len);
+            if (len <= 3) std::memcpy(kb + 5, digits, static_cast<std::size_t>(len));
+            else if (len <= 6) std::memcpy(kb + 5 - ILOG10(static_cast<double>(number)), digits, static_cast<std::size_t>(len));
+        }
+    }
+    return nkey;
+}
+
 }  // namespace
 
 void PRXMXDIC(Workspace& ws, std::int32_t n, const std::int32_t* vlist, std::int32_t& status) {
@@ -134,10 +166,7 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         std::int32_t place = 0;
         accepted[static_cast<std::size_t>(r)] = !rejected ? r : QIMTC(r, cno.data(), PRX.PRXNCASE, place) ? place : 0;
     }
-    const std::int32_t id_cells = (PRX.PRXIDWID + 7) / 8;
-    const std::int32_t slot_cells = (PRX.PRXIDWID - 1) / 4 + 1;
-    std::vector<blk::cell8> key(static_cast<std::size_t>(std::max(id_cells, 1)));
-    const bool with_id = PRX.PRXIDFLG && PRX.PRXIDVAR != 0;
+    std::vector<blk::cell8> key(static_cast<std::size_t>(std::max((PRX.PRXIDWID + 7) / 8, 1)));
     // The rows are written a block at a time, their values gathered first so
     // that the packed triangle is read along its rows: a row's values before
     // the block row by row, the others (which lie one triangle row apart
@@ -164,11 +193,14 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
         return x;
     };
     constexpr std::int32_t kAhead = 8;
-    auto gather_direct = [&](Block& blk, std::int32_t r0, std::int32_t rows) {
+    // Part part of parts of a block: its share of the rows before the block
+    // and of the rows after it; large (of its own) marks the rows with a
+    // value that overflowed.
+    auto gather_direct = [&](Block& blk, std::int32_t r0, std::int32_t rows, std::int32_t part, std::int32_t parts,
+                             bool* large) {
         double* const block = blk.values.data();
-        bool* const large = blk.large;
         const std::int32_t r1 = r0 + rows - 1;
-        for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t i = rows * part / parts; i < rows * (part + 1) / parts; ++i) {
             const std::int32_t c = r0 + i;
             const float* row = packed.data() + prx::packed_index(c, 1) - 1;  // the pairs (c, 1) ... (c, c - 1)
             double* out = block + static_cast<std::size_t>(i) * static_cast<std::size_t>(n);
@@ -176,7 +208,9 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
             out[c - 1] = value(c, c, large[i]);
             for (std::int32_t j = c + 1; j <= r1; ++j) out[j - 1] = cell(packed[prx::packed_index(j, c) - 1], large[i]);
         }
-        for (std::int32_t j = r1 + 1; j <= n; ++j) {
+        const std::int32_t after = n - r1;
+        const std::int32_t j_end = r1 + static_cast<std::int32_t>(static_cast<std::int64_t>(after) * (part + 1) / parts);
+        for (std::int32_t j = r1 + 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(after) * part / parts); j <= j_end; ++j) {
             const float* col = packed.data() + prx::packed_index(j, r0) - 1;  // the pairs (j, r0) ... (j, r1)
             // These pairs lie a triangle row apart: the memory of those a few
             // rows on is asked for now, to arrive while these are read.
@@ -211,15 +245,28 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
             }
         }
     };
+    // With threads to spare the next block is gathered on threads of its
+    // own while the rows of this one are written; the triangle's memory is
+    // then read on two threads at once.
+    const bool ahead = quav::host_threads() > 1 && n > kBlock;
+    const std::int32_t parts = ahead ? 2 : 1;
     auto fill = [&](Block& blk, std::int32_t r0) {
         const std::int32_t rows = std::min(kBlock, n - r0 + 1);
         std::fill(blk.large, blk.large + rows, false);
-        if (direct) gather_direct(blk, r0, rows);
-        else gather(blk, r0, rows);
+        if (!direct) return gather(blk, r0, rows);
+        bool other_large[kBlock] = {};
+        std::jthread other;
+        if (parts > 1) {
+            try {
+                other = std::jthread([&] { gather_direct(blk, r0, rows, 1, parts, other_large); });
+            } catch (const std::system_error&) {
+            }
+        }
+        gather_direct(blk, r0, rows, 0, parts, blk.large);
+        if (other.joinable()) other.join();
+        else if (parts > 1) gather_direct(blk, r0, rows, 1, parts, other_large);
+        for (std::int32_t i = 0; i < rows; ++i) blk.large[i] = blk.large[i] || other_large[i];
     };
-    // With threads to spare the next block is gathered on a thread of its
-    // own while the rows of this one are written.
-    const bool ahead = quav::host_threads() > 1 && n > kBlock;
     Block blocks[2];
     for (Block& b : blocks) b.values.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(std::max(n, 1)));
     if (n >= 1) fill(blocks[0], 1);
@@ -247,28 +294,7 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
                 MTXWRT(ws);
                 continue;
             }
-            const bool in_group = r <= PRX.PRXNCASE + PRX.PRXNREJ;
-            std::int32_t nkey = 0;
-            char* kb = reinterpret_cast<char*>(key.data());
-            std::memset(kb, ' ', key.size() * 8);
-            if (with_id) {
-                nkey = id_cells;
-                if (in_group) {
-                    const char* slot = ws.bytes(PRX.PRXLABB + (r - 1) * slot_cells, PRX.PRXIDWID);
-                    std::memcpy(kb, slot, static_cast<std::size_t>(std::min(PRX.PRXIDWID, nkey * 8)));
-                }
-            } else if (PRX.PRXMOLAB) {
-                nkey = 1;
-                if (in_group) {
-                    std::memcpy(kb, "Case    ", 8);
-                    const std::int64_t number = static_cast<std::int64_t>(PRX.PRXCASOF) + r;
-                    char digits[24];
-                    std::int32_t len = 0;
-                    ENCODL(number, digits, 1, len);
-                    if (len <= 3) std::memcpy(kb + 5, digits, static_cast<std::size_t>(len));
-                    else if (len <= 6) std::memcpy(kb + 5 - ILOG10(static_cast<double>(number)), digits, static_cast<std::size_t>(len));
-                }
-            }
+            const std::int32_t nkey = case_row_key(r, key, ws);
             if (PRX.PRXMXIN) {
                 MTXCRR(r, "PROX    ", ws, nkey, key.data());
             } else {
