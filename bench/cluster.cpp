@@ -5,7 +5,9 @@
 // GET), and the distances alone; then, in the same run, R's
 // dist + fastcluster::hclust ("average", "ward.D2") on the same file, the
 // distances alone, and at 10,000 cases stats::hclust (bench/cluster.R).
-// Prints each side's figures and the ratios quav / fastcluster.
+// Prints each side's figures and the ratios quav / fastcluster.  Then the
+// proximity matrix file of average linkage at 5,000 cases (the full
+// square): the writing alone (with the file less without it) and its rate.
 //
 //   bench_cluster [FOLDER]   generates FOLDER/clu_bench_N.csv (default: the
 //                            temp folder) when it does not exist.
@@ -108,6 +110,27 @@ int main(int argc, char** argv) {
             for (int m = 0; m < 2; ++m)
                 std::printf("quav CLUSTER %-18s (distances + schedule + listing): %7.3f s (distances alone %.3f)\n",
                             methods[m], f.quav[m], f.quav_dist[m]);
+        }
+    }
+    if (bench::cases(0) == 0) {
+        // The matrix file: 5,000 cases, 25 million values.
+        bench::Session quav;
+        const std::string path = (dir / "clu_bench_5000.csv").string();
+        const std::string out = (dir / "clu_bench_5000_p.csv").string();
+        if (!fs::exists(path)) generate(path, 5000);
+        quav.run("SET WORKSPACE=" + std::to_string(5000LL * 4999 / 2 * 4 / 1024 * 11 / 10 + 65536) + ".\n");
+        quav.run("GET CSV='" + path + "'.\n");
+        const std::string command = "CLUSTER x1 TO x10 /MEASURE=EUCLID /METHOD=BAVERAGE /PLOT=NONE /PRINT=NONE";
+        const double t_file = quav.best_of(command + " /MATRIX=OUT('" + out + "').\n");
+        const double t_none = quav.best_of(command + ".\n");
+        if (!fs::exists(out) || quav.listed(">Error")) {
+            std::printf("CLUSTER with the matrix file did not complete\n");
+            ok = false;
+        } else {
+            const double mb = static_cast<double>(fs::file_size(out)) / 1e6;
+            std::printf("5000 cases: quav CLUSTER BAVERAGE with the matrix file (%.0f MB): %7.3f s, without: %.3f s;\n"
+                        "  writing the matrix file: %.3f s (%.0f MB/s)\n",
+                        mb, t_file, t_none, t_file - t_none, mb / (t_file - t_none));
         }
     }
     std::fflush(stdout);

@@ -20,9 +20,11 @@
 
 #include "host/atomicfile.h"
 #include "host/csvparse.h"
+#include "host/csvwrite.h"
 #include "host/messages.h"
 #include "host/primitives.h"
 #include "host/runtime.h"
+#include "host/threads.h"
 #include "host/writecheck.h"
 
 namespace quav {
@@ -218,8 +220,8 @@ private:
     std::string buf_;
 };
 
-void write_csv(const DataTable& t, Sink& out) {
-    const Dictionary& d = t.dict;
+// The line of variable names.
+void write_header(const Dictionary& d, Sink& out) {
     bool first = true;
     for (const Variable& v : d.positions) {
         if (v.is_continuation()) continue;
@@ -228,6 +230,12 @@ void write_csv(const DataTable& t, Sink& out) {
         first = false;
     }
     out.put('\n');
+}
+
+void write_csv(const DataTable& t, Sink& out) {
+    const Dictionary& d = t.dict;
+    write_header(d, out);
+    bool first = true;
     std::string field;
     char buf[40];
     for (std::int64_t i = 0; i < t.ncases; ++i) {
@@ -268,6 +276,48 @@ void write_csv(const DataTable& t, Sink& out) {
         }
         out.put('\n');
     }
+}
+
+// The text of write_csv written to file: the rows are made text a batch at
+// a time, each batch's blocks of rows on the host's threads and written in
+// order as they are made.  False when writing failed.
+bool write_csv_file(const DataTable& t, AtomicFile& file) {
+    const Dictionary& d = t.dict;
+    {
+        Sink head(&file);
+        write_header(d, head);
+        if (!head.flush()) return false;
+    }
+    const std::size_t npos = static_cast<std::size_t>(d.npositions());
+    const std::size_t ncases = static_cast<std::size_t>(std::max<std::int64_t>(t.ncases, 0));
+    if (ncases == 0) return true;
+    const CsvRowWriter rows(d);
+    const std::size_t per_batch = std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(npos, 1));
+    const int threads = host_threads();
+    std::vector<double> batch;
+    std::vector<RowText> blocks;
+    for (std::size_t first = 0; first < ncases; first += per_batch) {
+        const std::size_t n = std::min(per_batch, ncases - first);
+        batch.resize(n * npos);
+        // The batch row after row; a number that is not finite is written
+        // missing (warning 111).
+        for (std::size_t p = 0; p < npos; ++p) {
+            const double* column = t.columns[p].data() + first;
+            double* cell = batch.data() + p;
+            if (d.positions[p].vtype != 0) {
+                for (std::size_t r = 0; r < n; ++r) cell[r * npos] = column[r];
+                continue;
+            }
+            for (std::size_t r = 0; r < n; ++r) {
+                double x = column[r];
+                if (!std::isfinite(x) && !writable_number(x)) x = kSysmis;
+                cell[r * npos] = x;
+            }
+        }
+        if (!rows.make_rows(batch.data(), n, blocks, threads, [&file](std::string_view text) { return file.write(text); }))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -622,13 +672,9 @@ bool write_data_file(const std::string& csv_path, const DataTable& table, const 
         report(102, 1, 3, csv_path);
         return false;
     }
-    {
-        Sink s(&csv);
-        write_csv(table, s);
-        if (!s.flush() || !csv.finish()) {
-            report(110, 1, 3, csv_path);
-            return false;
-        }
+    if (!write_csv_file(table, csv) || !csv.finish()) {
+        report(110, 1, 3, csv_path);
+        return false;
     }
     if (!dic.create(dict_path)) {
         report(102, 1, 3, dict_path);

@@ -280,7 +280,12 @@ void begin_row(const char* routine, std::string_view kind, std::int32_t k, const
                 w.empty_row[static_cast<std::size_t>(p - 1)] = blank_cell();
         w.empty_of = d;
     }
-    w.row = w.empty_row;
+    // The positions up to the values; the values not given are made
+    // missing when the row is written.
+    if (w.row.size() == w.empty_row.size())
+        std::copy(w.empty_row.begin(), w.empty_row.begin() + std::min<std::ptrdiff_t>(w.name_pos, npos), w.row.begin());
+    else
+        w.row = w.empty_row;
     w.row[static_cast<std::size_t>(w.rowtype_pos - 1)] = text_cell(kind);
     const std::int32_t room = w.name_pos - w.rowtype_pos - 1;
     if (k > room) host_diag(std::string(routine) + ": " + std::to_string(k) + " between values for " +
@@ -786,6 +791,10 @@ void MTXWRT(Workspace& ws) {
         return;
     }
     w.row_open = false;
+    const std::size_t given = std::min(w.row.size(), static_cast<std::size_t>(w.name_pos + w.next));
+    if (w.empty_row.size() == w.row.size())
+        std::copy(w.empty_row.begin() + static_cast<std::ptrdiff_t>(given), w.empty_row.end(),
+                  w.row.begin() + static_cast<std::ptrdiff_t>(given));
     for (std::size_t s = 0; s < w.split_keys.size(); ++s)
         w.row[s] = CMNGLB.GLBSPKEY[static_cast<std::size_t>(w.split_keys[s])];
     if (output_is_working()) {

@@ -2,6 +2,7 @@
 // shortest form that reads back (as a reader reads it) to the same value.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,6 +63,32 @@ TEST(CsvWrite, SingleFormsAreShortAndReadBackExactly) {
         char wide[40];
         ASSERT_LE(t.size(), static_cast<std::size_t>(format_number(static_cast<double>(f), wide))) << t;
     }
+}
+
+TEST(CsvWrite, SingleFormsAreTheStandardShortestText) {
+    // The text std::to_chars gives a 32-bit real (the shortest that reads
+    // back, the nearest of those, fixed notation on a tie in length), but
+    // for -0 and the pair written as their 64-bit widening.  Bit patterns
+    // over every exponent, and densely over those from 2^-9 to 2^13 (all
+    // 2^32 were compared once the same way).
+    auto standard = [](float f) {
+        char buf[64];
+        return std::string(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, f).ptr - buf));
+    };
+    const float cases[] = {9.9999995f, 99.99999f, 0.0019531252f, 0.125f, 0.1f, 8191.9995f, -56.164764f, 1024.0f,
+                           3.0f, 0.009765625f, 0.0999999f, 7.038531e-25f};
+    for (const float f : cases) EXPECT_EQ(single_text(f), standard(f)) << standard(f);
+    auto check = [&](std::uint64_t first, std::uint64_t last, std::uint64_t step) {
+        for (std::uint64_t u = first; u < last; u += step) {
+            const std::uint32_t bits = static_cast<std::uint32_t>(u);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (!std::isfinite(f) || f == 0.0f || (bits & 0x7fffffffu) == 0x15ae43fdu) continue;
+            ASSERT_EQ(single_text(f), standard(f)) << std::hex << bits;
+        }
+    };
+    check(0, 1ull << 32, 65521);
+    for (const std::uint64_t sign : {0ull, 1ull << 31}) check(sign | (118ull << 23), sign | (140ull << 23), 997);
 }
 
 TEST(CsvWrite, RowsAreTheTextOfTheDataFile) {

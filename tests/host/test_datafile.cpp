@@ -15,6 +15,7 @@
 #include "host/datafile.h"
 #include "host/diag.h"
 #include "host/messages.h"
+#include "host/session.h"
 
 namespace fs = std::filesystem;
 using namespace quav;
@@ -404,6 +405,48 @@ TEST_F(DataFileTest, NonNumbersAreWrittenAsMissing) {
     set_message_command("SAVE");  // the next command is warned again
     csv_text(t);
     EXPECT_EQ(numbers(), (std::vector<int>{111, 111}));
+    // The data file holds the same text, with the same warning.
+    set_message_command("SAVE");
+    clear_message_log();
+    const std::string path = (dir_ / "out.csv").string();
+    ASSERT_TRUE(write_data_file(path, t, ""));
+    EXPECT_EQ(read(path), "X,Y\n1.5,\n,2\n,\n");
+    EXPECT_EQ(numbers(), std::vector<int>{111});
+}
+
+// A data file of many rows (made text many rows at a time, on the host's
+// threads) holds the text of its rows one after the other, on any number of
+// threads.
+TEST_F(DataFileTest, ManyRowsAreWrittenAsRowByRowOnAnyThreads) {
+    DataTable t;
+    ASSERT_TRUE(read_data_file(write("s.csv", "X,S,Y\n1,ab,2\n"), "", t));
+    ASSERT_EQ(t.dict.npositions(), 3);
+    const std::int64_t n = 400000;  // 1.2 million values: two batches
+    t.ncases = n;
+    for (auto& c : t.columns) c.assign(static_cast<std::size_t>(n), kSysmis);
+    const char* labels[] = {"a,b", " lead", "plain", "q\"t"};
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        t.columns[0][k] = i % 11 == 0 ? kSysmis : std::sqrt(static_cast<double>(i)) - 300.0;
+        std::memset(&t.columns[1][k], ' ', 8);
+        std::memcpy(&t.columns[1][k], labels[i % 4], std::strlen(labels[i % 4]));
+        t.columns[2][k] = i % 7 == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(i % 1000) / 8;
+    }
+    set_message_command("SAVE");
+    clear_message_log();
+    const std::string whole = csv_text(t);
+    EXPECT_EQ(numbers(), std::vector<int>{111});
+    const int saved = session_options().threads;
+    for (const int threads : {1, 3, 8}) {
+        mutable_session_options().threads = threads;
+        set_message_command("SAVE");
+        clear_message_log();
+        const std::string path = (dir_ / ("many" + std::to_string(threads) + ".csv")).string();
+        ASSERT_TRUE(write_data_file(path, t, ""));
+        EXPECT_TRUE(read(path) == whole) << threads << " threads";
+        EXPECT_EQ(numbers(), std::vector<int>{111});
+    }
+    mutable_session_options().threads = saved;
 }
 
 TEST_F(DataFileTest, ShortestNumberForms) {
