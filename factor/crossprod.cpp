@@ -345,6 +345,65 @@ struct OpsPlain {
     }
 };
 
+// One case's step in the lanes, in the form the loop over the block's cases
+// takes (Tested: each case is tested for missing values; else it counts in
+// every lane): the running totals and sums take their new values where the
+// case's value is valid, the sums of squares and cross-products where
+// moreover the total was already positive.
+template <class O, bool Tested>
+struct Step {
+    using T = typename O::T;
+    typename O::M valid{}, grow{};
+    Step(const T& x, const T& none, const T& old_total, const T& zero) {
+        if constexpr (Tested) {
+            valid = O::ne(x, none);
+            grow = O::both(valid, O::gt(old_total, zero));
+        }
+    }
+    void sum(T& into, const T& value) const {
+        if constexpr (Tested)
+            into = O::take(into, valid, value);
+        else
+            into = value;
+    }
+    void square(T& into, const T& value) const {
+        if constexpr (Tested)
+            into = O::take(into, grow, value);
+        else
+            into = value;
+    }
+};
+
+// The updating factor w / (W W') of a running total W that becomes W' with a
+// case of weight w: where every lane's total equals the pass's (Shared), the
+// pass's factor of case k.
+template <class O, class Shared>
+inline void update_factor(Shared, const PairBlock& b, i32 k, const typename O::T& w, const typename O::T& old_total,
+                          const typename O::T& new_total, typename O::T& factor) {
+    if constexpr (Shared::value)
+        factor = O::set(b.factor[k]);
+    else
+        factor = O::div(w, O::mul(old_total, new_total));
+}
+
+// Runs cases(tested, shared), the loop over the block's cases for m lanes
+// of running totals `total`, in the form the block allows: a block without
+// a missing value, for totals already positive in every lane, updates every
+// lane at every case and the loop skips the tests (the same sums); where
+// moreover every lane's total equals the pass's total weight `start` (no
+// case left out so far), each lane's updating factor is that of the pass's
+// total, found once per case.
+template <class O, class Cases>
+inline void run_cases(bool complete, const typename O::T& total, const typename O::T& start, i32 m, Cases&& cases) {
+    const typename O::T zero = O::set(0.0);
+    if (!complete || !O::all(O::gt(total, zero), m))
+        cases(std::true_type{}, std::false_type{});
+    else if (O::all(O::eq(total, start), m))
+        cases(std::false_type{}, std::true_type{});
+    else
+        cases(std::false_type{}, std::false_type{});
+}
+
 // The updating formulas of one case of weight w, in the lanes of the
 // variables or pairs where it has valid values: for one variable (W, S, Q)
 // and for a pair (P, si, sj, Qi, Qj, C).
@@ -352,16 +411,12 @@ template <class O>
 inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double* Wv, double* Sv, double* Qv,
                        double* a4, double* a5, double* a6) {
     using T = typename O::T;
-    using M = typename O::M;
     constexpr i32 L = O::L;
     const i32 n = b.n, rows = b.rows;
     const double* v = b.v;
     const T none = O::set(sysmis), zero = O::set(0.0);
-    // A block without a missing value, for totals already positive in every
-    // lane, updates every lane at every case: the loops below then skip the
-    // tests (the same sums).  Where moreover every lane's total equals the
-    // pass's total weight total0 (no case left out so far), each lane's
-    // updating factor is that of the pass's total, found once per case.
+    // The pass's total weight before the block, and whether the block
+    // holds no missing value (run_cases).
     const T start = O::set(total0);
     bool complete = true;
     for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
@@ -377,30 +432,15 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                 const T Sn = O::add(Sold, O::mul(w, x));
                 const T d = O::sub(O::mul(Wold, x), Sold);
                 T f;
-                if constexpr (decltype(shared)::value)
-                    f = O::set(b.factor[k]);
-                else
-                    f = O::div(w, O::mul(Wold, Wn));
+                update_factor<O>(shared, b, k, w, Wold, Wn, f);
                 const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
-                if constexpr (decltype(tested)::value) {
-                    const M valid = O::ne(x, none);
-                    const M grow = O::both(valid, O::gt(Wold, zero));
-                    W = O::take(W, valid, Wn);
-                    S = O::take(S, valid, Sn);
-                    Q = O::take(Q, grow, Qn);
-                } else {
-                    W = Wn;
-                    S = Sn;
-                    Q = Qn;
-                }
+                const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
+                step.sum(W, Wn);
+                step.sum(S, Sn);
+                step.square(Q, Qn);
             }
         };
-        if (!complete || !O::all(O::gt(W, zero), m))
-            cases(std::true_type{}, std::false_type{});
-        else if (O::all(O::eq(W, start), m))
-            cases(std::false_type{}, std::true_type{});
-        else
-            cases(std::false_type{}, std::false_type{});
+        run_cases<O>(complete, W, start, m, cases);
         O::store_part(Wv + i0, 1, m, W);
         O::store_part(Sv + i0, 1, m, S);
         O::store_part(Qv + i0, 1, m, Q);
@@ -431,39 +471,21 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                     const T sin = O::add(si, O::mul(w, xi));
                     const T sjn = O::add(sj, O::mul(w, xj));
                     T g;
-                    if constexpr (decltype(shared)::value)
-                        g = O::set(b.factor[k]);
-                    else
-                        g = O::div(w, O::mul(Pold, Pn));
+                    update_factor<O>(shared, b, k, w, Pold, Pn, g);
                     const T ga = O::mul(g, a);
                     const T Qin = O::add(Qi, O::mul(ga, a));
                     const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
                     const T Cn = O::add(C, O::mul(ga, c));
-                    if constexpr (decltype(tested)::value) {
-                        const M valid = O::ne(xj, none);
-                        const M grow = O::both(valid, O::gt(Pold, zero));
-                        P = O::take(P, valid, Pn);
-                        si = O::take(si, valid, sin);
-                        sj = O::take(sj, valid, sjn);
-                        Qi = O::take(Qi, grow, Qin);
-                        Qj = O::take(Qj, grow, Qjn);
-                        C = O::take(C, grow, Cn);
-                    } else {
-                        P = Pn;
-                        si = sin;
-                        sj = sjn;
-                        Qi = Qin;
-                        Qj = Qjn;
-                        C = Cn;
-                    }
+                    const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
+                    step.sum(P, Pn);
+                    step.sum(si, sin);
+                    step.sum(sj, sjn);
+                    step.square(Qi, Qin);
+                    step.square(Qj, Qjn);
+                    step.square(C, Cn);
                 }
             };
-            if (!complete || !O::all(O::gt(P, zero), m))
-                cases(std::true_type{}, std::false_type{});
-            else if (O::all(O::eq(P, start), m))
-                cases(std::false_type{}, std::true_type{});
-            else
-                cases(std::false_type{}, std::false_type{});
+            run_cases<O>(complete, P, start, m, cases);
             O::store_part(lower4, n, m, P);
             O::store_part(lower5, n, m, Qi);
             O::store_part(lower6, n, m, Qj);
