@@ -223,6 +223,17 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
         if (b.rows == b.capacity) flush();
     };
+    // The weights of the `take` cases at places pick of the run, whose
+    // values the block has just taken, and the block's new length.
+    auto took = [&](const double* run_w, const std::int32_t* pick, std::int32_t take) {
+        for (std::int32_t t = 0; t < take; ++t) {
+            const double wc = run_w[pick[t]];
+            b.w[b.rows + t] = wc;
+            b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+        }
+        b.rows += take;
+        if (b.rows == b.capacity) flush();
+    };
     auto one_run = [&](ColumnRuns& r) {
         const double* const* cols = r.cols.data();
         const double* run_w = r.w.data();
@@ -251,14 +262,8 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                     }
                 }
                 if (hit != 0) break;
-                for (std::int32_t t = 0; t < take; ++t) {
-                    const double wc = run_w[pick[t]];
-                    b.w[b.rows + t] = wc;
-                    b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
-                }
-                b.rows += take;
+                took(run_w, pick, take);
                 t0 += take;
-                if (b.rows == b.capacity) flush();
             }
             if (t0 == nsel) return;
         }
@@ -284,14 +289,8 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                 else
                     for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
             }
-            for (std::int32_t t = 0; t < take; ++t) {
-                const double wc = run_w[pick[t]];
-                b.w[b.rows + t] = wc;
-                b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
-            }
-            b.rows += take;
+            took(run_w, pick, take);
             t0 += take;
-            if (b.rows == b.capacity) flush();
         }
     };
     each_case(ws, n, varlist, highest, one_case, one_run);
