@@ -270,17 +270,6 @@ struct Ops512 {
         return (static_cast<unsigned>(m) & need) == need;
     }
     QUAV_512 static T take(T dst, M m, T yes) { return _mm512_mask_mov_pd(dst, m, yes); }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    QUAV_512 static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
-    }
-    QUAV_512 static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-    }
 };
 #undef QUAV_512
 
@@ -305,17 +294,6 @@ struct Ops256 {
         return (_mm256_movemask_pd(m) & need) == need;
     }
     QUAV_256 static T take(T dst, M m, T yes) { return _mm256_blendv_pd(dst, yes, m); }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    QUAV_256 static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
-    }
-    QUAV_256 static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-    }
 };
 #undef QUAV_256
 
@@ -336,18 +314,23 @@ struct OpsPlain {
     static M eq(T a, T b) { return a == b; }
     static bool all(M m, i32) { return m; }
     static T take(T dst, M m, T yes) { return m ? yes : dst; }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
-    }
-    static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-    }
 };
+
+// m elements p[0], p[step], ... into the first lanes of `into`, 0 in the
+// others; and the first m lanes of v back.
+template <class O>
+inline void load_part(const double* p, i64 step, i32 m, typename O::T& into) {
+    double t[O::L] = {};
+    for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+    into = O::load(t);
+}
+
+template <class O>
+inline void store_part(double* p, i64 step, i32 m, const typename O::T& v) {
+    double t[O::L];
+    O::store(t, v);
+    for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+}
 
 // One case's step in the lanes, in the form the loop over the block's cases
 // takes (Tested: each case is tested for missing values; else it counts in
@@ -426,7 +409,10 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
     for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
     for (i32 i0 = 0; i0 < n; i0 += L) {
         const i32 m = std::min(L, n - i0);
-        T W = O::load_part(Wv + i0, 1, m), S = O::load_part(Sv + i0, 1, m), Q = O::load_part(Qv + i0, 1, m);
+        T W, S, Q;
+        load_part<O>(Wv + i0, 1, m, W);
+        load_part<O>(Sv + i0, 1, m, S);
+        load_part<O>(Qv + i0, 1, m, Q);
         auto cases = [&](auto tested, auto shared) {
             for (i32 k = 0; k < rows; ++k) {
                 const T w = O::set(b.w[k]);
@@ -445,9 +431,9 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
             }
         };
         run_cases<O>(complete, W, start, m, cases);
-        O::store_part(Wv + i0, 1, m, W);
-        O::store_part(Sv + i0, 1, m, S);
-        O::store_part(Qv + i0, 1, m, Q);
+        store_part<O>(Wv + i0, 1, m, W);
+        store_part<O>(Sv + i0, 1, m, S);
+        store_part<O>(Qv + i0, 1, m, Q);
     }
     for (i32 i = 1; i < n; ++i) {
         for (i32 j0 = 0; j0 < i; j0 += L) {
@@ -458,8 +444,13 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
             double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
             double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
             double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
-            T P = O::load_part(lower4, n, m), Qi = O::load_part(lower5, n, m), Qj = O::load_part(lower6, n, m);
-            T C = O::load_part(upper4, 1, m), si = O::load_part(upper5, 1, m), sj = O::load_part(upper6, 1, m);
+            T P, Qi, Qj, C, si, sj;
+            load_part<O>(lower4, n, m, P);
+            load_part<O>(lower5, n, m, Qi);
+            load_part<O>(lower6, n, m, Qj);
+            load_part<O>(upper4, 1, m, C);
+            load_part<O>(upper5, 1, m, si);
+            load_part<O>(upper6, 1, m, sj);
             auto cases = [&](auto tested, auto shared) {
                 for (i32 k = 0; k < rows; ++k) {
                     const double* vk = v + static_cast<i64>(k) * n;
@@ -490,12 +481,12 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                 }
             };
             run_cases<O>(complete, P, start, m, cases);
-            O::store_part(lower4, n, m, P);
-            O::store_part(lower5, n, m, Qi);
-            O::store_part(lower6, n, m, Qj);
-            O::store_part(upper4, 1, m, C);
-            O::store_part(upper5, 1, m, si);
-            O::store_part(upper6, 1, m, sj);
+            store_part<O>(lower4, n, m, P);
+            store_part<O>(lower5, n, m, Qi);
+            store_part<O>(lower6, n, m, Qj);
+            store_part<O>(upper4, 1, m, C);
+            store_part<O>(upper5, 1, m, si);
+            store_part<O>(upper6, 1, m, sj);
         }
     }
 }
