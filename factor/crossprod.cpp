@@ -81,31 +81,48 @@ inline void tiled_products(const double* d, i64 stride, i32 n, i32 rows, double*
     }
 }
 
+// The sums of a tile over the whole multiples of L cases, into lanes: TI x
+// TJ sums in L lanes each, the vector operations V (L lanes; madd(x, y, s)
+// adds the products x y to s).  Unrolled whole, so that the sums stay in
+// registers.  Inlined whole into each kernel below (flatten), no vector
+// value crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V, i32 TI, i32 TJ>
+inline void tile_sums(const double* const* a, const double* const* b, i32 whole, double (*lanes)[TJ][V::L]) {
+    typename V::T acc[TI][TJ];
+#pragma GCC unroll 4
+    for (auto& r : acc)
+#pragma GCC unroll 4
+        for (auto& v : r) v = V::zero();
+    for (i32 k = 0; k < whole; k += V::L) {
+        typename V::T y[TJ];
+#pragma GCC unroll 4
+        for (i32 v = 0; v < TJ; ++v) y[v] = V::load(b[v] + k);
+#pragma GCC unroll 4
+        for (i32 u = 0; u < TI; ++u) {
+            const typename V::T x = V::load(a[u] + k);
+#pragma GCC unroll 4
+            for (i32 v = 0; v < TJ; ++v) acc[u][v] = V::madd(x, y[v], acc[u][v]);
+        }
+    }
+#pragma GCC unroll 4
+    for (i32 u = 0; u < TI; ++u)
+#pragma GCC unroll 4
+        for (i32 v = 0; v < TJ; ++v) V::store(lanes[u][v], acc[u][v]);
+}
+
 // 512-bit vectors, fused multiply-add: tiles of 4 x 4.
 struct Kernel512 {
-    __attribute__((target("avx512f,fma"))) void operator()(const double* const* a, const double* const* b,
-                                                          i32 whole, double (*lanes)[4][8]) const {
-        __m512d acc[4][4];
-#pragma GCC unroll 4
-        for (auto& r : acc)
-#pragma GCC unroll 4
-            for (auto& v : r) v = _mm512_setzero_pd();
-        // Unrolled whole, so that the sums stay in registers.
-        for (i32 k = 0; k < whole; k += 8) {
-            __m512d y[4];
-#pragma GCC unroll 4
-            for (i32 v = 0; v < 4; ++v) y[v] = _mm512_loadu_pd(b[v] + k);
-#pragma GCC unroll 4
-            for (i32 u = 0; u < 4; ++u) {
-                const __m512d x = _mm512_loadu_pd(a[u] + k);
-#pragma GCC unroll 4
-                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm512_fmadd_pd(x, y[v], acc[u][v]);
-            }
-        }
-#pragma GCC unroll 4
-        for (i32 u = 0; u < 4; ++u)
-#pragma GCC unroll 4
-            for (i32 v = 0; v < 4; ++v) _mm512_storeu_pd(lanes[u][v], acc[u][v]);
+    static constexpr i32 L = 8;
+    using T = __m512d;
+    __attribute__((target("avx512f,fma"))) static T zero() { return _mm512_setzero_pd(); }
+    __attribute__((target("avx512f,fma"))) static T load(const double* p) { return _mm512_loadu_pd(p); }
+    __attribute__((target("avx512f,fma"))) static void store(double* p, T v) { _mm512_storeu_pd(p, v); }
+    __attribute__((target("avx512f,fma"))) static T madd(T x, T y, T s) { return _mm512_fmadd_pd(x, y, s); }
+    __attribute__((target("avx512f,fma"), flatten)) void operator()(const double* const* a, const double* const* b,
+                                                                   i32 whole, double (*lanes)[4][8]) const {
+        tile_sums<Kernel512, 4, 4>(a, b, whole, lanes);
     }
     __attribute__((target("avx512f,fma"))) void tail(double& l, double x, double y) const {
         l = _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(x), _mm_set_sd(y), _mm_set_sd(l)));
@@ -114,34 +131,21 @@ struct Kernel512 {
 
 // 256-bit vectors, each product rounded before it is added: tiles of 2 x 4.
 struct Kernel256 {
-    __attribute__((target("avx2"), optimize("fp-contract=off"))) void operator()(
+    static constexpr i32 L = 4;
+    using T = __m256d;
+    __attribute__((target("avx2"))) static T zero() { return _mm256_setzero_pd(); }
+    __attribute__((target("avx2"))) static T load(const double* p) { return _mm256_loadu_pd(p); }
+    __attribute__((target("avx2"))) static void store(double* p, T v) { _mm256_storeu_pd(p, v); }
+    __attribute__((target("avx2"))) static T madd(T x, T y, T s) { return _mm256_add_pd(s, _mm256_mul_pd(x, y)); }
+    __attribute__((target("avx2"), optimize("fp-contract=off"), flatten)) void operator()(
         const double* const* a, const double* const* b, i32 whole, double (*lanes)[4][4]) const {
-        __m256d acc[2][4];
-#pragma GCC unroll 2
-        for (auto& r : acc)
-#pragma GCC unroll 4
-            for (auto& v : r) v = _mm256_setzero_pd();
-        // Unrolled whole, so that the sums stay in registers.
-        for (i32 k = 0; k < whole; k += 4) {
-            __m256d y[4];
-#pragma GCC unroll 4
-            for (i32 v = 0; v < 4; ++v) y[v] = _mm256_loadu_pd(b[v] + k);
-#pragma GCC unroll 2
-            for (i32 u = 0; u < 2; ++u) {
-                const __m256d x = _mm256_loadu_pd(a[u] + k);
-#pragma GCC unroll 4
-                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm256_add_pd(acc[u][v], _mm256_mul_pd(x, y[v]));
-            }
-        }
-#pragma GCC unroll 2
-        for (i32 u = 0; u < 2; ++u)
-#pragma GCC unroll 4
-            for (i32 v = 0; v < 4; ++v) _mm256_storeu_pd(lanes[u][v], acc[u][v]);
+        tile_sums<Kernel256, 2, 4>(a, b, whole, lanes);
     }
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void tail(double& l, double x, double y) const {
         l += x * y;
     }
 };
+#pragma GCC diagnostic pop
 
 __attribute__((target("avx512f,fma"))) void block_products_512(const double* d, i64 stride, i32 n, i32 rows,
                                                               double* cb) {
@@ -266,17 +270,6 @@ struct Ops512 {
         return (static_cast<unsigned>(m) & need) == need;
     }
     QUAV_512 static T take(T dst, M m, T yes) { return _mm512_mask_mov_pd(dst, m, yes); }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    QUAV_512 static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
-    }
-    QUAV_512 static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-    }
 };
 #undef QUAV_512
 
@@ -301,17 +294,6 @@ struct Ops256 {
         return (_mm256_movemask_pd(m) & need) == need;
     }
     QUAV_256 static T take(T dst, M m, T yes) { return _mm256_blendv_pd(dst, yes, m); }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    QUAV_256 static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
-    }
-    QUAV_256 static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
-    }
 };
 #undef QUAV_256
 
@@ -332,18 +314,82 @@ struct OpsPlain {
     static M eq(T a, T b) { return a == b; }
     static bool all(M m, i32) { return m; }
     static T take(T dst, M m, T yes) { return m ? yes : dst; }
-    // m elements p[0], p[step], ... into the first lanes, 0 in the others.
-    static T load_part(const double* p, i64 step, i32 m) {
-        double t[L] = {};
-        for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
-        return load(t);
+};
+
+// m elements p[0], p[step], ... into the first lanes of `into`, 0 in the
+// others; and the first m lanes of v back.
+template <class O>
+inline void load_part(const double* p, i64 step, i32 m, typename O::T& into) {
+    double t[O::L] = {};
+    for (i32 q = 0; q < m; ++q) t[q] = p[q * step];
+    into = O::load(t);
+}
+
+template <class O>
+inline void store_part(double* p, i64 step, i32 m, const typename O::T& v) {
+    double t[O::L];
+    O::store(t, v);
+    for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+}
+
+// One case's step in the lanes, in the form the loop over the block's cases
+// takes (Tested: each case is tested for missing values; else it counts in
+// every lane): the running totals and sums take their new values where the
+// case's value is valid, the sums of squares and cross-products where
+// moreover the total was already positive.
+template <class O, bool Tested>
+struct Step {
+    using T = typename O::T;
+    typename O::M valid{}, grow{};
+    Step(const T& x, const T& none, const T& old_total, const T& zero) {
+        if constexpr (Tested) {
+            valid = O::ne(x, none);
+            grow = O::both(valid, O::gt(old_total, zero));
+        }
     }
-    static void store_part(double* p, i64 step, i32 m, T v) {
-        double t[L];
-        store(t, v);
-        for (i32 q = 0; q < m; ++q) p[q * step] = t[q];
+    void sum(T& into, const T& value) const {
+        if constexpr (Tested)
+            into = O::take(into, valid, value);
+        else
+            into = value;
+    }
+    void square(T& into, const T& value) const {
+        if constexpr (Tested)
+            into = O::take(into, grow, value);
+        else
+            into = value;
     }
 };
+
+// The updating factor w / (W W') of a running total W that becomes W' with a
+// case of weight w: where every lane's total equals the pass's (Shared), the
+// pass's factor of case k.
+template <class O, class Shared>
+inline void update_factor(Shared, const PairBlock& b, i32 k, const typename O::T& w, const typename O::T& old_total,
+                          const typename O::T& new_total, typename O::T& factor) {
+    if constexpr (Shared::value)
+        factor = O::set(b.factor[k]);
+    else
+        factor = O::div(w, O::mul(old_total, new_total));
+}
+
+// Runs cases(tested, shared), the loop over the block's cases for m lanes
+// of running totals `total`, in the form the block allows: a block without
+// a missing value, for totals already positive in every lane, updates every
+// lane at every case and the loop skips the tests (the same sums); where
+// moreover every lane's total equals the pass's total weight `start` (no
+// case left out so far), each lane's updating factor is that of the pass's
+// total, found once per case.
+template <class O, class Cases>
+inline void run_cases(bool complete, const typename O::T& total, const typename O::T& start, i32 m, Cases&& cases) {
+    const typename O::T zero = O::set(0.0);
+    if (!complete || !O::all(O::gt(total, zero), m))
+        cases(std::true_type{}, std::false_type{});
+    else if (O::all(O::eq(total, start), m))
+        cases(std::false_type{}, std::true_type{});
+    else
+        cases(std::false_type{}, std::false_type{});
+}
 
 // The updating formulas of one case of weight w, in the lanes of the
 // variables or pairs where it has valid values: for one variable (W, S, Q)
@@ -352,22 +398,21 @@ template <class O>
 inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double* Wv, double* Sv, double* Qv,
                        double* a4, double* a5, double* a6) {
     using T = typename O::T;
-    using M = typename O::M;
     constexpr i32 L = O::L;
     const i32 n = b.n, rows = b.rows;
     const double* v = b.v;
     const T none = O::set(sysmis), zero = O::set(0.0);
-    // A block without a missing value, for totals already positive in every
-    // lane, updates every lane at every case: the loops below then skip the
-    // tests (the same sums).  Where moreover every lane's total equals the
-    // pass's total weight total0 (no case left out so far), each lane's
-    // updating factor is that of the pass's total, found once per case.
+    // The pass's total weight before the block, and whether the block
+    // holds no missing value (run_cases).
     const T start = O::set(total0);
     bool complete = true;
     for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
     for (i32 i0 = 0; i0 < n; i0 += L) {
         const i32 m = std::min(L, n - i0);
-        T W = O::load_part(Wv + i0, 1, m), S = O::load_part(Sv + i0, 1, m), Q = O::load_part(Qv + i0, 1, m);
+        T W, S, Q;
+        load_part<O>(Wv + i0, 1, m, W);
+        load_part<O>(Sv + i0, 1, m, S);
+        load_part<O>(Qv + i0, 1, m, Q);
         auto cases = [&](auto tested, auto shared) {
             for (i32 k = 0; k < rows; ++k) {
                 const T w = O::set(b.w[k]);
@@ -377,33 +422,18 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                 const T Sn = O::add(Sold, O::mul(w, x));
                 const T d = O::sub(O::mul(Wold, x), Sold);
                 T f;
-                if constexpr (decltype(shared)::value)
-                    f = O::set(b.factor[k]);
-                else
-                    f = O::div(w, O::mul(Wold, Wn));
+                update_factor<O>(shared, b, k, w, Wold, Wn, f);
                 const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
-                if constexpr (decltype(tested)::value) {
-                    const M valid = O::ne(x, none);
-                    const M grow = O::both(valid, O::gt(Wold, zero));
-                    W = O::take(W, valid, Wn);
-                    S = O::take(S, valid, Sn);
-                    Q = O::take(Q, grow, Qn);
-                } else {
-                    W = Wn;
-                    S = Sn;
-                    Q = Qn;
-                }
+                const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
+                step.sum(W, Wn);
+                step.sum(S, Sn);
+                step.square(Q, Qn);
             }
         };
-        if (!complete || !O::all(O::gt(W, zero), m))
-            cases(std::true_type{}, std::false_type{});
-        else if (O::all(O::eq(W, start), m))
-            cases(std::false_type{}, std::true_type{});
-        else
-            cases(std::false_type{}, std::false_type{});
-        O::store_part(Wv + i0, 1, m, W);
-        O::store_part(Sv + i0, 1, m, S);
-        O::store_part(Qv + i0, 1, m, Q);
+        run_cases<O>(complete, W, start, m, cases);
+        store_part<O>(Wv + i0, 1, m, W);
+        store_part<O>(Sv + i0, 1, m, S);
+        store_part<O>(Qv + i0, 1, m, Q);
     }
     for (i32 i = 1; i < n; ++i) {
         for (i32 j0 = 0; j0 < i; j0 += L) {
@@ -414,8 +444,13 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
             double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
             double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
             double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
-            T P = O::load_part(lower4, n, m), Qi = O::load_part(lower5, n, m), Qj = O::load_part(lower6, n, m);
-            T C = O::load_part(upper4, 1, m), si = O::load_part(upper5, 1, m), sj = O::load_part(upper6, 1, m);
+            T P, Qi, Qj, C, si, sj;
+            load_part<O>(lower4, n, m, P);
+            load_part<O>(lower5, n, m, Qi);
+            load_part<O>(lower6, n, m, Qj);
+            load_part<O>(upper4, 1, m, C);
+            load_part<O>(upper5, 1, m, si);
+            load_part<O>(upper6, 1, m, sj);
             auto cases = [&](auto tested, auto shared) {
                 for (i32 k = 0; k < rows; ++k) {
                     const double* vk = v + static_cast<i64>(k) * n;
@@ -431,45 +466,27 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                     const T sin = O::add(si, O::mul(w, xi));
                     const T sjn = O::add(sj, O::mul(w, xj));
                     T g;
-                    if constexpr (decltype(shared)::value)
-                        g = O::set(b.factor[k]);
-                    else
-                        g = O::div(w, O::mul(Pold, Pn));
+                    update_factor<O>(shared, b, k, w, Pold, Pn, g);
                     const T ga = O::mul(g, a);
                     const T Qin = O::add(Qi, O::mul(ga, a));
                     const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
                     const T Cn = O::add(C, O::mul(ga, c));
-                    if constexpr (decltype(tested)::value) {
-                        const M valid = O::ne(xj, none);
-                        const M grow = O::both(valid, O::gt(Pold, zero));
-                        P = O::take(P, valid, Pn);
-                        si = O::take(si, valid, sin);
-                        sj = O::take(sj, valid, sjn);
-                        Qi = O::take(Qi, grow, Qin);
-                        Qj = O::take(Qj, grow, Qjn);
-                        C = O::take(C, grow, Cn);
-                    } else {
-                        P = Pn;
-                        si = sin;
-                        sj = sjn;
-                        Qi = Qin;
-                        Qj = Qjn;
-                        C = Cn;
-                    }
+                    const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
+                    step.sum(P, Pn);
+                    step.sum(si, sin);
+                    step.sum(sj, sjn);
+                    step.square(Qi, Qin);
+                    step.square(Qj, Qjn);
+                    step.square(C, Cn);
                 }
             };
-            if (!complete || !O::all(O::gt(P, zero), m))
-                cases(std::true_type{}, std::false_type{});
-            else if (O::all(O::eq(P, start), m))
-                cases(std::false_type{}, std::true_type{});
-            else
-                cases(std::false_type{}, std::false_type{});
-            O::store_part(lower4, n, m, P);
-            O::store_part(lower5, n, m, Qi);
-            O::store_part(lower6, n, m, Qj);
-            O::store_part(upper4, 1, m, C);
-            O::store_part(upper5, 1, m, si);
-            O::store_part(upper6, 1, m, sj);
+            run_cases<O>(complete, P, start, m, cases);
+            store_part<O>(lower4, n, m, P);
+            store_part<O>(lower5, n, m, Qi);
+            store_part<O>(lower6, n, m, Qj);
+            store_part<O>(upper4, 1, m, C);
+            store_part<O>(upper5, 1, m, si);
+            store_part<O>(upper6, 1, m, sj);
         }
     }
 }

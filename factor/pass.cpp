@@ -134,6 +134,62 @@ private:
     std::vector<char> state_;
 };
 
+// A run of cases straight from the active file's columns (host/cases.h):
+// count cases, variable i's values from cols[i], their weights w, and
+// sel[0 .. nsel - 1] the places in the run of those of positive weight, in
+// case order.
+struct ColumnRuns {
+    static constexpr std::int32_t kRun = 1024;
+    std::int32_t count = 0;
+    std::int32_t nsel = 0;
+    std::vector<const double*> cols;
+    std::vector<double> w = std::vector<double>(kRun);
+    std::vector<std::int32_t> sel = std::vector<std::int32_t>(kRun);
+};
+
+// The group's cases of positive weight, each added to FAC.FASUMWT as it
+// comes: the case the host delivers, one_case(w, cv) with its weight and
+// case vector; then, where every variable's column can be read, the rest of
+// the group a run at a time, one_run(runs) (the same cases in the same order
+// as case by case).  A case of weight 0 or less counts for nothing: the
+// updating formulas divide by the running weight totals, which must stay
+// positive.
+template <class OneCase, class OneRun>
+void each_case(Workspace& ws, std::int32_t n, const std::int32_t* varlist, std::int32_t highest, OneCase& one_case,
+               OneRun& one_run) {
+    std::vector<const double*> base(static_cast<std::size_t>(n));
+    bool runs_on = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
+        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
+    }
+    ColumnRuns r;
+    r.cols.resize(static_cast<std::size_t>(n));
+    std::int64_t first = 0;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        if (w > 0.0) {
+            FAC.FASUMWT += w;
+            one_case(w, ws.r8_at(CMNGLB.GLBCASIX, highest));
+        }
+        if (!runs_on) continue;
+        while ((r.count = quav::cases_take_run(ws, ColumnRuns::kRun, r.w.data(), first)) > 0) {
+            for (std::int32_t i = 0; i < n; ++i)
+                r.cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
+            r.nsel = 0;
+            for (std::int32_t c = 0; c < r.count; ++c) {
+                const double wc = r.w[static_cast<std::size_t>(c)];
+                if (!(wc > 0.0)) continue;
+                FAC.FASUMWT += wc;
+                r.sel[static_cast<std::size_t>(r.nsel++)] = c;
+            }
+            one_run(r);
+        }
+    }
+}
+
 // The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
 // the running means, a6 the block's cross-products.  False, with nothing
 // read, when the workspace has no room for the block.
@@ -152,120 +208,92 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
     b.root_w = b.w + b.capacity;
     double* mean = a5.data();
-    // Runs of cases from the active file's columns (host/cases.h).
-    constexpr std::int32_t kRun = 1024;
-    std::vector<const double*> base(static_cast<std::size_t>(n)), cols(static_cast<std::size_t>(n));
-    bool runs_on = true;
-    for (std::int32_t i = 0; i < n; ++i) {
-        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
-        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
-    }
-    std::vector<double> run_w(kRun);
-    std::vector<unsigned char> bad(kRun);
-    std::vector<std::int32_t> sel(kRun);
-    std::int64_t first = 0;
+    std::vector<unsigned char> bad(ColumnRuns::kRun);
     // A full block (and the last one): its values are screened for
     // constants before the merge overwrites them.
     auto flush = [&] {
         for (std::int32_t i = 0; i < n; ++i) constant.see_block(i, b.x + i * b.stride, b.rows);
         fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
     };
-
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        const double w = CMNGLB.GLBCASWT;
-        if (w > 0.0) {
-            FAC.FASUMWT += w;
-            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
-            if (!screen.any(cv, ws)) {
-                const std::int32_t k = b.rows++;
-                for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
-                b.w[k] = w;
-                b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-                if (b.rows == b.capacity) flush();
-            }
+    auto one_case = [&](double w, const double* cv) {
+        if (screen.any(cv, ws)) return;
+        const std::int32_t k = b.rows++;
+        for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
+        b.w[k] = w;
+        b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
+        if (b.rows == b.capacity) flush();
+    };
+    // The weights of the `take` cases at places pick of the run, whose
+    // values the block has just taken, and the block's new length.
+    auto took = [&](const double* run_w, const std::int32_t* pick, std::int32_t take) {
+        for (std::int32_t t = 0; t < take; ++t) {
+            const double wc = run_w[pick[t]];
+            b.w[b.rows + t] = wc;
+            b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
         }
-        if (!runs_on) continue;
-        // The rest of the group's cases a run at a time straight from the
-        // columns: the same cases in the same order as case by case.
-        for (std::int32_t count; (count = quav::cases_take_run(ws, kRun, run_w.data(), first)) > 0;) {
-            for (std::int32_t i = 0; i < n; ++i) cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
-            // The cases of positive weight.
-            std::int32_t nsel = 0;
-            for (std::int32_t c = 0; c < count; ++c) {
-                const double wc = run_w[static_cast<std::size_t>(c)];
-                if (!(wc > 0.0)) continue;
-                FAC.FASUMWT += wc;
-                sel[static_cast<std::size_t>(nsel++)] = c;
-            }
-            std::int32_t t0 = 0;
-            if (screen.sysmis_only()) {
-                // Where a value can be missing only as the system-missing
-                // value, a stretch of cases one after another is tested as
-                // it is copied into the block (one read of the values); a
-                // stretch that holds one, and the rest of the run, go
-                // through the screen's marks below.
-                while (t0 < nsel) {
-                    const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-                    const std::int32_t* pick = sel.data() + t0;
-                    if (pick[take - 1] - pick[0] != take - 1) break;
-                    std::uint64_t hit = 0;
-                    for (std::int32_t i = 0; i < n; ++i) {
-                        const double* __restrict col = cols[static_cast<std::size_t>(i)] + pick[0];
-                        double* __restrict dst = b.x + i * b.stride + b.rows;
-#pragma omp simd reduction(| : hit)
-                        for (std::int32_t t = 0; t < take; ++t) {
-                            const double v = col[t];
-                            dst[t] = v;
-                            hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
-                        }
-                    }
-                    if (hit != 0) break;
-                    for (std::int32_t t = 0; t < take; ++t) {
-                        const double wc = run_w[static_cast<std::size_t>(pick[t])];
-                        b.w[b.rows + t] = wc;
-                        b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
-                    }
-                    b.rows += take;
-                    t0 += take;
-                    if (b.rows == b.capacity) flush();
-                }
-                if (t0 == nsel) continue;
-            }
-            // The rest of the run: its complete cases.
-            std::fill_n(bad.data(), count, static_cast<unsigned char>(0));
-            screen.mark(cols.data(), count, bad.data(), ws);
-            std::int32_t kept = 0;
-            for (std::int32_t t = t0; t < nsel; ++t) {
-                const std::int32_t c = sel[static_cast<std::size_t>(t)];
-                if (!bad[static_cast<std::size_t>(c)]) sel[static_cast<std::size_t>(kept++)] = c;
-            }
-            nsel = kept;
-            for (t0 = 0; t0 < nsel;) {
+        b.rows += take;
+        if (b.rows == b.capacity) flush();
+    };
+    auto one_run = [&](ColumnRuns& r) {
+        const double* const* cols = r.cols.data();
+        const double* run_w = r.w.data();
+        std::int32_t* sel = r.sel.data();
+        std::int32_t nsel = r.nsel;
+        std::int32_t t0 = 0;
+        if (screen.sysmis_only()) {
+            // Where a value can be missing only as the system-missing
+            // value, a stretch of cases one after another is tested as
+            // it is copied into the block (one read of the values); a
+            // stretch that holds one, and the rest of the run, go
+            // through the screen's marks below.
+            while (t0 < nsel) {
                 const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-                const std::int32_t* pick = sel.data() + t0;
-                // Cases one after another (none left out) are copied whole.
-                const bool whole = pick[take - 1] - pick[0] == take - 1;
+                const std::int32_t* pick = sel + t0;
+                if (pick[take - 1] - pick[0] != take - 1) break;
+                std::uint64_t hit = 0;
                 for (std::int32_t i = 0; i < n; ++i) {
-                    const double* __restrict col = cols[static_cast<std::size_t>(i)];
+                    const double* __restrict col = cols[i] + pick[0];
                     double* __restrict dst = b.x + i * b.stride + b.rows;
-                    if (whole)
-                        std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
-                    else
-                        for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
+#pragma omp simd reduction(| : hit)
+                    for (std::int32_t t = 0; t < take; ++t) {
+                        const double v = col[t];
+                        dst[t] = v;
+                        hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
+                    }
                 }
-                for (std::int32_t t = 0; t < take; ++t) {
-                    const double wc = run_w[static_cast<std::size_t>(pick[t])];
-                    b.w[b.rows + t] = wc;
-                    b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
-                }
-                b.rows += take;
+                if (hit != 0) break;
+                took(run_w, pick, take);
                 t0 += take;
-                if (b.rows == b.capacity) flush();
             }
+            if (t0 == nsel) return;
         }
-    }
+        // The rest of the run: its complete cases.
+        std::fill_n(bad.data(), r.count, static_cast<unsigned char>(0));
+        screen.mark(r.cols.data(), r.count, bad.data(), ws);
+        std::int32_t kept = 0;
+        for (std::int32_t t = t0; t < nsel; ++t) {
+            const std::int32_t c = sel[t];
+            if (!bad[static_cast<std::size_t>(c)]) sel[kept++] = c;
+        }
+        nsel = kept;
+        for (t0 = 0; t0 < nsel;) {
+            const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
+            const std::int32_t* pick = sel + t0;
+            // Cases one after another (none left out) are copied whole.
+            const bool whole = pick[take - 1] - pick[0] == take - 1;
+            for (std::int32_t i = 0; i < n; ++i) {
+                const double* __restrict col = cols[i];
+                double* __restrict dst = b.x + i * b.stride + b.rows;
+                if (whole)
+                    std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
+                else
+                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
+            }
+            took(run_w, pick, take);
+            t0 += take;
+        }
+    };
+    each_case(ws, n, varlist, highest, one_case, one_run);
     flush();
     FREMEM(index, 8, 8, need, ws);
     return true;
@@ -296,56 +324,26 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         }
         fac_pair_block(b, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(), a6.data());
     };
-    // Runs of cases from the active file's columns (host/cases.h).
-    constexpr std::int32_t kRun = 1024;
-    std::vector<const double*> base(static_cast<std::size_t>(n)), cols(static_cast<std::size_t>(n));
-    bool runs_on = true;
-    for (std::int32_t i = 0; i < n; ++i) {
-        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
-        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
-    }
-    std::vector<double> run_w(kRun);
-    std::vector<std::int32_t> sel(kRun);
-    std::int64_t first = 0;
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        const double w = CMNGLB.GLBCASWT;
-        // A case of weight 0 or less counts for nothing: the updating formulas
-        // divide by the running weight totals, which must stay positive.
-        if (w > 0.0) {
-            FAC.FASUMWT += w;
-            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
-            double* row = b.v + static_cast<std::int64_t>(b.rows) * n;
-            for (std::int32_t i = 0; i < n; ++i) row[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
-            b.w[b.rows++] = w;
+    auto one_case = [&](double w, const double* cv) {
+        double* row = b.v + static_cast<std::int64_t>(b.rows) * n;
+        for (std::int32_t i = 0; i < n; ++i) row[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
+        b.w[b.rows++] = w;
+        if (b.rows == b.capacity) flush();
+    };
+    auto one_run = [&](ColumnRuns& r) {
+        for (std::int32_t t0 = 0; t0 < r.nsel;) {
+            const std::int32_t take = std::min(r.nsel - t0, b.capacity - b.rows);
+            const std::int32_t* pick = r.sel.data() + t0;
+            double* dst = b.v + static_cast<std::int64_t>(b.rows) * n;
+            for (std::int32_t i = 0; i < n; ++i)
+                screen.copy_picked(i, r.cols[static_cast<std::size_t>(i)], pick, take, dst + i, n, ws);
+            for (std::int32_t t = 0; t < take; ++t) b.w[b.rows + t] = r.w[static_cast<std::size_t>(pick[t])];
+            b.rows += take;
+            t0 += take;
             if (b.rows == b.capacity) flush();
         }
-        if (!runs_on) continue;
-        // The rest of the group's cases a run at a time straight from the
-        // columns: the same cases in the same order as case by case.
-        for (std::int32_t count; (count = quav::cases_take_run(ws, kRun, run_w.data(), first)) > 0;) {
-            for (std::int32_t i = 0; i < n; ++i) cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
-            std::int32_t nsel = 0;
-            for (std::int32_t c = 0; c < count; ++c) {
-                const double wc = run_w[static_cast<std::size_t>(c)];
-                if (!(wc > 0.0)) continue;
-                FAC.FASUMWT += wc;
-                sel[static_cast<std::size_t>(nsel++)] = c;
-            }
-            for (std::int32_t t0 = 0; t0 < nsel;) {
-                const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-                const std::int32_t* pick = sel.data() + t0;
-                double* dst = b.v + static_cast<std::int64_t>(b.rows) * n;
-                for (std::int32_t i = 0; i < n; ++i)
-                    screen.copy_picked(i, cols[static_cast<std::size_t>(i)], pick, take, dst + i, n, ws);
-                for (std::int32_t t = 0; t < take; ++t) b.w[b.rows + t] = run_w[static_cast<std::size_t>(pick[t])];
-                b.rows += take;
-                t0 += take;
-                if (b.rows == b.capacity) flush();
-            }
-        }
-    }
+    };
+    each_case(ws, n, varlist, highest, one_case, one_run);
     flush();
 }
 
