@@ -75,33 +75,11 @@ void CLUMOWRT(quav::View<const float> prox, quav::View<const float> diag, std::i
     std::vector<std::int32_t> items(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t i = 1; i <= n; ++i) items[static_cast<std::size_t>(i)] = item(i);
     const std::int32_t* const it = items.data();
-    const float unset_mark = CMNMCH.MCHR4NEG;
-    const float big = CMNMCH.MCHR4BIG / 2.0f;
-    const double sysmis = CMNGLB.GLBSYSMS;
-    const bool matrix_in = CLU.CLUMXIN, all_unset = CLU.cells.packed_all_unset;
-    const std::uint8_t* const packed_unset = CLU.cells.packed_unset.data();
-    const std::uint8_t* const diag_unset = CLU.cells.diag_unset.data();
-    // The value of items a and b; large := it overflowed (written as missing).
+    // An item 0 (a rejected case, or a position past the cases) has missing values.
+    const prx::FileCells cells = prx::file_cells(prox, diag, CLU.cells, CLU.CLUMXIN, false);
+    const double sysmis = cells.sysmis;
     auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double {
-        if (a == 0 || b == 0) return sysmis;
-        float x;
-        bool unset;
-        if (a == b) {
-            x = diag[a - 1];
-            unset = diag_unset[a - 1] != 0;
-        } else {
-            const std::int64_t k = prx::packed_index(std::max(a, b), std::min(a, b)) - 1;
-            x = prox[k];
-            unset = matrix_in ? packed_unset[k] != 0 : all_unset;
-        }
-        if (unset) return sysmis;
-        // A value the file cannot hold (an overflowed distance) is written
-        // as missing.
-        if (x != unset_mark && !(std::fabs(x) < big)) {
-            large = true;
-            return sysmis;
-        }
-        return x;
+        return a == 0 || b == 0 ? sysmis : cells.value(a, b, large);
     };
     // The rows are written a block at a time, their values gathered first so
     // that the packed triangle is read in the order it is stored: the items

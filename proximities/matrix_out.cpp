@@ -132,33 +132,12 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
     if (rejected)
         for (std::int32_t c = 0; c < PRX.PRXNCASE; ++c) cno[c] -= PRX.PRXCASOF;
     bool too_large = false;
-    const double big = CMNMCH.MCHR4BIG / 2.0;
+    const prx::FileCells cells = prx::file_cells(packed, diag, PRX.cells, PRX.PRXMXIN, true);
     // The shared values the loops below read, held here: the compiler must
     // otherwise read them again after every value stored.
-    const double sysmis = CMNGLB.GLBSYSMS;
-    const float unset_mark = CMNMCH.MCHR4NEG;
+    const double sysmis = cells.sysmis;
     const bool matrix_in = PRX.PRXMXIN, all_unset = PRX.cells.packed_all_unset, view_case = PRX.PRXVCASE;
-    const std::uint8_t* const packed_unset = PRX.cells.packed_unset.data();
-    const std::uint8_t* const diag_unset = PRX.cells.diag_unset.data();
-    // The value of items a and b; large := it overflowed (written as missing).
-    auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double {
-        float x;
-        bool unset;
-        if (a == b) {
-            x = diag[a - 1];
-            unset = diag_unset[a - 1] != 0;
-        } else {
-            const std::int64_t k = a > b ? prx::packed_index(a, b) : prx::packed_index(b, a);
-            x = packed[k - 1];
-            unset = matrix_in ? packed_unset[k - 1] != 0 : all_unset;
-        }
-        if (unset || x == unset_mark) return sysmis;
-        if (!(std::fabs(static_cast<double>(x)) < big)) {  // also not a number
-            large = true;
-            return sysmis;
-        }
-        return x;
-    };
+    auto value = [&](std::int32_t a, std::int32_t b, bool& large) -> double { return cells.value(a, b, large); };
     // The accepted index of position r, 0 when the position holds no item.
     std::vector<std::int32_t> accepted(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t r = 1; r <= n; ++r) {
@@ -184,14 +163,7 @@ void PRXMOWRT(quav::View<const float> packed, quav::View<const float> diag, std:
     // over) and every pair is set; the triangle is then read without the
     // look-ups of value().
     const bool direct = !matrix_in && !all_unset && (!view_case || (!rejected && n <= PRX.PRXNCASE + PRX.PRXNREJ));
-    auto cell = [&](float x, bool& large_value) -> double {
-        if (x == unset_mark) return sysmis;
-        if (!(std::fabs(static_cast<double>(x)) < big)) {
-            large_value = true;
-            return sysmis;
-        }
-        return x;
-    };
+    auto cell = [&](float x, bool& large_value) -> double { return cells.cell(x, large_value); };
     constexpr std::int32_t kAhead = 8;
     // Part part of parts of a block: its share of the rows before the block
     // and of the rows after it; large (of its own) marks the rows with a

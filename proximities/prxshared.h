@@ -272,6 +272,59 @@ bool all_given(quav::View<const std::int32_t> given, std::int32_t rows, std::int
 // scratch cannot be reserved (ERROR(storage, 2, 3)).
 bool compact_input(Workspace& ws, const ProximityBlocks& b, quav::View<std::int32_t> cno, std::int32_t message,
                    std::int32_t storage, std::int32_t& ncase, std::int32_t& nrej, std::int32_t casof);
+// The cells of a packed triangle and its diagonal as the matrix output
+// writes them (items a and b 1-based, a == b the diagonal).  A cell marked
+// unset (one by one for a matrix input, else all off-diagonal cells when
+// all_unset) is written as missing; so is a value the file cannot hold (an
+// overflowed distance, or one that is not a number), which also sets large.
+// A cell that holds the unset mark itself is written as missing when
+// mark_missing, else as it stands.
+struct FileCells {
+    quav::View<const float> packed, diag;
+    const std::uint8_t* packed_unset;
+    const std::uint8_t* diag_unset;
+    bool matrix_in, all_unset, mark_missing;
+    float unset_mark;
+    double big, sysmis;
+
+    // A set cell holding x.
+    double cell(float x, bool& large) const {
+        if (x == unset_mark) return mark_missing ? sysmis : x;
+        if (!(std::fabs(static_cast<double>(x)) < big)) {
+            large = true;
+            return sysmis;
+        }
+        return x;
+    }
+    double value(std::int32_t a, std::int32_t b, bool& large) const {
+        float x;
+        bool unset;
+        if (a == b) {
+            x = diag[a - 1];
+            unset = diag_unset[a - 1] != 0;
+        } else {
+            const std::int64_t k = (a > b ? packed_index(a, b) : packed_index(b, a)) - 1;
+            x = packed[k];
+            unset = matrix_in ? packed_unset[k] != 0 : all_unset;
+        }
+        return unset ? sysmis : cell(x, large);
+    }
+};
+// The cells of the blocks as the matrix output writes them, the marks and
+// limits those of the run.
+inline FileCells file_cells(quav::View<const float> packed, quav::View<const float> diag, const CellStore& cells,
+                            bool matrix_in, bool mark_missing) {
+    return FileCells{packed,
+                     diag,
+                     cells.packed_unset.data(),
+                     cells.diag_unset.data(),
+                     matrix_in,
+                     cells.packed_all_unset,
+                     mark_missing,
+                     CMNMCH.MCHR4NEG,
+                     CMNMCH.MCHR4BIG / 2.0,
+                     CMNGLB.GLBSYSMS};
+}
 // Makes the working file the unit of the matrix output when the output
 // goes there.
 void open_matrix_output();

@@ -23,5 +23,10 @@ template <class T, std::size_t N>
 quav::View<T> checked_view(T (&a)[N]) {
     return quav::View<T>(a, static_cast<std::int64_t>(N), true);
 }
+// One variable as a view of one element.
+template <class T>
+quav::View<T> one(T& x) {
+    return quav::View<T>(&x, 1, true);
+}
 
 }  // namespace quavtest

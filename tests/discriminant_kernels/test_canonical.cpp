@@ -13,6 +13,7 @@
 #include "host/diag.h"
 #include "host/eispack.h"
 #include "host/workspace.h"
+#include "tests/common/checked_view.h"
 #include "tests/discriminant_e2e/reference_values.inc"
 
 namespace {
@@ -29,15 +30,7 @@ std::vector<double> full(const std::vector<double>& packed, double c) {
     return m;
 }
 
-// A checked view of the whole vector: an element outside it fails the test.
-template <class T>
-quav::View<T> checked(std::vector<T>& v) {
-    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
-template <class T>
-quav::View<const T> checked(const std::vector<T>& v) {
-    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
+using quavtest::checked_view;
 
 double rel(double x, double ref) { return std::fabs(x - ref) / std::max(1.0, std::fabs(ref)); }
 
@@ -47,8 +40,9 @@ TEST(DscCanonicalEigen, IrisEigenvaluesEqualLda) {
     for (int k = 0; k < kP * kP; ++k) b[k] = t[k] - w[k];
     std::vector<double> eig(kP), diag(kP), work(kP);
     // As the driver calls it: the vectors overwrite the between-groups matrix.
-    const std::int32_t status = dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag),
-                                                     checked(work), kP, kP, ws);
+    const std::int32_t status =
+        dsc::canonical_eigen(checked_view(w), checked_view(b), checked_view(b), checked_view(eig), checked_view(diag),
+                             checked_view(work), kP, kP, ws);
     ASSERT_EQ(status, dsc::kEigenOk);
     EXPECT_LT(rel(eig[0], ref_iris_eigen[0]), 1e-9);
     EXPECT_LT(rel(eig[1], ref_iris_eigen[1]), 1e-9);
@@ -59,8 +53,8 @@ TEST(DscCanonicalEigen, IrisEigenvaluesEqualLda) {
 TEST(DscCanonicalEigen, SingularWithinGroupsMatrixIsAStatus) {
     Workspace ws(1 << 16);
     std::vector<double> w(kP * kP, 0.0), b(kP * kP, 1.0), eig(kP), diag(kP), work(kP);
-    EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(b), checked(b), checked(eig), checked(diag), checked(work), kP,
-                                   kP, ws),
+    EXPECT_EQ(dsc::canonical_eigen(checked_view(w), checked_view(b), checked_view(b), checked_view(eig),
+                                   checked_view(diag), checked_view(work), kP, kP, ws),
               dsc::kEigenNotPositiveDefinite);
 }
 
@@ -81,8 +75,8 @@ struct IrisFunctions {
         const std::vector<double> t = full(ref_iris_tcov, kN - 1.0);
         for (int k = 0; k < kP * kP; ++k) z[k] = t[k] - w[k];
         std::vector<double> eig(kP), diag(kP), work(kP);
-        EXPECT_EQ(dsc::canonical_eigen(checked(w), checked(z), checked(z), checked(eig), checked(diag), checked(work),
-                                       kP, kP, ws),
+        EXPECT_EQ(dsc::canonical_eigen(checked_view(w), checked_view(z), checked_view(z), checked_view(eig),
+                                       checked_view(diag), checked_view(work), kP, kP, ws),
                   dsc::kEigenOk);
         REBAK(kP, kP, w.data(), diag.data(), 2, z.data(), ws);
     }
@@ -96,9 +90,9 @@ TEST(DscStandardizedCoefficients, IrisEqualLda) {
     IrisFunctions f;
     std::vector<double> s(kP * 2);
     dsc::CoefficientArrays c;
-    c.z = checked(f.z);
-    c.s = checked(s);
-    c.w = checked(f.w);
+    c.z = checked_view(f.z);
+    c.s = checked_view(s);
+    c.w = checked_view(f.w);
     c.a = c.p = c.q = kP;
     c.k = 2;
     EXPECT_EQ(dsc::standardized_coefficients(c), dsc::kCoefficientsOk);
@@ -119,14 +113,14 @@ TEST(DscRotateFunctions, RotationIsOrthogonalAndKeepsTheRows) {
         std::vector<double> s(kP * 2), eig = {ref_iris_eigen[0], ref_iris_eigen[1]}, t(4), weights(kP), work1(kP),
                                        work2(kP);
         dsc::CoefficientArrays c;
-        c.z = checked(f.z);
-        c.s = checked(s);
-        c.w = checked(f.w);
-        c.eig = checked(eig);
-        c.t = checked(t);
-        c.weights = checked(weights);
-        c.work1 = checked(work1);
-        c.work2 = checked(work2);
+        c.z = checked_view(f.z);
+        c.s = checked_view(s);
+        c.w = checked_view(f.w);
+        c.eig = checked_view(eig);
+        c.t = checked_view(t);
+        c.weights = checked_view(weights);
+        c.work1 = checked_view(work1);
+        c.work2 = checked_view(work2);
         c.a = c.p = c.q = kP;
         c.k = 2;
         dsc::standardized_coefficients(c);
@@ -158,7 +152,7 @@ TEST(DscRotateFunctions, OneFunctionIsNotRotated) {
 
 TEST(DscFunctionTable, IrisRowsEqualLdaAndBartlett) {
     std::vector<double> eig = {ref_iris_eigen[0], ref_iris_eigen[1], 0.0, 0.0};
-    const dsc::FunctionTable t = dsc::function_table(checked(eig), kP, kG, kN, 99, 1.0, 100.0);
+    const dsc::FunctionTable t = dsc::function_table(checked_view(eig), kP, kG, kN, 99, 1.0, 100.0);
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.nfunc, 2);
     EXPECT_LT(rel(t.lambda0, ref_iris_wilks[0]), 1e-12);
@@ -178,7 +172,7 @@ TEST(DscFunctionTable, IrisRowsEqualLdaAndBartlett) {
 
 TEST(DscFunctionTable, ANegativeEigenvalueCountsAsZero) {
     std::vector<double> eig = {3.0, -1e-14};
-    const dsc::FunctionTable t = dsc::function_table(checked(eig), 2, 3, 20.0, 99, 1.0, 100.0);
+    const dsc::FunctionTable t = dsc::function_table(checked_view(eig), 2, 3, 20.0, 99, 1.0, 100.0);
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(eig[1], 0.0);
     EXPECT_EQ(t.rows[1].corr, 0.0);
@@ -205,7 +199,7 @@ TEST(DscFunctionTable, LimitsKeepTheLeadingFunctions) {
     };
     for (const Limits& c : cases) {
         std::vector<double> eig = {ref_iris_eigen[0], ref_iris_eigen[1], 0.0, 0.0};
-        const dsc::FunctionTable t = dsc::function_table(checked(eig), kP, kG, kN, c.maxfn, c.fnsig, c.cumpct);
+        const dsc::FunctionTable t = dsc::function_table(checked_view(eig), kP, kG, kN, c.maxfn, c.fnsig, c.cumpct);
         EXPECT_EQ(t.nfunc, c.kept) << c.maxfn << " " << c.fnsig << " " << c.cumpct;
         EXPECT_TRUE(t.rows[0].kept);
         EXPECT_EQ(t.rows[1].kept, c.kept == 2);
@@ -228,11 +222,12 @@ TEST(DscRawCoefficients, IrisEqualLda) {
     for (int j = 0; j < kG; ++j)
         for (int v = 0; v < kP; ++v) sums[j * kP + v] = 50.0 * ref_iris_means[v * (kG + 1) + j];
     DscGroupData g;
-    g.weights = checked(weights);
-    g.sums = checked(sums);
+    g.weights = checked_view(weights);
+    g.sums = checked_view(sums);
     const std::vector<std::int32_t> anavars = {1, 2, 3, 4};
     std::vector<double> z = ref_iris_std, constants(2), centroids(2 * kG);
-    dsc::raw_coefficients(checked(anavars), g, checked(w), checked(z), checked(constants), checked(centroids), kP, 2);
+    dsc::raw_coefficients(checked_view(anavars), g, checked_view(w), checked_view(z), checked_view(constants),
+                          checked_view(centroids), kP, 2);
     for (std::size_t k = 0; k < z.size(); ++k) EXPECT_LT(rel(z[k], ref_iris_raw[k]), 1e-9) << k;
     for (int f = 0; f < 2; ++f) EXPECT_LT(rel(constants[f], ref_iris_const[f]), 1e-9) << f;
     for (int f = 0; f < 2; ++f)

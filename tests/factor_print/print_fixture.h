@@ -17,25 +17,19 @@
 #include "host/diag.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "tests/common/checked_view.h"
 
 namespace fptest {
 
-// Checked views of a test's arrays, as the printers take them.
-template <class T, std::size_t N>
-quav::View<const T> in(const T (&a)[N]) {
-    return quav::View<const T>(a, static_cast<std::int64_t>(N), true);
+// Checked views of a test's arrays, as the printers take them: read-only
+// (in) or writable (inout).
+template <class A>
+auto in(const A& a) {
+    return quavtest::checked_view(a);
 }
-template <class T>
-quav::View<const T> in(const std::vector<T>& v) {
-    return quav::View<const T>(v.data(), static_cast<std::int64_t>(v.size()), true);
-}
-template <class T, std::size_t N>
-quav::View<T> inout(T (&a)[N]) {
-    return quav::View<T>(a, static_cast<std::int64_t>(N), true);
-}
-template <class T>
-quav::View<T> inout(std::vector<T>& v) {
-    return quav::View<T>(v.data(), static_cast<std::int64_t>(v.size()), true);
+template <class A>
+auto inout(A& a) {
+    return quavtest::checked_view(a);
 }
 
 // A line built from texts at 1-based columns, trailing blanks dropped (as the
