@@ -92,11 +92,6 @@ inline quav::View<double> proc_view(Workspace& ws, int k) {
     return ws.view_r8c(FAC.FAWSIDX[k], FAC.FAWSCNT[k]);
 }
 
-// A procedure-wide array of reals as a pointer, made through its view (so a
-// checked run tests that the whole array lies inside its block); null when
-// not reserved.
-inline double* proc_array(Workspace& ws, int k) { return FAC.FAWSIDX[k] == 0 ? nullptr : proc_view(ws, k).data(); }
-
 // Analysis records: cell c of the record at index r is ws.cell(r + c - 1).
 // A record is a view of its own cells: a cell past its end is a host
 // diagnostic in a checked run, even where the next block follows.

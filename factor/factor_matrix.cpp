@@ -326,14 +326,6 @@ void FACRDCOR(Workspace& ws, quav::View<double> a4, quav::View<double> a13, quav
     if (pending != 0) report_reader(pending, detail);
 }
 
-void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, double* a3, std::int32_t n) {
-    const std::int64_t nn = n;
-    const bool checked = ws.checked();
-    FACRDCOR(ws, quav::View<double>(a4, nn * nn, checked), quav::View<double>(a13, nn * (nn + 1) / 2, checked),
-             quav::View<double>(a1, nn, checked), quav::View<double>(a2, nn, checked),
-             quav::View<double>(a3, nn, checked), n);
-}
-
 void FACRDFAC(Workspace& ws, quav::View<double> loadings, std::int32_t n, std::int32_t& nfactors) {
     CMNMTI.MTINSPLT = 1;
     nfactors = 1;

@@ -83,9 +83,6 @@ void fac_matrix_release(Workspace& ws);
 // input on the first record of the next group.
 void FACRDCOR(Workspace& ws, quav::View<double> a4, quav::View<double> a13, quav::View<double> a1,
               quav::View<double> a2, quav::View<double> a3, std::int32_t n);
-// The same for a caller that holds pointers to the arrays: views of the
-// sizes above (n x n, n(n + 1)/2 and n), checked when the workspace is.
-void FACRDCOR(Workspace& ws, double* a4, double* a13, double* a1, double* a2, double* a3, std::int32_t n);
 // Reads one split group's factor matrix: the loading of variable j on factor
 // k into element (j, k) of the n-row matrix (room for n columns), nfactors
 // := the number of factors read.  Rows of the group that are not part of

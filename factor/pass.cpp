@@ -486,8 +486,7 @@ void FACPASS(Workspace& ws) {
     auto arr = [&](int k) { return proc_view(ws, k); };
     if (FAC.FACORIN) {
         if (FAC.FAVARHDR != 0) FAC.FACURAN = var_header(ws, FAC.FAVARHDR).first_analysis();
-        FACRDCOR(ws, proc_array(ws, kWsCorrelations), proc_array(ws, kWsPairCounts), proc_array(ws, kWsMeans),
-                 proc_array(ws, kWsStdDevs), proc_array(ws, kWsCases), n);
+        FACRDCOR(ws, arr(kWsCorrelations), arr(kWsPairCounts), arr(kWsMeans), arr(kWsStdDevs), arr(kWsCases), n);
         return;
     }
     const std::int32_t* varlist = ws.cells_at(var_header(ws, FAC.FAVARHDR).list_index(), n);
