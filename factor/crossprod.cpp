@@ -81,48 +81,31 @@ inline void tiled_products(const double* d, i64 stride, i32 n, i32 rows, double*
     }
 }
 
-// The sums of a tile over the whole multiples of L cases, into lanes: TI x
-// TJ sums in L lanes each, the vector operations V (L lanes; madd(x, y, s)
-// adds the products x y to s).  Unrolled whole, so that the sums stay in
-// registers.  Inlined whole into each kernel below (flatten), no vector
-// value crosses a call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-template <class V, i32 TI, i32 TJ>
-inline void tile_sums(const double* const* a, const double* const* b, i32 whole, double (*lanes)[TJ][V::L]) {
-    typename V::T acc[TI][TJ];
-#pragma GCC unroll 4
-    for (auto& r : acc)
-#pragma GCC unroll 4
-        for (auto& v : r) v = V::zero();
-    for (i32 k = 0; k < whole; k += V::L) {
-        typename V::T y[TJ];
-#pragma GCC unroll 4
-        for (i32 v = 0; v < TJ; ++v) y[v] = V::load(b[v] + k);
-#pragma GCC unroll 4
-        for (i32 u = 0; u < TI; ++u) {
-            const typename V::T x = V::load(a[u] + k);
-#pragma GCC unroll 4
-            for (i32 v = 0; v < TJ; ++v) acc[u][v] = V::madd(x, y[v], acc[u][v]);
-        }
-    }
-#pragma GCC unroll 4
-    for (i32 u = 0; u < TI; ++u)
-#pragma GCC unroll 4
-        for (i32 v = 0; v < TJ; ++v) V::store(lanes[u][v], acc[u][v]);
-}
-
 // 512-bit vectors, fused multiply-add: tiles of 4 x 4.
 struct Kernel512 {
-    static constexpr i32 L = 8;
-    using T = __m512d;
-    __attribute__((target("avx512f,fma"))) static T zero() { return _mm512_setzero_pd(); }
-    __attribute__((target("avx512f,fma"))) static T load(const double* p) { return _mm512_loadu_pd(p); }
-    __attribute__((target("avx512f,fma"))) static void store(double* p, T v) { _mm512_storeu_pd(p, v); }
-    __attribute__((target("avx512f,fma"))) static T madd(T x, T y, T s) { return _mm512_fmadd_pd(x, y, s); }
-    __attribute__((target("avx512f,fma"), flatten)) void operator()(const double* const* a, const double* const* b,
-                                                                   i32 whole, double (*lanes)[4][8]) const {
-        tile_sums<Kernel512, 4, 4>(a, b, whole, lanes);
+    __attribute__((target("avx512f,fma"))) void operator()(const double* const* a, const double* const* b,
+                                                          i32 whole, double (*lanes)[4][8]) const {
+        __m512d acc[4][4];
+#pragma GCC unroll 4
+        for (auto& r : acc)
+#pragma GCC unroll 4
+            for (auto& v : r) v = _mm512_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
+        for (i32 k = 0; k < whole; k += 8) {
+            __m512d y[4];
+#pragma GCC unroll 4
+            for (i32 v = 0; v < 4; ++v) y[v] = _mm512_loadu_pd(b[v] + k);
+#pragma GCC unroll 4
+            for (i32 u = 0; u < 4; ++u) {
+                const __m512d x = _mm512_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
+                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm512_fmadd_pd(x, y[v], acc[u][v]);
+            }
+        }
+#pragma GCC unroll 4
+        for (i32 u = 0; u < 4; ++u)
+#pragma GCC unroll 4
+            for (i32 v = 0; v < 4; ++v) _mm512_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx512f,fma"))) void tail(double& l, double x, double y) const {
         l = _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(x), _mm_set_sd(y), _mm_set_sd(l)));
@@ -131,21 +114,34 @@ struct Kernel512 {
 
 // 256-bit vectors, each product rounded before it is added: tiles of 2 x 4.
 struct Kernel256 {
-    static constexpr i32 L = 4;
-    using T = __m256d;
-    __attribute__((target("avx2"))) static T zero() { return _mm256_setzero_pd(); }
-    __attribute__((target("avx2"))) static T load(const double* p) { return _mm256_loadu_pd(p); }
-    __attribute__((target("avx2"))) static void store(double* p, T v) { _mm256_storeu_pd(p, v); }
-    __attribute__((target("avx2"))) static T madd(T x, T y, T s) { return _mm256_add_pd(s, _mm256_mul_pd(x, y)); }
-    __attribute__((target("avx2"), optimize("fp-contract=off"), flatten)) void operator()(
+    __attribute__((target("avx2"), optimize("fp-contract=off"))) void operator()(
         const double* const* a, const double* const* b, i32 whole, double (*lanes)[4][4]) const {
-        tile_sums<Kernel256, 2, 4>(a, b, whole, lanes);
+        __m256d acc[2][4];
+#pragma GCC unroll 2
+        for (auto& r : acc)
+#pragma GCC unroll 4
+            for (auto& v : r) v = _mm256_setzero_pd();
+        // Unrolled whole, so that the sums stay in registers.
+        for (i32 k = 0; k < whole; k += 4) {
+            __m256d y[4];
+#pragma GCC unroll 4
+            for (i32 v = 0; v < 4; ++v) y[v] = _mm256_loadu_pd(b[v] + k);
+#pragma GCC unroll 2
+            for (i32 u = 0; u < 2; ++u) {
+                const __m256d x = _mm256_loadu_pd(a[u] + k);
+#pragma GCC unroll 4
+                for (i32 v = 0; v < 4; ++v) acc[u][v] = _mm256_add_pd(acc[u][v], _mm256_mul_pd(x, y[v]));
+            }
+        }
+#pragma GCC unroll 2
+        for (i32 u = 0; u < 2; ++u)
+#pragma GCC unroll 4
+            for (i32 v = 0; v < 4; ++v) _mm256_storeu_pd(lanes[u][v], acc[u][v]);
     }
     __attribute__((target("avx2"), optimize("fp-contract=off"))) void tail(double& l, double x, double y) const {
         l += x * y;
     }
 };
-#pragma GCC diagnostic pop
 
 __attribute__((target("avx512f,fma"))) void block_products_512(const double* d, i64 stride, i32 n, i32 rows,
                                                               double* cb) {
