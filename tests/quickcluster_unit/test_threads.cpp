@@ -51,4 +51,25 @@ TEST(TeamFailure, ExceptionReachesTheCallerAndTheTeamGoesOn) {
     EXPECT_EQ(after.load(), 50);
 }
 
+// Loops of fewer tasks than threads, one after another: most helpers come
+// too late for a loop and must take nothing of it, nor of the next one
+// with the task they meant for the last.  Each loop's tasks see that loop's
+// number, once each.
+TEST(TeamLateHelpers, TakeNothingOfAnotherLoop) {
+    quav::ThreadTeam team(8);
+    std::vector<std::atomic<int>> hits(3);
+    int wrong = 0;
+    for (int loop = 1; loop <= 20000; ++loop) {
+        const std::size_t tasks = 1 + static_cast<std::size_t>(loop % 3);
+        std::atomic<int> seen_wrong{0};
+        team.run(tasks, [&, loop](std::size_t k) {
+            if (hits[k].fetch_add(1, std::memory_order_relaxed) + 1 != loop) seen_wrong.fetch_add(1);
+        });
+        for (std::size_t k = tasks; k < hits.size(); ++k) hits[k].fetch_add(1, std::memory_order_relaxed);
+        wrong += seen_wrong.load();
+        for (std::size_t k = 0; k < hits.size(); ++k) ASSERT_EQ(hits[k].load(), loop) << "loop " << loop;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
