@@ -163,16 +163,15 @@ void block_products(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
 
 }  // namespace
 
-void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* a4, double* mean, double* cb) {
+double fac_cross_local(CrossBlock& b, double* sum, double* cb) {
     const i32 n = b.n;
     const i32 rows = b.rows;
-    if (rows == 0) return;
+    if (rows == 0) return 0.0;
     double wb = 0.0;
     for (i32 k = 0; k < rows; ++k) wb += b.w[k];
 
     // The block's weighted sums, each in case order; four variables at a
     // time, so that their four sums advance together.
-    double* sum = cb;  // the first n elements of cb, free until the products
     {
         i32 i = 0;
         for (; i + 4 <= n; i += 4) {
@@ -204,31 +203,36 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
     const double* __restrict root_w = b.root_w;
     for (i32 i = 0; i < n; ++i) {
         double* __restrict x = b.x + static_cast<i64>(i) * b.stride;
-        const double s = sum[i];
-        const double mb = s / wb;
-        a1[i] += s;
-        const double shift = mb - mean[i];
-        // The block mean into x's slot past the data, for the merge below.
-        b.x[static_cast<i64>(i) * b.stride + b.capacity] = shift;
+        const double mb = sum[i] / wb;
 #pragma omp simd
         for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * root_w[k];
     }
     block_products(b.x, b.stride, n, rows, cb);
+    return wb;
+}
 
+void fac_cross_merge(std::int32_t n, double wb, const double* sum, const double* cb, double* a1, double* a2,
+                     double* a3, double* a4, double* mean, double* shift) {
+    if (!(wb > 0.0)) return;
+    for (i32 i = 0; i < n; ++i) {
+        const double s = sum[i];
+        const double mb = s / wb;
+        a1[i] += s;
+        shift[i] = mb - mean[i];
+    }
     const double W = a3[0];
     const double Wn = W + wb;
     const double f = W * wb / Wn;
     const double g = wb / Wn;
     for (i32 i = 0; i < n; ++i) {
-        const double di = b.x[static_cast<i64>(i) * b.stride + b.capacity];
+        const double di = shift[i];
         const double* row = cb + static_cast<i64>(i) * n;
         double* col = a4 + static_cast<i64>(i) * n;  // column i: elements (j, i), j < i
-        for (i32 j = 0; j < i; ++j) col[j] += row[j] + f * di * b.x[static_cast<i64>(j) * b.stride + b.capacity];
+        for (i32 j = 0; j < i; ++j) col[j] += row[j] + f * di * shift[j];
         a2[i] += row[i] + f * di * di;
     }
-    for (i32 i = 0; i < n; ++i) mean[i] += b.x[static_cast<i64>(i) * b.stride + b.capacity] * g;
+    for (i32 i = 0; i < n; ++i) mean[i] += shift[i] * g;
     a3[0] = Wn;
-    b.rows = 0;
 }
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// A block of cases gathered for fac_cross_block: values of variable i of
-// case k at x[i * stride + k] (k < capacity; stride = capacity + 1, the last
-// slot of each variable being the routine's own), weights w and their roots.
+// A block of cases gathered for fac_cross_local: values of variable i of
+// case k at x[i * stride + k] (k < capacity; stride = capacity + 1), weights w
+// and their roots.
 struct CrossBlock {
     std::int32_t n = 0;         // variables
     std::int32_t capacity = 0;  // cases a block holds
@@ -18,13 +18,20 @@ struct CrossBlock {
     double* root_w = nullptr;   // capacity
 };
 
-// Merges the block's cases into the running listwise totals and empties
-// it: a1 the weighted sums, a2 the sums of squared deviations, a3[0] the
+// The part of a block's merge that depends on its cases alone: returns
+// their sum of weights wb (0 for an empty block) and sets sum (n) to their
+// weighted sums, in case order, and cb (n x n, row i at cb + i n, elements
+// j <= i) to their cross-products of deviations from the block's weighted
+// means.  The values of the block are overwritten.
+double fac_cross_local(CrossBlock& block, double* sum, double* cb);
+
+// Merges one block's part (fac_cross_local) into the running listwise
+// totals: a1 the weighted sums, a2 the sums of squared deviations, a3[0] the
 // total weight, a4 (n x n by column) the cross-products of deviations in
-// elements (j, i), j < i, mean (n) the running means; cb is n x n work.
-// The values of the block are overwritten.
-void fac_cross_block(CrossBlock& block, double* a1, double* a2, double* a3, double* a4, double* mean,
-                     double* cb);
+// elements (j, i), j < i, mean (n) the running means; shift is n work.
+// Nothing for an empty block (wb 0).
+void fac_cross_merge(std::int32_t n, double wb, const double* sum, const double* cb, double* a1, double* a2,
+                     double* a3, double* a4, double* mean, double* shift);
 
 // A block of cases for the pairwise passes (pairwise deletion and mean
 // substitution): case k's value of variable i at v[k * n + i] (k < capacity),

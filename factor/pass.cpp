@@ -24,6 +24,7 @@
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
 // A correlation that cannot be computed is stored as 99.0.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "host/cases.h"
 #include "host/missing.h"
 #include "host/primitives.h"
+#include "host/threads.h"
 
 using namespace fac;
 
@@ -95,23 +97,19 @@ public:
             state_[k] = kMany;
         }
     }
-    // The valid values x[0 .. count - 1] of variable i (0-based), in case
-    // order: the same answer as see() for each in turn.
-    void see_block(std::int32_t i, const double* x, std::int32_t count) {
+    // What a block of count valid values of variable i (0-based) tells,
+    // in case order (constant_part): its first value, and whether every
+    // value equals it.  The same answer as see() for each value in turn.
+    void take(std::int32_t i, double first, bool uniform, std::int32_t count) {
         const auto k = static_cast<std::size_t>(i);
         if (count <= 0 || state_[k] == kMany) return;
-        std::int32_t c = 0;
         if (state_[k] == kNone) {
-            first_[k] = x[0];
+            first_[k] = first;
             state_[k] = kOne;
-            c = 1;
+            if (!uniform) state_[k] = kMany;
+            return;
         }
-        const double f = first_[k];
-        for (; c < count; ++c)
-            if (x[c] != f) {
-                state_[k] = kMany;
-                return;
-            }
+        if (!uniform || first != first_[k]) state_[k] = kMany;
     }
     // Whether variable i is known to take more than one value.
     bool varied(std::int32_t i) const { return state_[static_cast<std::size_t>(i)] == kMany; }
@@ -190,111 +188,300 @@ void each_case(Workspace& ws, std::int32_t n, const std::int32_t* varlist, std::
     }
 }
 
-// The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
-// the running means, a6 the block's cross-products.  False, with nothing
-// read, when the workspace has no room for the block.
-bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6,
-                     std::int32_t n, const std::int32_t* varlist, std::int32_t highest,
-                     const quav::MissingScreen& screen, ConstantScreen& constant) {
-    CrossBlock b;
-    b.n = n;
-    b.capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
-    b.stride = b.capacity + 1;
-    const std::int64_t need = static_cast<std::int64_t>(n) * b.stride + 2 * static_cast<std::int64_t>(b.capacity);
+// What a block's values tell the constant screen: the first value, and
+// whether every value equals it.  Taken in block order (take), the same
+// answer as ConstantScreen::see over the values themselves.
+struct ConstantPart {
+    double first = 0.0;
+    bool uniform = true;
+};
+
+void constant_part(const double* x, std::int32_t count, ConstantPart& p) {
+    p.uniform = true;
+    if (count <= 0) return;
+    p.first = x[0];
+    for (std::int32_t c = 1; c < count; ++c)
+        if (x[c] != x[0]) {
+            p.uniform = false;
+            return;
+        }
+}
+
+// The cases of one listwise block, in case order, for the threads to
+// gather: stretches of cases one after another in the active file's columns
+// (src >= 0: cases src .. src + len - 1), and cases the host delivered in
+// its case vector, whose values are kept here (src < 0: row -src - 1 of
+// `direct`, n values a row).
+struct BlockPlan {
+    struct Stretch {
+        std::int64_t src;
+        std::int32_t len;
+    };
+    std::int32_t rows = 0;
+    std::vector<Stretch> parts;
+    std::vector<double> w;
+    std::vector<double> direct;
+    std::int32_t ndirect = 0;
+
+    void clear() {
+        rows = 0;
+        parts.clear();
+        ndirect = 0;
+    }
+    // Cases src .. src + len - 1 of the columns, weights wt[0 .. len - 1].
+    void add_cases(std::int64_t src, std::int32_t len, const double* wt) {
+        if (!parts.empty() && parts.back().src >= 0 && parts.back().src + parts.back().len == src)
+            parts.back().len += len;
+        else
+            parts.push_back({src, len});
+        std::memcpy(w.data() + rows, wt, sizeof(double) * static_cast<std::size_t>(len));
+        rows += len;
+    }
+    // A case of the case vector cv, weight wt.
+    void add_direct(const double* cv, const std::int32_t* varlist, std::int32_t n, double wt) {
+        const auto at = static_cast<std::size_t>(ndirect) * static_cast<std::size_t>(n);
+        if (direct.size() < at + static_cast<std::size_t>(n)) direct.resize(at + static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) direct[at + static_cast<std::size_t>(i)] = cv[varlist[i] - 1];
+        parts.push_back({-1 - static_cast<std::int64_t>(ndirect++), 1});
+        w[static_cast<std::size_t>(rows++)] = wt;
+    }
+};
+
+// A run of cases taken from the active file's columns for the listwise
+// pass: cases first .. first + count - 1, their weights, how many of them
+// have a positive weight (nsel), and after the screen which ones have a
+// missing value (bad) and how many (nbad).
+struct ListRun {
+    static constexpr std::int32_t kRun = 2048;
+    std::int64_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t nsel = 0;
+    std::int32_t nbad = 0;
+    std::vector<double> w = std::vector<double>(kRun);
+    std::vector<unsigned char> bad = std::vector<unsigned char>(kRun);
+};
+
+// The listwise pass a block of cases at a time (crossprod.cpp).  The blocks
+// are those of a pass that fills one block with the complete cases of
+// positive weight in case order and merges it when full: the cases are
+// taken a batch of runs at a time, screened for missing values on the
+// threads, and laid out in blocks on the calling thread; then each block's
+// own part (its values gathered from the columns, what the constant screen
+// needs of them, its weighted sums and cross-products) is formed on the
+// threads, and the blocks are merged into the running totals on the calling
+// thread in block order.  a5 holds the running means.  False, with nothing
+// read, when the workspace has no room for a block.
+bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec /*a6*/, std::int32_t n,
+                     const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
+                     ConstantScreen& constant) {
+    const std::int32_t capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
+    const std::int64_t stride = capacity + 1;
+    const std::int64_t need = static_cast<std::int64_t>(n) * stride + 2 * static_cast<std::int64_t>(capacity);
     std::int32_t index = 0;
     if (need > INT32_MAX / 2 || QNOMEM(index, 8, need, 8, ws)) return false;
     const quav::View<double> block = ws.view_r8(index, need);
-    b.x = block.data();
-    b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
-    b.root_w = b.w + b.capacity;
-    double* mean = a5.data();
-    std::vector<unsigned char> bad(ColumnRuns::kRun);
-    // A full block (and the last one): its values are screened for
-    // constants before the merge overwrites them.
-    auto flush = [&] {
-        for (std::int32_t i = 0; i < n; ++i) constant.see_block(i, b.x + i * b.stride, b.rows);
-        fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
-    };
-    auto one_case = [&](double w, const double* cv) {
-        if (screen.any(cv, ws)) return;
-        const std::int32_t k = b.rows++;
-        for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
-        b.w[k] = w;
-        b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-        if (b.rows == b.capacity) flush();
-    };
-    // The weights of the `take` cases at places pick of the run, whose
-    // values the block has just taken, and the block's new length.
-    auto took = [&](const double* run_w, const std::int32_t* pick, std::int32_t take) {
-        for (std::int32_t t = 0; t < take; ++t) {
-            const double wc = run_w[pick[t]];
-            b.w[b.rows + t] = wc;
-            b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+
+    // The threads' room: each worker gathers a block at a time into its
+    // own block (the first into the workspace's), and each block of a batch
+    // keeps its part until the merge: at most about 4 MB of each.
+    constexpr std::int64_t kBudget = std::int64_t{4} << 20;
+    const auto nz = static_cast<std::size_t>(n);
+    const std::size_t part_size = 1 + nz + nz * nz;  // wb, sums, cross-products
+    const std::int64_t part_bytes = static_cast<std::int64_t>(part_size) * 8;
+    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(kBudget / part_bytes, 1, 64));
+    const auto workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(kBudget / (need * 8), batch), 1, std::max(quav::host_threads(), 1)));
+    std::vector<std::vector<double>> room(static_cast<std::size_t>(workers - 1));
+    std::vector<CrossBlock> work(static_cast<std::size_t>(workers));
+    for (std::int32_t t = 0; t < workers; ++t) {
+        CrossBlock& b = work[static_cast<std::size_t>(t)];
+        double* x = block.data();
+        if (t > 0) {
+            auto& r = room[static_cast<std::size_t>(t - 1)];
+            r.resize(static_cast<std::size_t>(need));
+            x = r.data();
         }
-        b.rows += take;
-        if (b.rows == b.capacity) flush();
-    };
-    auto one_run = [&](ColumnRuns& r) {
-        const double* const* cols = r.cols.data();
-        const double* run_w = r.w.data();
-        std::int32_t* sel = r.sel.data();
-        std::int32_t nsel = r.nsel;
-        std::int32_t t0 = 0;
-        if (screen.sysmis_only()) {
-            // Where a value can be missing only as the system-missing
-            // value, a stretch of cases one after another is tested as
-            // it is copied into the block (one read of the values); a
-            // stretch that holds one, and the rest of the run, go
-            // through the screen's marks below.
-            while (t0 < nsel) {
-                const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-                const std::int32_t* pick = sel + t0;
-                if (pick[take - 1] - pick[0] != take - 1) break;
-                std::uint64_t hit = 0;
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const double* __restrict col = cols[i] + pick[0];
-                    double* __restrict dst = b.x + i * b.stride + b.rows;
-#pragma omp simd reduction(| : hit)
-                    for (std::int32_t t = 0; t < take; ++t) {
-                        const double v = col[t];
-                        dst[t] = v;
-                        hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
-                    }
-                }
-                if (hit != 0) break;
-                took(run_w, pick, take);
-                t0 += take;
-            }
-            if (t0 == nsel) return;
-        }
-        // The rest of the run: its complete cases.
-        std::fill_n(bad.data(), r.count, static_cast<unsigned char>(0));
-        screen.mark(r.cols.data(), r.count, bad.data(), ws);
-        std::int32_t kept = 0;
-        for (std::int32_t t = t0; t < nsel; ++t) {
-            const std::int32_t c = sel[t];
-            if (!bad[static_cast<std::size_t>(c)]) sel[kept++] = c;
-        }
-        nsel = kept;
-        for (t0 = 0; t0 < nsel;) {
-            const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-            const std::int32_t* pick = sel + t0;
-            // Cases one after another (none left out) are copied whole.
-            const bool whole = pick[take - 1] - pick[0] == take - 1;
-            for (std::int32_t i = 0; i < n; ++i) {
-                const double* __restrict col = cols[i];
-                double* __restrict dst = b.x + i * b.stride + b.rows;
-                if (whole)
-                    std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
+        b.n = n;
+        b.capacity = capacity;
+        b.stride = stride;
+        b.x = x;
+        b.w = x + static_cast<std::int64_t>(n) * stride;
+        b.root_w = b.w + capacity;
+    }
+    quav::ThreadTeam team(workers);
+
+    // Blocks 0 .. ready - 1 of the batch are full; block `ready` is being
+    // filled.
+    std::vector<BlockPlan> plans(static_cast<std::size_t>(batch) + 1);
+    for (BlockPlan& p : plans) p.w.resize(static_cast<std::size_t>(capacity));
+    std::int32_t ready = 0;
+    std::vector<double> parts(part_size * static_cast<std::size_t>(batch));
+    std::vector<ConstantPart> seen(nz * static_cast<std::size_t>(batch));
+    std::vector<char> varied(nz);
+    std::vector<double> shift(nz);
+    std::vector<const double*> base(nz, nullptr);
+    bool runs_on = true;
+    for (std::size_t i = 0; i < nz; ++i) {
+        base[i] = quav::cases_column(varlist[i]);
+        if (base[i] == nullptr) runs_on = false;
+    }
+
+    // Block p of the batch on a worker with block b.
+    auto own_part = [&](std::size_t p, CrossBlock& b) {
+        const BlockPlan& plan = plans[p];
+        b.rows = plan.rows;
+        for (std::size_t i = 0; i < nz; ++i) {
+            double* dst = b.x + static_cast<std::int64_t>(i) * stride;
+            std::int32_t k = 0;
+            for (const BlockPlan::Stretch& s : plan.parts) {
+                if (s.src >= 0)
+                    std::memcpy(dst + k, base[i] + s.src, sizeof(double) * static_cast<std::size_t>(s.len));
                 else
-                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
+                    dst[k] = plan.direct[static_cast<std::size_t>(-1 - s.src) * nz + i];
+                k += s.len;
             }
-            took(run_w, pick, take);
-            t0 += take;
+            if (!varied[i]) constant_part(dst, plan.rows, seen[p * nz + i]);
+        }
+        for (std::int32_t k = 0; k < plan.rows; ++k) {
+            const double wc = plan.w[static_cast<std::size_t>(k)];
+            b.w[k] = wc;
+            b.root_w[k] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+        }
+        double* part = parts.data() + p * part_size;
+        part[0] = fac_cross_local(b, part + 1, part + 1 + nz);
+    };
+    // The batch's blocks 0 .. count - 1: their own parts on the threads,
+    // then each merged in block order.
+    auto merge = [&](std::int32_t count) {
+        if (count <= 0) return;
+        for (std::size_t i = 0; i < nz; ++i) varied[i] = constant.varied(static_cast<std::int32_t>(i)) ? 1 : 0;
+        std::atomic<std::int32_t> next{0};
+        team.run(static_cast<std::size_t>(std::min(workers, count)), [&](std::size_t t) {
+            for (std::int32_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                own_part(static_cast<std::size_t>(p), work[t]);
+        });
+        for (std::int32_t p = 0; p < count; ++p) {
+            const BlockPlan& plan = plans[static_cast<std::size_t>(p)];
+            for (std::size_t i = 0; i < nz; ++i)
+                if (!varied[i]) {
+                    const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
+                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, plan.rows);
+                }
+            const double* part = parts.data() + static_cast<std::size_t>(p) * part_size;
+            fac_cross_merge(n, part[0], part + 1, part + 1 + nz, a1.data(), a2.data(), a3.data(), a4.data(),
+                            a5.data(), shift.data());
         }
     };
-    each_case(ws, n, varlist, highest, one_case, one_run);
-    flush();
+    // Merges the full blocks of the batch; the one being filled becomes the
+    // batch's first.
+    auto merge_ready = [&] {
+        merge(ready);
+        std::swap(plans[0], plans[static_cast<std::size_t>(ready)]);
+        ready = 0;
+    };
+    auto filled = [&] {
+        if (plans[static_cast<std::size_t>(ready)].rows < capacity) return;
+        plans[static_cast<std::size_t>(++ready)].clear();
+    };
+    plans[0].clear();
+
+    // The runs of a batch: as many cases as fill the batch's blocks.
+    std::vector<ListRun> runs;
+    std::int32_t nruns = 0;
+    const bool sysmis_only = screen.sysmis_only();
+    auto screen_run = [&](std::size_t k) {
+        ListRun& r = runs[k];
+        unsigned char* bad = r.bad.data();
+        std::fill_n(bad, r.count, static_cast<unsigned char>(0));
+        if (sysmis_only) {
+            for (std::size_t i = 0; i < nz; ++i) {
+                const double* __restrict col = base[i] + r.first;
+#pragma omp simd
+                for (std::int32_t c = 0; c < r.count; ++c) bad[c] |= static_cast<unsigned char>(col[c] == quav::kSysmis);
+            }
+        } else {
+            std::vector<const double*> cols(nz);
+            for (std::size_t i = 0; i < nz; ++i) cols[i] = base[i] + r.first;
+            screen.mark(cols.data(), r.count, bad, ws);
+        }
+        std::int32_t nbad = 0;
+        for (std::int32_t c = 0; c < r.count; ++c) nbad += bad[c];
+        r.nbad = nbad;
+    };
+    // The batch's runs screened, laid out in blocks and merged.
+    auto run_batch = [&] {
+        team.run(static_cast<std::size_t>(nruns), screen_run);
+        for (std::int32_t k = 0; k < nruns; ++k) {
+            const ListRun& r = runs[static_cast<std::size_t>(k)];
+            if (r.nsel == r.count && r.nbad == 0) {
+                for (std::int32_t c = 0; c < r.count;) {
+                    BlockPlan& plan = plans[static_cast<std::size_t>(ready)];
+                    const std::int32_t take = std::min(r.count - c, capacity - plan.rows);
+                    plan.add_cases(r.first + c, take, r.w.data() + c);
+                    c += take;
+                    filled();
+                }
+                continue;
+            }
+            for (std::int32_t c = 0; c < r.count; ++c) {
+                const double wc = r.w[static_cast<std::size_t>(c)];
+                if (!(wc > 0.0) || r.bad[static_cast<std::size_t>(c)]) continue;
+                plans[static_cast<std::size_t>(ready)].add_cases(r.first + c, 1, &wc);
+                filled();
+            }
+        }
+        nruns = 0;
+        merge_ready();
+    };
+
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        // A case of weight 0 or less counts for nothing: the updating
+        // formulas divide by the running weight totals, which must stay
+        // positive.
+        if (w > 0.0) {
+            FAC.FASUMWT += w;
+            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
+            if (!screen.any(cv, ws)) {
+                plans[static_cast<std::size_t>(ready)].add_direct(cv, varlist, n, w);
+                filled();
+                if (ready == batch) merge_ready();
+            }
+        }
+        if (!runs_on) continue;
+        // Then the rest of the group a batch of runs at a time: at most as
+        // many cases as the free places of the batch's blocks.
+        for (bool more = true; more;) {
+            std::int64_t room_left = static_cast<std::int64_t>(batch - ready) * capacity -
+                                     plans[static_cast<std::size_t>(ready)].rows;
+            while (room_left > 0) {
+                if (static_cast<std::size_t>(nruns) == runs.size()) runs.emplace_back();
+                ListRun& r = runs[static_cast<std::size_t>(nruns)];
+                r.count = quav::cases_take_run(
+                    ws, static_cast<std::int32_t>(std::min<std::int64_t>(ListRun::kRun, room_left)), r.w.data(),
+                    r.first);
+                if (r.count <= 0) {
+                    more = false;
+                    break;
+                }
+                r.nsel = 0;
+                for (std::int32_t c = 0; c < r.count; ++c) {
+                    const double wc = r.w[static_cast<std::size_t>(c)];
+                    if (!(wc > 0.0)) continue;
+                    FAC.FASUMWT += wc;
+                    ++r.nsel;
+                }
+                ++nruns;
+                room_left -= r.count;
+            }
+            run_batch();
+        }
+    }
+    // The last block, full or not.
+    if (plans[static_cast<std::size_t>(ready)].rows > 0) ++ready;
+    merge(ready);
     FREMEM(index, 8, 8, need, ws);
     return true;
 }
