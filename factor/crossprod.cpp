@@ -392,27 +392,26 @@ inline void run_cases(bool complete, const typename O::T& total, const typename 
 }
 
 // The updating formulas of one case of weight w, in the lanes of the
-// variables or pairs where it has valid values: for one variable (W, S, Q)
-// and for a pair (P, si, sj, Qi, Qj, C).
+// variables i0 .. i0 + L - 1 where it has a valid value (W, S, Q), for the
+// blocks[0 .. count - 1] in turn.
 template <class O>
-inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double* Wv, double* Sv, double* Qv,
-                       double* a4, double* a5, double* a6) {
+inline void variable_lanes(const PairBlock* const* blocks, i32 count, i32 i0, double sysmis, double* Wv, double* Sv,
+                           double* Qv) {
     using T = typename O::T;
     constexpr i32 L = O::L;
-    const i32 n = b.n, rows = b.rows;
-    const double* v = b.v;
+    const i32 n = blocks[0]->n;
     const T none = O::set(sysmis), zero = O::set(0.0);
-    // The pass's total weight before the block, and whether the block
-    // holds no missing value (run_cases).
-    const T start = O::set(total0);
-    bool complete = true;
-    for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
-    for (i32 i0 = 0; i0 < n; i0 += L) {
-        const i32 m = std::min(L, n - i0);
-        T W, S, Q;
-        load_part<O>(Wv + i0, 1, m, W);
-        load_part<O>(Sv + i0, 1, m, S);
-        load_part<O>(Qv + i0, 1, m, Q);
+    const i32 m = std::min(L, n - i0);
+    T W, S, Q;
+    load_part<O>(Wv + i0, 1, m, W);
+    load_part<O>(Sv + i0, 1, m, S);
+    load_part<O>(Qv + i0, 1, m, Q);
+    for (i32 bb = 0; bb < count; ++bb) {
+        const PairBlock& b = *blocks[bb];
+        const i32 rows = b.rows;
+        const double* v = b.v;
+        // The pass's total weight before the block (run_cases).
+        const T start = O::set(b.total0);
         auto cases = [&](auto tested, auto shared) {
             for (i32 k = 0; k < rows; ++k) {
                 const T w = O::set(b.w[k]);
@@ -430,64 +429,107 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
                 step.square(Q, Qn);
             }
         };
-        run_cases<O>(complete, W, start, m, cases);
-        store_part<O>(Wv + i0, 1, m, W);
-        store_part<O>(Sv + i0, 1, m, S);
-        store_part<O>(Qv + i0, 1, m, Q);
+        run_cases<O>(b.complete, W, start, m, cases);
     }
+    store_part<O>(Wv + i0, 1, m, W);
+    store_part<O>(Sv + i0, 1, m, S);
+    store_part<O>(Qv + i0, 1, m, Q);
+}
+
+// The same for the pairs (i, j), j = j0 .. j0 + L - 1 < i, where the case
+// has valid values of both (P, si, sj, Qi, Qj, C).
+template <class O>
+inline void pair_lanes(const PairBlock* const* blocks, i32 count, i32 i, i32 j0, double sysmis, double* a4, double* a5,
+                       double* a6) {
+    using T = typename O::T;
+    constexpr i32 L = O::L;
+    const i32 n = blocks[0]->n;
+    const T none = O::set(sysmis), zero = O::set(0.0);
+    const i32 m = std::min(L, i - j0);
+    double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
+    double* lower5 = a5 + i + static_cast<i64>(j0) * n;
+    double* lower6 = a6 + i + static_cast<i64>(j0) * n;
+    double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
+    double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
+    double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
+    T P, Qi, Qj, C, si, sj;
+    load_part<O>(lower4, n, m, P);
+    load_part<O>(lower5, n, m, Qi);
+    load_part<O>(lower6, n, m, Qj);
+    load_part<O>(upper4, 1, m, C);
+    load_part<O>(upper5, 1, m, si);
+    load_part<O>(upper6, 1, m, sj);
+    for (i32 bb = 0; bb < count; ++bb) {
+        const PairBlock& b = *blocks[bb];
+        const i32 rows = b.rows;
+        const double* v = b.v;
+        const T start = O::set(b.total0);
+        auto cases = [&](auto tested, auto shared) {
+            for (i32 k = 0; k < rows; ++k) {
+                const double* vk = v + static_cast<i64>(k) * n;
+                if constexpr (decltype(tested)::value)
+                    if (vk[i] == sysmis) continue;
+                const T xi = O::set(vk[i]);
+                const T w = O::set(b.w[k]);
+                const T xj = O::load(vk + j0);
+                const T Pold = P;
+                const T a = O::sub(O::mul(Pold, xi), si);
+                const T c = O::sub(O::mul(Pold, xj), sj);
+                const T Pn = O::add(Pold, w);
+                const T sin = O::add(si, O::mul(w, xi));
+                const T sjn = O::add(sj, O::mul(w, xj));
+                T g;
+                update_factor<O>(shared, b, k, w, Pold, Pn, g);
+                const T ga = O::mul(g, a);
+                const T Qin = O::add(Qi, O::mul(ga, a));
+                const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+                const T Cn = O::add(C, O::mul(ga, c));
+                const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
+                step.sum(P, Pn);
+                step.sum(si, sin);
+                step.sum(sj, sjn);
+                step.square(Qi, Qin);
+                step.square(Qj, Qjn);
+                step.square(C, Cn);
+            }
+        };
+        run_cases<O>(b.complete, P, start, m, cases);
+    }
+    store_part<O>(lower4, n, m, P);
+    store_part<O>(lower5, n, m, Qi);
+    store_part<O>(lower6, n, m, Qj);
+    store_part<O>(upper4, 1, m, C);
+    store_part<O>(upper5, 1, m, si);
+    store_part<O>(upper6, 1, m, sj);
+}
+
+// The work items of L lanes for n variables: first the groups of variables
+// i0 = 0, L, 2L, ..., then for i = 1 .. n - 1 the groups of pairs (i, j),
+// j0 = 0, L, ... < i.  Each item owns its sums.
+inline i32 lane_items(i32 n, i32 L) {
+    i32 count = (n + L - 1) / L;
+    for (i32 i = 1; i < n; ++i) count += (i + L - 1) / L;
+    return count;
+}
+
+template <class O>
+inline void item_lanes(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S,
+                       double* Q, double* a4, double* a5, double* a6) {
+    constexpr i32 L = O::L;
+    const i32 n = blocks[0]->n;
+    const i32 groups = (n + L - 1) / L;
+    if (item < groups) {
+        variable_lanes<O>(blocks, count, item * L, sysmis, W, S, Q);
+        return;
+    }
+    item -= groups;
     for (i32 i = 1; i < n; ++i) {
-        for (i32 j0 = 0; j0 < i; j0 += L) {
-            const i32 m = std::min(L, i - j0);
-            double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
-            double* lower5 = a5 + i + static_cast<i64>(j0) * n;
-            double* lower6 = a6 + i + static_cast<i64>(j0) * n;
-            double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
-            double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
-            double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
-            T P, Qi, Qj, C, si, sj;
-            load_part<O>(lower4, n, m, P);
-            load_part<O>(lower5, n, m, Qi);
-            load_part<O>(lower6, n, m, Qj);
-            load_part<O>(upper4, 1, m, C);
-            load_part<O>(upper5, 1, m, si);
-            load_part<O>(upper6, 1, m, sj);
-            auto cases = [&](auto tested, auto shared) {
-                for (i32 k = 0; k < rows; ++k) {
-                    const double* vk = v + static_cast<i64>(k) * n;
-                    if constexpr (decltype(tested)::value)
-                        if (vk[i] == sysmis) continue;
-                    const T xi = O::set(vk[i]);
-                    const T w = O::set(b.w[k]);
-                    const T xj = O::load(vk + j0);
-                    const T Pold = P;
-                    const T a = O::sub(O::mul(Pold, xi), si);
-                    const T c = O::sub(O::mul(Pold, xj), sj);
-                    const T Pn = O::add(Pold, w);
-                    const T sin = O::add(si, O::mul(w, xi));
-                    const T sjn = O::add(sj, O::mul(w, xj));
-                    T g;
-                    update_factor<O>(shared, b, k, w, Pold, Pn, g);
-                    const T ga = O::mul(g, a);
-                    const T Qin = O::add(Qi, O::mul(ga, a));
-                    const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
-                    const T Cn = O::add(C, O::mul(ga, c));
-                    const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
-                    step.sum(P, Pn);
-                    step.sum(si, sin);
-                    step.sum(sj, sjn);
-                    step.square(Qi, Qin);
-                    step.square(Qj, Qjn);
-                    step.square(C, Cn);
-                }
-            };
-            run_cases<O>(complete, P, start, m, cases);
-            store_part<O>(lower4, n, m, P);
-            store_part<O>(lower5, n, m, Qi);
-            store_part<O>(lower6, n, m, Qj);
-            store_part<O>(upper4, 1, m, C);
-            store_part<O>(upper5, 1, m, si);
-            store_part<O>(upper6, 1, m, sj);
+        const i32 here = (i + L - 1) / L;
+        if (item < here) {
+            pair_lanes<O>(blocks, count, i, item * L, sysmis, a4, a5, a6);
+            return;
         }
+        item -= here;
     }
 }
 
@@ -495,39 +537,46 @@ inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double*
 
 // Each product rounded before it is added: no fused multiply-add.
 __attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
-void pair_block_512(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                    double* a5, double* a6) {
-    pair_lanes<Ops512>(b, total0, sysmis, W, S, Q, a4, a5, a6);
+void item_512(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S, double* Q,
+              double* a4, double* a5, double* a6) {
+    item_lanes<Ops512>(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
 }
 
 __attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
-void pair_block_256(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                    double* a5, double* a6) {
-    pair_lanes<Ops256>(b, total0, sysmis, W, S, Q, a4, a5, a6);
+void item_256(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S, double* Q,
+              double* a4, double* a5, double* a6) {
+    item_lanes<Ops256>(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
 }
 
-void pair_block(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                double* a5, double* a6) {
-    static const auto form = __builtin_cpu_supports("avx512f") ? &pair_block_512
-                             : __builtin_cpu_supports("avx2")  ? &pair_block_256
-                                                               : &pair_lanes<OpsPlain>;
-    form(b, total0, sysmis, W, S, Q, a4, a5, a6);
+// The widest form the processor has, chosen once, and its lanes.
+struct ItemForm {
+    void (*run)(const PairBlock* const*, i32, i32, double, double*, double*, double*, double*, double*, double*);
+    i32 lanes;
+};
+
+const ItemForm& item_form() {
+    static const ItemForm form = __builtin_cpu_supports("avx512f") ? ItemForm{&item_512, Ops512::L}
+                                 : __builtin_cpu_supports("avx2")  ? ItemForm{&item_256, Ops256::L}
+                                                                   : ItemForm{&item_lanes<OpsPlain>, OpsPlain::L};
+    return form;
 }
 
 }  // namespace
 
-void fac_pair_block(PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                    double* a6) {
-    if (b.rows == 0) return;
-    // The pass's total weight before the block, and per case the updating
-    // factor w / (W W') of that total: the factor of every running total
-    // that equals it.
-    const double total0 = b.total;
+double fac_pair_factors(PairBlock& b, double total) {
+    b.total0 = total;
     for (i32 k = 0; k < b.rows; ++k) {
-        const double before = b.total;
-        b.total = before + b.w[k];
-        b.factor[k] = b.w[k] / (before * b.total);
+        const double before = total;
+        total = before + b.w[k];
+        b.factor[k] = b.w[k] / (before * total);
     }
-    pair_block(b, total0, sysmis, W, S, Q, a4, a5, a6);
-    b.rows = 0;
+    return total;
+}
+
+std::int32_t fac_pair_items(std::int32_t n) { return lane_items(n, item_form().lanes); }
+
+void fac_pair_item(const PairBlock* const* blocks, std::int32_t count, std::int32_t item, double sysmis, double* W,
+                   double* S, double* Q, double* a4, double* a5, double* a6) {
+    if (count <= 0) return;
+    item_form().run(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
 }

@@ -36,7 +36,7 @@ void fac_cross_merge(std::int32_t n, double wb, const double* sum, const double*
 // A block of cases for the pairwise passes (pairwise deletion and mean
 // substitution): case k's value of variable i at v[k * n + i] (k < capacity),
 // a missing value as the system-missing value, and its weight w[k] > 0.  v
-// holds kPairPad doubles past the last case, which the routine may read.
+// holds kPairPad doubles past the last case, which the routines may read.
 struct PairBlock {
     static constexpr std::int32_t kPairPad = 8;
     std::int32_t n = 0;
@@ -44,19 +44,33 @@ struct PairBlock {
     std::int32_t rows = 0;
     double* v = nullptr;  // capacity * n + kPairPad
     double* w = nullptr;  // capacity
-    // The routine's own: the total weight of the pass's cases so far, and
-    // per case of the block the updating factor of that total.
-    double total = 0.0;
+    // Whether no value of the block is missing.
+    bool complete = false;
+    // Set by fac_pair_factors: the total weight of the pass's cases before
+    // the block, and per case of the block the updating factor of that
+    // total.
+    double total0 = 0.0;
     double* factor = nullptr;  // capacity
 };
 
-// Adds the block's cases, one at a time in case order, to the running sums
-// of the pairwise passes and empties it: per variable i (0-based) the weight
-// total W[i], the weighted sum S[i] and the sum of squared deviations Q[i];
-// per pair (i, j), j < i, in the n x n matrices by column (element (r, c)
-// at r + c n): a4 (i, j) the pair's sum of weights and (j, i) its
-// cross-product of deviations, a5 (j, i) and a6 (j, i) its weighted sums of
-// i and of j, a5 (i, j) and a6 (i, j) its sums of squared deviations of i
-// and of j.  Each sum is that of a case-by-case pass to the bit.
-void fac_pair_block(PairBlock& block, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                    double* a6);
+// Sets the block's total0 to `total`, the pass's total weight before it,
+// and its updating factors w / (W W') of that total, case by case; returns
+// the total after the block.
+double fac_pair_factors(PairBlock& block, double total);
+
+// The number of work items of the pairwise sums for n variables.  Each item
+// owns some of the sums: items may run at the same time, each on its own
+// thread.
+std::int32_t fac_pair_items(std::int32_t n);
+
+// Adds the cases of blocks[0 .. count - 1] (factors set), one at a time in
+// case order, to the running sums of the pairwise passes that work item
+// `item` owns: per variable i (0-based) the weight total W[i], the weighted
+// sum S[i] and the sum of squared deviations Q[i]; per pair (i, j), j < i,
+// in the n x n matrices by column (element (r, c) at r + c n): a4 (i, j) the
+// pair's sum of weights and (j, i) its cross-product of deviations, a5 (j,
+// i) and a6 (j, i) its weighted sums of i and of j, a5 (i, j) and a6 (i, j)
+// its sums of squared deviations of i and of j.  Each sum is that of a
+// case-by-case pass to the bit.
+void fac_pair_item(const PairBlock* const* blocks, std::int32_t count, std::int32_t item, double sysmis, double* W,
+                   double* S, double* Q, double* a4, double* a5, double* a6);

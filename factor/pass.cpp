@@ -97,9 +97,9 @@ public:
             state_[k] = kMany;
         }
     }
-    // What a block of count valid values of variable i (0-based) tells,
-    // in case order (constant_part): its first value, and whether every
-    // value equals it.  The same answer as see() for each value in turn.
+    // What a block's count valid values of variable i (0-based) tell, in
+    // case order: the first, and whether every one equals it.  The same
+    // answer as see() for each value in turn.
     void take(std::int32_t i, double first, bool uniform, std::int32_t count) {
         const auto k = static_cast<std::size_t>(i);
         if (count <= 0 || state_[k] == kMany) return;
@@ -132,86 +132,39 @@ private:
     std::vector<char> state_;
 };
 
-// A run of cases straight from the active file's columns (host/cases.h):
-// count cases, variable i's values from cols[i], their weights w, and
-// sel[0 .. nsel - 1] the places in the run of those of positive weight, in
-// case order.
-struct ColumnRuns {
-    static constexpr std::int32_t kRun = 1024;
-    std::int32_t count = 0;
-    std::int32_t nsel = 0;
-    std::vector<const double*> cols;
-    std::vector<double> w = std::vector<double>(kRun);
-    std::vector<std::int32_t> sel = std::vector<std::int32_t>(kRun);
-};
-
-// The group's cases of positive weight, each added to FAC.FASUMWT as it
-// comes: the case the host delivers, one_case(w, cv) with its weight and
-// case vector; then, where every variable's column can be read, the rest of
-// the group a run at a time, one_run(runs) (the same cases in the same order
-// as case by case).  A case of weight 0 or less counts for nothing: the
-// updating formulas divide by the running weight totals, which must stay
-// positive.
-template <class OneCase, class OneRun>
-void each_case(Workspace& ws, std::int32_t n, const std::int32_t* varlist, std::int32_t highest, OneCase& one_case,
-               OneRun& one_run) {
-    std::vector<const double*> base(static_cast<std::size_t>(n));
-    bool runs_on = true;
-    for (std::int32_t i = 0; i < n; ++i) {
-        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
-        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
-    }
-    ColumnRuns r;
-    r.cols.resize(static_cast<std::size_t>(n));
-    std::int64_t first = 0;
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        const double w = CMNGLB.GLBCASWT;
-        if (w > 0.0) {
-            FAC.FASUMWT += w;
-            one_case(w, ws.r8_at(CMNGLB.GLBCASIX, highest));
-        }
-        if (!runs_on) continue;
-        while ((r.count = quav::cases_take_run(ws, ColumnRuns::kRun, r.w.data(), first)) > 0) {
-            for (std::int32_t i = 0; i < n; ++i)
-                r.cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
-            r.nsel = 0;
-            for (std::int32_t c = 0; c < r.count; ++c) {
-                const double wc = r.w[static_cast<std::size_t>(c)];
-                if (!(wc > 0.0)) continue;
-                FAC.FASUMWT += wc;
-                r.sel[static_cast<std::size_t>(r.nsel++)] = c;
-            }
-            one_run(r);
-        }
-    }
-}
-
-// What a block's values tell the constant screen: the first value, and
-// whether every value equals it.  Taken in block order (take), the same
-// answer as ConstantScreen::see over the values themselves.
+// What a block's values of one variable tell the constant screen: how many
+// it holds, the first, and whether every one equals it.  Taken in block
+// order (ConstantScreen::take), the same answer as ConstantScreen::see over
+// the values themselves.
 struct ConstantPart {
     double first = 0.0;
     bool uniform = true;
+    std::int32_t count = 0;
 };
 
-void constant_part(const double* x, std::int32_t count, ConstantPart& p) {
+// The values x[k * step], k < rows, less those equal to `skip` when
+// skip_on.
+void constant_part(const double* x, std::int64_t step, std::int32_t rows, bool skip_on, double skip,
+                   ConstantPart& p) {
+    p.count = 0;
     p.uniform = true;
-    if (count <= 0) return;
-    p.first = x[0];
-    for (std::int32_t c = 1; c < count; ++c)
-        if (x[c] != x[0]) {
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const double v = x[k * step];
+        if (skip_on && v == skip) continue;
+        if (p.count++ == 0) {
+            p.first = v;
+        } else if (v != p.first) {
             p.uniform = false;
             return;
         }
+    }
 }
 
-// The cases of one listwise block, in case order, for the threads to
-// gather: stretches of cases one after another in the active file's columns
-// (src >= 0: cases src .. src + len - 1), and cases the host delivered in
-// its case vector, whose values are kept here (src < 0: row -src - 1 of
-// `direct`, n values a row).
+// The cases of one block, in case order, for the threads to gather:
+// stretches of cases one after another in the active file's columns (src >=
+// 0: cases src .. src + len - 1), and cases the host delivered in its case
+// vector, whose values are kept here (src < 0: row -src - 1 of `direct`, n
+// values a row).
 struct BlockPlan {
     struct Stretch {
         std::int64_t src;
@@ -237,19 +190,19 @@ struct BlockPlan {
         std::memcpy(w.data() + rows, wt, sizeof(double) * static_cast<std::size_t>(len));
         rows += len;
     }
-    // A case of the case vector cv, weight wt.
-    void add_direct(const double* cv, const std::int32_t* varlist, std::int32_t n, double wt) {
+    // A case of the case vector: its values row[0 .. n - 1], weight wt.
+    void add_direct(const double* row, std::int32_t n, double wt) {
         const auto at = static_cast<std::size_t>(ndirect) * static_cast<std::size_t>(n);
         if (direct.size() < at + static_cast<std::size_t>(n)) direct.resize(at + static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) direct[at + static_cast<std::size_t>(i)] = cv[varlist[i] - 1];
+        std::memcpy(direct.data() + at, row, sizeof(double) * static_cast<std::size_t>(n));
         parts.push_back({-1 - static_cast<std::int64_t>(ndirect++), 1});
         w[static_cast<std::size_t>(rows++)] = wt;
     }
 };
 
-// A run of cases taken from the active file's columns for the listwise
-// pass: cases first .. first + count - 1, their weights, how many of them
-// have a positive weight (nsel), and after the screen which ones have a
+// A run of cases taken from the active file's columns (host/cases.h):
+// cases first .. first + count - 1, their weights, how many of them have a
+// positive weight (nsel), and, listwise, after the screen which ones have a
 // missing value (bad) and how many (nbad).
 struct ListRun {
     static constexpr std::int32_t kRun = 2048;
@@ -260,6 +213,114 @@ struct ListRun {
     std::vector<double> w = std::vector<double>(kRun);
     std::vector<unsigned char> bad = std::vector<unsigned char>(kRun);
 };
+
+// The blocks of a pass, formed a batch at a time: plans[0 .. ready - 1]
+// full, plans[ready] being filled, every block but the last of the pass
+// holding `capacity` cases.
+struct BlockBatch {
+    std::int32_t capacity;
+    std::int32_t batch;  // blocks a batch holds
+    std::vector<BlockPlan> plans;
+    std::int32_t ready = 0;
+
+    BlockBatch(std::int32_t cap, std::int32_t b) : capacity(cap), batch(b), plans(static_cast<std::size_t>(b) + 1) {
+        for (BlockPlan& p : plans) p.w.resize(static_cast<std::size_t>(cap));
+    }
+    BlockPlan& filling() { return plans[static_cast<std::size_t>(ready)]; }
+    // The places left in the batch's blocks.
+    std::int64_t room() const {
+        return static_cast<std::int64_t>(batch - ready) * capacity - plans[static_cast<std::size_t>(ready)].rows;
+    }
+    void filled() {
+        if (filling().rows < capacity) return;
+        plans[static_cast<std::size_t>(++ready)].clear();
+    }
+    // The cases of positive weight of run r, those marked bad left out when
+    // `screened`.
+    void lay_out(const ListRun& r, bool screened) {
+        if (r.nsel == r.count && (!screened || r.nbad == 0)) {
+            for (std::int32_t c = 0; c < r.count;) {
+                const std::int32_t take = std::min(r.count - c, capacity - filling().rows);
+                filling().add_cases(r.first + c, take, r.w.data() + c);
+                c += take;
+                filled();
+            }
+            return;
+        }
+        for (std::int32_t c = 0; c < r.count; ++c) {
+            const double wc = r.w[static_cast<std::size_t>(c)];
+            if (!(wc > 0.0) || (screened && r.bad[static_cast<std::size_t>(c)])) continue;
+            filling().add_cases(r.first + c, 1, &wc);
+            filled();
+        }
+    }
+    // After the full blocks are merged: the one being filled becomes the
+    // batch's first.
+    void restart() {
+        std::swap(plans[0], plans[static_cast<std::size_t>(ready)]);
+        ready = 0;
+    }
+};
+
+// The group's cases of positive weight in case order, each added to
+// FAC.FASUMWT as it comes, for a pass a batch of blocks at a time: the case
+// the host delivers, one_case(w, cv) with its weight and case vector; then,
+// where every variable's column can be read (base), the rest of the group a
+// batch of runs at a time, at most as many cases as bb has room for, each
+// batch to run_batch(runs, nruns).  A case of weight 0 or less counts for
+// nothing: the updating formulas divide by the running weight totals, which
+// must stay positive.
+template <class OneCase, class RunBatch>
+void each_batch(Workspace& ws, const std::vector<const double*>& base, std::int32_t highest, const BlockBatch& bb,
+                OneCase&& one_case, RunBatch&& run_batch) {
+    bool runs_on = true;
+    for (const double* b : base) runs_on = runs_on && b != nullptr;
+    std::vector<ListRun> runs;
+    for (;;) {
+        OBSERV(ws);
+        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
+        const double w = CMNGLB.GLBCASWT;
+        if (w > 0.0) {
+            FAC.FASUMWT += w;
+            one_case(w, ws.r8_at(CMNGLB.GLBCASIX, highest));
+        }
+        if (!runs_on) continue;
+        for (bool more = true; more;) {
+            std::int32_t nruns = 0;
+            for (std::int64_t room = bb.room(); room > 0;) {
+                if (static_cast<std::size_t>(nruns) == runs.size()) runs.emplace_back();
+                ListRun& r = runs[static_cast<std::size_t>(nruns)];
+                r.count = quav::cases_take_run(
+                    ws, static_cast<std::int32_t>(std::min<std::int64_t>(ListRun::kRun, room)), r.w.data(), r.first);
+                if (r.count <= 0) {
+                    more = false;
+                    break;
+                }
+                r.nsel = 0;
+                for (std::int32_t c = 0; c < r.count; ++c) {
+                    const double wc = r.w[static_cast<std::size_t>(c)];
+                    if (!(wc > 0.0)) continue;
+                    FAC.FASUMWT += wc;
+                    ++r.nsel;
+                }
+                ++nruns;
+                room -= r.count;
+            }
+            run_batch(runs, nruns);
+        }
+    }
+}
+
+// The columns of the listed variables for the pass (nullptr where the case
+// vector must be read).
+std::vector<const double*> pass_columns(std::int32_t n, const std::int32_t* varlist) {
+    std::vector<const double*> base(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
+    return base;
+}
+
+// The threads' room for a pass a batch of blocks at a time: about 4 MB.
+constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
 
 // The listwise pass a block of cases at a time (crossprod.cpp).  The blocks
 // are those of a pass that fills one block with the complete cases of
@@ -281,16 +342,15 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     if (need > INT32_MAX / 2 || QNOMEM(index, 8, need, 8, ws)) return false;
     const quav::View<double> block = ws.view_r8(index, need);
 
-    // The threads' room: each worker gathers a block at a time into its
-    // own block (the first into the workspace's), and each block of a batch
-    // keeps its part until the merge: at most about 4 MB of each.
-    constexpr std::int64_t kBudget = std::int64_t{4} << 20;
+    // Each worker gathers a block at a time into its own block (the first
+    // into the workspace's), and each block of a batch keeps its part until
+    // the merge.
     const auto nz = static_cast<std::size_t>(n);
     const std::size_t part_size = 1 + nz + nz * nz;  // wb, sums, cross-products
     const std::int64_t part_bytes = static_cast<std::int64_t>(part_size) * 8;
-    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(kBudget / part_bytes, 1, 64));
+    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(kBatchBytes / part_bytes, 1, 64));
     const auto workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(kBudget / (need * 8), batch), 1, std::max(quav::host_threads(), 1)));
+        std::min<std::int64_t>(kBatchBytes / (need * 8), batch), 1, std::max(quav::host_threads(), 1)));
     std::vector<std::vector<double>> room(static_cast<std::size_t>(workers - 1));
     std::vector<CrossBlock> work(static_cast<std::size_t>(workers));
     for (std::int32_t t = 0; t < workers; ++t) {
@@ -310,25 +370,16 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     }
     quav::ThreadTeam team(workers);
 
-    // Blocks 0 .. ready - 1 of the batch are full; block `ready` is being
-    // filled.
-    std::vector<BlockPlan> plans(static_cast<std::size_t>(batch) + 1);
-    for (BlockPlan& p : plans) p.w.resize(static_cast<std::size_t>(capacity));
-    std::int32_t ready = 0;
+    BlockBatch bb(capacity, batch);
     std::vector<double> parts(part_size * static_cast<std::size_t>(batch));
     std::vector<ConstantPart> seen(nz * static_cast<std::size_t>(batch));
     std::vector<char> varied(nz);
-    std::vector<double> shift(nz);
-    std::vector<const double*> base(nz, nullptr);
-    bool runs_on = true;
-    for (std::size_t i = 0; i < nz; ++i) {
-        base[i] = quav::cases_column(varlist[i]);
-        if (base[i] == nullptr) runs_on = false;
-    }
+    std::vector<double> shift(nz), row(nz);
+    const std::vector<const double*> base = pass_columns(n, varlist);
 
     // Block p of the batch on a worker with block b.
     auto own_part = [&](std::size_t p, CrossBlock& b) {
-        const BlockPlan& plan = plans[p];
+        const BlockPlan& plan = bb.plans[p];
         b.rows = plan.rows;
         for (std::size_t i = 0; i < nz; ++i) {
             double* dst = b.x + static_cast<std::int64_t>(i) * stride;
@@ -340,7 +391,7 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                     dst[k] = plan.direct[static_cast<std::size_t>(-1 - s.src) * nz + i];
                 k += s.len;
             }
-            if (!varied[i]) constant_part(dst, plan.rows, seen[p * nz + i]);
+            if (!varied[i]) constant_part(dst, 1, plan.rows, false, 0.0, seen[p * nz + i]);
         }
         for (std::int32_t k = 0; k < plan.rows; ++k) {
             const double wc = plan.w[static_cast<std::size_t>(k)];
@@ -361,177 +412,173 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                 own_part(static_cast<std::size_t>(p), work[t]);
         });
         for (std::int32_t p = 0; p < count; ++p) {
-            const BlockPlan& plan = plans[static_cast<std::size_t>(p)];
             for (std::size_t i = 0; i < nz; ++i)
                 if (!varied[i]) {
                     const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
-                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, plan.rows);
+                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
                 }
             const double* part = parts.data() + static_cast<std::size_t>(p) * part_size;
             fac_cross_merge(n, part[0], part + 1, part + 1 + nz, a1.data(), a2.data(), a3.data(), a4.data(),
                             a5.data(), shift.data());
         }
     };
-    // Merges the full blocks of the batch; the one being filled becomes the
-    // batch's first.
     auto merge_ready = [&] {
-        merge(ready);
-        std::swap(plans[0], plans[static_cast<std::size_t>(ready)]);
-        ready = 0;
+        merge(bb.ready);
+        bb.restart();
     };
-    auto filled = [&] {
-        if (plans[static_cast<std::size_t>(ready)].rows < capacity) return;
-        plans[static_cast<std::size_t>(++ready)].clear();
-    };
-    plans[0].clear();
 
-    // The runs of a batch: as many cases as fill the batch's blocks.
-    std::vector<ListRun> runs;
-    std::int32_t nruns = 0;
     const bool sysmis_only = screen.sysmis_only();
-    auto screen_run = [&](std::size_t k) {
-        ListRun& r = runs[k];
-        unsigned char* bad = r.bad.data();
-        std::fill_n(bad, r.count, static_cast<unsigned char>(0));
-        if (sysmis_only) {
-            for (std::size_t i = 0; i < nz; ++i) {
-                const double* __restrict col = base[i] + r.first;
-#pragma omp simd
-                for (std::int32_t c = 0; c < r.count; ++c) bad[c] |= static_cast<unsigned char>(col[c] == quav::kSysmis);
-            }
-        } else {
-            std::vector<const double*> cols(nz);
-            for (std::size_t i = 0; i < nz; ++i) cols[i] = base[i] + r.first;
-            screen.mark(cols.data(), r.count, bad, ws);
-        }
-        std::int32_t nbad = 0;
-        for (std::int32_t c = 0; c < r.count; ++c) nbad += bad[c];
-        r.nbad = nbad;
+    auto one_case = [&](double w, const double* cv) {
+        if (screen.any(cv, ws)) return;
+        for (std::size_t i = 0; i < nz; ++i) row[i] = cv[varlist[i] - 1];
+        bb.filling().add_direct(row.data(), n, w);
+        bb.filled();
+        if (bb.ready == batch) merge_ready();
     };
-    // The batch's runs screened, laid out in blocks and merged.
-    auto run_batch = [&] {
-        team.run(static_cast<std::size_t>(nruns), screen_run);
-        for (std::int32_t k = 0; k < nruns; ++k) {
-            const ListRun& r = runs[static_cast<std::size_t>(k)];
-            if (r.nsel == r.count && r.nbad == 0) {
-                for (std::int32_t c = 0; c < r.count;) {
-                    BlockPlan& plan = plans[static_cast<std::size_t>(ready)];
-                    const std::int32_t take = std::min(r.count - c, capacity - plan.rows);
-                    plan.add_cases(r.first + c, take, r.w.data() + c);
-                    c += take;
-                    filled();
+    // The batch's runs screened on the threads, laid out in blocks and
+    // merged.
+    auto run_batch = [&](std::vector<ListRun>& runs, std::int32_t nruns) {
+        team.run(static_cast<std::size_t>(nruns), [&](std::size_t k) {
+            ListRun& r = runs[k];
+            unsigned char* bad = r.bad.data();
+            std::fill_n(bad, r.count, static_cast<unsigned char>(0));
+            if (sysmis_only) {
+                for (std::size_t i = 0; i < nz; ++i) {
+                    const double* __restrict col = base[i] + r.first;
+#pragma omp simd
+                    for (std::int32_t c = 0; c < r.count; ++c)
+                        bad[c] |= static_cast<unsigned char>(col[c] == quav::kSysmis);
                 }
-                continue;
+            } else {
+                std::vector<const double*> cols(nz);
+                for (std::size_t i = 0; i < nz; ++i) cols[i] = base[i] + r.first;
+                screen.mark(cols.data(), r.count, bad, ws);
             }
-            for (std::int32_t c = 0; c < r.count; ++c) {
-                const double wc = r.w[static_cast<std::size_t>(c)];
-                if (!(wc > 0.0) || r.bad[static_cast<std::size_t>(c)]) continue;
-                plans[static_cast<std::size_t>(ready)].add_cases(r.first + c, 1, &wc);
-                filled();
-            }
-        }
-        nruns = 0;
+            std::int32_t nbad = 0;
+            for (std::int32_t c = 0; c < r.count; ++c) nbad += bad[c];
+            r.nbad = nbad;
+        });
+        for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], true);
         merge_ready();
     };
-
-    for (;;) {
-        OBSERV(ws);
-        if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
-        const double w = CMNGLB.GLBCASWT;
-        // A case of weight 0 or less counts for nothing: the updating
-        // formulas divide by the running weight totals, which must stay
-        // positive.
-        if (w > 0.0) {
-            FAC.FASUMWT += w;
-            const double* cv = ws.r8_at(CMNGLB.GLBCASIX, highest);
-            if (!screen.any(cv, ws)) {
-                plans[static_cast<std::size_t>(ready)].add_direct(cv, varlist, n, w);
-                filled();
-                if (ready == batch) merge_ready();
-            }
-        }
-        if (!runs_on) continue;
-        // Then the rest of the group a batch of runs at a time: at most as
-        // many cases as the free places of the batch's blocks.
-        for (bool more = true; more;) {
-            std::int64_t room_left = static_cast<std::int64_t>(batch - ready) * capacity -
-                                     plans[static_cast<std::size_t>(ready)].rows;
-            while (room_left > 0) {
-                if (static_cast<std::size_t>(nruns) == runs.size()) runs.emplace_back();
-                ListRun& r = runs[static_cast<std::size_t>(nruns)];
-                r.count = quav::cases_take_run(
-                    ws, static_cast<std::int32_t>(std::min<std::int64_t>(ListRun::kRun, room_left)), r.w.data(),
-                    r.first);
-                if (r.count <= 0) {
-                    more = false;
-                    break;
-                }
-                r.nsel = 0;
-                for (std::int32_t c = 0; c < r.count; ++c) {
-                    const double wc = r.w[static_cast<std::size_t>(c)];
-                    if (!(wc > 0.0)) continue;
-                    FAC.FASUMWT += wc;
-                    ++r.nsel;
-                }
-                ++nruns;
-                room_left -= r.count;
-            }
-            run_batch();
-        }
-    }
+    each_batch(ws, base, highest, bb, one_case, run_batch);
     // The last block, full or not.
-    if (plans[static_cast<std::size_t>(ready)].rows > 0) ++ready;
-    merge(ready);
+    if (bb.filling().rows > 0) ++bb.ready;
+    merge(bb.ready);
     FREMEM(index, 8, 8, need, ws);
     return true;
 }
 
 // The pass under pairwise deletion and mean substitution, a block of cases
 // at a time (crossprod.cpp): each sum takes the cases one at a time in case
-// order with the formulas of a case-by-case pass.
+// order with the formulas of a case-by-case pass.  The cases of positive
+// weight are laid out in blocks on the calling thread a batch of blocks at
+// a time; the blocks' values are gathered from the columns on the threads
+// (with what the constant screen needs of them); and then the sums are
+// divided among the threads, each walking the whole batch in case order for
+// the sums it owns.
 void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
                      const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
                      ConstantScreen& constant) {
     const double sysmis = CMNGLB.GLBSYSMS;
-    PairBlock b;
-    b.n = n;
-    b.capacity = 256;
-    std::vector<double> values(static_cast<std::size_t>(b.capacity) * n + PairBlock::kPairPad, 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(b.capacity)), factor(weights.size());
-    b.v = values.data();
-    b.w = weights.data();
-    b.factor = factor.data();
-    auto flush = [&] {
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (constant.varied(i)) continue;
-            for (std::int32_t k = 0; k < b.rows; ++k) {
-                const double x = b.v[static_cast<std::int64_t>(k) * n + i];
-                if (x != sysmis) constant.see(i, x);
+    constexpr std::int32_t capacity = 256;
+    const auto nz = static_cast<std::size_t>(n);
+    const std::size_t block_values = capacity * nz + PairBlock::kPairPad;
+    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        kBatchBytes / static_cast<std::int64_t>((block_values + 2 * capacity) * 8), 1, 256));
+    const auto nb = static_cast<std::size_t>(batch);
+    std::vector<double> values(nb * block_values, 0.0), weights(nb * capacity), factors(nb * capacity);
+    std::vector<PairBlock> blocks(nb);
+    std::vector<const PairBlock*> in_order(nb);
+    for (std::size_t p = 0; p < nb; ++p) {
+        PairBlock& b = blocks[p];
+        b.n = n;
+        b.capacity = capacity;
+        b.v = values.data() + p * block_values;
+        b.w = weights.data() + p * capacity;
+        b.factor = factors.data() + p * capacity;
+        in_order[p] = &b;
+    }
+    const std::int32_t items = fac_pair_items(n);
+    quav::ThreadTeam team(std::max(1, std::min(quav::host_threads(), std::max(batch, items))));
+
+    BlockBatch bb(capacity, batch);
+    std::vector<ConstantPart> seen(nz * nb);
+    std::vector<char> varied(nz);
+    std::vector<double> row(nz), totals(nb);
+    std::vector<std::int32_t> places(capacity);
+    for (std::int32_t t = 0; t < capacity; ++t) places[static_cast<std::size_t>(t)] = t;
+    const std::vector<const double*> base = pass_columns(n, varlist);
+    double total = 0.0;  // the pass's total weight so far
+
+    // Block p of the batch: its values, what the constant screen needs of
+    // them, whether one is missing, and its updating factors.
+    auto gather = [&](std::size_t p) {
+        const BlockPlan& plan = bb.plans[p];
+        PairBlock& b = blocks[p];
+        b.rows = plan.rows;
+        std::int32_t k = 0;
+        for (const BlockPlan::Stretch& s : plan.parts) {
+            double* dst = b.v + static_cast<std::int64_t>(k) * n;
+            if (s.src >= 0) {
+                for (std::int32_t i = 0; i < n; ++i)
+                    screen.copy_picked(i, base[static_cast<std::size_t>(i)] + s.src, places.data(), s.len, dst + i, n,
+                                       ws);
+            } else {
+                std::memcpy(dst, plan.direct.data() + static_cast<std::size_t>(-1 - s.src) * nz, sizeof(double) * nz);
             }
+            k += s.len;
         }
-        fac_pair_block(b, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(), a6.data());
+        std::memcpy(b.w, plan.w.data(), sizeof(double) * static_cast<std::size_t>(plan.rows));
+        bool complete = true;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(plan.rows) * n && complete; ++e)
+            complete = b.v[e] != sysmis;
+        b.complete = complete;
+        for (std::size_t i = 0; i < nz; ++i)
+            if (!varied[i]) constant_part(b.v + i, n, plan.rows, true, sysmis, seen[p * nz + i]);
+        fac_pair_factors(b, totals[p]);
+    };
+    // The batch's blocks 0 .. count - 1 into the sums.
+    auto merge = [&](std::int32_t count) {
+        if (count <= 0) return;
+        for (std::size_t i = 0; i < nz; ++i) varied[i] = constant.varied(static_cast<std::int32_t>(i)) ? 1 : 0;
+        // The pass's total before each block, case by case as the
+        // updating factors take it.
+        for (std::int32_t p = 0; p < count; ++p) {
+            totals[static_cast<std::size_t>(p)] = total;
+            const BlockPlan& plan = bb.plans[static_cast<std::size_t>(p)];
+            for (std::int32_t k = 0; k < plan.rows; ++k) total = total + plan.w[static_cast<std::size_t>(k)];
+        }
+        team.run(static_cast<std::size_t>(count), gather);
+        for (std::int32_t p = 0; p < count; ++p)
+            for (std::size_t i = 0; i < nz; ++i)
+                if (!varied[i]) {
+                    const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
+                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
+                }
+        team.run(static_cast<std::size_t>(items), [&](std::size_t item) {
+            fac_pair_item(in_order.data(), count, static_cast<std::int32_t>(item), sysmis, a3.data(), a1.data(),
+                          a2.data(), a4.data(), a5.data(), a6.data());
+        });
+    };
+    auto merge_ready = [&] {
+        merge(bb.ready);
+        bb.restart();
     };
     auto one_case = [&](double w, const double* cv) {
-        double* row = b.v + static_cast<std::int64_t>(b.rows) * n;
-        for (std::int32_t i = 0; i < n; ++i) row[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
-        b.w[b.rows++] = w;
-        if (b.rows == b.capacity) flush();
+        for (std::int32_t i = 0; i < n; ++i)
+            row[static_cast<std::size_t>(i)] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
+        bb.filling().add_direct(row.data(), n, w);
+        bb.filled();
+        if (bb.ready == batch) merge_ready();
     };
-    auto one_run = [&](ColumnRuns& r) {
-        for (std::int32_t t0 = 0; t0 < r.nsel;) {
-            const std::int32_t take = std::min(r.nsel - t0, b.capacity - b.rows);
-            const std::int32_t* pick = r.sel.data() + t0;
-            double* dst = b.v + static_cast<std::int64_t>(b.rows) * n;
-            for (std::int32_t i = 0; i < n; ++i)
-                screen.copy_picked(i, r.cols[static_cast<std::size_t>(i)], pick, take, dst + i, n, ws);
-            for (std::int32_t t = 0; t < take; ++t) b.w[b.rows + t] = r.w[static_cast<std::size_t>(pick[t])];
-            b.rows += take;
-            t0 += take;
-            if (b.rows == b.capacity) flush();
-        }
+    auto run_batch = [&](std::vector<ListRun>& runs, std::int32_t nruns) {
+        for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], false);
+        merge_ready();
     };
-    each_case(ws, n, varlist, highest, one_case, one_run);
-    flush();
+    each_batch(ws, base, highest, bb, one_case, run_batch);
+    if (bb.filling().rows > 0) ++bb.ready;
+    merge(bb.ready);
 }
 
 }  // namespace
