@@ -535,29 +535,39 @@ inline void item_lanes(const PairBlock* const* blocks, i32 count, i32 item, doub
 
 #pragma GCC diagnostic pop
 
+// Items first .. last - 1 over the blocks, a block at a time: each block
+// stays in the cache for all the items.
+template <class O>
+inline void items_lanes(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W,
+                        double* S, double* Q, double* a4, double* a5, double* a6) {
+    for (i32 bb = 0; bb < count; ++bb)
+        for (i32 item = first; item < last; ++item) item_lanes<O>(blocks + bb, 1, item, sysmis, W, S, Q, a4, a5, a6);
+}
+
 // Each product rounded before it is added: no fused multiply-add.
 __attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
-void item_512(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S, double* Q,
-              double* a4, double* a5, double* a6) {
-    item_lanes<Ops512>(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
+void items_512(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W, double* S,
+               double* Q, double* a4, double* a5, double* a6) {
+    items_lanes<Ops512>(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
 }
 
 __attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
-void item_256(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S, double* Q,
-              double* a4, double* a5, double* a6) {
-    item_lanes<Ops256>(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
+void items_256(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W, double* S,
+               double* Q, double* a4, double* a5, double* a6) {
+    items_lanes<Ops256>(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
 }
 
 // The widest form the processor has, chosen once, and its lanes.
 struct ItemForm {
-    void (*run)(const PairBlock* const*, i32, i32, double, double*, double*, double*, double*, double*, double*);
+    void (*run)(const PairBlock* const*, i32, i32, i32, double, double*, double*, double*, double*, double*,
+                double*);
     i32 lanes;
 };
 
 const ItemForm& item_form() {
-    static const ItemForm form = __builtin_cpu_supports("avx512f") ? ItemForm{&item_512, Ops512::L}
-                                 : __builtin_cpu_supports("avx2")  ? ItemForm{&item_256, Ops256::L}
-                                                                   : ItemForm{&item_lanes<OpsPlain>, OpsPlain::L};
+    static const ItemForm form = __builtin_cpu_supports("avx512f") ? ItemForm{&items_512, Ops512::L}
+                                 : __builtin_cpu_supports("avx2")  ? ItemForm{&items_256, Ops256::L}
+                                                                   : ItemForm{&items_lanes<OpsPlain>, OpsPlain::L};
     return form;
 }
 
@@ -573,10 +583,10 @@ double fac_pair_factors(PairBlock& b, double total) {
     return total;
 }
 
-std::int32_t fac_pair_items(std::int32_t n) { return lane_items(n, item_form().lanes); }
+std::int32_t fac_pair_item_count(std::int32_t n) { return lane_items(n, item_form().lanes); }
 
-void fac_pair_item(const PairBlock* const* blocks, std::int32_t count, std::int32_t item, double sysmis, double* W,
-                   double* S, double* Q, double* a4, double* a5, double* a6) {
-    if (count <= 0) return;
-    item_form().run(blocks, count, item, sysmis, W, S, Q, a4, a5, a6);
+void fac_pair_items(const PairBlock* const* blocks, std::int32_t count, std::int32_t first, std::int32_t last,
+                    double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6) {
+    if (count <= 0 || first >= last) return;
+    item_form().run(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
 }

@@ -61,16 +61,16 @@ double fac_pair_factors(PairBlock& block, double total);
 // The number of work items of the pairwise sums for n variables.  Each item
 // owns some of the sums: items may run at the same time, each on its own
 // thread.
-std::int32_t fac_pair_items(std::int32_t n);
+std::int32_t fac_pair_item_count(std::int32_t n);
 
 // Adds the cases of blocks[0 .. count - 1] (factors set), one at a time in
-// case order, to the running sums of the pairwise passes that work item
-// `item` owns: per variable i (0-based) the weight total W[i], the weighted
+// case order, to the running sums of the pairwise passes that work items
+// first .. last - 1 own: per variable i (0-based) the weight total W[i], the weighted
 // sum S[i] and the sum of squared deviations Q[i]; per pair (i, j), j < i,
 // in the n x n matrices by column (element (r, c) at r + c n): a4 (i, j) the
 // pair's sum of weights and (j, i) its cross-product of deviations, a5 (j,
 // i) and a6 (j, i) its weighted sums of i and of j, a5 (i, j) and a6 (i, j)
 // its sums of squared deviations of i and of j.  Each sum is that of a
 // case-by-case pass to the bit.
-void fac_pair_item(const PairBlock* const* blocks, std::int32_t count, std::int32_t item, double sysmis, double* W,
-                   double* S, double* Q, double* a4, double* a5, double* a6);
+void fac_pair_items(const PairBlock* const* blocks, std::int32_t count, std::int32_t first, std::int32_t last,
+                    double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6);

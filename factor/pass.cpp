@@ -499,8 +499,12 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         b.factor = factors.data() + p * capacity;
         in_order[p] = &b;
     }
-    const std::int32_t items = fac_pair_items(n);
+    const std::int32_t items = fac_pair_item_count(n);
     quav::ThreadTeam team(std::max(1, std::min(quav::host_threads(), std::max(batch, items))));
+    // The items in groups of neighbours, each group walking the batch a
+    // block at a time: a few groups per thread, so that a thread held up
+    // leaves its neighbours work.
+    const std::int32_t groups = team.size() == 1 ? 1 : std::min(items, 2 * team.size());
 
     BlockBatch bb(capacity, batch);
     std::vector<ConstantPart> seen(nz * nb);
@@ -556,9 +560,11 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                     const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
                     constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
                 }
-        team.run(static_cast<std::size_t>(items), [&](std::size_t item) {
-            fac_pair_item(in_order.data(), count, static_cast<std::int32_t>(item), sysmis, a3.data(), a1.data(),
-                          a2.data(), a4.data(), a5.data(), a6.data());
+        team.run(static_cast<std::size_t>(groups), [&](std::size_t g) {
+            const auto first = static_cast<std::int32_t>(static_cast<std::int64_t>(items) * g / groups);
+            const auto last = static_cast<std::int32_t>(static_cast<std::int64_t>(items) * (g + 1) / groups);
+            fac_pair_items(in_order.data(), count, first, last, sysmis, a3.data(), a1.data(), a2.data(), a4.data(),
+                           a5.data(), a6.data());
         });
     };
     auto merge_ready = [&] {
