@@ -365,21 +365,21 @@ struct Step {
 // case of weight w: where every lane's total equals the pass's (Shared), the
 // pass's factor of case k.
 template <class O, class Shared>
-inline void update_factor(Shared, const PairBlock& b, i32 k, const typename O::T& w, const typename O::T& old_total,
+inline void update_factor(Shared, const PairTile& t, i32 k, const typename O::T& w, const typename O::T& old_total,
                           const typename O::T& new_total, typename O::T& factor) {
     if constexpr (Shared::value)
-        factor = O::set(b.factor[k]);
+        factor = O::set(t.factor[k]);
     else
         factor = O::div(w, O::mul(old_total, new_total));
 }
 
 // Runs cases(tested, shared), the loop over the block's cases for m lanes
-// of running totals `total`, in the form the block allows: a block without
-// a missing value, for totals already positive in every lane, updates every
-// lane at every case and the loop skips the tests (the same sums); where
-// moreover every lane's total equals the pass's total weight `start` (no
-// case left out so far), each lane's updating factor is that of the pass's
-// total, found once per case.
+// of running totals `total`, in the form the block allows: where none of
+// the lanes' values is missing, for totals already positive in every lane,
+// every lane is updated at every case and the loop skips the tests (the
+// same sums); where moreover every lane's total equals the pass's total
+// weight `start` (no case left out so far), each lane's updating factor is
+// that of the pass's total, found once per case.
 template <class O, class Cases>
 inline void run_cases(bool complete, const typename O::T& total, const typename O::T& start, i32 m, Cases&& cases) {
     const typename O::T zero = O::set(0.0);
@@ -392,58 +392,54 @@ inline void run_cases(bool complete, const typename O::T& total, const typename 
 }
 
 // The updating formulas of one case of weight w, in the lanes of the
-// variables i0 .. i0 + L - 1 where it has a valid value (W, S, Q), for the
-// blocks[0 .. count - 1] in turn.
+// variables i0 .. i0 + L - 1 (group gi) where it has a valid value (W, S,
+// Q), for the block's cases in turn.
 template <class O>
-inline void variable_lanes(const PairBlock* const* blocks, i32 count, i32 i0, double sysmis, double* Wv, double* Sv,
-                           double* Qv) {
+inline void variable_lanes(const PairTile& t, i32 i0, double sysmis, double* Wv, double* Sv, double* Qv) {
     using T = typename O::T;
     constexpr i32 L = O::L;
-    const i32 n = blocks[0]->n;
+    const i32 n = t.n, rows = t.rows;
+    const double* g = t.gi;
     const T none = O::set(sysmis), zero = O::set(0.0);
     const i32 m = std::min(L, n - i0);
     T W, S, Q;
     load_part<O>(Wv + i0, 1, m, W);
     load_part<O>(Sv + i0, 1, m, S);
     load_part<O>(Qv + i0, 1, m, Q);
-    for (i32 bb = 0; bb < count; ++bb) {
-        const PairBlock& b = *blocks[bb];
-        const i32 rows = b.rows;
-        const double* v = b.v;
-        // The pass's total weight before the block (run_cases).
-        const T start = O::set(b.total0);
-        auto cases = [&](auto tested, auto shared) {
-            for (i32 k = 0; k < rows; ++k) {
-                const T w = O::set(b.w[k]);
-                const T x = O::load(v + static_cast<i64>(k) * n + i0);
-                const T Wold = W, Sold = S;
-                const T Wn = O::add(Wold, w);
-                const T Sn = O::add(Sold, O::mul(w, x));
-                const T d = O::sub(O::mul(Wold, x), Sold);
-                T f;
-                update_factor<O>(shared, b, k, w, Wold, Wn, f);
-                const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
-                const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
-                step.sum(W, Wn);
-                step.sum(S, Sn);
-                step.square(Q, Qn);
-            }
-        };
-        run_cases<O>(b.complete, W, start, m, cases);
-    }
+    // The pass's total weight before the block (run_cases).
+    const T start = O::set(t.total0);
+    auto cases = [&](auto tested, auto shared) {
+        for (i32 k = 0; k < rows; ++k) {
+            const T w = O::set(t.w[k]);
+            const T x = O::load(g + static_cast<i64>(k) * L);
+            const T Wold = W, Sold = S;
+            const T Wn = O::add(Wold, w);
+            const T Sn = O::add(Sold, O::mul(w, x));
+            const T d = O::sub(O::mul(Wold, x), Sold);
+            T f;
+            update_factor<O>(shared, t, k, w, Wold, Wn, f);
+            const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
+            const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
+            step.sum(W, Wn);
+            step.sum(S, Sn);
+            step.square(Q, Qn);
+        }
+    };
+    run_cases<O>(t.complete, W, start, m, cases);
     store_part<O>(Wv + i0, 1, m, W);
     store_part<O>(Sv + i0, 1, m, S);
     store_part<O>(Qv + i0, 1, m, Q);
 }
 
-// The same for the pairs (i, j), j = j0 .. j0 + L - 1 < i, where the case
-// has valid values of both (P, si, sj, Qi, Qj, C).
+// The same for the pairs (i, j), j = j0 .. j0 + L - 1 < i (group gj; i in
+// group gi), where the case has valid values of both (P, si, sj, Qi, Qj, C).
 template <class O>
-inline void pair_lanes(const PairBlock* const* blocks, i32 count, i32 i, i32 j0, double sysmis, double* a4, double* a5,
-                       double* a6) {
+inline void pair_lanes(const PairTile& t, i32 i, i32 j0, double sysmis, double* a4, double* a5, double* a6) {
     using T = typename O::T;
     constexpr i32 L = O::L;
-    const i32 n = blocks[0]->n;
+    const i32 n = t.n, rows = t.rows;
+    const double* gi = t.gi + i % L;
+    const double* gj = t.gj;
     const T none = O::set(sysmis), zero = O::set(0.0);
     const i32 m = std::min(L, i - j0);
     double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
@@ -459,42 +455,37 @@ inline void pair_lanes(const PairBlock* const* blocks, i32 count, i32 i, i32 j0,
     load_part<O>(upper4, 1, m, C);
     load_part<O>(upper5, 1, m, si);
     load_part<O>(upper6, 1, m, sj);
-    for (i32 bb = 0; bb < count; ++bb) {
-        const PairBlock& b = *blocks[bb];
-        const i32 rows = b.rows;
-        const double* v = b.v;
-        const T start = O::set(b.total0);
-        auto cases = [&](auto tested, auto shared) {
-            for (i32 k = 0; k < rows; ++k) {
-                const double* vk = v + static_cast<i64>(k) * n;
-                if constexpr (decltype(tested)::value)
-                    if (vk[i] == sysmis) continue;
-                const T xi = O::set(vk[i]);
-                const T w = O::set(b.w[k]);
-                const T xj = O::load(vk + j0);
-                const T Pold = P;
-                const T a = O::sub(O::mul(Pold, xi), si);
-                const T c = O::sub(O::mul(Pold, xj), sj);
-                const T Pn = O::add(Pold, w);
-                const T sin = O::add(si, O::mul(w, xi));
-                const T sjn = O::add(sj, O::mul(w, xj));
-                T g;
-                update_factor<O>(shared, b, k, w, Pold, Pn, g);
-                const T ga = O::mul(g, a);
-                const T Qin = O::add(Qi, O::mul(ga, a));
-                const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
-                const T Cn = O::add(C, O::mul(ga, c));
-                const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
-                step.sum(P, Pn);
-                step.sum(si, sin);
-                step.sum(sj, sjn);
-                step.square(Qi, Qin);
-                step.square(Qj, Qjn);
-                step.square(C, Cn);
-            }
-        };
-        run_cases<O>(b.complete, P, start, m, cases);
-    }
+    const T start = O::set(t.total0);
+    auto cases = [&](auto tested, auto shared) {
+        for (i32 k = 0; k < rows; ++k) {
+            const double vi = gi[static_cast<i64>(k) * L];
+            if constexpr (decltype(tested)::value)
+                if (vi == sysmis) continue;
+            const T xi = O::set(vi);
+            const T w = O::set(t.w[k]);
+            const T xj = O::load(gj + static_cast<i64>(k) * L);
+            const T Pold = P;
+            const T a = O::sub(O::mul(Pold, xi), si);
+            const T c = O::sub(O::mul(Pold, xj), sj);
+            const T Pn = O::add(Pold, w);
+            const T sin = O::add(si, O::mul(w, xi));
+            const T sjn = O::add(sj, O::mul(w, xj));
+            T g;
+            update_factor<O>(shared, t, k, w, Pold, Pn, g);
+            const T ga = O::mul(g, a);
+            const T Qin = O::add(Qi, O::mul(ga, a));
+            const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+            const T Cn = O::add(C, O::mul(ga, c));
+            const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
+            step.sum(P, Pn);
+            step.sum(si, sin);
+            step.sum(sj, sjn);
+            step.square(Qi, Qin);
+            step.square(Qj, Qjn);
+            step.square(C, Cn);
+        }
+    };
+    run_cases<O>(t.complete, P, start, m, cases);
     store_part<O>(lower4, n, m, P);
     store_part<O>(lower5, n, m, Qi);
     store_part<O>(lower6, n, m, Qj);
@@ -503,90 +494,55 @@ inline void pair_lanes(const PairBlock* const* blocks, i32 count, i32 i, i32 j0,
     store_part<O>(upper6, 1, m, sj);
 }
 
-// The work items of L lanes for n variables: first the groups of variables
-// i0 = 0, L, 2L, ..., then for i = 1 .. n - 1 the groups of pairs (i, j),
-// j0 = 0, L, ... < i.  Each item owns its sums.
-inline i32 lane_items(i32 n, i32 L) {
-    i32 count = (n + L - 1) / L;
-    for (i32 i = 1; i < n; ++i) count += (i + L - 1) / L;
-    return count;
-}
-
+// A work unit on one block: the variables of group I, or the pairs (i, j),
+// i of group I from i0 to i1 - 1, j of group J, j < i.
 template <class O>
-inline void item_lanes(const PairBlock* const* blocks, i32 count, i32 item, double sysmis, double* W, double* S,
-                       double* Q, double* a4, double* a5, double* a6) {
+inline void tile_lanes(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W,
+                       double* S, double* Q, double* a4, double* a5, double* a6) {
     constexpr i32 L = O::L;
-    const i32 n = blocks[0]->n;
-    const i32 groups = (n + L - 1) / L;
-    if (item < groups) {
-        variable_lanes<O>(blocks, count, item * L, sysmis, W, S, Q);
+    if (variables) {
+        variable_lanes<O>(t, I * L, sysmis, W, S, Q);
         return;
     }
-    item -= groups;
-    for (i32 i = 1; i < n; ++i) {
-        const i32 here = (i + L - 1) / L;
-        if (item < here) {
-            pair_lanes<O>(blocks, count, i, item * L, sysmis, a4, a5, a6);
-            return;
-        }
-        item -= here;
-    }
+    const i32 end = std::min({I * L + L, t.n, i1});
+    for (i32 i = std::max({I * L, J * L + 1, i0}); i < end; ++i) pair_lanes<O>(t, i, J * L, sysmis, a4, a5, a6);
 }
 
 #pragma GCC diagnostic pop
 
-// Items first .. last - 1 over the blocks, a block at a time: each block
-// stays in the cache for all the items.
-template <class O>
-inline void items_lanes(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W,
-                        double* S, double* Q, double* a4, double* a5, double* a6) {
-    for (i32 bb = 0; bb < count; ++bb)
-        for (i32 item = first; item < last; ++item) item_lanes<O>(blocks + bb, 1, item, sysmis, W, S, Q, a4, a5, a6);
-}
-
 // Each product rounded before it is added: no fused multiply-add.
 __attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
-void items_512(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W, double* S,
-               double* Q, double* a4, double* a5, double* a6) {
-    items_lanes<Ops512>(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
+void tile_512(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W, double* S,
+              double* Q, double* a4, double* a5, double* a6) {
+    tile_lanes<Ops512>(t, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }
 
 __attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
-void items_256(const PairBlock* const* blocks, i32 count, i32 first, i32 last, double sysmis, double* W, double* S,
-               double* Q, double* a4, double* a5, double* a6) {
-    items_lanes<Ops256>(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
+void tile_256(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W, double* S,
+              double* Q, double* a4, double* a5, double* a6) {
+    tile_lanes<Ops256>(t, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }
 
 // The widest form the processor has, chosen once, and its lanes.
-struct ItemForm {
-    void (*run)(const PairBlock* const*, i32, i32, i32, double, double*, double*, double*, double*, double*,
+struct TileForm {
+    void (*run)(const PairTile&, i32, i32, i32, i32, bool, double, double*, double*, double*, double*, double*,
                 double*);
     i32 lanes;
 };
 
-const ItemForm& item_form() {
-    static const ItemForm form = __builtin_cpu_supports("avx512f") ? ItemForm{&items_512, Ops512::L}
-                                 : __builtin_cpu_supports("avx2")  ? ItemForm{&items_256, Ops256::L}
-                                                                   : ItemForm{&items_lanes<OpsPlain>, OpsPlain::L};
+const TileForm& tile_form() {
+    static const TileForm form = __builtin_cpu_supports("avx512f") ? TileForm{&tile_512, Ops512::L}
+                                 : __builtin_cpu_supports("avx2")  ? TileForm{&tile_256, Ops256::L}
+                                                                   : TileForm{&tile_lanes<OpsPlain>, OpsPlain::L};
     return form;
 }
 
 }  // namespace
 
-double fac_pair_factors(PairBlock& b, double total) {
-    b.total0 = total;
-    for (i32 k = 0; k < b.rows; ++k) {
-        const double before = total;
-        total = before + b.w[k];
-        b.factor[k] = b.w[k] / (before * total);
-    }
-    return total;
-}
+std::int32_t fac_pair_lanes() { return tile_form().lanes; }
 
-std::int32_t fac_pair_item_count(std::int32_t n) { return lane_items(n, item_form().lanes); }
-
-void fac_pair_items(const PairBlock* const* blocks, std::int32_t count, std::int32_t first, std::int32_t last,
-                    double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6) {
-    if (count <= 0 || first >= last) return;
-    item_form().run(blocks, count, first, last, sysmis, W, S, Q, a4, a5, a6);
+void fac_pair_tile(const PairTile& tile, std::int32_t I, std::int32_t J, std::int32_t i0, std::int32_t i1,
+                   bool variables, double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6) {
+    if (tile.rows <= 0) return;
+    tile_form().run(tile, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }

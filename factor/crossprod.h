@@ -33,44 +33,39 @@ double fac_cross_local(CrossBlock& block, double* sum, double* cb);
 void fac_cross_merge(std::int32_t n, double wb, const double* sum, const double* cb, double* a1, double* a2,
                      double* a3, double* a4, double* mean, double* shift);
 
-// A block of cases for the pairwise passes (pairwise deletion and mean
-// substitution): case k's value of variable i at v[k * n + i] (k < capacity),
-// a missing value as the system-missing value, and its weight w[k] > 0.  v
-// holds kPairPad doubles past the last case, which the routines may read.
-struct PairBlock {
-    static constexpr std::int32_t kPairPad = 8;
+// The pairwise passes (pairwise deletion and mean substitution) in lanes of
+// L variables: group g the variables g L .. g L + L - 1.  A work unit is the
+// variables of one group, or the pairs (i, j), j < i, of i in group I and j
+// in group J <= I; each unit owns its sums, so that units may run at the
+// same time, each on its own thread.
+std::int32_t fac_pair_lanes();
+
+// One block of cases as a unit sees it: rows cases of weights w[k] > 0;
+// the values of group I's variables, case k's value of variable I L + q at
+// gi[k L + q], a missing one as the system-missing value, and of group J's
+// at gj (the same as gi for the variables' units).  complete: whether none
+// of these values (of the variables there are) is missing.  total0 is the
+// total weight of the pass's cases before the block, and factor[k] the
+// updating factor w / (W W') of that total at case k.
+struct PairTile {
     std::int32_t n = 0;
-    std::int32_t capacity = 0;
     std::int32_t rows = 0;
-    double* v = nullptr;  // capacity * n + kPairPad
-    double* w = nullptr;  // capacity
-    // Whether no value of the block is missing.
-    bool complete = false;
-    // Set by fac_pair_factors: the total weight of the pass's cases before
-    // the block, and per case of the block the updating factor of that
-    // total.
+    const double* w = nullptr;
+    const double* factor = nullptr;
     double total0 = 0.0;
-    double* factor = nullptr;  // capacity
+    const double* gi = nullptr;
+    const double* gj = nullptr;
+    bool complete = false;
 };
 
-// Sets the block's total0 to `total`, the pass's total weight before it,
-// and its updating factors w / (W W') of that total, case by case; returns
-// the total after the block.
-double fac_pair_factors(PairBlock& block, double total);
-
-// The number of work items of the pairwise sums for n variables.  Each item
-// owns some of the sums: items may run at the same time, each on its own
-// thread.
-std::int32_t fac_pair_item_count(std::int32_t n);
-
-// Adds the cases of blocks[0 .. count - 1] (factors set), one at a time in
-// case order, to the running sums of the pairwise passes that work items
-// first .. last - 1 own: per variable i (0-based) the weight total W[i], the weighted
-// sum S[i] and the sum of squared deviations Q[i]; per pair (i, j), j < i,
-// in the n x n matrices by column (element (r, c) at r + c n): a4 (i, j) the
-// pair's sum of weights and (j, i) its cross-product of deviations, a5 (j,
-// i) and a6 (j, i) its weighted sums of i and of j, a5 (i, j) and a6 (i, j)
-// its sums of squared deviations of i and of j.  Each sum is that of a
-// case-by-case pass to the bit.
-void fac_pair_items(const PairBlock* const* blocks, std::int32_t count, std::int32_t first, std::int32_t last,
-                    double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6);
+// Adds the block's cases, one at a time in case order, to the running sums
+// the unit owns (a part of one: the pairs of i from i0 to i1 - 1): for the
+// variables i of group I (0-based) the weight total
+// W[i], the weighted sum S[i] and the sum of squared deviations Q[i]; for
+// its pairs (i, j), j < i, in the n x n matrices by column (element (r, c)
+// at r + c n): a4 (i, j) the pair's sum of weights and (j, i) its
+// cross-product of deviations, a5 (j, i) and a6 (j, i) its weighted sums of
+// i and of j, a5 (i, j) and a6 (i, j) its sums of squared deviations of i
+// and of j.  Each sum is that of a case-by-case pass to the bit.
+void fac_pair_tile(const PairTile& tile, std::int32_t I, std::int32_t J, std::int32_t i0, std::int32_t i1,
+                   bool variables, double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6);

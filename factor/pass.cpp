@@ -473,99 +473,134 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
 // at a time (crossprod.cpp): each sum takes the cases one at a time in case
 // order with the formulas of a case-by-case pass.  The cases of positive
 // weight are laid out in blocks on the calling thread a batch of blocks at
-// a time; the blocks' values are gathered from the columns on the threads
-// (with what the constant screen needs of them); and then the sums are
-// divided among the threads, each walking the whole batch in case order for
-// the sums it owns.
+// a time, with the pass's total weight and updating factors; then the sums
+// are divided among the threads in units (crossprod.h), each unit walking
+// the whole batch in case order: for each block it gathers the values of
+// its own variables from the columns, and the unit of a group of variables
+// shows their valid values to the constant screen.
 void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
                      const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
                      ConstantScreen& constant) {
     const double sysmis = CMNGLB.GLBSYSMS;
     constexpr std::int32_t capacity = 256;
+    const std::int32_t L = fac_pair_lanes();
+    const std::int32_t ngroups = (n + L - 1) / L;
     const auto nz = static_cast<std::size_t>(n);
-    const std::size_t block_values = capacity * nz + PairBlock::kPairPad;
+    // The units, the larger first: the pairs of two groups, of one group,
+    // then the groups' variables; the pairs of i from i0 to i1 - 1, a few
+    // i at a time, so that the threads share the work evenly.
+    struct Unit {
+        std::int32_t I, J, i0, i1;
+        bool variables;
+    };
+    const std::int32_t workers = std::max(1, quav::host_threads());
+    const std::int32_t step = workers == 1 ? L : std::max(1, L / 4);
+    std::vector<Unit> units;
+    for (std::int32_t I = 1; I < ngroups; ++I)
+        for (std::int32_t J = 0; J < I; ++J)
+            for (std::int32_t i = I * L; i < std::min(I * L + L, n); i += step) units.push_back({I, J, i, i + step, false});
+    for (std::int32_t I = 0; I < ngroups; ++I)
+        for (std::int32_t i = I * L + 1; i < std::min(I * L + L, n); i += step) units.push_back({I, I, i, i + step, false});
+    for (std::int32_t I = 0; I < ngroups; ++I) units.push_back({I, I, 0, 0, true});
+    const auto nunits = static_cast<std::int32_t>(units.size());
+    quav::ThreadTeam team(std::min(workers, std::max(nunits, 1)));
+    // Each block's values group by group (crossprod.h), and whether a
+    // group's values hold a missing one.
+    const auto group_size = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(L);
+    const std::size_t block_size = group_size * static_cast<std::size_t>(ngroups);
     const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        kBatchBytes / static_cast<std::int64_t>((block_values + 2 * capacity) * 8), 1, 256));
-    const auto nb = static_cast<std::size_t>(batch);
-    std::vector<double> values(nb * block_values, 0.0), weights(nb * capacity), factors(nb * capacity);
-    std::vector<PairBlock> blocks(nb);
-    std::vector<const PairBlock*> in_order(nb);
-    for (std::size_t p = 0; p < nb; ++p) {
-        PairBlock& b = blocks[p];
-        b.n = n;
-        b.capacity = capacity;
-        b.v = values.data() + p * block_values;
-        b.w = weights.data() + p * capacity;
-        b.factor = factors.data() + p * capacity;
-        in_order[p] = &b;
-    }
-    const std::int32_t items = fac_pair_item_count(n);
-    quav::ThreadTeam team(std::max(1, std::min(quav::host_threads(), std::max(batch, items))));
-    // The items in groups of neighbours, each group walking the batch a
-    // block at a time: a few groups per thread, so that a thread held up
-    // leaves its neighbours work.
-    const std::int32_t groups = team.size() == 1 ? 1 : std::min(items, 2 * team.size());
+        kBatchBytes / static_cast<std::int64_t>(block_size * 8 + 2 * capacity * 8), 1, 128));
+    std::vector<double> values(static_cast<std::size_t>(batch) * block_size, 0.0);
+    std::vector<char> complete(static_cast<std::size_t>(batch) * static_cast<std::size_t>(ngroups));
 
     BlockBatch bb(capacity, batch);
-    std::vector<ConstantPart> seen(nz * nb);
-    std::vector<char> varied(nz);
-    std::vector<double> row(nz), totals(nb);
+    std::vector<double> factors(static_cast<std::size_t>(batch) * capacity), totals(static_cast<std::size_t>(batch));
+    std::vector<double> row(nz);
     std::vector<std::int32_t> places(capacity);
     for (std::int32_t t = 0; t < capacity; ++t) places[static_cast<std::size_t>(t)] = t;
     const std::vector<const double*> base = pass_columns(n, varlist);
+    const bool sysmis_only = screen.sysmis_only();
     double total = 0.0;  // the pass's total weight so far
 
-    // Block p of the batch: its values, what the constant screen needs of
-    // them, whether one is missing, and its updating factors.
-    auto gather = [&](std::size_t p) {
-        const BlockPlan& plan = bb.plans[p];
-        PairBlock& b = blocks[p];
-        b.rows = plan.rows;
-        std::int32_t k = 0;
-        for (const BlockPlan::Stretch& s : plan.parts) {
-            double* dst = b.v + static_cast<std::int64_t>(k) * n;
-            if (s.src >= 0) {
-                for (std::int32_t i = 0; i < n; ++i)
-                    screen.copy_picked(i, base[static_cast<std::size_t>(i)] + s.src, places.data(), s.len, dst + i, n,
-                                       ws);
-            } else {
-                std::memcpy(dst, plan.direct.data() + static_cast<std::size_t>(-1 - s.src) * nz, sizeof(double) * nz);
+    // Group g's values of the cases of a block into dst; whether none is
+    // missing.
+    auto gather = [&](const BlockPlan& plan, std::int32_t g, double* dst) {
+        const std::int32_t used = std::min(L, n - g * L);
+        bool whole = true;
+        for (std::int32_t q = 0; q < used; ++q) {
+            const std::int32_t v = g * L + q;
+            std::int32_t k = 0;
+            for (const BlockPlan::Stretch& s : plan.parts) {
+                double* to = dst + static_cast<std::int64_t>(k) * L + q;
+                if (s.src < 0) {
+                    *to = plan.direct[static_cast<std::size_t>(-1 - s.src) * nz + static_cast<std::size_t>(v)];
+                } else if (sysmis_only) {  // a system-missing value is itself
+                    const double* col = base[static_cast<std::size_t>(v)] + s.src;
+                    for (std::int32_t t = 0; t < s.len; ++t) to[static_cast<std::int64_t>(t) * L] = col[t];
+                } else {
+                    screen.copy_picked(v, base[static_cast<std::size_t>(v)] + s.src, places.data(), s.len, to, L, ws);
+                }
+                k += s.len;
             }
-            k += s.len;
+            for (k = 0; k < plan.rows && whole; ++k) whole = dst[static_cast<std::int64_t>(k) * L + q] != sysmis;
         }
-        std::memcpy(b.w, plan.w.data(), sizeof(double) * static_cast<std::size_t>(plan.rows));
-        bool complete = true;
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(plan.rows) * n && complete; ++e)
-            complete = b.v[e] != sysmis;
-        b.complete = complete;
-        for (std::size_t i = 0; i < nz; ++i)
-            if (!varied[i]) constant_part(b.v + i, n, plan.rows, true, sysmis, seen[p * nz + i]);
-        fac_pair_factors(b, totals[p]);
+        return whole;
+    };
+    // Unit u over the batch's blocks 0 .. count - 1.
+    auto walk = [&](const Unit& u, std::int32_t count) {
+        for (std::int32_t p = 0; p < count; ++p) {
+            const BlockPlan& plan = bb.plans[static_cast<std::size_t>(p)];
+            const double* block = values.data() + static_cast<std::size_t>(p) * block_size;
+            const char* whole = complete.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(ngroups);
+            PairTile t;
+            t.n = n;
+            t.rows = plan.rows;
+            t.w = plan.w.data();
+            t.factor = factors.data() + static_cast<std::size_t>(p) * capacity;
+            t.total0 = totals[static_cast<std::size_t>(p)];
+            t.gi = block + static_cast<std::size_t>(u.I) * group_size;
+            t.gj = block + static_cast<std::size_t>(u.J) * group_size;
+            t.complete = whole[u.I] && whole[u.J];
+            if (u.variables) {
+                // The group's valid values, in case order.
+                for (std::int32_t q = 0; q < std::min(L, n - u.I * L); ++q) {
+                    const std::int32_t v = u.I * L + q;
+                    if (constant.varied(v)) continue;
+                    for (std::int32_t k = 0; k < plan.rows; ++k) {
+                        const double x = t.gi[static_cast<std::int64_t>(k) * L + q];
+                        if (x != sysmis) constant.see(v, x);
+                    }
+                }
+            }
+            fac_pair_tile(t, u.I, u.J, u.i0, u.i1, u.variables, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(),
+                          a6.data());
+        }
     };
     // The batch's blocks 0 .. count - 1 into the sums.
     auto merge = [&](std::int32_t count) {
         if (count <= 0) return;
-        for (std::size_t i = 0; i < nz; ++i) varied[i] = constant.varied(static_cast<std::int32_t>(i)) ? 1 : 0;
-        // The pass's total before each block, case by case as the
-        // updating factors take it.
+        // The pass's total before each block, and its updating factor case
+        // by case.
         for (std::int32_t p = 0; p < count; ++p) {
             totals[static_cast<std::size_t>(p)] = total;
             const BlockPlan& plan = bb.plans[static_cast<std::size_t>(p)];
-            for (std::int32_t k = 0; k < plan.rows; ++k) total = total + plan.w[static_cast<std::size_t>(k)];
+            double* factor = factors.data() + static_cast<std::size_t>(p) * capacity;
+            for (std::int32_t k = 0; k < plan.rows; ++k) {
+                const double w = plan.w[static_cast<std::size_t>(k)];
+                const double before = total;
+                total = before + w;
+                factor[k] = w / (before * total);
+            }
         }
-        team.run(static_cast<std::size_t>(count), gather);
-        for (std::int32_t p = 0; p < count; ++p)
-            for (std::size_t i = 0; i < nz; ++i)
-                if (!varied[i]) {
-                    const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
-                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
-                }
-        team.run(static_cast<std::size_t>(groups), [&](std::size_t g) {
-            const auto first = static_cast<std::int32_t>(static_cast<std::int64_t>(items) * g / groups);
-            const auto last = static_cast<std::int32_t>(static_cast<std::int64_t>(items) * (g + 1) / groups);
-            fac_pair_items(in_order.data(), count, first, last, sysmis, a3.data(), a1.data(), a2.data(), a4.data(),
-                           a5.data(), a6.data());
+        team.run(static_cast<std::size_t>(count), [&](std::size_t p) {
+            for (std::int32_t g = 0; g < ngroups; ++g)
+                complete[p * static_cast<std::size_t>(ngroups) + static_cast<std::size_t>(g)] =
+                    gather(bb.plans[p], g, values.data() + p * block_size + static_cast<std::size_t>(g) * group_size)
+                        ? 1
+                        : 0;
         });
+        team.run(static_cast<std::size_t>(nunits),
+                 [&](std::size_t u) { walk(units[u], count); });
     };
     auto merge_ready = [&] {
         merge(bb.ready);
