@@ -377,7 +377,10 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     std::vector<double> shift(nz), row(nz);
     const std::vector<const double*> base = pass_columns(n, varlist);
 
-    // Block p of the batch on a worker with block b.
+    // Block p of the batch on a worker with block b; with `check`, whether
+    // it holds a system-missing value into missing_seen.
+    bool check = false;
+    std::atomic<bool> missing_seen{false};
     auto own_part = [&](std::size_t p, CrossBlock& b) {
         const BlockPlan& plan = bb.plans[p];
         b.rows = plan.rows;
@@ -392,6 +395,12 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                 k += s.len;
             }
             if (!varied[i]) constant_part(dst, 1, plan.rows, false, 0.0, seen[p * nz + i]);
+            if (check) {
+                std::uint64_t hit = 0;
+#pragma omp simd reduction(| : hit)
+                for (std::int32_t k2 = 0; k2 < plan.rows; ++k2) hit |= static_cast<std::uint64_t>(dst[k2] == quav::kSysmis);
+                if (hit != 0) missing_seen.store(true, std::memory_order_relaxed);
+            }
         }
         for (std::int32_t k = 0; k < plan.rows; ++k) {
             const double wc = plan.w[static_cast<std::size_t>(k)];
@@ -401,9 +410,8 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         double* part = parts.data() + p * part_size;
         part[0] = fac_cross_local(b, part + 1, part + 1 + nz);
     };
-    // The batch's blocks 0 .. count - 1: their own parts on the threads,
-    // then each merged in block order.
-    auto merge = [&](std::int32_t count) {
+    // The own parts of the batch's blocks 0 .. count - 1 on the threads.
+    auto own_parts = [&](std::int32_t count) {
         if (count <= 0) return;
         for (std::size_t i = 0; i < nz; ++i) varied[i] = constant.varied(static_cast<std::int32_t>(i)) ? 1 : 0;
         std::atomic<std::int32_t> next{0};
@@ -411,6 +419,9 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
             for (std::int32_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < count;)
                 own_part(static_cast<std::size_t>(p), work[t]);
         });
+    };
+    // Then each merged in block order.
+    auto merge_parts = [&](std::int32_t count) {
         for (std::int32_t p = 0; p < count; ++p) {
             for (std::size_t i = 0; i < nz; ++i)
                 if (!varied[i]) {
@@ -421,6 +432,10 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
             fac_cross_merge(n, part[0], part + 1, part + 1 + nz, a1.data(), a2.data(), a3.data(), a4.data(),
                             a5.data(), shift.data());
         }
+    };
+    auto merge = [&](std::int32_t count) {
+        own_parts(count);
+        merge_parts(count);
     };
     auto merge_ready = [&] {
         merge(bb.ready);
@@ -435,9 +450,35 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
         bb.filled();
         if (bb.ready == batch) merge_ready();
     };
+    // Where a value can be missing only as the system-missing value, a
+    // batch is first laid out as if none were missing, and the threads
+    // look for one as they gather the blocks: found, the batch is laid out
+    // again from its screened runs (and the rest of the pass screens its
+    // runs first); else the blocks are those of the screened runs, the
+    // values read once.
+    bool guess = sysmis_only;
+    BlockPlan kept;
     // The batch's runs screened on the threads, laid out in blocks and
     // merged.
     auto run_batch = [&](std::vector<ListRun>& runs, std::int32_t nruns) {
+        if (guess) {
+            const std::int32_t ready = bb.ready;
+            kept = bb.filling();
+            for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], false);
+            // The block being filled is looked at too: its cases stay in it.
+            check = true;
+            missing_seen.store(false, std::memory_order_relaxed);
+            own_parts(bb.ready + (bb.filling().rows > 0 ? 1 : 0));
+            check = false;
+            if (!missing_seen.load(std::memory_order_relaxed)) {
+                merge_parts(bb.ready);
+                bb.restart();
+                return;
+            }
+            guess = false;
+            bb.ready = ready;
+            bb.filling() = kept;
+        }
         team.run(static_cast<std::size_t>(nruns), [&](std::size_t k) {
             ListRun& r = runs[k];
             unsigned char* bad = r.bad.data();

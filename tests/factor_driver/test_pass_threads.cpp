@@ -6,7 +6,8 @@
 // missing weights, missing values, a variable that is constant over the
 // first 150,000 cases and varies after them, and one constant throughout;
 // whole, split into groups that end inside a run of cases, with a
-// user-missing value (the full missing-value test), and unweighted.
+// user-missing value (the full missing-value test), unweighted, and with
+// variables that lack a value only late in the file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,7 +24,7 @@ protected:
     static constexpr int kCases = 200000;
 
     void write_cases() {
-        std::string csv = "g,a,b,c,d,e,k1,k2,w\n";
+        std::string csv = "g,a,b,c,d,e,k1,k2,w,f,h\n";
         std::uint32_t s = 97531;
         auto next = [&s](std::uint32_t m) {
             s = s * 1103515245u + 12345u;
@@ -43,8 +44,9 @@ protected:
             const std::uint32_t w = next(16);
             csv += std::string(i < 110001 ? "1" : "2");
             for (const std::string& x : v) csv += "," + x;
-            csv += "," + k1 + ",0.3333333333333333," + weights[w < 10 ? 0 : w < 13 ? 1 : w < 14 ? 2 : w < 15 ? 3 : 4] +
-                   "\n";
+            csv += "," + k1 + ",0.3333333333333333," + weights[w < 10 ? 0 : w < 13 ? 1 : w < 14 ? 2 : w < 15 ? 3 : 4];
+            // f lacks a value only late in the file, h never.
+            csv += "," + (i == 170000 || i == 199990 ? std::string() : value(common)) + "," + value(common) + "\n";
         }
         write("t.csv", csv);
     }
@@ -55,21 +57,23 @@ TEST_F(FactorPassThreads, OneAndEightThreadsGiveTheSameListingAndMatrices) {
     struct Way {
         const char* name;
         const char* before;  // commands after GET
+        const char* vars;    // the variables analysed
         int refused;         // analyses refused (message 11281)
     };
     // Split: the first group's k1 is constant, and its three analyses are
     // refused with the two of k2.
-    const Way ways[] = {{"whole", "WEIGHT BY w.\n", 1},
-                        {"split", "WEIGHT BY w.\nSPLIT FILE BY g.\n", 5},
-                        {"user missing", "WEIGHT BY w.\nMISSING VALUES b (5.55).\n", 1},
-                        {"unweighted", "", 1}};
+    const Way ways[] = {{"whole", "WEIGHT BY w.\n", "a b c d e k1", 1},
+                        {"split", "WEIGHT BY w.\nSPLIT FILE BY g.\n", "a b c d e k1", 5},
+                        {"user missing", "WEIGHT BY w.\nMISSING VALUES b (5.55).\n", "a b c d e k1", 1},
+                        {"unweighted", "", "a b c d e k1", 1},
+                        {"late missing", "WEIGHT BY w.\n", "f h k1", 1}};
     const char* missing[3] = {"LISTWISE", "PAIRWISE", "MEANSUB"};
     int runs = 0;
     for (const Way& way : ways) {
         ++runs;
         std::string commands = std::string("GET CSV='t.csv'.\n") + way.before;
         for (int m = 0; m < 3; ++m)
-            commands += std::string("FACTOR VARIABLES=a b c d e k1 /MATRIX=OUT(COR='c") + std::to_string(runs) +
+            commands += std::string("FACTOR VARIABLES=") + way.vars + " /MATRIX=OUT(COR='c" + std::to_string(runs) +
                         missing[m] + ".csv') /MISSING=" + missing[m] +
                         " /PRINT=UNIVARIATE CORRELATION INITIAL EXTRACTION.\n";
         commands += "FACTOR VARIABLES=a b c k2 /PRINT=UNIVARIATE CORRELATION.\n";
@@ -86,7 +90,8 @@ TEST_F(FactorPassThreads, OneAndEightThreadsGiveTheSameListingAndMatrices) {
         // hold numbers.
         EXPECT_EQ(count_of(listing[0], "Correlation matrix written to the "), 3) << way.name << listing[0];
         EXPECT_EQ(count_of(listing[0], ">Warning 11281"), way.refused) << way.name << listing[0];
-        EXPECT_EQ(count_of(matrices[0], "CORR,"), 3 * 6) << way.name << matrices[0];
+        const int nvars = static_cast<int>(quavtest::words(way.vars).size());
+        EXPECT_EQ(count_of(matrices[0], "CORR,"), 3 * nvars) << way.name << matrices[0];
         EXPECT_EQ(listing[1], listing[0]) << way.name;
         EXPECT_EQ(matrices[1], matrices[0]) << way.name;
     }
