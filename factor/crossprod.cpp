@@ -494,6 +494,93 @@ inline void pair_lanes(const PairTile& t, i32 i, i32 j0, double sysmis, double* 
     store_part<O>(upper6, 1, m, sj);
 }
 
+// The pairs (i, j) of rows i = ia .. ib - 1 of group I and the lanes j of
+// group J, j < i, over a block without a missing value where every pair's
+// total equals the pass's (positive) total and where the pairs' sums of one
+// variable agree to the bit: the weighted sum and sum of squares of i the
+// same in all of row i's lanes, those of j the same in all rows.  Then those
+// sums are found once, for the group's lanes, with the same operations on
+// the same values as each pair's own (the same bits), and only each pair's
+// cross-product on its own.  False, with nothing done, where this does not
+// hold.
+template <class O>
+inline bool pair_rows_alike(const PairTile& t, i32 I, i32 J, i32 ia, i32 ib, double* a4, double* a5, double* a6) {
+    using T = typename O::T;
+    constexpr i32 L = O::L;
+    const i32 n = t.n, rows = t.rows;
+    const i32 j0 = J * L;
+    if (!t.complete || !(t.total0 > 0.0) || ib - ia < 2) return false;
+    auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    // Row ib - 1 has the most lanes.
+    const i32 mr = std::min(L, ib - 1 - j0);
+    for (i32 i = ia; i < ib; ++i) {
+        const i32 m = std::min(L, i - j0);
+        const double si = a5[j0 + static_cast<i64>(i) * n];
+        const double qi = a5[i + static_cast<i64>(j0) * n];
+        for (i32 q = 0; q < m; ++q) {
+            const i32 j = j0 + q;
+            if (!(a4[i + static_cast<i64>(j) * n] == t.total0)) return false;
+            if (!same(a5[j + static_cast<i64>(i) * n], si) || !same(a5[i + static_cast<i64>(j) * n], qi)) return false;
+            if (!same(a6[j + static_cast<i64>(i) * n], a6[j + static_cast<i64>(ib - 1) * n]) ||
+                !same(a6[i + static_cast<i64>(j) * n], a6[ib - 1 + static_cast<i64>(j) * n]))
+                return false;
+        }
+    }
+    // Group I's lanes: row i's sums of i in lane i - I L (the rows' only).
+    double si0[L] = {}, qi0[L] = {}, sj0[L] = {}, qj0[L] = {};
+    for (i32 i = ia; i < ib; ++i) {
+        si0[i - I * L] = a5[j0 + static_cast<i64>(i) * n];
+        qi0[i - I * L] = a5[i + static_cast<i64>(j0) * n];
+    }
+    for (i32 q = 0; q < mr; ++q) {
+        sj0[q] = a6[j0 + q + static_cast<i64>(ib - 1) * n];
+        qj0[q] = a6[ib - 1 + static_cast<i64>(j0 + q) * n];
+    }
+    T SI = O::load(si0), QI = O::load(qi0), SJ = O::load(sj0), QJ = O::load(qj0);
+    T C[L];
+    for (i32 r = 0; r < L; ++r) C[r] = O::set(0.0);
+    for (i32 i = ia; i < ib; ++i) load_part<O>(a4 + j0 + static_cast<i64>(i) * n, 1, std::min(L, i - j0), C[i - I * L]);
+    T P = O::set(t.total0);
+    const i32 r0 = ia - I * L, r1 = ib - I * L;
+    for (i32 k = 0; k < rows; ++k) {
+        const T w = O::set(t.w[k]);
+        const T g = O::set(t.factor[k]);
+        const T xi = O::load(t.gi + static_cast<i64>(k) * L);
+        const T xj = O::load(t.gj + static_cast<i64>(k) * L);
+        const T a = O::sub(O::mul(P, xi), SI);
+        const T c = O::sub(O::mul(P, xj), SJ);
+        P = O::add(P, w);
+        SI = O::add(SI, O::mul(w, xi));
+        SJ = O::add(SJ, O::mul(w, xj));
+        const T ga = O::mul(g, a);
+        QI = O::add(QI, O::mul(ga, a));
+        QJ = O::add(QJ, O::mul(O::mul(g, c), c));
+        double gal[L];
+        O::store(gal, ga);
+        for (i32 r = r0; r < r1; ++r) C[r] = O::add(C[r], O::mul(O::set(gal[r]), c));
+    }
+    double pl[L], sil[L], qil[L], sjl[L], qjl[L];
+    O::store(pl, P);
+    O::store(sil, SI);
+    O::store(qil, QI);
+    O::store(sjl, SJ);
+    O::store(qjl, QJ);
+    for (i32 i = ia; i < ib; ++i) {
+        const i32 m = std::min(L, i - j0);
+        const i32 r = i - I * L;
+        for (i32 q = 0; q < m; ++q) {
+            const i32 j = j0 + q;
+            a4[i + static_cast<i64>(j) * n] = pl[0];
+            a5[j + static_cast<i64>(i) * n] = sil[r];
+            a5[i + static_cast<i64>(j) * n] = qil[r];
+            a6[j + static_cast<i64>(i) * n] = sjl[q];
+            a6[i + static_cast<i64>(j) * n] = qjl[q];
+        }
+        store_part<O>(a4 + j0 + static_cast<i64>(i) * n, 1, m, C[r]);
+    }
+    return true;
+}
+
 // A work unit on one block: the variables of group I, or the pairs (i, j),
 // i of group I from i0 to i1 - 1, j of group J, j < i.
 template <class O>
@@ -505,7 +592,9 @@ inline void tile_lanes(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool var
         return;
     }
     const i32 end = std::min({I * L + L, t.n, i1});
-    for (i32 i = std::max({I * L, J * L + 1, i0}); i < end; ++i) pair_lanes<O>(t, i, J * L, sysmis, a4, a5, a6);
+    const i32 begin = std::max({I * L, J * L + 1, i0});
+    if (pair_rows_alike<O>(t, I, J, begin, end, a4, a5, a6)) return;
+    for (i32 i = begin; i < end; ++i) pair_lanes<O>(t, i, J * L, sysmis, a4, a5, a6);
 }
 
 #pragma GCC diagnostic pop

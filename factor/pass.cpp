@@ -528,14 +528,15 @@ void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     const std::int32_t ngroups = (n + L - 1) / L;
     const auto nz = static_cast<std::size_t>(n);
     // The units, the larger first: the pairs of two groups, of one group,
-    // then the groups' variables; the pairs of i from i0 to i1 - 1, a few
-    // i at a time, so that the threads share the work evenly.
+    // then the groups' variables.  (A unit may take the pairs of some of
+    // its rows i only, from i0 to i1 - 1; whole, it finds the sums its rows
+    // share once for all of them, crossprod.cpp.)
     struct Unit {
         std::int32_t I, J, i0, i1;
         bool variables;
     };
     const std::int32_t workers = std::max(1, quav::host_threads());
-    const std::int32_t step = workers == 1 ? L : std::max(1, L / 4);
+    const std::int32_t step = L;
     std::vector<Unit> units;
     for (std::int32_t I = 1; I < ngroups; ++I)
         for (std::int32_t J = 0; J < I; ++J)
