@@ -3,14 +3,17 @@
 // Listwise: each block is centred on its own weighted means, its
 // cross-products are formed by dot products over the block (vectorised for
 // the machine's vector width, the widest form the processor has chosen when
-// the program first needs it), and the block is merged into the running
-// totals with the pairwise updating formulas
+// the program first needs it), which depends on the block's cases alone (a
+// block may be formed on any thread), and the block is merged into the
+// running totals, in block order, with the pairwise updating formulas
 //   W' = W + Wb,  m' = m + (mb - m) Wb / W',
 //   C' = C + Cb + (mb - m)(mb - m)' W Wb / W'.
 //
 // Pairwise deletion and mean substitution: the case-by-case updating
 // formulas of each variable and each pair, the variables or pairs in vector
-// lanes, each lane taking the block's cases one at a time in case order.
+// lanes, each lane taking the block's cases one at a time in case order; the
+// lanes in units (crossprod.h) that own their sums, so that units may run
+// on different threads.
 #include "factor/crossprod.h"
 
 #include <immintrin.h>

@@ -17,8 +17,8 @@
 //      of 5 and 6 the pair's weighted sums of variables i and j, element
 //      (i, j) of 5 and 6 its sums of squared deviations of i and of j.
 //      Listwise, a block of cases at a time (crossprod.cpp): the first n
-//      elements of 5 hold the running means, 6 the block's cross-products;
-//      case by case (when the workspace has no room for a block): column 1
+//      elements of 5 hold the running means (the blocks' cross-products are
+//      kept apart, a batch of blocks at a time); case by case (when the workspace has no room for a block): column 1
 //      of 5 holds the case's scaled deviations.
 //   12 not used by the pass (the blocks hold the cases' values)
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
