@@ -514,11 +514,11 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
 // at a time (crossprod.cpp): each sum takes the cases one at a time in case
 // order with the formulas of a case-by-case pass.  The cases of positive
 // weight are laid out in blocks on the calling thread a batch of blocks at
-// a time, with the pass's total weight and updating factors; then the sums
-// are divided among the threads in units (crossprod.h), each unit walking
-// the whole batch in case order: for each block it gathers the values of
-// its own variables from the columns, and the unit of a group of variables
-// shows their valid values to the constant screen.
+// a time, with the pass's total weight and updating factors; the blocks'
+// values are gathered from the columns on the threads, group by group of
+// variables (crossprod.h); then the sums are divided among the threads in
+// units, each unit walking the whole batch in case order, and the unit of a
+// group of variables shows their valid values to the constant screen.
 void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
                      const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
                      ConstantScreen& constant) {
