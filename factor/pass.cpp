@@ -332,7 +332,7 @@ constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
 // threads, and the blocks are merged into the running totals on the calling
 // thread in block order.  a5 holds the running means.  False, with nothing
 // read, when the workspace has no room for a block.
-bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec /*a6*/, std::int32_t n,
+bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
                      const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
                      ConstantScreen& constant) {
     const std::int32_t capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
@@ -371,7 +371,11 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
     quav::ThreadTeam team(workers);
 
     BlockBatch bb(capacity, batch);
-    std::vector<double> parts(part_size * static_cast<std::size_t>(batch));
+    // A batch of one block keeps its cross-products in a6.
+    const bool one = batch == 1;
+    const std::size_t part_kept = one ? 1 + nz : part_size;
+    std::vector<double> parts(part_kept * static_cast<std::size_t>(batch));
+    auto products = [&](std::size_t p) { return one ? a6.data() : parts.data() + p * part_kept + 1 + nz; };
     std::vector<ConstantPart> seen(nz * static_cast<std::size_t>(batch));
     std::vector<char> varied(nz);
     std::vector<double> shift(nz), row(nz);
@@ -407,8 +411,8 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
             b.w[k] = wc;
             b.root_w[k] = wc == 1.0 ? 1.0 : std::sqrt(wc);
         }
-        double* part = parts.data() + p * part_size;
-        part[0] = fac_cross_local(b, part + 1, part + 1 + nz);
+        double* part = parts.data() + p * part_kept;
+        part[0] = fac_cross_local(b, part + 1, products(p));
     };
     // The own parts of the batch's blocks 0 .. count - 1 on the threads.
     auto own_parts = [&](std::int32_t count) {
@@ -428,9 +432,9 @@ bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec 
                     const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
                     constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
                 }
-            const double* part = parts.data() + static_cast<std::size_t>(p) * part_size;
-            fac_cross_merge(n, part[0], part + 1, part + 1 + nz, a1.data(), a2.data(), a3.data(), a4.data(),
-                            a5.data(), shift.data());
+            const double* part = parts.data() + static_cast<std::size_t>(p) * part_kept;
+            fac_cross_merge(n, part[0], part + 1, products(static_cast<std::size_t>(p)), a1.data(), a2.data(),
+                            a3.data(), a4.data(), a5.data(), shift.data());
         }
     };
     auto merge = [&](std::int32_t count) {
