@@ -3,14 +3,17 @@
 // Listwise: each block is centred on its own weighted means, its
 // cross-products are formed by dot products over the block (vectorised for
 // the machine's vector width, the widest form the processor has chosen when
-// the program first needs it), and the block is merged into the running
-// totals with the pairwise updating formulas
+// the program first needs it), which depends on the block's cases alone (a
+// block may be formed on any thread), and the block is merged into the
+// running totals, in block order, with the pairwise updating formulas
 //   W' = W + Wb,  m' = m + (mb - m) Wb / W',
 //   C' = C + Cb + (mb - m)(mb - m)' W Wb / W'.
 //
 // Pairwise deletion and mean substitution: the case-by-case updating
 // formulas of each variable and each pair, the variables or pairs in vector
-// lanes, each lane taking the block's cases one at a time in case order.
+// lanes, each lane taking the block's cases one at a time in case order; the
+// lanes in units (crossprod.h) that own their sums, so that units may run
+// on different threads.
 #include "factor/crossprod.h"
 
 #include <immintrin.h>
@@ -163,16 +166,15 @@ void block_products(const double* d, i64 stride, i32 n, i32 rows, double* cb) {
 
 }  // namespace
 
-void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* a4, double* mean, double* cb) {
+double fac_cross_local(CrossBlock& b, double* sum, double* cb) {
     const i32 n = b.n;
     const i32 rows = b.rows;
-    if (rows == 0) return;
+    if (rows == 0) return 0.0;
     double wb = 0.0;
     for (i32 k = 0; k < rows; ++k) wb += b.w[k];
 
     // The block's weighted sums, each in case order; four variables at a
     // time, so that their four sums advance together.
-    double* sum = cb;  // the first n elements of cb, free until the products
     {
         i32 i = 0;
         for (; i + 4 <= n; i += 4) {
@@ -204,31 +206,36 @@ void fac_cross_block(CrossBlock& b, double* a1, double* a2, double* a3, double* 
     const double* __restrict root_w = b.root_w;
     for (i32 i = 0; i < n; ++i) {
         double* __restrict x = b.x + static_cast<i64>(i) * b.stride;
-        const double s = sum[i];
-        const double mb = s / wb;
-        a1[i] += s;
-        const double shift = mb - mean[i];
-        // The block mean into x's slot past the data, for the merge below.
-        b.x[static_cast<i64>(i) * b.stride + b.capacity] = shift;
+        const double mb = sum[i] / wb;
 #pragma omp simd
         for (i32 k = 0; k < rows; ++k) x[k] = (x[k] - mb) * root_w[k];
     }
     block_products(b.x, b.stride, n, rows, cb);
+    return wb;
+}
 
+void fac_cross_merge(std::int32_t n, double wb, const double* sum, const double* cb, double* a1, double* a2,
+                     double* a3, double* a4, double* mean, double* shift) {
+    if (!(wb > 0.0)) return;
+    for (i32 i = 0; i < n; ++i) {
+        const double s = sum[i];
+        const double mb = s / wb;
+        a1[i] += s;
+        shift[i] = mb - mean[i];
+    }
     const double W = a3[0];
     const double Wn = W + wb;
     const double f = W * wb / Wn;
     const double g = wb / Wn;
     for (i32 i = 0; i < n; ++i) {
-        const double di = b.x[static_cast<i64>(i) * b.stride + b.capacity];
+        const double di = shift[i];
         const double* row = cb + static_cast<i64>(i) * n;
         double* col = a4 + static_cast<i64>(i) * n;  // column i: elements (j, i), j < i
-        for (i32 j = 0; j < i; ++j) col[j] += row[j] + f * di * b.x[static_cast<i64>(j) * b.stride + b.capacity];
+        for (i32 j = 0; j < i; ++j) col[j] += row[j] + f * di * shift[j];
         a2[i] += row[i] + f * di * di;
     }
-    for (i32 i = 0; i < n; ++i) mean[i] += b.x[static_cast<i64>(i) * b.stride + b.capacity] * g;
+    for (i32 i = 0; i < n; ++i) mean[i] += shift[i] * g;
     a3[0] = Wn;
-    b.rows = 0;
 }
 
 namespace {
@@ -361,21 +368,21 @@ struct Step {
 // case of weight w: where every lane's total equals the pass's (Shared), the
 // pass's factor of case k.
 template <class O, class Shared>
-inline void update_factor(Shared, const PairBlock& b, i32 k, const typename O::T& w, const typename O::T& old_total,
+inline void update_factor(Shared, const PairTile& t, i32 k, const typename O::T& w, const typename O::T& old_total,
                           const typename O::T& new_total, typename O::T& factor) {
     if constexpr (Shared::value)
-        factor = O::set(b.factor[k]);
+        factor = O::set(t.factor[k]);
     else
         factor = O::div(w, O::mul(old_total, new_total));
 }
 
 // Runs cases(tested, shared), the loop over the block's cases for m lanes
-// of running totals `total`, in the form the block allows: a block without
-// a missing value, for totals already positive in every lane, updates every
-// lane at every case and the loop skips the tests (the same sums); where
-// moreover every lane's total equals the pass's total weight `start` (no
-// case left out so far), each lane's updating factor is that of the pass's
-// total, found once per case.
+// of running totals `total`, in the form the block allows: where none of
+// the lanes' values is missing, for totals already positive in every lane,
+// every lane is updated at every case and the loop skips the tests (the
+// same sums); where moreover every lane's total equals the pass's total
+// weight `start` (no case left out so far), each lane's updating factor is
+// that of the pass's total, found once per case.
 template <class O, class Cases>
 inline void run_cases(bool complete, const typename O::T& total, const typename O::T& start, i32 m, Cases&& cases) {
     const typename O::T zero = O::set(0.0);
@@ -388,142 +395,246 @@ inline void run_cases(bool complete, const typename O::T& total, const typename 
 }
 
 // The updating formulas of one case of weight w, in the lanes of the
-// variables or pairs where it has valid values: for one variable (W, S, Q)
-// and for a pair (P, si, sj, Qi, Qj, C).
+// variables i0 .. i0 + L - 1 (group gi) where it has a valid value (W, S,
+// Q), for the block's cases in turn.
 template <class O>
-inline void pair_lanes(const PairBlock& b, double total0, double sysmis, double* Wv, double* Sv, double* Qv,
-                       double* a4, double* a5, double* a6) {
+inline void variable_lanes(const PairTile& t, i32 i0, double sysmis, double* Wv, double* Sv, double* Qv) {
     using T = typename O::T;
     constexpr i32 L = O::L;
-    const i32 n = b.n, rows = b.rows;
-    const double* v = b.v;
+    const i32 n = t.n, rows = t.rows;
+    const double* g = t.gi;
     const T none = O::set(sysmis), zero = O::set(0.0);
-    // The pass's total weight before the block, and whether the block
-    // holds no missing value (run_cases).
-    const T start = O::set(total0);
-    bool complete = true;
-    for (i64 e = 0; e < static_cast<i64>(rows) * n && complete; ++e) complete = v[e] != sysmis;
-    for (i32 i0 = 0; i0 < n; i0 += L) {
-        const i32 m = std::min(L, n - i0);
-        T W, S, Q;
-        load_part<O>(Wv + i0, 1, m, W);
-        load_part<O>(Sv + i0, 1, m, S);
-        load_part<O>(Qv + i0, 1, m, Q);
-        auto cases = [&](auto tested, auto shared) {
-            for (i32 k = 0; k < rows; ++k) {
-                const T w = O::set(b.w[k]);
-                const T x = O::load(v + static_cast<i64>(k) * n + i0);
-                const T Wold = W, Sold = S;
-                const T Wn = O::add(Wold, w);
-                const T Sn = O::add(Sold, O::mul(w, x));
-                const T d = O::sub(O::mul(Wold, x), Sold);
-                T f;
-                update_factor<O>(shared, b, k, w, Wold, Wn, f);
-                const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
-                const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
-                step.sum(W, Wn);
-                step.sum(S, Sn);
-                step.square(Q, Qn);
-            }
-        };
-        run_cases<O>(complete, W, start, m, cases);
-        store_part<O>(Wv + i0, 1, m, W);
-        store_part<O>(Sv + i0, 1, m, S);
-        store_part<O>(Qv + i0, 1, m, Q);
-    }
-    for (i32 i = 1; i < n; ++i) {
-        for (i32 j0 = 0; j0 < i; j0 += L) {
-            const i32 m = std::min(L, i - j0);
-            double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
-            double* lower5 = a5 + i + static_cast<i64>(j0) * n;
-            double* lower6 = a6 + i + static_cast<i64>(j0) * n;
-            double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
-            double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
-            double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
-            T P, Qi, Qj, C, si, sj;
-            load_part<O>(lower4, n, m, P);
-            load_part<O>(lower5, n, m, Qi);
-            load_part<O>(lower6, n, m, Qj);
-            load_part<O>(upper4, 1, m, C);
-            load_part<O>(upper5, 1, m, si);
-            load_part<O>(upper6, 1, m, sj);
-            auto cases = [&](auto tested, auto shared) {
-                for (i32 k = 0; k < rows; ++k) {
-                    const double* vk = v + static_cast<i64>(k) * n;
-                    if constexpr (decltype(tested)::value)
-                        if (vk[i] == sysmis) continue;
-                    const T xi = O::set(vk[i]);
-                    const T w = O::set(b.w[k]);
-                    const T xj = O::load(vk + j0);
-                    const T Pold = P;
-                    const T a = O::sub(O::mul(Pold, xi), si);
-                    const T c = O::sub(O::mul(Pold, xj), sj);
-                    const T Pn = O::add(Pold, w);
-                    const T sin = O::add(si, O::mul(w, xi));
-                    const T sjn = O::add(sj, O::mul(w, xj));
-                    T g;
-                    update_factor<O>(shared, b, k, w, Pold, Pn, g);
-                    const T ga = O::mul(g, a);
-                    const T Qin = O::add(Qi, O::mul(ga, a));
-                    const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
-                    const T Cn = O::add(C, O::mul(ga, c));
-                    const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
-                    step.sum(P, Pn);
-                    step.sum(si, sin);
-                    step.sum(sj, sjn);
-                    step.square(Qi, Qin);
-                    step.square(Qj, Qjn);
-                    step.square(C, Cn);
-                }
-            };
-            run_cases<O>(complete, P, start, m, cases);
-            store_part<O>(lower4, n, m, P);
-            store_part<O>(lower5, n, m, Qi);
-            store_part<O>(lower6, n, m, Qj);
-            store_part<O>(upper4, 1, m, C);
-            store_part<O>(upper5, 1, m, si);
-            store_part<O>(upper6, 1, m, sj);
+    const i32 m = std::min(L, n - i0);
+    T W, S, Q;
+    load_part<O>(Wv + i0, 1, m, W);
+    load_part<O>(Sv + i0, 1, m, S);
+    load_part<O>(Qv + i0, 1, m, Q);
+    // The pass's total weight before the block (run_cases).
+    const T start = O::set(t.total0);
+    auto cases = [&](auto tested, auto shared) {
+        for (i32 k = 0; k < rows; ++k) {
+            const T w = O::set(t.w[k]);
+            const T x = O::load(g + static_cast<i64>(k) * L);
+            const T Wold = W, Sold = S;
+            const T Wn = O::add(Wold, w);
+            const T Sn = O::add(Sold, O::mul(w, x));
+            const T d = O::sub(O::mul(Wold, x), Sold);
+            T f;
+            update_factor<O>(shared, t, k, w, Wold, Wn, f);
+            const T Qn = O::add(Q, O::mul(O::mul(f, d), d));
+            const Step<O, decltype(tested)::value> step(x, none, Wold, zero);
+            step.sum(W, Wn);
+            step.sum(S, Sn);
+            step.square(Q, Qn);
+        }
+    };
+    run_cases<O>(t.complete, W, start, m, cases);
+    store_part<O>(Wv + i0, 1, m, W);
+    store_part<O>(Sv + i0, 1, m, S);
+    store_part<O>(Qv + i0, 1, m, Q);
+}
+
+// The same for the pairs (i, j), j = j0 .. j0 + L - 1 < i (group gj; i in
+// group gi), where the case has valid values of both (P, si, sj, Qi, Qj, C).
+template <class O>
+inline void pair_lanes(const PairTile& t, i32 i, i32 j0, double sysmis, double* a4, double* a5, double* a6) {
+    using T = typename O::T;
+    constexpr i32 L = O::L;
+    const i32 n = t.n, rows = t.rows;
+    const double* gi = t.gi + i % L;
+    const double* gj = t.gj;
+    const T none = O::set(sysmis), zero = O::set(0.0);
+    const i32 m = std::min(L, i - j0);
+    double* lower4 = a4 + i + static_cast<i64>(j0) * n;  // (i, j): step n
+    double* lower5 = a5 + i + static_cast<i64>(j0) * n;
+    double* lower6 = a6 + i + static_cast<i64>(j0) * n;
+    double* upper4 = a4 + j0 + static_cast<i64>(i) * n;  // (j, i): step 1
+    double* upper5 = a5 + j0 + static_cast<i64>(i) * n;
+    double* upper6 = a6 + j0 + static_cast<i64>(i) * n;
+    T P, Qi, Qj, C, si, sj;
+    load_part<O>(lower4, n, m, P);
+    load_part<O>(lower5, n, m, Qi);
+    load_part<O>(lower6, n, m, Qj);
+    load_part<O>(upper4, 1, m, C);
+    load_part<O>(upper5, 1, m, si);
+    load_part<O>(upper6, 1, m, sj);
+    const T start = O::set(t.total0);
+    auto cases = [&](auto tested, auto shared) {
+        for (i32 k = 0; k < rows; ++k) {
+            const double vi = gi[static_cast<i64>(k) * L];
+            if constexpr (decltype(tested)::value)
+                if (vi == sysmis) continue;
+            const T xi = O::set(vi);
+            const T w = O::set(t.w[k]);
+            const T xj = O::load(gj + static_cast<i64>(k) * L);
+            const T Pold = P;
+            const T a = O::sub(O::mul(Pold, xi), si);
+            const T c = O::sub(O::mul(Pold, xj), sj);
+            const T Pn = O::add(Pold, w);
+            const T sin = O::add(si, O::mul(w, xi));
+            const T sjn = O::add(sj, O::mul(w, xj));
+            T g;
+            update_factor<O>(shared, t, k, w, Pold, Pn, g);
+            const T ga = O::mul(g, a);
+            const T Qin = O::add(Qi, O::mul(ga, a));
+            const T Qjn = O::add(Qj, O::mul(O::mul(g, c), c));
+            const T Cn = O::add(C, O::mul(ga, c));
+            const Step<O, decltype(tested)::value> step(xj, none, Pold, zero);
+            step.sum(P, Pn);
+            step.sum(si, sin);
+            step.sum(sj, sjn);
+            step.square(Qi, Qin);
+            step.square(Qj, Qjn);
+            step.square(C, Cn);
+        }
+    };
+    run_cases<O>(t.complete, P, start, m, cases);
+    store_part<O>(lower4, n, m, P);
+    store_part<O>(lower5, n, m, Qi);
+    store_part<O>(lower6, n, m, Qj);
+    store_part<O>(upper4, 1, m, C);
+    store_part<O>(upper5, 1, m, si);
+    store_part<O>(upper6, 1, m, sj);
+}
+
+// The pairs (i, j) of rows i = ia .. ib - 1 of group I and the lanes j of
+// group J, j < i, over a block without a missing value where every pair's
+// total equals the pass's (positive) total and where the pairs' sums of one
+// variable agree to the bit: the weighted sum and sum of squares of i the
+// same in all of row i's lanes, those of j the same in all rows.  Then those
+// sums are found once, for the group's lanes, with the same operations on
+// the same values as each pair's own (the same bits), and only each pair's
+// cross-product on its own.  False, with nothing done, where this does not
+// hold.
+template <class O>
+inline bool pair_rows_alike(const PairTile& t, i32 I, i32 J, i32 ia, i32 ib, double* a4, double* a5, double* a6) {
+    using T = typename O::T;
+    constexpr i32 L = O::L;
+    const i32 n = t.n, rows = t.rows;
+    const i32 j0 = J * L;
+    if (!t.complete || !(t.total0 > 0.0) || ib - ia < 2) return false;
+    auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    // Row ib - 1 has the most lanes.
+    const i32 mr = std::min(L, ib - 1 - j0);
+    for (i32 i = ia; i < ib; ++i) {
+        const i32 m = std::min(L, i - j0);
+        const double si = a5[j0 + static_cast<i64>(i) * n];
+        const double qi = a5[i + static_cast<i64>(j0) * n];
+        for (i32 q = 0; q < m; ++q) {
+            const i32 j = j0 + q;
+            if (!(a4[i + static_cast<i64>(j) * n] == t.total0)) return false;
+            if (!same(a5[j + static_cast<i64>(i) * n], si) || !same(a5[i + static_cast<i64>(j) * n], qi)) return false;
+            if (!same(a6[j + static_cast<i64>(i) * n], a6[j + static_cast<i64>(ib - 1) * n]) ||
+                !same(a6[i + static_cast<i64>(j) * n], a6[ib - 1 + static_cast<i64>(j) * n]))
+                return false;
         }
     }
+    // Group I's lanes: row i's sums of i in lane i - I L (the rows' only).
+    double si0[L] = {}, qi0[L] = {}, sj0[L] = {}, qj0[L] = {};
+    for (i32 i = ia; i < ib; ++i) {
+        si0[i - I * L] = a5[j0 + static_cast<i64>(i) * n];
+        qi0[i - I * L] = a5[i + static_cast<i64>(j0) * n];
+    }
+    for (i32 q = 0; q < mr; ++q) {
+        sj0[q] = a6[j0 + q + static_cast<i64>(ib - 1) * n];
+        qj0[q] = a6[ib - 1 + static_cast<i64>(j0 + q) * n];
+    }
+    T SI = O::load(si0), QI = O::load(qi0), SJ = O::load(sj0), QJ = O::load(qj0);
+    T C[L];
+    for (i32 r = 0; r < L; ++r) C[r] = O::set(0.0);
+    for (i32 i = ia; i < ib; ++i) load_part<O>(a4 + j0 + static_cast<i64>(i) * n, 1, std::min(L, i - j0), C[i - I * L]);
+    T P = O::set(t.total0);
+    const i32 r0 = ia - I * L, r1 = ib - I * L;
+    for (i32 k = 0; k < rows; ++k) {
+        const T w = O::set(t.w[k]);
+        const T g = O::set(t.factor[k]);
+        const T xi = O::load(t.gi + static_cast<i64>(k) * L);
+        const T xj = O::load(t.gj + static_cast<i64>(k) * L);
+        const T a = O::sub(O::mul(P, xi), SI);
+        const T c = O::sub(O::mul(P, xj), SJ);
+        P = O::add(P, w);
+        SI = O::add(SI, O::mul(w, xi));
+        SJ = O::add(SJ, O::mul(w, xj));
+        const T ga = O::mul(g, a);
+        QI = O::add(QI, O::mul(ga, a));
+        QJ = O::add(QJ, O::mul(O::mul(g, c), c));
+        double gal[L];
+        O::store(gal, ga);
+        for (i32 r = r0; r < r1; ++r) C[r] = O::add(C[r], O::mul(O::set(gal[r]), c));
+    }
+    double pl[L], sil[L], qil[L], sjl[L], qjl[L];
+    O::store(pl, P);
+    O::store(sil, SI);
+    O::store(qil, QI);
+    O::store(sjl, SJ);
+    O::store(qjl, QJ);
+    for (i32 i = ia; i < ib; ++i) {
+        const i32 m = std::min(L, i - j0);
+        const i32 r = i - I * L;
+        for (i32 q = 0; q < m; ++q) {
+            const i32 j = j0 + q;
+            a4[i + static_cast<i64>(j) * n] = pl[0];
+            a5[j + static_cast<i64>(i) * n] = sil[r];
+            a5[i + static_cast<i64>(j) * n] = qil[r];
+            a6[j + static_cast<i64>(i) * n] = sjl[q];
+            a6[i + static_cast<i64>(j) * n] = qjl[q];
+        }
+        store_part<O>(a4 + j0 + static_cast<i64>(i) * n, 1, m, C[r]);
+    }
+    return true;
+}
+
+// A work unit on one block: the variables of group I, or the pairs (i, j),
+// i of group I from i0 to i1 - 1, j of group J, j < i.
+template <class O>
+inline void tile_lanes(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W,
+                       double* S, double* Q, double* a4, double* a5, double* a6) {
+    constexpr i32 L = O::L;
+    if (variables) {
+        variable_lanes<O>(t, I * L, sysmis, W, S, Q);
+        return;
+    }
+    const i32 end = std::min({I * L + L, t.n, i1});
+    const i32 begin = std::max({I * L, J * L + 1, i0});
+    if (pair_rows_alike<O>(t, I, J, begin, end, a4, a5, a6)) return;
+    for (i32 i = begin; i < end; ++i) pair_lanes<O>(t, i, J * L, sysmis, a4, a5, a6);
 }
 
 #pragma GCC diagnostic pop
 
 // Each product rounded before it is added: no fused multiply-add.
 __attribute__((target("avx512f"), optimize("fp-contract=off"), flatten))
-void pair_block_512(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                    double* a5, double* a6) {
-    pair_lanes<Ops512>(b, total0, sysmis, W, S, Q, a4, a5, a6);
+void tile_512(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W, double* S,
+              double* Q, double* a4, double* a5, double* a6) {
+    tile_lanes<Ops512>(t, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }
 
 __attribute__((target("avx2"), optimize("fp-contract=off"), flatten))
-void pair_block_256(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                    double* a5, double* a6) {
-    pair_lanes<Ops256>(b, total0, sysmis, W, S, Q, a4, a5, a6);
+void tile_256(const PairTile& t, i32 I, i32 J, i32 i0, i32 i1, bool variables, double sysmis, double* W, double* S,
+              double* Q, double* a4, double* a5, double* a6) {
+    tile_lanes<Ops256>(t, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }
 
-void pair_block(const PairBlock& b, double total0, double sysmis, double* W, double* S, double* Q, double* a4,
-                double* a5, double* a6) {
-    static const auto form = __builtin_cpu_supports("avx512f") ? &pair_block_512
-                             : __builtin_cpu_supports("avx2")  ? &pair_block_256
-                                                               : &pair_lanes<OpsPlain>;
-    form(b, total0, sysmis, W, S, Q, a4, a5, a6);
+// The widest form the processor has, chosen once, and its lanes.
+struct TileForm {
+    void (*run)(const PairTile&, i32, i32, i32, i32, bool, double, double*, double*, double*, double*, double*,
+                double*);
+    i32 lanes;
+};
+
+const TileForm& tile_form() {
+    static const TileForm form = __builtin_cpu_supports("avx512f") ? TileForm{&tile_512, Ops512::L}
+                                 : __builtin_cpu_supports("avx2")  ? TileForm{&tile_256, Ops256::L}
+                                                                   : TileForm{&tile_lanes<OpsPlain>, OpsPlain::L};
+    return form;
 }
 
 }  // namespace
 
-void fac_pair_block(PairBlock& b, double sysmis, double* W, double* S, double* Q, double* a4, double* a5,
-                    double* a6) {
-    if (b.rows == 0) return;
-    // The pass's total weight before the block, and per case the updating
-    // factor w / (W W') of that total: the factor of every running total
-    // that equals it.
-    const double total0 = b.total;
-    for (i32 k = 0; k < b.rows; ++k) {
-        const double before = b.total;
-        b.total = before + b.w[k];
-        b.factor[k] = b.w[k] / (before * b.total);
-    }
-    pair_block(b, total0, sysmis, W, S, Q, a4, a5, a6);
-    b.rows = 0;
+std::int32_t fac_pair_lanes() { return tile_form().lanes; }
+
+void fac_pair_tile(const PairTile& tile, std::int32_t I, std::int32_t J, std::int32_t i0, std::int32_t i1,
+                   bool variables, double sysmis, double* W, double* S, double* Q, double* a4, double* a5, double* a6) {
+    if (tile.rows <= 0) return;
+    tile_form().run(tile, I, J, i0, i1, variables, sysmis, W, S, Q, a4, a5, a6);
 }

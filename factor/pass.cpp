@@ -17,13 +17,14 @@
 //      of 5 and 6 the pair's weighted sums of variables i and j, element
 //      (i, j) of 5 and 6 its sums of squared deviations of i and of j.
 //      Listwise, a block of cases at a time (crossprod.cpp): the first n
-//      elements of 5 hold the running means, 6 the block's cross-products;
-//      case by case (when the workspace has no room for a block): column 1
+//      elements of 5 hold the running means (the blocks' cross-products are
+//      kept apart, a batch of blocks at a time); case by case (when the workspace has no room for a block): column 1
 //      of 5 holds the case's scaled deviations.
 //   12 not used by the pass (the blocks hold the cases' values)
 //   13 pairwise: the packed pair sums of weights, element i(i-1)/2 + j
 // A correlation that cannot be computed is stored as 99.0.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "host/cases.h"
 #include "host/missing.h"
 #include "host/primitives.h"
+#include "host/threads.h"
 
 using namespace fac;
 
@@ -95,23 +97,19 @@ public:
             state_[k] = kMany;
         }
     }
-    // The valid values x[0 .. count - 1] of variable i (0-based), in case
-    // order: the same answer as see() for each in turn.
-    void see_block(std::int32_t i, const double* x, std::int32_t count) {
+    // What a block's count valid values of variable i (0-based) tell, in
+    // case order: the first, and whether every one equals it.  The same
+    // answer as see() for each value in turn.
+    void take(std::int32_t i, double first, bool uniform, std::int32_t count) {
         const auto k = static_cast<std::size_t>(i);
         if (count <= 0 || state_[k] == kMany) return;
-        std::int32_t c = 0;
         if (state_[k] == kNone) {
-            first_[k] = x[0];
+            first_[k] = first;
             state_[k] = kOne;
-            c = 1;
+            if (!uniform) state_[k] = kMany;
+            return;
         }
-        const double f = first_[k];
-        for (; c < count; ++c)
-            if (x[c] != f) {
-                state_[k] = kMany;
-                return;
-            }
+        if (!uniform || first != first_[k]) state_[k] = kMany;
     }
     // Whether variable i is known to take more than one value.
     bool varied(std::int32_t i) const { return state_[static_cast<std::size_t>(i)] == kMany; }
@@ -134,38 +132,150 @@ private:
     std::vector<char> state_;
 };
 
-// A run of cases straight from the active file's columns (host/cases.h):
-// count cases, variable i's values from cols[i], their weights w, and
-// sel[0 .. nsel - 1] the places in the run of those of positive weight, in
-// case order.
-struct ColumnRuns {
-    static constexpr std::int32_t kRun = 1024;
+// What a block's values of one variable tell the constant screen: how many
+// it holds, the first, and whether every one equals it.  Taken in block
+// order (ConstantScreen::take), the same answer as ConstantScreen::see over
+// the values themselves.
+struct ConstantPart {
+    double first = 0.0;
+    bool uniform = true;
     std::int32_t count = 0;
-    std::int32_t nsel = 0;
-    std::vector<const double*> cols;
-    std::vector<double> w = std::vector<double>(kRun);
-    std::vector<std::int32_t> sel = std::vector<std::int32_t>(kRun);
 };
 
-// The group's cases of positive weight, each added to FAC.FASUMWT as it
-// comes: the case the host delivers, one_case(w, cv) with its weight and
-// case vector; then, where every variable's column can be read, the rest of
-// the group a run at a time, one_run(runs) (the same cases in the same order
-// as case by case).  A case of weight 0 or less counts for nothing: the
-// updating formulas divide by the running weight totals, which must stay
-// positive.
-template <class OneCase, class OneRun>
-void each_case(Workspace& ws, std::int32_t n, const std::int32_t* varlist, std::int32_t highest, OneCase& one_case,
-               OneRun& one_run) {
-    std::vector<const double*> base(static_cast<std::size_t>(n));
-    bool runs_on = true;
-    for (std::int32_t i = 0; i < n; ++i) {
-        base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
-        if (base[static_cast<std::size_t>(i)] == nullptr) runs_on = false;
+// The values x[k * step], k < rows, less those equal to `skip` when
+// skip_on.
+void constant_part(const double* x, std::int64_t step, std::int32_t rows, bool skip_on, double skip,
+                   ConstantPart& p) {
+    p.count = 0;
+    p.uniform = true;
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const double v = x[k * step];
+        if (skip_on && v == skip) continue;
+        if (p.count++ == 0) {
+            p.first = v;
+        } else if (v != p.first) {
+            p.uniform = false;
+            return;
+        }
     }
-    ColumnRuns r;
-    r.cols.resize(static_cast<std::size_t>(n));
+}
+
+// The cases of one block, in case order, for the threads to gather:
+// stretches of cases one after another in the active file's columns (src >=
+// 0: cases src .. src + len - 1), and cases the host delivered in its case
+// vector, whose values are kept here (src < 0: row -src - 1 of `direct`, n
+// values a row).
+struct BlockPlan {
+    struct Stretch {
+        std::int64_t src;
+        std::int32_t len;
+    };
+    std::int32_t rows = 0;
+    std::vector<Stretch> parts;
+    std::vector<double> w;
+    std::vector<double> direct;
+    std::int32_t ndirect = 0;
+
+    void clear() {
+        rows = 0;
+        parts.clear();
+        ndirect = 0;
+    }
+    // Cases src .. src + len - 1 of the columns, weights wt[0 .. len - 1].
+    void add_cases(std::int64_t src, std::int32_t len, const double* wt) {
+        if (!parts.empty() && parts.back().src >= 0 && parts.back().src + parts.back().len == src)
+            parts.back().len += len;
+        else
+            parts.push_back({src, len});
+        std::memcpy(w.data() + rows, wt, sizeof(double) * static_cast<std::size_t>(len));
+        rows += len;
+    }
+    // A case of the case vector: its values row[0 .. n - 1], weight wt.
+    void add_direct(const double* row, std::int32_t n, double wt) {
+        const auto at = static_cast<std::size_t>(ndirect) * static_cast<std::size_t>(n);
+        if (direct.size() < at + static_cast<std::size_t>(n)) direct.resize(at + static_cast<std::size_t>(n));
+        std::memcpy(direct.data() + at, row, sizeof(double) * static_cast<std::size_t>(n));
+        parts.push_back({-1 - static_cast<std::int64_t>(ndirect++), 1});
+        w[static_cast<std::size_t>(rows++)] = wt;
+    }
+};
+
+// A run of cases taken from the active file's columns (host/cases.h):
+// cases first .. first + count - 1, their weights, how many of them have a
+// positive weight (nsel), and, listwise, after the screen which ones have a
+// missing value (bad) and how many (nbad).
+struct ListRun {
+    static constexpr std::int32_t kRun = 2048;
     std::int64_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t nsel = 0;
+    std::int32_t nbad = 0;
+    std::vector<double> w = std::vector<double>(kRun);
+    std::vector<unsigned char> bad = std::vector<unsigned char>(kRun);
+};
+
+// The blocks of a pass, formed a batch at a time: plans[0 .. ready - 1]
+// full, plans[ready] being filled, every block but the last of the pass
+// holding `capacity` cases.
+struct BlockBatch {
+    std::int32_t capacity;
+    std::int32_t batch;  // blocks a batch holds
+    std::vector<BlockPlan> plans;
+    std::int32_t ready = 0;
+
+    BlockBatch(std::int32_t cap, std::int32_t b) : capacity(cap), batch(b), plans(static_cast<std::size_t>(b) + 1) {
+        for (BlockPlan& p : plans) p.w.resize(static_cast<std::size_t>(cap));
+    }
+    BlockPlan& filling() { return plans[static_cast<std::size_t>(ready)]; }
+    // The places left in the batch's blocks.
+    std::int64_t room() const {
+        return static_cast<std::int64_t>(batch - ready) * capacity - plans[static_cast<std::size_t>(ready)].rows;
+    }
+    void filled() {
+        if (filling().rows < capacity) return;
+        plans[static_cast<std::size_t>(++ready)].clear();
+    }
+    // The cases of positive weight of run r, those marked bad left out when
+    // `screened`.
+    void lay_out(const ListRun& r, bool screened) {
+        if (r.nsel == r.count && (!screened || r.nbad == 0)) {
+            for (std::int32_t c = 0; c < r.count;) {
+                const std::int32_t take = std::min(r.count - c, capacity - filling().rows);
+                filling().add_cases(r.first + c, take, r.w.data() + c);
+                c += take;
+                filled();
+            }
+            return;
+        }
+        for (std::int32_t c = 0; c < r.count; ++c) {
+            const double wc = r.w[static_cast<std::size_t>(c)];
+            if (!(wc > 0.0) || (screened && r.bad[static_cast<std::size_t>(c)])) continue;
+            filling().add_cases(r.first + c, 1, &wc);
+            filled();
+        }
+    }
+    // After the full blocks are merged: the one being filled becomes the
+    // batch's first.
+    void restart() {
+        std::swap(plans[0], plans[static_cast<std::size_t>(ready)]);
+        ready = 0;
+    }
+};
+
+// The group's cases of positive weight in case order, each added to
+// FAC.FASUMWT as it comes, for a pass a batch of blocks at a time: the case
+// the host delivers, one_case(w, cv) with its weight and case vector; then,
+// where every variable's column can be read (base), the rest of the group a
+// batch of runs at a time, at most as many cases as bb has room for, each
+// batch to run_batch(runs, nruns).  A case of weight 0 or less counts for
+// nothing: the updating formulas divide by the running weight totals, which
+// must stay positive.
+template <class OneCase, class RunBatch>
+void each_batch(Workspace& ws, const std::vector<const double*>& base, std::int32_t highest, const BlockBatch& bb,
+                OneCase&& one_case, RunBatch&& run_batch) {
+    bool runs_on = true;
+    for (const double* b : base) runs_on = runs_on && b != nullptr;
+    std::vector<ListRun> runs;
     for (;;) {
         OBSERV(ws);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBEOGRP) break;
@@ -175,176 +285,387 @@ void each_case(Workspace& ws, std::int32_t n, const std::int32_t* varlist, std::
             one_case(w, ws.r8_at(CMNGLB.GLBCASIX, highest));
         }
         if (!runs_on) continue;
-        while ((r.count = quav::cases_take_run(ws, ColumnRuns::kRun, r.w.data(), first)) > 0) {
-            for (std::int32_t i = 0; i < n; ++i)
-                r.cols[static_cast<std::size_t>(i)] = base[static_cast<std::size_t>(i)] + first;
-            r.nsel = 0;
-            for (std::int32_t c = 0; c < r.count; ++c) {
-                const double wc = r.w[static_cast<std::size_t>(c)];
-                if (!(wc > 0.0)) continue;
-                FAC.FASUMWT += wc;
-                r.sel[static_cast<std::size_t>(r.nsel++)] = c;
+        for (bool more = true; more;) {
+            std::int32_t nruns = 0;
+            for (std::int64_t room = bb.room(); room > 0;) {
+                if (static_cast<std::size_t>(nruns) == runs.size()) runs.emplace_back();
+                ListRun& r = runs[static_cast<std::size_t>(nruns)];
+                r.count = quav::cases_take_run(
+                    ws, static_cast<std::int32_t>(std::min<std::int64_t>(ListRun::kRun, room)), r.w.data(), r.first);
+                if (r.count <= 0) {
+                    more = false;
+                    break;
+                }
+                r.nsel = 0;
+                for (std::int32_t c = 0; c < r.count; ++c) {
+                    const double wc = r.w[static_cast<std::size_t>(c)];
+                    if (!(wc > 0.0)) continue;
+                    FAC.FASUMWT += wc;
+                    ++r.nsel;
+                }
+                ++nruns;
+                room -= r.count;
             }
-            one_run(r);
+            run_batch(runs, nruns);
         }
     }
 }
 
-// The listwise pass a block of cases at a time (crossprod.cpp); a5 holds
-// the running means, a6 the block's cross-products.  False, with nothing
-// read, when the workspace has no room for the block.
-bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6,
-                     std::int32_t n, const std::int32_t* varlist, std::int32_t highest,
-                     const quav::MissingScreen& screen, ConstantScreen& constant) {
-    CrossBlock b;
-    b.n = n;
-    b.capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
-    b.stride = b.capacity + 1;
-    const std::int64_t need = static_cast<std::int64_t>(n) * b.stride + 2 * static_cast<std::int64_t>(b.capacity);
+// The columns of the listed variables for the pass (nullptr where the case
+// vector must be read).
+std::vector<const double*> pass_columns(std::int32_t n, const std::int32_t* varlist) {
+    std::vector<const double*> base(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) base[static_cast<std::size_t>(i)] = quav::cases_column(varlist[i]);
+    return base;
+}
+
+// The threads' room for a pass a batch of blocks at a time: about 4 MB.
+constexpr std::int64_t kBatchBytes = std::int64_t{4} << 20;
+
+// The listwise pass a block of cases at a time (crossprod.cpp).  The blocks
+// are those of a pass that fills one block with the complete cases of
+// positive weight in case order and merges it when full: the cases are
+// taken a batch of runs at a time, screened for missing values on the
+// threads, and laid out in blocks on the calling thread; then each block's
+// own part (its values gathered from the columns, what the constant screen
+// needs of them, its weighted sums and cross-products) is formed on the
+// threads, and the blocks are merged into the running totals on the calling
+// thread in block order.  a5 holds the running means.  False, with nothing
+// read, when the workspace has no room for a block.
+bool listwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
+                     const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
+                     ConstantScreen& constant) {
+    const std::int32_t capacity = std::max<std::int32_t>(16, std::min<std::int32_t>(512, 131072 / std::max(n, 1)));
+    const std::int64_t stride = capacity + 1;
+    const std::int64_t need = static_cast<std::int64_t>(n) * stride + 2 * static_cast<std::int64_t>(capacity);
     std::int32_t index = 0;
     if (need > INT32_MAX / 2 || QNOMEM(index, 8, need, 8, ws)) return false;
     const quav::View<double> block = ws.view_r8(index, need);
-    b.x = block.data();
-    b.w = b.x + static_cast<std::int64_t>(n) * b.stride;
-    b.root_w = b.w + b.capacity;
-    double* mean = a5.data();
-    std::vector<unsigned char> bad(ColumnRuns::kRun);
-    // A full block (and the last one): its values are screened for
-    // constants before the merge overwrites them.
-    auto flush = [&] {
-        for (std::int32_t i = 0; i < n; ++i) constant.see_block(i, b.x + i * b.stride, b.rows);
-        fac_cross_block(b, a1.data(), a2.data(), a3.data(), a4.data(), mean, a6.data());
+
+    // Each worker gathers a block at a time into its own block (the first
+    // into the workspace's), and each block of a batch keeps its part until
+    // the merge.
+    const auto nz = static_cast<std::size_t>(n);
+    const std::size_t part_size = 1 + nz + nz * nz;  // wb, sums, cross-products
+    const std::int64_t part_bytes = static_cast<std::int64_t>(part_size) * 8;
+    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(kBatchBytes / part_bytes, 1, 64));
+    const auto workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(kBatchBytes / (need * 8), batch), 1, std::max(quav::host_threads(), 1)));
+    std::vector<std::vector<double>> room(static_cast<std::size_t>(workers - 1));
+    std::vector<CrossBlock> work(static_cast<std::size_t>(workers));
+    for (std::int32_t t = 0; t < workers; ++t) {
+        CrossBlock& b = work[static_cast<std::size_t>(t)];
+        double* x = block.data();
+        if (t > 0) {
+            auto& r = room[static_cast<std::size_t>(t - 1)];
+            r.resize(static_cast<std::size_t>(need));
+            x = r.data();
+        }
+        b.n = n;
+        b.capacity = capacity;
+        b.stride = stride;
+        b.x = x;
+        b.w = x + static_cast<std::int64_t>(n) * stride;
+        b.root_w = b.w + capacity;
+    }
+    quav::ThreadTeam team(workers);
+
+    BlockBatch bb(capacity, batch);
+    // A batch of one block keeps its cross-products in a6.
+    const bool one = batch == 1;
+    const std::size_t part_kept = one ? 1 + nz : part_size;
+    std::vector<double> parts(part_kept * static_cast<std::size_t>(batch));
+    auto products = [&](std::size_t p) { return one ? a6.data() : parts.data() + p * part_kept + 1 + nz; };
+    std::vector<ConstantPart> seen(nz * static_cast<std::size_t>(batch));
+    std::vector<char> varied(nz);
+    std::vector<double> shift(nz), row(nz);
+    const std::vector<const double*> base = pass_columns(n, varlist);
+
+    // Block p of the batch on a worker with block b; with `check`, whether
+    // it holds a system-missing value into missing_seen.
+    bool check = false;
+    std::atomic<bool> missing_seen{false};
+    auto own_part = [&](std::size_t p, CrossBlock& b) {
+        const BlockPlan& plan = bb.plans[p];
+        b.rows = plan.rows;
+        for (std::size_t i = 0; i < nz; ++i) {
+            double* dst = b.x + static_cast<std::int64_t>(i) * stride;
+            std::int32_t k = 0;
+            for (const BlockPlan::Stretch& s : plan.parts) {
+                if (s.src >= 0)
+                    std::memcpy(dst + k, base[i] + s.src, sizeof(double) * static_cast<std::size_t>(s.len));
+                else
+                    dst[k] = plan.direct[static_cast<std::size_t>(-1 - s.src) * nz + i];
+                k += s.len;
+            }
+            if (!varied[i]) constant_part(dst, 1, plan.rows, false, 0.0, seen[p * nz + i]);
+            if (check) {
+                std::uint64_t hit = 0;
+#pragma omp simd reduction(| : hit)
+                for (std::int32_t k2 = 0; k2 < plan.rows; ++k2) hit |= static_cast<std::uint64_t>(dst[k2] == quav::kSysmis);
+                if (hit != 0) missing_seen.store(true, std::memory_order_relaxed);
+            }
+        }
+        for (std::int32_t k = 0; k < plan.rows; ++k) {
+            const double wc = plan.w[static_cast<std::size_t>(k)];
+            b.w[k] = wc;
+            b.root_w[k] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+        }
+        double* part = parts.data() + p * part_kept;
+        part[0] = fac_cross_local(b, part + 1, products(p));
     };
+    // The own parts of the batch's blocks 0 .. count - 1 on the threads.
+    auto own_parts = [&](std::int32_t count) {
+        if (count <= 0) return;
+        for (std::size_t i = 0; i < nz; ++i) varied[i] = constant.varied(static_cast<std::int32_t>(i)) ? 1 : 0;
+        std::atomic<std::int32_t> next{0};
+        team.run(static_cast<std::size_t>(std::min(workers, count)), [&](std::size_t t) {
+            for (std::int32_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                own_part(static_cast<std::size_t>(p), work[t]);
+        });
+    };
+    // Then each merged in block order.
+    auto merge_parts = [&](std::int32_t count) {
+        for (std::int32_t p = 0; p < count; ++p) {
+            for (std::size_t i = 0; i < nz; ++i)
+                if (!varied[i]) {
+                    const ConstantPart& c = seen[static_cast<std::size_t>(p) * nz + i];
+                    constant.take(static_cast<std::int32_t>(i), c.first, c.uniform, c.count);
+                }
+            const double* part = parts.data() + static_cast<std::size_t>(p) * part_kept;
+            fac_cross_merge(n, part[0], part + 1, products(static_cast<std::size_t>(p)), a1.data(), a2.data(),
+                            a3.data(), a4.data(), a5.data(), shift.data());
+        }
+    };
+    auto merge = [&](std::int32_t count) {
+        own_parts(count);
+        merge_parts(count);
+    };
+    auto merge_ready = [&] {
+        merge(bb.ready);
+        bb.restart();
+    };
+
+    const bool sysmis_only = screen.sysmis_only();
     auto one_case = [&](double w, const double* cv) {
         if (screen.any(cv, ws)) return;
-        const std::int32_t k = b.rows++;
-        for (std::int32_t i = 0; i < n; ++i) b.x[i * b.stride + k] = cv[varlist[i] - 1];
-        b.w[k] = w;
-        b.root_w[k] = w == 1.0 ? 1.0 : std::sqrt(w);
-        if (b.rows == b.capacity) flush();
+        for (std::size_t i = 0; i < nz; ++i) row[i] = cv[varlist[i] - 1];
+        bb.filling().add_direct(row.data(), n, w);
+        bb.filled();
+        if (bb.ready == batch) merge_ready();
     };
-    // The weights of the `take` cases at places pick of the run, whose
-    // values the block has just taken, and the block's new length.
-    auto took = [&](const double* run_w, const std::int32_t* pick, std::int32_t take) {
-        for (std::int32_t t = 0; t < take; ++t) {
-            const double wc = run_w[pick[t]];
-            b.w[b.rows + t] = wc;
-            b.root_w[b.rows + t] = wc == 1.0 ? 1.0 : std::sqrt(wc);
+    // Where a value can be missing only as the system-missing value, a
+    // batch is first laid out as if none were missing, and the threads
+    // look for one as they gather the blocks: found, the batch is laid out
+    // again from its screened runs (and the rest of the pass screens its
+    // runs first); else the blocks are those of the screened runs, the
+    // values read once.
+    bool guess = sysmis_only;
+    BlockPlan kept;
+    // The batch's runs screened on the threads, laid out in blocks and
+    // merged.
+    auto run_batch = [&](std::vector<ListRun>& runs, std::int32_t nruns) {
+        if (guess) {
+            const std::int32_t ready = bb.ready;
+            kept = bb.filling();
+            for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], false);
+            // The block being filled is looked at too: its cases stay in it.
+            check = true;
+            missing_seen.store(false, std::memory_order_relaxed);
+            own_parts(bb.ready + (bb.filling().rows > 0 ? 1 : 0));
+            check = false;
+            if (!missing_seen.load(std::memory_order_relaxed)) {
+                merge_parts(bb.ready);
+                bb.restart();
+                return;
+            }
+            guess = false;
+            bb.ready = ready;
+            bb.filling() = kept;
         }
-        b.rows += take;
-        if (b.rows == b.capacity) flush();
-    };
-    auto one_run = [&](ColumnRuns& r) {
-        const double* const* cols = r.cols.data();
-        const double* run_w = r.w.data();
-        std::int32_t* sel = r.sel.data();
-        std::int32_t nsel = r.nsel;
-        std::int32_t t0 = 0;
-        if (screen.sysmis_only()) {
-            // Where a value can be missing only as the system-missing
-            // value, a stretch of cases one after another is tested as
-            // it is copied into the block (one read of the values); a
-            // stretch that holds one, and the rest of the run, go
-            // through the screen's marks below.
-            while (t0 < nsel) {
-                const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-                const std::int32_t* pick = sel + t0;
-                if (pick[take - 1] - pick[0] != take - 1) break;
-                std::uint64_t hit = 0;
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const double* __restrict col = cols[i] + pick[0];
-                    double* __restrict dst = b.x + i * b.stride + b.rows;
-#pragma omp simd reduction(| : hit)
-                    for (std::int32_t t = 0; t < take; ++t) {
-                        const double v = col[t];
-                        dst[t] = v;
-                        hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
-                    }
+        team.run(static_cast<std::size_t>(nruns), [&](std::size_t k) {
+            ListRun& r = runs[k];
+            unsigned char* bad = r.bad.data();
+            std::fill_n(bad, r.count, static_cast<unsigned char>(0));
+            if (sysmis_only) {
+                for (std::size_t i = 0; i < nz; ++i) {
+                    const double* __restrict col = base[i] + r.first;
+#pragma omp simd
+                    for (std::int32_t c = 0; c < r.count; ++c)
+                        bad[c] |= static_cast<unsigned char>(col[c] == quav::kSysmis);
                 }
-                if (hit != 0) break;
-                took(run_w, pick, take);
-                t0 += take;
+            } else {
+                std::vector<const double*> cols(nz);
+                for (std::size_t i = 0; i < nz; ++i) cols[i] = base[i] + r.first;
+                screen.mark(cols.data(), r.count, bad, ws);
             }
-            if (t0 == nsel) return;
-        }
-        // The rest of the run: its complete cases.
-        std::fill_n(bad.data(), r.count, static_cast<unsigned char>(0));
-        screen.mark(r.cols.data(), r.count, bad.data(), ws);
-        std::int32_t kept = 0;
-        for (std::int32_t t = t0; t < nsel; ++t) {
-            const std::int32_t c = sel[t];
-            if (!bad[static_cast<std::size_t>(c)]) sel[kept++] = c;
-        }
-        nsel = kept;
-        for (t0 = 0; t0 < nsel;) {
-            const std::int32_t take = std::min(nsel - t0, b.capacity - b.rows);
-            const std::int32_t* pick = sel + t0;
-            // Cases one after another (none left out) are copied whole.
-            const bool whole = pick[take - 1] - pick[0] == take - 1;
-            for (std::int32_t i = 0; i < n; ++i) {
-                const double* __restrict col = cols[i];
-                double* __restrict dst = b.x + i * b.stride + b.rows;
-                if (whole)
-                    std::memcpy(dst, col + pick[0], sizeof(double) * static_cast<std::size_t>(take));
-                else
-                    for (std::int32_t t = 0; t < take; ++t) dst[t] = col[pick[t]];
-            }
-            took(run_w, pick, take);
-            t0 += take;
-        }
+            std::int32_t nbad = 0;
+            for (std::int32_t c = 0; c < r.count; ++c) nbad += bad[c];
+            r.nbad = nbad;
+        });
+        for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], true);
+        merge_ready();
     };
-    each_case(ws, n, varlist, highest, one_case, one_run);
-    flush();
+    each_batch(ws, base, highest, bb, one_case, run_batch);
+    // The last block, full or not.
+    if (bb.filling().rows > 0) ++bb.ready;
+    merge(bb.ready);
     FREMEM(index, 8, 8, need, ws);
     return true;
 }
 
 // The pass under pairwise deletion and mean substitution, a block of cases
 // at a time (crossprod.cpp): each sum takes the cases one at a time in case
-// order with the formulas of a case-by-case pass.
+// order with the formulas of a case-by-case pass.  The cases of positive
+// weight are laid out in blocks on the calling thread a batch of blocks at
+// a time, with the pass's total weight and updating factors; the blocks'
+// values are gathered from the columns on the threads, group by group of
+// variables (crossprod.h); then the sums are divided among the threads in
+// units, each unit walking the whole batch in case order, and the unit of a
+// group of variables shows their valid values to the constant screen.
 void pairwise_blocks(Workspace& ws, Vec a1, Vec a2, Vec a3, Vec a4, Vec a5, Vec a6, std::int32_t n,
                      const std::int32_t* varlist, std::int32_t highest, const quav::MissingScreen& screen,
                      ConstantScreen& constant) {
     const double sysmis = CMNGLB.GLBSYSMS;
-    PairBlock b;
-    b.n = n;
-    b.capacity = 256;
-    std::vector<double> values(static_cast<std::size_t>(b.capacity) * n + PairBlock::kPairPad, 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(b.capacity)), factor(weights.size());
-    b.v = values.data();
-    b.w = weights.data();
-    b.factor = factor.data();
-    auto flush = [&] {
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (constant.varied(i)) continue;
-            for (std::int32_t k = 0; k < b.rows; ++k) {
-                const double x = b.v[static_cast<std::int64_t>(k) * n + i];
-                if (x != sysmis) constant.see(i, x);
+    constexpr std::int32_t capacity = 256;
+    const std::int32_t L = fac_pair_lanes();
+    const std::int32_t ngroups = (n + L - 1) / L;
+    const auto nz = static_cast<std::size_t>(n);
+    // The units, the larger first: the pairs of two groups, of one group,
+    // then the groups' variables.  (A unit may take the pairs of some of
+    // its rows i only, from i0 to i1 - 1; whole, it finds the sums its rows
+    // share once for all of them, crossprod.cpp.)
+    struct Unit {
+        std::int32_t I, J, i0, i1;
+        bool variables;
+    };
+    const std::int32_t workers = std::max(1, quav::host_threads());
+    const std::int32_t step = L;
+    std::vector<Unit> units;
+    for (std::int32_t I = 1; I < ngroups; ++I)
+        for (std::int32_t J = 0; J < I; ++J)
+            for (std::int32_t i = I * L; i < std::min(I * L + L, n); i += step) units.push_back({I, J, i, i + step, false});
+    for (std::int32_t I = 0; I < ngroups; ++I)
+        for (std::int32_t i = I * L + 1; i < std::min(I * L + L, n); i += step) units.push_back({I, I, i, i + step, false});
+    for (std::int32_t I = 0; I < ngroups; ++I) units.push_back({I, I, 0, 0, true});
+    const auto nunits = static_cast<std::int32_t>(units.size());
+    quav::ThreadTeam team(std::min(workers, std::max(nunits, 1)));
+    // Each block's values group by group (crossprod.h), and whether a
+    // group's values hold a missing one.
+    const auto group_size = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(L);
+    const std::size_t block_size = group_size * static_cast<std::size_t>(ngroups);
+    const auto batch = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        kBatchBytes / static_cast<std::int64_t>(block_size * 8 + 2 * capacity * 8), 1, 128));
+    std::vector<double> values(static_cast<std::size_t>(batch) * block_size, 0.0);
+    std::vector<char> complete(static_cast<std::size_t>(batch) * static_cast<std::size_t>(ngroups));
+
+    BlockBatch bb(capacity, batch);
+    std::vector<double> factors(static_cast<std::size_t>(batch) * capacity), totals(static_cast<std::size_t>(batch));
+    std::vector<double> row(nz);
+    std::vector<std::int32_t> places(capacity);
+    for (std::int32_t t = 0; t < capacity; ++t) places[static_cast<std::size_t>(t)] = t;
+    const std::vector<const double*> base = pass_columns(n, varlist);
+    const bool sysmis_only = screen.sysmis_only();
+    double total = 0.0;  // the pass's total weight so far
+
+    // Group g's values of the cases of a block into dst; whether none is
+    // missing.
+    auto gather = [&](const BlockPlan& plan, std::int32_t g, double* dst) {
+        const std::int32_t used = std::min(L, n - g * L);
+        bool whole = true;
+        for (std::int32_t q = 0; q < used; ++q) {
+            const std::int32_t v = g * L + q;
+            std::int32_t k = 0;
+            for (const BlockPlan::Stretch& s : plan.parts) {
+                double* to = dst + static_cast<std::int64_t>(k) * L + q;
+                if (s.src < 0) {
+                    *to = plan.direct[static_cast<std::size_t>(-1 - s.src) * nz + static_cast<std::size_t>(v)];
+                } else if (sysmis_only) {  // a system-missing value is itself
+                    const double* col = base[static_cast<std::size_t>(v)] + s.src;
+                    for (std::int32_t t = 0; t < s.len; ++t) to[static_cast<std::int64_t>(t) * L] = col[t];
+                } else {
+                    screen.copy_picked(v, base[static_cast<std::size_t>(v)] + s.src, places.data(), s.len, to, L, ws);
+                }
+                k += s.len;
+            }
+            for (k = 0; k < plan.rows && whole; ++k) whole = dst[static_cast<std::int64_t>(k) * L + q] != sysmis;
+        }
+        return whole;
+    };
+    // Unit u over the batch's blocks 0 .. count - 1.
+    auto walk = [&](const Unit& u, std::int32_t count) {
+        for (std::int32_t p = 0; p < count; ++p) {
+            const BlockPlan& plan = bb.plans[static_cast<std::size_t>(p)];
+            const double* block = values.data() + static_cast<std::size_t>(p) * block_size;
+            const char* whole = complete.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(ngroups);
+            PairTile t;
+            t.n = n;
+            t.rows = plan.rows;
+            t.w = plan.w.data();
+            t.factor = factors.data() + static_cast<std::size_t>(p) * capacity;
+            t.total0 = totals[static_cast<std::size_t>(p)];
+            t.gi = block + static_cast<std::size_t>(u.I) * group_size;
+            t.gj = block + static_cast<std::size_t>(u.J) * group_size;
+            t.complete = whole[u.I] && whole[u.J];
+            if (u.variables) {
+                // The group's valid values, in case order.
+                for (std::int32_t q = 0; q < std::min(L, n - u.I * L); ++q) {
+                    const std::int32_t v = u.I * L + q;
+                    if (constant.varied(v)) continue;
+                    for (std::int32_t k = 0; k < plan.rows; ++k) {
+                        const double x = t.gi[static_cast<std::int64_t>(k) * L + q];
+                        if (x != sysmis) constant.see(v, x);
+                    }
+                }
+            }
+            fac_pair_tile(t, u.I, u.J, u.i0, u.i1, u.variables, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(),
+                          a6.data());
+        }
+    };
+    // The batch's blocks 0 .. count - 1 into the sums.
+    auto merge = [&](std::int32_t count) {
+        if (count <= 0) return;
+        // The pass's total before each block, and its updating factor case
+        // by case.
+        for (std::int32_t p = 0; p < count; ++p) {
+            totals[static_cast<std::size_t>(p)] = total;
+            const BlockPlan& plan = bb.plans[static_cast<std::size_t>(p)];
+            double* factor = factors.data() + static_cast<std::size_t>(p) * capacity;
+            for (std::int32_t k = 0; k < plan.rows; ++k) {
+                const double w = plan.w[static_cast<std::size_t>(k)];
+                const double before = total;
+                total = before + w;
+                factor[k] = w / (before * total);
             }
         }
-        fac_pair_block(b, sysmis, a3.data(), a1.data(), a2.data(), a4.data(), a5.data(), a6.data());
+        team.run(static_cast<std::size_t>(count), [&](std::size_t p) {
+            for (std::int32_t g = 0; g < ngroups; ++g)
+                complete[p * static_cast<std::size_t>(ngroups) + static_cast<std::size_t>(g)] =
+                    gather(bb.plans[p], g, values.data() + p * block_size + static_cast<std::size_t>(g) * group_size)
+                        ? 1
+                        : 0;
+        });
+        team.run(static_cast<std::size_t>(nunits),
+                 [&](std::size_t u) { walk(units[u], count); });
+    };
+    auto merge_ready = [&] {
+        merge(bb.ready);
+        bb.restart();
     };
     auto one_case = [&](double w, const double* cv) {
-        double* row = b.v + static_cast<std::int64_t>(b.rows) * n;
-        for (std::int32_t i = 0; i < n; ++i) row[i] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
-        b.w[b.rows++] = w;
-        if (b.rows == b.capacity) flush();
+        for (std::int32_t i = 0; i < n; ++i)
+            row[static_cast<std::size_t>(i)] = screen.missing(cv, i, ws) ? sysmis : cv[varlist[i] - 1];
+        bb.filling().add_direct(row.data(), n, w);
+        bb.filled();
+        if (bb.ready == batch) merge_ready();
     };
-    auto one_run = [&](ColumnRuns& r) {
-        for (std::int32_t t0 = 0; t0 < r.nsel;) {
-            const std::int32_t take = std::min(r.nsel - t0, b.capacity - b.rows);
-            const std::int32_t* pick = r.sel.data() + t0;
-            double* dst = b.v + static_cast<std::int64_t>(b.rows) * n;
-            for (std::int32_t i = 0; i < n; ++i)
-                screen.copy_picked(i, r.cols[static_cast<std::size_t>(i)], pick, take, dst + i, n, ws);
-            for (std::int32_t t = 0; t < take; ++t) b.w[b.rows + t] = r.w[static_cast<std::size_t>(pick[t])];
-            b.rows += take;
-            t0 += take;
-            if (b.rows == b.capacity) flush();
-        }
+    auto run_batch = [&](std::vector<ListRun>& runs, std::int32_t nruns) {
+        for (std::int32_t k = 0; k < nruns; ++k) bb.lay_out(runs[static_cast<std::size_t>(k)], false);
+        merge_ready();
     };
-    each_case(ws, n, varlist, highest, one_case, one_run);
-    flush();
+    each_batch(ws, base, highest, bb, one_case, run_batch);
+    if (bb.filling().rows > 0) ++bb.ready;
+    merge(bb.ready);
 }
 
 }  // namespace
