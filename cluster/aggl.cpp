@@ -267,7 +267,21 @@ struct Agg {
                     for (i32 j = 0; j < len; ++j)
                         vals[j] = static_cast<float>(static_cast<double>(d[j]) / sr / static_cast<double>(sc[j]));
                 } else {
-                    for (i32 j = 0; j < len; ++j) vals[j] = value<Kind>(r, c0 + j, row_r[c0 + j]);
+                    // value<2> in lanes: N, the size of the union, is at
+                    // most n, so N and N - 1 are exact as doubles, and
+                    // their product rounded and then halved (an exact
+                    // step) is the integer N(N - 1)/2 rounded.
+                    const double sr = size(r), wr = wg(r);
+                    const i32* sc = size_ + c0 - 1;
+                    const float* wc = wg_ + c0 - 1;
+                    const float* d = row_r + c0;
+#pragma omp simd
+                    for (i32 j = 0; j < len; ++j) {
+                        const double N = sr + static_cast<double>(sc[j]);
+                        const double pairs = N * (N - 1.0) / 2.0;
+                        vals[j] = static_cast<float>((wr + static_cast<double>(wc[j]) + static_cast<double>(d[j])) /
+                                                     pairs);
+                    }
                 }
                 const i32 i = first_better(vals, len, s, best);
                 if (i >= 0) col = c0 + i;
