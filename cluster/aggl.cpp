@@ -32,10 +32,10 @@
 // row searches form their compared values in a chunk of kChunk cells on
 // the stack.
 //
-// Interrupts are polled once per cluster of the column walks and once per
-// row of the first row bests and of the compaction; the vector loops over
-// a row, the pair search and the removal from ACTCL poll once each (the
-// scalar row loop of SINGLE once per kPoll cells).
+// Interrupts are polled once per kPoll clusters of the column walks and
+// once per row of the first row bests and of the compaction; the vector
+// loops over a row, the pair search and the removal from ACTCL poll once
+// each (the scalar row loop of SINGLE once per kPoll cells).
 #include "cluster/aggl.h"
 
 #include <algorithm>
@@ -60,7 +60,8 @@ constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
 
 // How many rows ahead the walk down a column prefetches.
 constexpr i32 kAhead = 16;
-// SINGLE's row loop polls for an interrupt once per this many cells.
+// The column walks poll for an interrupt once per this many clusters, and
+// SINGLE's row loop once per this many cells.
 constexpr i32 kPoll = 256;
 // The compared values of a row search are formed this many at a time.
 constexpr i32 kChunk = 256;
@@ -348,7 +349,7 @@ struct Agg {
         const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
         // r between q and p: D(r, p) in row p, D(r, q) down column q.
         for (i32 t = t_q + 1; t < t_p; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
             const i32 r = act[t];
             float* cell = row(r) + q;
@@ -358,7 +359,7 @@ struct Agg {
         }
         // r after p: both cells in row r; D(r, p) is gone.
         for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) {
                 float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);
@@ -391,7 +392,7 @@ struct Agg {
         }
         const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
         for (i32 t = t_q + 1; t < t_p; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
             const i32 r = act[t];
             float* cell = row(r) + q;
@@ -405,7 +406,7 @@ struct Agg {
             }
         }
         for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) {
                 float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);
