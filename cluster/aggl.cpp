@@ -32,10 +32,10 @@
 // row searches form their compared values in a chunk of kChunk cells on
 // the stack.
 //
-// Interrupts are polled once per cluster of the column walks and once per
-// row of the first row bests and of the compaction; the vector loops over
-// a row, the pair search and the removal from ACTCL poll once each (the
-// scalar row loop of SINGLE once per kPoll cells).
+// Interrupts are polled once per kPoll clusters of the column walks and
+// once per row of the first row bests and of the compaction; the vector
+// loops over a row, the pair search and the removal from ACTCL poll once
+// each (the scalar row loop of SINGLE once per kPoll cells).
 #include "cluster/aggl.h"
 
 #include <algorithm>
@@ -60,7 +60,8 @@ constexpr float kGone = std::numeric_limits<float>::quiet_NaN();
 
 // How many rows ahead the walk down a column prefetches.
 constexpr i32 kAhead = 16;
-// SINGLE's row loop polls for an interrupt once per this many cells.
+// The column walks poll for an interrupt once per this many clusters, and
+// SINGLE's row loop once per this many cells.
 constexpr i32 kPoll = 256;
 // The compared values of a row search are formed this many at a time.
 constexpr i32 kChunk = 256;
@@ -267,7 +268,21 @@ struct Agg {
                     for (i32 j = 0; j < len; ++j)
                         vals[j] = static_cast<float>(static_cast<double>(d[j]) / sr / static_cast<double>(sc[j]));
                 } else {
-                    for (i32 j = 0; j < len; ++j) vals[j] = value<Kind>(r, c0 + j, row_r[c0 + j]);
+                    // value<2> in lanes: N, the size of the union, is at
+                    // most n, so N and N - 1 are exact as doubles, and
+                    // their product rounded and then halved (an exact
+                    // step) is the integer N(N - 1)/2 rounded.
+                    const double sr = size(r), wr = wg(r);
+                    const i32* sc = size_ + c0 - 1;
+                    const float* wc = wg_ + c0 - 1;
+                    const float* d = row_r + c0;
+#pragma omp simd
+                    for (i32 j = 0; j < len; ++j) {
+                        const double N = sr + static_cast<double>(sc[j]);
+                        const double pairs = N * (N - 1.0) / 2.0;
+                        vals[j] = static_cast<float>((wr + static_cast<double>(wc[j]) + static_cast<double>(d[j])) /
+                                                     pairs);
+                    }
                 }
                 const i32 i = first_better(vals, len, s, best);
                 if (i >= 0) col = c0 + i;
@@ -334,7 +349,7 @@ struct Agg {
         const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
         // r between q and p: D(r, p) in row p, D(r, q) down column q.
         for (i32 t = t_q + 1; t < t_p; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
             const i32 r = act[t];
             float* cell = row(r) + q;
@@ -344,7 +359,7 @@ struct Agg {
         }
         // r after p: both cells in row r; D(r, p) is gone.
         for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) {
                 float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);
@@ -377,7 +392,7 @@ struct Agg {
         }
         const i32 t_q = static_cast<i32>(std::lower_bound(act, act + t_p, q) - act);
         for (i32 t = t_q + 1; t < t_p; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) prefetch(row(act[t + kAhead]) + q);
             const i32 r = act[t];
             float* cell = row(r) + q;
@@ -391,7 +406,7 @@ struct Agg {
             }
         }
         for (i32 t = std::max(t_p, t_q + 1); t < m; ++t) {
-            ATNJMP(ws);
+            if (t % kPoll == 0) ATNJMP(ws);
             if (t + kAhead < m) {
                 float* ahead = row(act[t + kAhead]);
                 prefetch(ahead + q);

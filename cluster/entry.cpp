@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "cluster/aggl.h"
 #include "cluster/data.h"
 #include "cluster/cluster.h"
@@ -74,6 +76,22 @@ void membership_range(std::int32_t n, std::int32_t& lo, std::int32_t& hi, std::i
         hi = std::max(pmax, smax);
     }
     t = hi > 0 && hi >= lo ? hi - lo + 1 : 0;
+}
+
+// True when some cell is the undefined mark or not below big in magnitude
+// (or not a number): a pass in blocks that the compiler can vectorise,
+// stopping after the first block with one.
+bool any_unusable(std::span<const float> v, float big, float undefined) {
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t i = 0; i < v.size(); i += kBlock) {
+        const float* b = v.data() + i;
+        const std::size_t len = std::min(kBlock, v.size() - i);
+        int found = 0;
+#pragma omp simd reduction(| : found)
+        for (std::size_t j = 0; j < len; ++j) found |= (!(std::fabs(b[j]) < big) || b[j] == undefined) ? 1 : 0;
+        if (found != 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -230,10 +248,25 @@ void CLUREAD(Workspace& ws) {
     done();
 }
 
+// Asks for large pages under the proximity block before it is first
+// written.  The agglomeration walks down the columns of the triangle, one
+// cell per row and, with many cases, one page per row: with small pages
+// nearly every cell of such a walk costs a page-table walk.  A hint only:
+// the cells and everything computed from them are the same without it.
+static void prefer_large_pages(Workspace& ws) {
+    if (CLU.cells.proxcells <= 0) return;
+    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+    const auto first = reinterpret_cast<std::uintptr_t>(ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells).data());
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(CLU.cells.proxcells) * 4;
+    const std::uintptr_t lo = (first + kLarge - 1) & ~(kLarge - 1), hi = end & ~(kLarge - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+}
+
 void CLUALLOC(Workspace& ws) {
     const std::int64_t n = CLU.CLUMAXN;
     prx::reserve_proximities(ws, clu::proximity_blocks(), CLU.CLUIDVAR, CLU.CLUIDWID, n, n, n * n, CLU.CLUMXIN, 14201,
                              14242, false, CLU.CLUFATAL);
+    if (!CLU.CLUFATAL) prefer_large_pages(ws);
 }
 
 void CLUPRSET(Workspace& ws) { prx::preset_proximities(ws, clu::proximity_blocks()); }
@@ -253,16 +286,14 @@ void CLUDRIVE(Workspace& ws) {
     // The agglomeration works on the cells in place.
     const std::span<float> prox = cells_view.sub(1, cells).span();
     // An undefined binary proximity is no distance to join by: the group
-    // is not clustered.
-    if (std::find(prox.begin(), prox.end(), CMNMCH.MCHR4NEG) != prox.end()) {
-        ERROR(14224, 1, 2);
-        return;
-    }
-    // Nor is a distance that overflowed (values near the 64-bit range) or
-    // is not a number: every pair would tie at the search's start value.
+    // is not clustered.  Nor is a distance that overflowed (values near the
+    // 64-bit range) or is not a number: every pair would tie at the
+    // search's start value.  One pass finds whether there is either; only
+    // then is the first kind looked for, as it is told first.
     const float big = CMNMCH.MCHR4BIG / 2.0f;
-    if (std::find_if(prox.begin(), prox.end(), [big](float v) { return !(std::fabs(v) < big); }) != prox.end()) {
-        ERROR(14260, 1, 2);
+    if (any_unusable(prox, big, CMNMCH.MCHR4NEG)) {
+        const bool undefined = std::find(prox.begin(), prox.end(), CMNMCH.MCHR4NEG) != prox.end();
+        ERROR(undefined ? 14224 : 14260, 1, 2);
         return;
     }
     int methods = 0;

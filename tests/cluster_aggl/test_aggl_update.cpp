@@ -291,6 +291,20 @@ TEST(AgglomerationUpdate, TiedIntegerDataGiveThePlainSchedule) {
     }
 }
 
+TEST(AgglomerationUpdate, ManyTiesThroughSeveralCompactionsGiveThePlainSchedule) {
+    // Integer-valued distances of 1,000 cases, every method, kept
+    // memberships with the squares: the triangle is compacted nine times,
+    // and long runs of rows lose their best to a join.
+    std::mt19937 rng(2026);
+    const i32 n = 1000;
+    for (int form = 0; form < 3; ++form) {
+        const std::vector<float> prox = tied(n, 4, 3, form, rng);
+        const i32 sign = form == 2 ? -1 : 1;
+        for (int method = 1; method <= 7; ++method)
+            expect_same(prox, n, sign, method, form == 0 ? 9 : 0, 2, form == 0 ? "squared" : form == 1 ? "euclid" : "similar");
+    }
+}
+
 TEST(AgglomerationUpdate, EqualAndExtremeValuesGiveThePlainSchedule) {
     std::mt19937 rng(99);
     for (const i32 n : {4, 9, 40}) {

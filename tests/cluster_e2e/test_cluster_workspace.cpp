@@ -163,3 +163,21 @@ TEST(ClusterOverflow, OverflowedSimilaritiesAreNotClustered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A binary measure without a value for a pair (two cases with no present
+// value: Jaccard's 0/0) is told, and not as an overflow: the group is not
+// clustered.
+TEST(ClusterOverflow, AnUndefinedBinaryProximityIsToldAndNotClustered) {
+    quavtest::TempFolder dir;
+    std::ofstream(dir.path() / "bin.csv", std::ios::binary) << "a,b,c\n0,0,0\n1,0,1\n0,0,0\n1,1,0\n0,1,1\n";
+    const Result r = quavtest::run_commands(dir.path(), "GET CSV='bin.csv'.\nCLUSTER a b c /MEASURE=JACCARD /PLOT=NONE.\n"
+                                                        "CLUSTER a b c /MEASURE=RR /PLOT=NONE.\n");
+    EXPECT_EQ(count_message(r, 14224), 1) << r.listing;
+    EXPECT_EQ(count_message(r, 14260), 0) << r.listing;
+    // The Russell and Rao measure has a value for every pair: clustered.
+    EXPECT_GE(find_line(r, "Agglomeration Schedule"), 0) << r.listing;
+}
+
+}  // namespace
