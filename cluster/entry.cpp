@@ -7,8 +7,6 @@
 #include <span>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "cluster/aggl.h"
 #include "cluster/data.h"
 #include "cluster/cluster.h"
@@ -248,25 +246,14 @@ void CLUREAD(Workspace& ws) {
     done();
 }
 
-// Asks for large pages under the proximity block before it is first
-// written.  The agglomeration walks down the columns of the triangle, one
-// cell per row and, with many cases, one page per row: with small pages
-// nearly every cell of such a walk costs a page-table walk.  A hint only:
-// the cells and everything computed from them are the same without it.
-static void prefer_large_pages(Workspace& ws) {
-    if (CLU.cells.proxcells <= 0) return;
-    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-    const auto first = reinterpret_cast<std::uintptr_t>(ws.view_r4(CLU.cells.proxb, CLU.cells.proxcells).data());
-    const std::uintptr_t end = first + static_cast<std::uintptr_t>(CLU.cells.proxcells) * 4;
-    const std::uintptr_t lo = (first + kLarge - 1) & ~(kLarge - 1), hi = end & ~(kLarge - 1);
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-}
-
 void CLUALLOC(Workspace& ws) {
     const std::int64_t n = CLU.CLUMAXN;
     prx::reserve_proximities(ws, clu::proximity_blocks(), CLU.CLUIDVAR, CLU.CLUIDWID, n, n, n * n, CLU.CLUMXIN, 14201,
                              14242, false, CLU.CLUFATAL);
-    if (!CLU.CLUFATAL) prefer_large_pages(ws);
+    // The agglomeration walks down the columns of the triangle, one cell
+    // per row and, with many cases, one page per row: with small pages
+    // nearly every cell of such a walk costs a page-table walk.
+    if (!CLU.CLUFATAL && CLU.cells.proxcells > 0) ws.prefer_large_pages(CLU.cells.proxb);
 }
 
 void CLUPRSET(Workspace& ws) { prx::preset_proximities(ws, clu::proximity_blocks()); }

@@ -113,6 +113,21 @@ bool Workspace::release(std::int64_t first_cell) {
     return true;
 }
 
+void Workspace::prefer_large_pages(std::int64_t first_cell) const {
+    const Block* b = block_at(first_cell);
+    if (b == nullptr) return;
+    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+    const auto first = reinterpret_cast<std::uintptr_t>(at(b->first_cell));
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(b->ncells) * 4;
+    const std::uintptr_t lo = (first + kLarge - 1) & ~(kLarge - 1), hi = end & ~(kLarge - 1);
+#if defined(MADV_HUGEPAGE)
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)lo;
+    (void)hi;
+#endif
+}
+
 bool Workspace::shrink(std::int64_t first_cell, std::int64_t n) {
     auto it = live_.find(first_cell);
     if (it == live_.end()) return false;

@@ -106,6 +106,12 @@ public:
     // Shrinks a live block to ncells (at most its size); the tail is free again.
     bool shrink(std::int64_t first_cell, std::int64_t ncells);
     const Block* block_at(std::int64_t first_cell) const;
+    // A hint for a large block whose cells are read far apart (a walk down
+    // the columns of a packed triangle touches one page per row): asks the
+    // system for large pages under the whole 2 MiB pages within the block.
+    // Best before the block is first written; the values are the same
+    // without it.  Nothing is done for anything but a live block.
+    void prefer_large_pages(std::int64_t first_cell) const;
 
     // Blocks still reserved that the host does not own.
     std::vector<Block> procedure_blocks() const;

@@ -323,6 +323,27 @@ TEST(WorkspaceView, OutsideAViewTheProgramReachesAScratchElement) {
     quav::set_diag_mode(quav::DiagMode::Throw);
 }
 
+// The large-page hint changes no value, inside or beside the block, and
+// is ignored for a cell that starts no live block.
+TEST(Workspace, LargePageHintKeepsEveryValue) {
+    Workspace ws(64ull << 20);
+    ws.set_checked(true);
+    std::int32_t a = 0, b = 0;
+    const std::int64_t cells = 3 << 20;  // 12 MiB: several whole 2 MiB pages
+    ASSERT_FALSE(QNOMEM(a, 4, 2, 4, ws));
+    ASSERT_FALSE(QNOMEM(b, 4, cells, 4, ws));
+    ws.cell(a) = 11;
+    auto v = ws.view_r4(b, cells);
+    for (std::int64_t i = 1; i <= cells; i += 4099) v(i) = static_cast<float>(i);
+    ws.prefer_large_pages(b);
+    ws.prefer_large_pages(b + 2);
+    ws.prefer_large_pages(0);
+    EXPECT_EQ(ws.cell(a), 11);
+    for (std::int64_t i = 1; i <= cells; i += 4099) ASSERT_EQ(v(i), static_cast<float>(i)) << i;
+    FREMEM(b, 4, 4, cells, ws);
+    FREMEM(a, 4, 4, 2, ws);
+}
+
 TEST(Primitives, IndexHelpers) {
     EXPECT_EQ(quav::colmajor(1, 1, 4), 0);
     EXPECT_EQ(quav::colmajor(3, 2, 4), 6);
