@@ -118,8 +118,9 @@ constexpr std::int32_t kBlockCases = 256;
 // Runs of cases taken straight from the active file's columns: the
 // clustering variables' columns, and per run the weights and each case's
 // status, nearest centre and squared distance, made in parts of kPartCases
-// cases on the threads.
-constexpr std::int32_t kRunCases = 1 << 18;
+// cases on the threads.  The joining cases are added to the sums
+// by threads that each own some of the sums, the parts in case order.
+constexpr std::int32_t kRunCases = 1 << 20;
 constexpr std::int32_t kPartCases = 4096;
 
 // Cases delivered one at a time (a group's first case, and every case when
@@ -140,7 +141,7 @@ enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, k
 
 struct RunColumns {
     bool on = true;  // false when a clustering variable has no column
-    const std::int32_t n, k;
+    std::int32_t n = 0, k = 0;
     std::vector<const double*> base;
     // The cases a run may take: a part at first, twice as many after each
     // run that fills them, up to kRunCases (a small group takes little).
@@ -161,30 +162,57 @@ struct RunColumns {
     std::vector<Part> parts;
     // Per part: classified (its cases' statuses and nearest centres set).
     std::unique_ptr<std::atomic<unsigned char>[]> ready;
-    RunColumns(const std::int32_t* varix, std::int32_t n_, std::int32_t k_) : n(n_), k(k_) {
+    std::size_t nready = 0;
+    // The columns of the group's pass; the room kept for cases_per_run
+    // cases (the room of the last run of the group's previous pass, so
+    // that a later pass starts with its long runs).
+    void bind(const std::int32_t* varix, std::int32_t n_, std::int32_t k_, std::int32_t cases_per_run) {
+        if (n_ != n || k_ != k) parts.clear();
+        n = n_;
+        k = k_;
+        on = true;
+        base.clear();
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
             base.push_back(c);
         }
-        grow(kPartCases);
+        grow(std::max(cases_per_run, kPartCases));
     }
     void grow(std::int32_t cases) {
         capacity = cases;
         const std::size_t m = static_cast<std::size_t>(cases);
-        w.resize(m);
-        best.resize(m);
-        status.resize(m);
-        nearest.resize(m);
+        if (w.size() < m) {
+            w.resize(m);
+            best.resize(m);
+            status.resize(m);
+            nearest.resize(m);
+        }
         const std::size_t p = m / kPartCases;
-        parts.resize(p);
-        for (Part& q : parts) {
+        for (std::size_t i = parts.size(); i < p; ++i) {
+            Part& q = parts.emplace_back();
             q.d.resize(static_cast<std::size_t>(kBlockCases) * k);
             q.columns.resize(static_cast<std::size_t>(n));
         }
-        ready = std::make_unique<std::atomic<unsigned char>[]>(p);
+        if (nready < p) {
+            ready = std::make_unique<std::atomic<unsigned char>[]>(p);
+            nready = p;
+        }
     }
 };
+
+// What the passes of one QUICK CLUSTER keep from pass to pass: the rooms of
+// the runs, the room reached by each split group's runs, and the threads.
+struct KeptForPasses {
+    std::unique_ptr<RunColumns> runs;
+    std::vector<std::int32_t> run_cases;  // per split group
+    std::unique_ptr<quav::ThreadTeam> team;
+    int team_threads = 0;
+};
+KeptForPasses& kept_for_passes() {
+    static KeptForPasses kept;
+    return kept;
+}
 
 // KMECLASS: one split group's cases.  A holds the centres the cases are
 // compared with, B receives the new centres.
@@ -250,8 +278,8 @@ private:
     std::unique_ptr<SingleCases> single_;
     std::int32_t block_rows_ = 0;   // valid cases of the block so far
     bool unresolved_ = false;       // the block has a case that cannot be told apart
-    std::unique_ptr<RunColumns> runs_;
-    std::unique_ptr<quav::ThreadTeam> team_;
+    RunColumns* runs_ = nullptr;
+    quav::ThreadTeam* team_ = nullptr;
     std::int32_t threads() const { return team_ ? team_->size() : 1; }
 };
 
@@ -540,25 +568,24 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
     RunColumns& r = *runs_;
     const std::int32_t n = n_, k = k_, pw = pw_;
     const std::int32_t j0 = share * (n + 1) / shares, j1 = (share + 1) * (n + 1) / shares;
-    const std::int32_t m = std::min(j1, n) - j0;  // the variables of the share
+    const std::int32_t m = std::max(std::min(j1, n) - j0, 0);  // the variables of the share
     const bool counts = j1 == n + 1;
     // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
-    // and weight of the variables at cnt[u], wgt[u], vw[u].
-    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(std::max(m, 0)));
-    std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
-    std::vector<const double*> x(static_cast<std::size_t>(std::max(m, 0)));
+    // and weight of the variables at cnt[3 * u], cnt[3 * u + 1] and
+    // cnt[3 * u + 2].
+    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(m));
+    std::vector<double> cnt(static_cast<std::size_t>(3 * k));
+    std::vector<const double*> x(static_cast<std::size_t>(m));
     for (std::int32_t l = 0; l < m; ++l) {
         x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
         for (std::int32_t u = 0; u < k; ++u)
             sum[static_cast<std::size_t>(u) * m + l] = B_[static_cast<std::int64_t>(u) * n + j0 + l];
     }
     for (std::int32_t u = 0; u < k; ++u) {
-        cnt[static_cast<std::size_t>(u)] = count_[u];
-        wgt[static_cast<std::size_t>(u)] = weight_[u];
-        vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
+        cnt[static_cast<std::size_t>(3 * u)] = count_[u];
+        cnt[static_cast<std::size_t>(3 * u + 1)] = weight_[u];
+        cnt[static_cast<std::size_t>(3 * u + 2)] = vw_[static_cast<std::int64_t>(u) * pw];
     }
-    const std::int32_t* nearest = r.nearest.data();
-    const double* w = r.w.data();
     for (std::int32_t p = 0; p < parts; ++p) {
         for (int spin = 0; !r.ready[static_cast<std::size_t>(p)].load(std::memory_order_acquire); ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -566,27 +593,17 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
 #endif
             if ((spin & 255) == 255) std::this_thread::yield();
         }
-        const std::int32_t c1 = std::min(count, (p + 1) * kPartCases);
-        for (std::int32_t c = p * kPartCases; c < c1; ++c) {
-            if (nearest[c] == 0) continue;
-            const std::size_t u = static_cast<std::size_t>(nearest[c] - 1);
-            double* s = sum.data() + u * static_cast<std::size_t>(std::max(m, 0));
-            for (std::int32_t l = 0; l < m; ++l) s[l] += x[static_cast<std::size_t>(l)][c] * w[c];
-            if (counts) {
-                cnt[u] += 1.0;
-                wgt[u] += w[c];
-                vw[u] += w[c];
-            }
-        }
+        kme::add_cases(x.data(), m, p * kPartCases, std::min(count, (p + 1) * kPartCases), r.nearest.data(),
+                       r.w.data(), sum.data(), counts ? cnt.data() : nullptr);
     }
     for (std::int32_t l = 0; l < m; ++l)
         for (std::int32_t u = 0; u < k; ++u)
             B_[static_cast<std::int64_t>(u) * n + j0 + l] = sum[static_cast<std::size_t>(u) * m + l];
     if (!counts) return;
     for (std::int32_t u = 0; u < k; ++u) {
-        count_[u] = cnt[static_cast<std::size_t>(u)];
-        weight_[u] = wgt[static_cast<std::size_t>(u)];
-        vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
+        count_[u] = cnt[static_cast<std::size_t>(3 * u)];
+        weight_[u] = cnt[static_cast<std::size_t>(3 * u + 1)];
+        vw_[static_cast<std::int64_t>(u) * pw] = cnt[static_cast<std::size_t>(3 * u + 2)];
     }
 }
 
@@ -594,7 +611,13 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
 // columns, through the tests of gather in their order, as if each had been
 // delivered and gathered alone.  False on an error.
 bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
-    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_, k_);
+    KeptForPasses& kept = kept_for_passes();
+    if (!runs_) {
+        if (!kept.runs) kept.runs = std::make_unique<RunColumns>();
+        if (kept.run_cases.size() < static_cast<std::size_t>(g_)) kept.run_cases.resize(static_cast<std::size_t>(g_));
+        runs_ = kept.runs.get();
+        runs_->bind(varix_.data(), n_, k_, kept.run_cases[static_cast<std::size_t>(g_ - 1)]);
+    }
     RunColumns& r = *runs_;
     if (!r.on) return true;
     if (!join_waiting()) return false;
@@ -607,7 +630,14 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
         const std::int32_t parts = (count + kPartCases - 1) / kPartCases;
         // The threads are made for the group's first run of more than a
         // part (a group of a few cases is classified on this thread).
-        if (!team_ && count > kPartCases) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
+        if (!team_ && count > kPartCases) {
+            if (!kept.team || kept.team_threads != quav::host_threads()) {
+                kept.team.reset();
+                kept.team_threads = quav::host_threads();
+                kept.team = std::make_unique<quav::ThreadTeam>(kept.team_threads);
+            }
+            team_ = kept.team.get();
+        }
         if (threads() == 1) {
             for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
         } else {
@@ -645,7 +675,10 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
             if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
         // A run that filled the room: the next one may be longer.
-        if (count == r.capacity && r.capacity < kRunCases) r.grow(2 * r.capacity);
+        if (count == r.capacity && r.capacity < kRunCases) {
+            r.grow(2 * r.capacity);
+            kept.run_cases[static_cast<std::size_t>(g_ - 1)] = r.capacity;
+        }
     }
 }
 
@@ -815,6 +848,8 @@ double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<con
     }
     return change;
 }
+
+void KMEPASSFR() { kept_for_passes() = KeptForPasses(); }
 
 void KMEITER(Workspace& ws, bool& done) {
     CHBLKC(KME.KMELINE, 1, 255);

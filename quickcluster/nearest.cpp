@@ -119,4 +119,52 @@ void block_nearest(const double* d, i64 stride, i32 rows, i32 k, i32* nearest, d
     }
 }
 
+namespace {
+
+// add_cases with M variables (0: m of them), the columns' pointers kept in
+// registers.  Plain scalar arithmetic of the baseline instruction set: a
+// product is rounded before it is added (no fused multiply-add).
+template <i32 M>
+void add_cases_of(const double* const* x, i32 m, i32 c0, i32 c1, const i32* __restrict nearest,
+                  const double* __restrict w, double* __restrict sums, double* __restrict counts) {
+    [[maybe_unused]] const double* col[M == 0 ? 1 : M];
+    if constexpr (M > 0) {
+        for (i32 l = 0; l < M; ++l) col[l] = x[l];
+        m = M;
+    }
+    for (i32 c = c0; c < c1; ++c) {
+        if (nearest[c] == 0) continue;
+        const i64 u = nearest[c] - 1;
+        const double wc = w[c];
+        double* __restrict s = sums + u * m;
+        if constexpr (M > 0) {
+            for (i32 l = 0; l < M; ++l) s[l] += col[l][c] * wc;
+        } else {
+            for (i32 l = 0; l < m; ++l) s[l] += x[l][c] * wc;
+        }
+        if (counts != nullptr) {
+            double* __restrict t = counts + 3 * u;
+            t[0] += 1.0;
+            t[1] += wc;
+            t[2] += wc;
+        }
+    }
+}
+
+}  // namespace
+
+void add_cases(const double* const* x, i32 m, i32 c0, i32 c1, const i32* nearest, const double* w, double* sums,
+               double* counts) {
+    switch (m) {
+        case 0: return add_cases_of<0>(x, 0, c0, c1, nearest, w, sums, counts);
+        case 1: return add_cases_of<1>(x, m, c0, c1, nearest, w, sums, counts);
+        case 2: return add_cases_of<2>(x, m, c0, c1, nearest, w, sums, counts);
+        case 3: return add_cases_of<3>(x, m, c0, c1, nearest, w, sums, counts);
+        case 4: return add_cases_of<4>(x, m, c0, c1, nearest, w, sums, counts);
+        case 5: return add_cases_of<5>(x, m, c0, c1, nearest, w, sums, counts);
+        case 6: return add_cases_of<6>(x, m, c0, c1, nearest, w, sums, counts);
+        default: return add_cases_of<0>(x, m, c0, c1, nearest, w, sums, counts);
+    }
+}
+
 }  // namespace kme
