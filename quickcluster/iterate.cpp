@@ -594,7 +594,7 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
             if ((spin & 255) == 255) std::this_thread::yield();
         }
         kme::add_cases(x.data(), m, p * kPartCases, std::min(count, (p + 1) * kPartCases), r.nearest.data(),
-                       r.w.data(), sum.data(), counts ? cnt.data() : nullptr);
+                       r.w.data(), k, sum.data(), counts ? cnt.data() : nullptr);
     }
     for (std::int32_t l = 0; l < m; ++l)
         for (std::int32_t u = 0; u < k; ++u)

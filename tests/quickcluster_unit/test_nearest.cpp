@@ -153,8 +153,9 @@ namespace {
 
 // The adding of a range of cases to a share of the sums against a plain
 // loop over the cases in order: the same sums, counts and weights to the
-// last bit, for shares of 0 to 11 variables, with and without the counts,
-// the cases that do not join (nearest 0) left out.  The values and weights
+// last bit, for shares of 0 to 11 variables and 1 to 20 centres (those
+// added in vector lanes and those added one by one), with and without the
+// counts, the cases that do not join (nearest 0) left out.  The values and weights
 // have fractions, so that any other order or rounding of a sum would show.
 struct AddCase {
     std::int32_t m, k, c0, c1;
@@ -198,7 +199,7 @@ TEST_P(AddCases, SameSumsAsTheCaseByCaseLoop) {
         want_counts[static_cast<std::size_t>(3 * u + 1)] += wi;
         want_counts[static_cast<std::size_t>(3 * u + 2)] += wi;
     }
-    kme::add_cases(x.data(), c.m, c.c0, c.c1, nearest.data(), w.data(), sums.data(),
+    kme::add_cases(x.data(), c.m, c.c0, c.c1, nearest.data(), w.data(), c.k, sums.data(),
                    c.counts ? counts.data() : nullptr);
     ASSERT_EQ(std::memcmp(sums.data(), want_sums.data(), sizeof(double) * sums.size()), 0);
     ASSERT_EQ(std::memcmp(counts.data(), want_counts.data(), sizeof(double) * counts.size()), 0);
@@ -209,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Shares, AddCases,
                                            AddCase{2, 5, 17, 290, false}, AddCase{3, 5, 0, 300, true},
                                            AddCase{4, 7, 1, 299, false}, AddCase{5, 2, 0, 300, true},
                                            AddCase{6, 4, 100, 101, true}, AddCase{7, 5, 0, 300, false},
-                                           AddCase{11, 3, 0, 300, true}, AddCase{3, 5, 40, 40, true}));
+                                           AddCase{11, 3, 0, 300, true}, AddCase{3, 5, 40, 40, true},
+                                           AddCase{3, 8, 0, 300, true}, AddCase{3, 9, 0, 300, true},
+                                           AddCase{2, 20, 5, 300, false}));
 
 }  // namespace
