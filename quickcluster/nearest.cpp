@@ -151,58 +151,67 @@ void add_cases_of(const double* const* x, i32 m, i32 c0, i32 c1, const i32* __re
     }
 }
 
-// With k <= 8 centres, centre u's sums in lane u of a vector per variable
-// (and per count), kept in registers: a case's product is added in the lane
+// With k <= 16 centres, centre u's sums in lane u of a vector per variable
+// (and per count; two vectors past 8 centres), kept in registers: a case's product is added in the lane
 // of its centre alone (the other lanes keep their sums as they are), so that
 // each lane forms its sum over its cases in order, as the plain loop does,
 // without going through memory from one case to the next.
 constexpr i32 kLaneCentres = 8;
 typedef long long LaneMask __attribute__((vector_size(64)));
 
-template <i32 M, bool Counts>
+// V vectors of lanes per sum (centres 8v .. 8v + 7 in vector v).
+template <i32 M, i32 V, bool Counts>
 __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 void add_cases_in_lanes(const double* const* x, i32 c0, i32 c1, const i32* __restrict nearest,
                         const double* __restrict w, i32 k, double* __restrict sums, double* __restrict counts) {
     const double* col[M];
-    Lanes acc[M], n0 = {0, 0, 0, 0, 0, 0, 0, 0}, n1 = n0, n2 = n0;
+    const Lanes zero = {0, 0, 0, 0, 0, 0, 0, 0};
+    Lanes acc[M][V], n0[V], n1[V], n2[V];
+    for (i32 v = 0; v < V; ++v) n0[v] = n1[v] = n2[v] = zero;
     for (i32 l = 0; l < M; ++l) {
         col[l] = x[l];
-        acc[l] = n0;
-        for (i32 u = 0; u < k; ++u) acc[l][u] = sums[u * M + l];
+        for (i32 v = 0; v < V; ++v) acc[l][v] = zero;
+        for (i32 u = 0; u < k; ++u) acc[l][u / kLaneCentres][u % kLaneCentres] = sums[u * M + l];
     }
     if (Counts) {
         for (i32 u = 0; u < k; ++u) {
-            n0[u] = counts[3 * u];
-            n1[u] = counts[3 * u + 1];
-            n2[u] = counts[3 * u + 2];
+            n0[u / kLaneCentres][u % kLaneCentres] = counts[3 * u];
+            n1[u / kLaneCentres][u % kLaneCentres] = counts[3 * u + 1];
+            n2[u / kLaneCentres][u % kLaneCentres] = counts[3 * u + 2];
         }
     }
-    const LaneMask lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    LaneMask lane[V];
+    for (i32 v = 0; v < V; ++v)
+        for (i32 i = 0; i < kLaneCentres; ++i) lane[v][i] = 1 + v * kLaneCentres + i;
     for (i32 c = c0; c < c1; ++c) {
         if (nearest[c] == 0) continue;
-        const LaneMask own = lane == static_cast<long long>(nearest[c] - 1);
+        const long long centre = nearest[c];
         // The weight in every lane; each lane's product is that of the
         // case's value and weight.
         const double wi = w[c];
         const Lanes wc = {wi, wi, wi, wi, wi, wi, wi, wi};
+#pragma GCC unroll 2
+        for (i32 v = 0; v < V; ++v) {
+            const LaneMask own = lane[v] == centre;
 #pragma GCC unroll 8
-        for (i32 l = 0; l < M; ++l) {
-            const Lanes product = wc * col[l][c];
-            acc[l] = own ? acc[l] + product : acc[l];
-        }
-        if (Counts) {
-            n0 = own ? n0 + 1.0 : n0;
-            n1 = own ? n1 + wc : n1;
-            n2 = own ? n2 + wc : n2;
+            for (i32 l = 0; l < M; ++l) {
+                const Lanes product = wc * col[l][c];
+                acc[l][v] = own ? acc[l][v] + product : acc[l][v];
+            }
+            if (Counts) {
+                n0[v] = own ? n0[v] + 1.0 : n0[v];
+                n1[v] = own ? n1[v] + wc : n1[v];
+                n2[v] = own ? n2[v] + wc : n2[v];
+            }
         }
     }
     for (i32 l = 0; l < M; ++l)
-        for (i32 u = 0; u < k; ++u) sums[u * M + l] = acc[l][u];
+        for (i32 u = 0; u < k; ++u) sums[u * M + l] = acc[l][u / kLaneCentres][u % kLaneCentres];
     if (Counts) {
         for (i32 u = 0; u < k; ++u) {
-            counts[3 * u] = n0[u];
-            counts[3 * u + 1] = n1[u];
-            counts[3 * u + 2] = n2[u];
+            counts[3 * u] = n0[u / kLaneCentres][u % kLaneCentres];
+            counts[3 * u + 1] = n1[u / kLaneCentres][u % kLaneCentres];
+            counts[3 * u + 2] = n2[u / kLaneCentres][u % kLaneCentres];
         }
     }
 }
@@ -210,17 +219,19 @@ void add_cases_in_lanes(const double* const* x, i32 c0, i32 c1, const i32* __res
 template <i32 M>
 void add_cases_lanes(const double* const* x, i32 c0, i32 c1, const i32* nearest, const double* w, i32 k,
                      double* sums, double* counts) {
-    if (counts != nullptr)
-        add_cases_in_lanes<M, true>(x, c0, c1, nearest, w, k, sums, counts);
-    else
-        add_cases_in_lanes<M, false>(x, c0, c1, nearest, w, k, sums, counts);
+    if (k <= kLaneCentres) {
+        if (counts != nullptr) return add_cases_in_lanes<M, 1, true>(x, c0, c1, nearest, w, k, sums, counts);
+        return add_cases_in_lanes<M, 1, false>(x, c0, c1, nearest, w, k, sums, counts);
+    }
+    if (counts != nullptr) return add_cases_in_lanes<M, 2, true>(x, c0, c1, nearest, w, k, sums, counts);
+    add_cases_in_lanes<M, 2, false>(x, c0, c1, nearest, w, k, sums, counts);
 }
 
 }  // namespace
 
 void add_cases(const double* const* x, i32 m, i32 c0, i32 c1, const i32* nearest, const double* w, i32 k,
                double* sums, double* counts) {
-    if (k <= kLaneCentres) {
+    if (k <= 2 * kLaneCentres) {
         switch (m) {
             case 1: return add_cases_lanes<1>(x, c0, c1, nearest, w, k, sums, counts);
             case 2: return add_cases_lanes<2>(x, c0, c1, nearest, w, k, sums, counts);

@@ -154,7 +154,7 @@ namespace {
 // The adding of a range of cases to a share of the sums against a plain
 // loop over the cases in order: the same sums, counts and weights to the
 // last bit, for shares of 0 to 11 variables and 1 to 20 centres (those
-// added in vector lanes and those added one by one), with and without the
+// added in vector lanes, up to 16, and those added one by one), with and without the
 // counts, the cases that do not join (nearest 0) left out.  The values and weights
 // have fractions, so that any other order or rounding of a sum would show.
 struct AddCase {
@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, AddCases,
                                            AddCase{6, 4, 100, 101, true}, AddCase{7, 5, 0, 300, false},
                                            AddCase{11, 3, 0, 300, true}, AddCase{3, 5, 40, 40, true},
                                            AddCase{3, 8, 0, 300, true}, AddCase{3, 9, 0, 300, true},
-                                           AddCase{2, 20, 5, 300, false}));
+                                           AddCase{4, 16, 0, 300, false}, AddCase{6, 10, 3, 300, true},
+                                           AddCase{3, 17, 0, 300, true}, AddCase{2, 20, 5, 300, false}));
 
 }  // namespace
