@@ -494,8 +494,9 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
     const std::int32_t n = n_, k = k_;
     const double sysmis = sysmis_;
     const std::int32_t c1 = std::min(count, (part + 1) * kPartCases);
-    q.missing = q.joining = 0;
-    q.exceptional = false;
+    // The part's counts formed here (not through memory case by case).
+    std::int32_t missing = 0, joining = 0;
+    bool exceptional = false;
     for (std::int32_t c0 = part * kPartCases; c0 < c1; c0 += kBlockCases) {
         const std::int32_t rows = std::min(kBlockCases, c1 - c0);
         unsigned char* status = r.status.data() + c0;
@@ -522,17 +523,19 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
         for (std::int32_t i = 0; i < rows; ++i) {
             const unsigned char f = status[i];
             // The listwise test first, then the weight, then the largest value.
-            status[i] = (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
-            q.missing += status[i] == kValueMissing;
-            q.exceptional |= status[i] == kValueTooLarge || (status[i] == kJoins && best[i] < kKmeTiny);
-            if (status[i] == kJoins) {
-                ++q.joining;
-            } else {
-                nearest[i] = 0;
-            }
+            const unsigned char st =
+                (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
+            status[i] = st;
+            missing += st == kValueMissing;
+            exceptional |= st == kValueTooLarge || (st == kJoins && best[i] < kKmeTiny);
+            joining += st == kJoins;
+            nearest[i] = st == kJoins ? nearest[i] : 0;
         }
         if (threads() == 1) add_block(rows, c0, first);
     }
+    q.missing = missing;
+    q.joining = joining;
+    q.exceptional = exceptional;
 }
 
 // On one thread the parts come in case order: the joining cases of the
