@@ -516,8 +516,7 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
             }
         }
         std::int32_t* nearest = r.nearest.data() + c0;
-        kme::block_distances(block, compare_.data(), k, q.d.data());
-        kme::block_nearest(q.d.data(), kBlockCases, rows, k, nearest, r.best.data() + c0);
+        kme::block_nearest_centres(block, compare_.data(), k, q.d.data(), nearest, r.best.data() + c0);
         const double* w = r.w.data() + c0;
         const double* best = r.best.data() + c0;
         for (std::int32_t i = 0; i < rows; ++i) {

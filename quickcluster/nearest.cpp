@@ -70,6 +70,72 @@ void block_distances(const CaseBlock& b, const double* centres, i32 k, double* d
     }
 }
 
+// block_distances and block_nearest in one: whole tiles of 2 x 8 cases keep
+// their distances to the centre in hand and their nearest centre so far in
+// vector registers (the same sums, compared in the same order: a centre
+// wins only when strictly nearer), so that the distances of those cases are
+// never stored; the rest of the block goes through d.
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+void block_nearest_centres(const CaseBlock& b, const double* centres, i32 k, double* d, i32* nearest,
+                           double* best) {
+    typedef long long Index __attribute__((vector_size(64)));
+    const i32 rows = b.rows, n = b.n;
+    const double* x = b.x;
+    const i64 stride = b.stride;
+    auto column = [&](i32 j) { return b.columns ? b.columns[j] : x + static_cast<i64>(j) * stride; };
+    i32 i0 = 0;
+    for (; i0 + 16 <= rows; i0 += 16) {
+        Lanes b0 = {0, 0, 0, 0, 0, 0, 0, 0}, b1 = b0;
+        Index u0 = {1, 1, 1, 1, 1, 1, 1, 1}, u1 = u0;
+        for (i32 u = 0; u < k; ++u) {
+            const double* c = centres + static_cast<i64>(u) * n;
+            Lanes s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0;
+            for (i32 j = 0; j < n; ++j) {
+                const double* xj = column(j) + i0;
+                Lanes t0, t1;
+                std::memcpy(&t0, xj, sizeof t0);
+                std::memcpy(&t1, xj + 8, sizeof t1);
+                t0 -= c[j];
+                t1 -= c[j];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+            }
+            if (u == 0) {
+                b0 = s0;
+                b1 = s1;
+                continue;
+            }
+            const Index nearer0 = s0 < b0, nearer1 = s1 < b1;
+            b0 = nearer0 ? s0 : b0;
+            b1 = nearer1 ? s1 : b1;
+            u0 = nearer0 ? u + 1 : u0;
+            u1 = nearer1 ? u + 1 : u1;
+        }
+        std::memcpy(best + i0, &b0, sizeof b0);
+        std::memcpy(best + i0 + 8, &b1, sizeof b1);
+        for (i32 l = 0; l < 8; ++l) {
+            nearest[i0 + l] = static_cast<i32>(u0[l]);
+            nearest[i0 + 8 + l] = static_cast<i32>(u1[l]);
+        }
+    }
+    if (i0 == rows) return;
+    for (i32 u = 0; u < k; ++u) {
+        const double* c = centres + static_cast<i64>(u) * n;
+        double* e = d + static_cast<i64>(u) * stride;
+        for (i32 i = i0; i < rows; ++i) e[i] = 0.0;
+        for (i32 j = 0; j < n; ++j) {
+            const double* xj = column(j);
+            const double cj = c[j];
+#pragma omp simd
+            for (i32 i = i0; i < rows; ++i) {
+                const double t = xj[i] - cj;
+                e[i] += t * t;
+            }
+        }
+    }
+    block_nearest(d + i0, stride, rows - i0, k, nearest + i0, best + i0);
+}
+
 // With missing beyond largest, a value is in range when its magnitude's bits
 // (those of a positive double, ordered as integers; not-a-number and
 // infinity above every finite value) do not pass those of largest:

@@ -39,6 +39,11 @@ void block_nearest(const double* d, std::int64_t stride, std::int32_t rows, std:
 void add_cases(const double* const* x, std::int32_t m, std::int32_t c0, std::int32_t c1, const std::int32_t* nearest,
                const double* w, std::int32_t k, double* sums, double* counts);
 
+// nearest and best as block_distances and then block_nearest give them (d,
+// of k * stride values, is scratch).
+void block_nearest_centres(const CaseBlock& b, const double* centres, std::int32_t k, double* d, std::int32_t* nearest,
+                           double* best);
+
 // True when every value of the block (columns of b, or its block of x)
 // lies in [-largest, largest] and none equals missing.
 bool block_in_range(const CaseBlock& b, double missing, double largest);

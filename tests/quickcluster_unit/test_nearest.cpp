@@ -4,7 +4,8 @@
 // equally near centres), and the same squared distance to the last bit.
 // Integer-valued data over a small range give many ties; data with
 // fractions check that each sum is formed in the order of the variables.
-// The cases read from separate columns give the same distances.  The range
+// The cases read from separate columns give the same distances, and the
+// search done in one step the same centres and distances.  The range
 // test of a block finds a value missing, too large or not a number wherever
 // it lies.
 #include <gtest/gtest.h>
@@ -98,6 +99,19 @@ TEST_P(NearestCentre, SameCentreAndDistanceAsTheCaseByCaseLoop) {
                               sizeof(double) * static_cast<std::size_t>(c.rows)),
                   0)
             << "centre " << u;
+    // The search in one (distances kept in registers) gives the same centres
+    // and distances, from the block and from the columns.
+    for (int from_columns = 0; from_columns < 2; ++from_columns) {
+        std::vector<double> scratch(d.size()), best2(c.stride);
+        std::vector<std::int32_t> nearest2(c.stride);
+        const kme::CaseBlock b = from_columns ? kme::CaseBlock{nullptr, c.stride, c.rows, c.n, pointers.data()}
+                                              : kme::CaseBlock{block.data(), c.stride, c.rows, c.n};
+        kme::block_nearest_centres(b, centres.data(), c.k, scratch.data(), nearest2.data(), best2.data());
+        for (std::int32_t i = 0; i < c.rows; ++i) {
+            ASSERT_EQ(nearest2[i], nearest[i]) << "case " << i;
+            ASSERT_EQ(std::memcmp(&best2[i], &best[i], sizeof(double)), 0) << "case " << i;
+        }
+    }
     // The integer data do tie: the rule for ties is exercised.
     if (c.range > 0 && c.k > 1) {
         EXPECT_GT(ties, 0);
