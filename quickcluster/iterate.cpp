@@ -163,6 +163,12 @@ struct RunColumns {
     // Per part: classified (its cases' statuses and nearest centres set).
     std::unique_ptr<std::atomic<unsigned char>[]> ready;
     std::size_t nready = 0;
+    // Per share of the sums: its copy of its sums, counts and columns.
+    struct ShareRoom {
+        std::vector<double> sum, cnt;
+        std::vector<const double*> x;
+    };
+    std::vector<ShareRoom> share_rooms;
     // The columns of the group's pass; the room kept for cases_per_run
     // cases (the room of the last run of the group's previous pass, so
     // that a later pass starts with its long runs).
@@ -199,6 +205,19 @@ struct RunColumns {
             nready = p;
         }
     }
+};
+
+// The jobs of share `share` of `shares` of a run's sums: jobs j < n are the
+// centres' sums of variable j, job n the counts and weights, taken by the
+// shares in turn; the share's first variable, its number of variables and
+// whether it has the counts.
+struct ShareJobs {
+    std::int32_t j0, m;
+    bool counts;
+    ShareJobs(std::int32_t share, std::int32_t shares, std::int32_t n)
+        : j0(share * (n + 1) / shares),
+          m(std::max(std::min((share + 1) * (n + 1) / shares, n) - j0, 0)),
+          counts((share + 1) * (n + 1) / shares == n + 1) {}
 };
 
 // What the passes of one QUICK CLUSTER keep from pass to pass: the rooms of
@@ -569,15 +588,16 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
                               std::int64_t first) {
     RunColumns& r = *runs_;
     const std::int32_t n = n_, k = k_, pw = pw_;
-    const std::int32_t j0 = share * (n + 1) / shares, j1 = (share + 1) * (n + 1) / shares;
-    const std::int32_t m = std::max(std::min(j1, n) - j0, 0);  // the variables of the share
-    const bool counts = j1 == n + 1;
+    const ShareJobs jobs(share, shares, n);
+    const std::int32_t j0 = jobs.j0, m = jobs.m;
+    const bool counts = jobs.counts;
     // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
     // and weight of the variables at cnt[3 * u], cnt[3 * u + 1] and
-    // cnt[3 * u + 2].
-    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(m));
-    std::vector<double> cnt(static_cast<std::size_t>(3 * k));
-    std::vector<const double*> x(static_cast<std::size_t>(m));
+    // cnt[3 * u + 2] (room made before the run: a task allocates nothing).
+    RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    std::vector<double>& sum = room.sum;
+    std::vector<double>& cnt = room.cnt;
+    std::vector<const double*>& x = room.x;
     for (std::int32_t l = 0; l < m; ++l) {
         x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
         for (std::int32_t u = 0; u < k; ++u)
@@ -647,6 +667,15 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
             // order as they are classified by the other threads.
             const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
             for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
+            if (r.share_rooms.size() < static_cast<std::size_t>(shares))
+                r.share_rooms.resize(static_cast<std::size_t>(shares));
+            for (std::int32_t share = 0; share < shares; ++share) {
+                const std::size_t m = static_cast<std::size_t>(ShareJobs(share, shares, n).m);
+                RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+                room.sum.resize(static_cast<std::size_t>(k_) * m);
+                room.cnt.resize(3 * static_cast<std::size_t>(k_));
+                room.x.resize(m);
+            }
             team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
                 const std::int32_t task = static_cast<std::int32_t>(t);
                 if (task < shares) return add_run(task, shares, parts, count, first);
