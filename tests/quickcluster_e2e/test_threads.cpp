@@ -4,9 +4,10 @@
 // with integer values over a small range (many cases equally near two
 // centres), weights of 0 and 2, missing values and split groups ending
 // inside a run; with a user-missing value (the cases delivered one at a
-// time); and a value too large near the end of the file, reported the same
-// way.  The case counts are checked against the file: the missing
-// cases and the weighted total of the valid ones.
+// time); a value too large near the end of the file, reported the same
+// way; and 12 and 20 clusters (the sums of up to 16 clusters and of more
+// are formed in different ways).  The case counts are checked against the
+// file: the missing cases and the weighted total of the valid ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,11 +60,14 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
         const char* name;
         int large;
         const char* before;  // commands before QUICK CLUSTER
+        int k;               // clusters
     };
-    const Way ways[] = {{"whole", 0, ""},
-                        {"split", 0, "SPLIT FILE BY g.\n"},
-                        {"user missing", 0, "MISSING VALUES x (4).\n"},
-                        {"too large", 280000, ""}};
+    const Way ways[] = {{"whole", 0, "", 4},
+                        {"split", 0, "SPLIT FILE BY g.\n", 4},
+                        {"user missing", 0, "MISSING VALUES x (4).\n", 4},
+                        {"too large", 280000, "", 4},
+                        {"twelve clusters", 0, "", 12},
+                        {"twenty clusters", 0, "", 20}};
     int runs = 0;
     for (const Way& way : ways) {
         write_cases("t.csv", way.large);
@@ -73,7 +77,8 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
             quavtest::Options options;
             options.args = {"--threads", t == 0 ? "1" : "8"};
             auto r = run(std::string("GET CSV='t.csv'.\nWEIGHT BY w.\n") + way.before +
-                             "QUICK CLUSTER x y z f /CRITERIA=CLUSTER(4) MXITER(10) /OUTFILE='" + out + "'.\n",
+                             "QUICK CLUSTER x y z f /CRITERIA=CLUSTER(" + std::to_string(way.k) +
+                             ") MXITER(10) /OUTFILE='" + out + "'.\n",
                          options);
             listing[t] = r.listing;
             if (way.large != 0) {
