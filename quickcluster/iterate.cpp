@@ -167,6 +167,7 @@ struct RunColumns {
     struct ShareRoom {
         std::vector<double> sum, cnt;
         std::vector<const double*> x;
+        bool counts = false;
     };
     std::vector<ShareRoom> share_rooms;
     // The columns of the group's pass; the room kept for cases_per_run
@@ -267,9 +268,12 @@ private:
     bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
     void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
+    void make_share_rooms(std::int32_t shares);
+    void begin_share(std::int32_t share, std::int32_t shares, std::int64_t first);
+    void add_to_share(std::int32_t share, std::int32_t c0, std::int32_t c1);
+    void end_share(std::int32_t share, std::int32_t shares);
     void add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
                  std::int64_t first);
-    void add_block(std::int32_t rows, std::int32_t c0, std::int64_t first);
     bool block_failed();
     void finish_group();
 
@@ -300,6 +304,7 @@ private:
     RunColumns* runs_ = nullptr;
     quav::ThreadTeam* team_ = nullptr;
     std::int32_t threads() const { return team_ ? team_->size() : 1; }
+    std::int32_t one_thread_shares_ = 1;  // the shares of the sums on one thread
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -549,65 +554,86 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
             joining += st == kJoins;
             nearest[i] = st == kJoins ? nearest[i] : 0;
         }
-        if (threads() == 1) add_block(rows, c0, first);
+        if (threads() == 1)
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share) add_to_share(share, c0, c0 + rows);
     }
     q.missing = missing;
     q.joining = joining;
     q.exceptional = exceptional;
 }
 
-// On one thread the parts come in case order: the joining cases of the
-// block of rows cases from case c0 of the run added to the sums at once,
-// while their values are at hand, in their order.
-void GroupClassifier::add_block(std::int32_t rows, std::int32_t c0, std::int64_t first) {
+// The sums of a run's joining cases are formed in shares (ShareJobs), each
+// in its own copy while the run is classified: on several threads each
+// share by one thread following the parts in case order as they are
+// classified by the others; on one thread every share as each block is
+// classified, while its values are at hand.
+
+// Room for `shares` shares, made before the run (a task allocates nothing).
+void GroupClassifier::make_share_rooms(std::int32_t shares) {
     RunColumns& r = *runs_;
-    const std::int32_t n = n_, pw = pw_;
-    const std::int32_t* nearest = r.nearest.data() + c0;
-    const double* w = r.w.data() + c0;
-    double* count = count_.data();
-    double* weight = weight_.data();
-    double* vw = vw_.data();
-    for (std::int32_t i = 0; i < rows; ++i) {
-        if (nearest[i] == 0) continue;
-        const std::int32_t u = nearest[i] - 1;
-        count[u] += 1.0;
-        weight[u] += w[i];
-        double* b = B_.data() + static_cast<std::int64_t>(u) * n;
-        for (std::int32_t j = 0; j < n; ++j) b[j] += r.base[static_cast<std::size_t>(j)][first + c0 + i] * w[i];
-        vw[static_cast<std::int64_t>(u) * pw] += w[i];
+    if (r.share_rooms.size() < static_cast<std::size_t>(shares)) r.share_rooms.resize(static_cast<std::size_t>(shares));
+    for (std::int32_t share = 0; share < shares; ++share) {
+        const std::size_t m = static_cast<std::size_t>(ShareJobs(share, shares, n_).m);
+        RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+        room.sum.resize(static_cast<std::size_t>(k_) * m);
+        room.cnt.resize(3 * static_cast<std::size_t>(k_));
+        room.x.resize(m);
     }
 }
 
-// Share `share` of `shares` of the sums of the run's joining cases, added in
-// case order: each sum (a centre's value of one variable; the counts and
-// weights) is formed by the one thread of its share over the cases in turn,
-// in the thread's own copy while it grows.  Jobs j < n are the centres' sums
-// of variable j, job n the counts and weights; the shares take them in
-// turn.  Each part is waited for until it is classified.
-void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
-                              std::int64_t first) {
+// Share `share` of `shares` starts from the sums so far for the run from
+// case `first`: centre u's sum of variable j0 + l at sum[u * m + l]; its
+// count, weight and weight of the variables at cnt[3 * u], cnt[3 * u + 1]
+// and cnt[3 * u + 2].
+void GroupClassifier::begin_share(std::int32_t share, std::int32_t shares, std::int64_t first) {
     RunColumns& r = *runs_;
     const std::int32_t n = n_, k = k_, pw = pw_;
     const ShareJobs jobs(share, shares, n);
-    const std::int32_t j0 = jobs.j0, m = jobs.m;
-    const bool counts = jobs.counts;
-    // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
-    // and weight of the variables at cnt[3 * u], cnt[3 * u + 1] and
-    // cnt[3 * u + 2] (room made before the run: a task allocates nothing).
     RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
-    std::vector<double>& sum = room.sum;
-    std::vector<double>& cnt = room.cnt;
-    std::vector<const double*>& x = room.x;
-    for (std::int32_t l = 0; l < m; ++l) {
-        x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
+    for (std::int32_t l = 0; l < jobs.m; ++l) {
+        room.x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(jobs.j0 + l)] + first;
         for (std::int32_t u = 0; u < k; ++u)
-            sum[static_cast<std::size_t>(u) * m + l] = B_[static_cast<std::int64_t>(u) * n + j0 + l];
+            room.sum[static_cast<std::size_t>(u) * jobs.m + l] = B_[static_cast<std::int64_t>(u) * n + jobs.j0 + l];
     }
+    room.counts = jobs.counts;
     for (std::int32_t u = 0; u < k; ++u) {
-        cnt[static_cast<std::size_t>(3 * u)] = count_[u];
-        cnt[static_cast<std::size_t>(3 * u + 1)] = weight_[u];
-        cnt[static_cast<std::size_t>(3 * u + 2)] = vw_[static_cast<std::int64_t>(u) * pw];
+        room.cnt[static_cast<std::size_t>(3 * u)] = count_[u];
+        room.cnt[static_cast<std::size_t>(3 * u + 1)] = weight_[u];
+        room.cnt[static_cast<std::size_t>(3 * u + 2)] = vw_[static_cast<std::int64_t>(u) * pw];
     }
+}
+
+// The joining cases c0 <= c < c1 of the run added to share `share`, in order.
+void GroupClassifier::add_to_share(std::int32_t share, std::int32_t c0, std::int32_t c1) {
+    RunColumns& r = *runs_;
+    RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    kme::add_cases(room.x.data(), static_cast<std::int32_t>(room.x.size()), c0, c1, r.nearest.data(), r.w.data(), k_,
+                   room.sum.data(), room.counts ? room.cnt.data() : nullptr);
+}
+
+// The sums of share `share` of `shares` back in place.
+void GroupClassifier::end_share(std::int32_t share, std::int32_t shares) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, k = k_, pw = pw_;
+    const ShareJobs jobs(share, shares, n);
+    const RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    for (std::int32_t l = 0; l < jobs.m; ++l)
+        for (std::int32_t u = 0; u < k; ++u)
+            B_[static_cast<std::int64_t>(u) * n + jobs.j0 + l] = room.sum[static_cast<std::size_t>(u) * jobs.m + l];
+    if (!jobs.counts) return;
+    for (std::int32_t u = 0; u < k; ++u) {
+        count_[u] = room.cnt[static_cast<std::size_t>(3 * u)];
+        weight_[u] = room.cnt[static_cast<std::size_t>(3 * u + 1)];
+        vw_[static_cast<std::int64_t>(u) * pw] = room.cnt[static_cast<std::size_t>(3 * u + 2)];
+    }
+}
+
+// Share `share` of `shares` of the sums of the run, on its thread: each part
+// is waited for until it is classified.
+void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
+                              std::int64_t first) {
+    RunColumns& r = *runs_;
+    begin_share(share, shares, first);
     for (std::int32_t p = 0; p < parts; ++p) {
         for (int spin = 0; !r.ready[static_cast<std::size_t>(p)].load(std::memory_order_acquire); ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -615,18 +641,9 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
 #endif
             if ((spin & 255) == 255) std::this_thread::yield();
         }
-        kme::add_cases(x.data(), m, p * kPartCases, std::min(count, (p + 1) * kPartCases), r.nearest.data(),
-                       r.w.data(), k, sum.data(), counts ? cnt.data() : nullptr);
+        add_to_share(share, p * kPartCases, std::min(count, (p + 1) * kPartCases));
     }
-    for (std::int32_t l = 0; l < m; ++l)
-        for (std::int32_t u = 0; u < k; ++u)
-            B_[static_cast<std::int64_t>(u) * n + j0 + l] = sum[static_cast<std::size_t>(u) * m + l];
-    if (!counts) return;
-    for (std::int32_t u = 0; u < k; ++u) {
-        count_[u] = cnt[static_cast<std::size_t>(3 * u)];
-        weight_[u] = cnt[static_cast<std::size_t>(3 * u + 1)];
-        vw_[static_cast<std::int64_t>(u) * pw] = cnt[static_cast<std::size_t>(3 * u + 2)];
-    }
+    end_share(share, shares);
 }
 
 // The cases after the one in hand, a run at a time straight from the
@@ -661,21 +678,19 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
             team_ = kept.team.get();
         }
         if (threads() == 1) {
+            // Shares of at most about 6 sums (the kernel's widest).
+            one_thread_shares_ = std::max((n + 6) / 6, 1);
+            make_share_rooms(one_thread_shares_);
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share)
+                begin_share(share, one_thread_shares_, first);
             for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share) end_share(share, one_thread_shares_);
         } else {
             // The first tasks add to the sums, following the parts in case
             // order as they are classified by the other threads.
             const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
             for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
-            if (r.share_rooms.size() < static_cast<std::size_t>(shares))
-                r.share_rooms.resize(static_cast<std::size_t>(shares));
-            for (std::int32_t share = 0; share < shares; ++share) {
-                const std::size_t m = static_cast<std::size_t>(ShareJobs(share, shares, n).m);
-                RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
-                room.sum.resize(static_cast<std::size_t>(k_) * m);
-                room.cnt.resize(3 * static_cast<std::size_t>(k_));
-                room.x.resize(m);
-            }
+            make_share_rooms(shares);
             team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
                 const std::int32_t task = static_cast<std::int32_t>(t);
                 if (task < shares) return add_run(task, shares, parts, count, first);
