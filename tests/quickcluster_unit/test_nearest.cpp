@@ -215,7 +215,9 @@ TEST_P(AddCases, SameSumsAsTheCaseByCaseLoop) {
     }
     kme::add_cases(x.data(), c.m, c.c0, c.c1, nearest.data(), w.data(), c.k, sums.data(),
                    c.counts ? counts.data() : nullptr);
-    ASSERT_EQ(std::memcmp(sums.data(), want_sums.data(), sizeof(double) * sums.size()), 0);
+    if (!sums.empty()) {  // no sums with no variables (memcmp takes no null pointer)
+        ASSERT_EQ(std::memcmp(sums.data(), want_sums.data(), sizeof(double) * sums.size()), 0);
+    }
     ASSERT_EQ(std::memcmp(counts.data(), want_counts.data(), sizeof(double) * counts.size()), 0);
 }
 
