@@ -687,8 +687,10 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
             for (std::int32_t share = 0; share < one_thread_shares_; ++share) end_share(share, one_thread_shares_);
         } else {
             // The first tasks add to the sums, following the parts in case
-            // order as they are classified by the other threads.
-            const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
+            // order as they are classified by the other threads: about two
+            // threads in five (so that the adding keeps up with the
+            // classification), each share of at least two sums.
+            const std::int32_t shares = std::clamp(threads() * 2 / 5, 1, std::min((n + 2) / 2, threads() - 1));
             for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
             make_share_rooms(shares);
             team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
