@@ -123,6 +123,7 @@ void KMEALLOC(Workspace& ws) {
 }
 
 void KMEFREE(Workspace& ws) {
+    KMEPASSFR();
     if (KME.KMETOKEN != 0) {
         SSDELS(ws, KME.KMETOKEN);
         KME.KMETOKEN = 0;

@@ -118,8 +118,9 @@ constexpr std::int32_t kBlockCases = 256;
 // Runs of cases taken straight from the active file's columns: the
 // clustering variables' columns, and per run the weights and each case's
 // status, nearest centre and squared distance, made in parts of kPartCases
-// cases on the threads.
-constexpr std::int32_t kRunCases = 1 << 18;
+// cases on the threads.  The joining cases are added to the sums
+// by threads that each own some of the sums, the parts in case order.
+constexpr std::int32_t kRunCases = 1 << 20;
 constexpr std::int32_t kPartCases = 4096;
 
 // Cases delivered one at a time (a group's first case, and every case when
@@ -140,7 +141,7 @@ enum RunStatus : unsigned char { kJoins = 0, kValueMissing = 1, kNoWeight = 2, k
 
 struct RunColumns {
     bool on = true;  // false when a clustering variable has no column
-    const std::int32_t n, k;
+    std::int32_t n = 0, k = 0;
     std::vector<const double*> base;
     // The cases a run may take: a part at first, twice as many after each
     // run that fills them, up to kRunCases (a small group takes little).
@@ -161,30 +162,77 @@ struct RunColumns {
     std::vector<Part> parts;
     // Per part: classified (its cases' statuses and nearest centres set).
     std::unique_ptr<std::atomic<unsigned char>[]> ready;
-    RunColumns(const std::int32_t* varix, std::int32_t n_, std::int32_t k_) : n(n_), k(k_) {
+    std::size_t nready = 0;
+    // Per share of the sums: its copy of its sums, counts and columns.
+    struct ShareRoom {
+        std::vector<double> sum, cnt;
+        std::vector<const double*> x;
+        bool counts = false;
+    };
+    std::vector<ShareRoom> share_rooms;
+    // The columns of the group's pass; the room kept for cases_per_run
+    // cases (the room of the last run of the group's previous pass, so
+    // that a later pass starts with its long runs).
+    void bind(const std::int32_t* varix, std::int32_t n_, std::int32_t k_, std::int32_t cases_per_run) {
+        if (n_ != n || k_ != k) parts.clear();
+        n = n_;
+        k = k_;
+        on = true;
+        base.clear();
         for (std::int32_t j = 0; j < n; ++j) {
             const double* c = quav::cases_column(varix[j]);
             if (c == nullptr) on = false;
             base.push_back(c);
         }
-        grow(kPartCases);
+        grow(std::max(cases_per_run, kPartCases));
     }
     void grow(std::int32_t cases) {
         capacity = cases;
         const std::size_t m = static_cast<std::size_t>(cases);
-        w.resize(m);
-        best.resize(m);
-        status.resize(m);
-        nearest.resize(m);
+        if (w.size() < m) {
+            w.resize(m);
+            best.resize(m);
+            status.resize(m);
+            nearest.resize(m);
+        }
         const std::size_t p = m / kPartCases;
-        parts.resize(p);
-        for (Part& q : parts) {
+        for (std::size_t i = parts.size(); i < p; ++i) {
+            Part& q = parts.emplace_back();
             q.d.resize(static_cast<std::size_t>(kBlockCases) * k);
             q.columns.resize(static_cast<std::size_t>(n));
         }
-        ready = std::make_unique<std::atomic<unsigned char>[]>(p);
+        if (nready < p) {
+            ready = std::make_unique<std::atomic<unsigned char>[]>(p);
+            nready = p;
+        }
     }
 };
+
+// The jobs of share `share` of `shares` of a run's sums: jobs j < n are the
+// centres' sums of variable j, job n the counts and weights, taken by the
+// shares in turn; the share's first variable, its number of variables and
+// whether it has the counts.
+struct ShareJobs {
+    std::int32_t j0, m;
+    bool counts;
+    ShareJobs(std::int32_t share, std::int32_t shares, std::int32_t n)
+        : j0(share * (n + 1) / shares),
+          m(std::max(std::min((share + 1) * (n + 1) / shares, n) - j0, 0)),
+          counts((share + 1) * (n + 1) / shares == n + 1) {}
+};
+
+// What the passes of one QUICK CLUSTER keep from pass to pass: the rooms of
+// the runs, the room reached by each split group's runs, and the threads.
+struct KeptForPasses {
+    std::unique_ptr<RunColumns> runs;
+    std::vector<std::int32_t> run_cases;  // per split group
+    std::unique_ptr<quav::ThreadTeam> team;
+    int team_threads = 0;
+};
+KeptForPasses& kept_for_passes() {
+    static KeptForPasses kept;
+    return kept;
+}
 
 // KMECLASS: one split group's cases.  A holds the centres the cases are
 // compared with, B receives the new centres.
@@ -220,9 +268,12 @@ private:
     bool counted(bool tiny_case, quav::View<const double> x, std::int32_t nearest);
     bool gather_runs(std::int64_t& nmiss);
     void classify_part(std::int32_t part, std::int32_t count, std::int64_t first);
+    void make_share_rooms(std::int32_t shares);
+    void begin_share(std::int32_t share, std::int32_t shares, std::int64_t first);
+    void add_to_share(std::int32_t share, std::int32_t c0, std::int32_t c1);
+    void end_share(std::int32_t share, std::int32_t shares);
     void add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
                  std::int64_t first);
-    void add_block(std::int32_t rows, std::int32_t c0, std::int64_t first);
     bool block_failed();
     void finish_group();
 
@@ -250,9 +301,10 @@ private:
     std::unique_ptr<SingleCases> single_;
     std::int32_t block_rows_ = 0;   // valid cases of the block so far
     bool unresolved_ = false;       // the block has a case that cannot be told apart
-    std::unique_ptr<RunColumns> runs_;
-    std::unique_ptr<quav::ThreadTeam> team_;
+    RunColumns* runs_ = nullptr;
+    quav::ThreadTeam* team_ = nullptr;
     std::int32_t threads() const { return team_ ? team_->size() : 1; }
+    std::int32_t one_thread_shares_ = 1;  // the shares of the sums on one thread
 };
 
 // The group's first case: its centres of INITIAL or FILE are taken now
@@ -466,8 +518,9 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
     const std::int32_t n = n_, k = k_;
     const double sysmis = sysmis_;
     const std::int32_t c1 = std::min(count, (part + 1) * kPartCases);
-    q.missing = q.joining = 0;
-    q.exceptional = false;
+    // The part's counts formed here (not through memory case by case).
+    std::int32_t missing = 0, joining = 0;
+    bool exceptional = false;
     for (std::int32_t c0 = part * kPartCases; c0 < c1; c0 += kBlockCases) {
         const std::int32_t rows = std::min(kBlockCases, c1 - c0);
         unsigned char* status = r.status.data() + c0;
@@ -487,78 +540,100 @@ void GroupClassifier::classify_part(std::int32_t part, std::int32_t count, std::
             }
         }
         std::int32_t* nearest = r.nearest.data() + c0;
-        kme::block_distances(block, compare_.data(), k, q.d.data());
-        kme::block_nearest(q.d.data(), kBlockCases, rows, k, nearest, r.best.data() + c0);
+        kme::block_nearest_centres(block, compare_.data(), k, q.d.data(), nearest, r.best.data() + c0);
         const double* w = r.w.data() + c0;
         const double* best = r.best.data() + c0;
         for (std::int32_t i = 0; i < rows; ++i) {
             const unsigned char f = status[i];
             // The listwise test first, then the weight, then the largest value.
-            status[i] = (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
-            q.missing += status[i] == kValueMissing;
-            q.exceptional |= status[i] == kValueTooLarge || (status[i] == kJoins && best[i] < kKmeTiny);
-            if (status[i] == kJoins) {
-                ++q.joining;
-            } else {
-                nearest[i] = 0;
-            }
+            const unsigned char st =
+                (f & 1) ? kValueMissing : !(w[i] > 0.0) ? kNoWeight : (f & 2) ? kValueTooLarge : kJoins;
+            status[i] = st;
+            missing += st == kValueMissing;
+            exceptional |= st == kValueTooLarge || (st == kJoins && best[i] < kKmeTiny);
+            joining += st == kJoins;
+            nearest[i] = st == kJoins ? nearest[i] : 0;
         }
-        if (threads() == 1) add_block(rows, c0, first);
+        if (threads() == 1)
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share) add_to_share(share, c0, c0 + rows);
     }
+    q.missing = missing;
+    q.joining = joining;
+    q.exceptional = exceptional;
 }
 
-// On one thread the parts come in case order: the joining cases of the
-// block of rows cases from case c0 of the run added to the sums at once,
-// while their values are at hand, in their order.
-void GroupClassifier::add_block(std::int32_t rows, std::int32_t c0, std::int64_t first) {
+// The sums of a run's joining cases are formed in shares (ShareJobs), each
+// in its own copy while the run is classified: on several threads each
+// share by one thread following the parts in case order as they are
+// classified by the others; on one thread every share as each block is
+// classified, while its values are at hand.
+
+// Room for `shares` shares, made before the run (a task allocates nothing).
+void GroupClassifier::make_share_rooms(std::int32_t shares) {
     RunColumns& r = *runs_;
-    const std::int32_t n = n_, pw = pw_;
-    const std::int32_t* nearest = r.nearest.data() + c0;
-    const double* w = r.w.data() + c0;
-    double* count = count_.data();
-    double* weight = weight_.data();
-    double* vw = vw_.data();
-    for (std::int32_t i = 0; i < rows; ++i) {
-        if (nearest[i] == 0) continue;
-        const std::int32_t u = nearest[i] - 1;
-        count[u] += 1.0;
-        weight[u] += w[i];
-        double* b = B_.data() + static_cast<std::int64_t>(u) * n;
-        for (std::int32_t j = 0; j < n; ++j) b[j] += r.base[static_cast<std::size_t>(j)][first + c0 + i] * w[i];
-        vw[static_cast<std::int64_t>(u) * pw] += w[i];
+    if (r.share_rooms.size() < static_cast<std::size_t>(shares)) r.share_rooms.resize(static_cast<std::size_t>(shares));
+    for (std::int32_t share = 0; share < shares; ++share) {
+        const std::size_t m = static_cast<std::size_t>(ShareJobs(share, shares, n_).m);
+        RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+        room.sum.resize(static_cast<std::size_t>(k_) * m);
+        room.cnt.resize(3 * static_cast<std::size_t>(k_));
+        room.x.resize(m);
     }
 }
 
-// Share `share` of `shares` of the sums of the run's joining cases, added in
-// case order: each sum (a centre's value of one variable; the counts and
-// weights) is formed by the one thread of its share over the cases in turn,
-// in the thread's own copy while it grows.  Jobs j < n are the centres' sums
-// of variable j, job n the counts and weights; the shares take them in
-// turn.  Each part is waited for until it is classified.
+// Share `share` of `shares` starts from the sums so far for the run from
+// case `first`: centre u's sum of variable j0 + l at sum[u * m + l]; its
+// count, weight and weight of the variables at cnt[3 * u], cnt[3 * u + 1]
+// and cnt[3 * u + 2].
+void GroupClassifier::begin_share(std::int32_t share, std::int32_t shares, std::int64_t first) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, k = k_, pw = pw_;
+    const ShareJobs jobs(share, shares, n);
+    RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    for (std::int32_t l = 0; l < jobs.m; ++l) {
+        room.x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(jobs.j0 + l)] + first;
+        for (std::int32_t u = 0; u < k; ++u)
+            room.sum[static_cast<std::size_t>(u) * jobs.m + l] = B_[static_cast<std::int64_t>(u) * n + jobs.j0 + l];
+    }
+    room.counts = jobs.counts;
+    for (std::int32_t u = 0; u < k; ++u) {
+        room.cnt[static_cast<std::size_t>(3 * u)] = count_[u];
+        room.cnt[static_cast<std::size_t>(3 * u + 1)] = weight_[u];
+        room.cnt[static_cast<std::size_t>(3 * u + 2)] = vw_[static_cast<std::int64_t>(u) * pw];
+    }
+}
+
+// The joining cases c0 <= c < c1 of the run added to share `share`, in order.
+void GroupClassifier::add_to_share(std::int32_t share, std::int32_t c0, std::int32_t c1) {
+    RunColumns& r = *runs_;
+    RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    kme::add_cases(room.x.data(), static_cast<std::int32_t>(room.x.size()), c0, c1, r.nearest.data(), r.w.data(), k_,
+                   room.sum.data(), room.counts ? room.cnt.data() : nullptr);
+}
+
+// The sums of share `share` of `shares` back in place.
+void GroupClassifier::end_share(std::int32_t share, std::int32_t shares) {
+    RunColumns& r = *runs_;
+    const std::int32_t n = n_, k = k_, pw = pw_;
+    const ShareJobs jobs(share, shares, n);
+    const RunColumns::ShareRoom& room = r.share_rooms[static_cast<std::size_t>(share)];
+    for (std::int32_t l = 0; l < jobs.m; ++l)
+        for (std::int32_t u = 0; u < k; ++u)
+            B_[static_cast<std::int64_t>(u) * n + jobs.j0 + l] = room.sum[static_cast<std::size_t>(u) * jobs.m + l];
+    if (!jobs.counts) return;
+    for (std::int32_t u = 0; u < k; ++u) {
+        count_[u] = room.cnt[static_cast<std::size_t>(3 * u)];
+        weight_[u] = room.cnt[static_cast<std::size_t>(3 * u + 1)];
+        vw_[static_cast<std::int64_t>(u) * pw] = room.cnt[static_cast<std::size_t>(3 * u + 2)];
+    }
+}
+
+// Share `share` of `shares` of the sums of the run, on its thread: each part
+// is waited for until it is classified.
 void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int32_t parts, std::int32_t count,
                               std::int64_t first) {
     RunColumns& r = *runs_;
-    const std::int32_t n = n_, k = k_, pw = pw_;
-    const std::int32_t j0 = share * (n + 1) / shares, j1 = (share + 1) * (n + 1) / shares;
-    const std::int32_t m = std::min(j1, n) - j0;  // the variables of the share
-    const bool counts = j1 == n + 1;
-    // Centre u's sum of variable j0 + l at sum[u * m + l]; its count, weight
-    // and weight of the variables at cnt[u], wgt[u], vw[u].
-    std::vector<double> sum(static_cast<std::size_t>(k) * static_cast<std::size_t>(std::max(m, 0)));
-    std::vector<double> cnt(static_cast<std::size_t>(k)), wgt(cnt), vw(cnt);
-    std::vector<const double*> x(static_cast<std::size_t>(std::max(m, 0)));
-    for (std::int32_t l = 0; l < m; ++l) {
-        x[static_cast<std::size_t>(l)] = r.base[static_cast<std::size_t>(j0 + l)] + first;
-        for (std::int32_t u = 0; u < k; ++u)
-            sum[static_cast<std::size_t>(u) * m + l] = B_[static_cast<std::int64_t>(u) * n + j0 + l];
-    }
-    for (std::int32_t u = 0; u < k; ++u) {
-        cnt[static_cast<std::size_t>(u)] = count_[u];
-        wgt[static_cast<std::size_t>(u)] = weight_[u];
-        vw[static_cast<std::size_t>(u)] = vw_[static_cast<std::int64_t>(u) * pw];
-    }
-    const std::int32_t* nearest = r.nearest.data();
-    const double* w = r.w.data();
+    begin_share(share, shares, first);
     for (std::int32_t p = 0; p < parts; ++p) {
         for (int spin = 0; !r.ready[static_cast<std::size_t>(p)].load(std::memory_order_acquire); ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -566,35 +641,22 @@ void GroupClassifier::add_run(std::int32_t share, std::int32_t shares, std::int3
 #endif
             if ((spin & 255) == 255) std::this_thread::yield();
         }
-        const std::int32_t c1 = std::min(count, (p + 1) * kPartCases);
-        for (std::int32_t c = p * kPartCases; c < c1; ++c) {
-            if (nearest[c] == 0) continue;
-            const std::size_t u = static_cast<std::size_t>(nearest[c] - 1);
-            double* s = sum.data() + u * static_cast<std::size_t>(std::max(m, 0));
-            for (std::int32_t l = 0; l < m; ++l) s[l] += x[static_cast<std::size_t>(l)][c] * w[c];
-            if (counts) {
-                cnt[u] += 1.0;
-                wgt[u] += w[c];
-                vw[u] += w[c];
-            }
-        }
+        add_to_share(share, p * kPartCases, std::min(count, (p + 1) * kPartCases));
     }
-    for (std::int32_t l = 0; l < m; ++l)
-        for (std::int32_t u = 0; u < k; ++u)
-            B_[static_cast<std::int64_t>(u) * n + j0 + l] = sum[static_cast<std::size_t>(u) * m + l];
-    if (!counts) return;
-    for (std::int32_t u = 0; u < k; ++u) {
-        count_[u] = cnt[static_cast<std::size_t>(u)];
-        weight_[u] = wgt[static_cast<std::size_t>(u)];
-        vw_[static_cast<std::int64_t>(u) * pw] = vw[static_cast<std::size_t>(u)];
-    }
+    end_share(share, shares);
 }
 
 // The cases after the one in hand, a run at a time straight from the
 // columns, through the tests of gather in their order, as if each had been
 // delivered and gathered alone.  False on an error.
 bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
-    if (!runs_) runs_ = std::make_unique<RunColumns>(varix_.data(), n_, k_);
+    KeptForPasses& kept = kept_for_passes();
+    if (!runs_) {
+        if (!kept.runs) kept.runs = std::make_unique<RunColumns>();
+        if (kept.run_cases.size() < static_cast<std::size_t>(g_)) kept.run_cases.resize(static_cast<std::size_t>(g_));
+        runs_ = kept.runs.get();
+        runs_->bind(varix_.data(), n_, k_, kept.run_cases[static_cast<std::size_t>(g_ - 1)]);
+    }
     RunColumns& r = *runs_;
     if (!r.on) return true;
     if (!join_waiting()) return false;
@@ -607,14 +669,30 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
         const std::int32_t parts = (count + kPartCases - 1) / kPartCases;
         // The threads are made for the group's first run of more than a
         // part (a group of a few cases is classified on this thread).
-        if (!team_ && count > kPartCases) team_ = std::make_unique<quav::ThreadTeam>(quav::host_threads());
+        if (!team_ && count > kPartCases) {
+            if (!kept.team || kept.team_threads != quav::host_threads()) {
+                kept.team.reset();
+                kept.team_threads = quav::host_threads();
+                kept.team = std::make_unique<quav::ThreadTeam>(kept.team_threads);
+            }
+            team_ = kept.team.get();
+        }
         if (threads() == 1) {
+            // Shares of at most about 6 sums (the kernel's widest).
+            one_thread_shares_ = std::max((n + 6) / 6, 1);
+            make_share_rooms(one_thread_shares_);
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share)
+                begin_share(share, one_thread_shares_, first);
             for (std::int32_t p = 0; p < parts; ++p) classify_part(p, count, first);
+            for (std::int32_t share = 0; share < one_thread_shares_; ++share) end_share(share, one_thread_shares_);
         } else {
             // The first tasks add to the sums, following the parts in case
-            // order as they are classified by the other threads.
-            const std::int32_t shares = std::clamp(threads() / 4, 1, std::min(n + 1, threads() - 1));
+            // order as they are classified by the other threads: about two
+            // threads in five (so that the adding keeps up with the
+            // classification), each share of at least two sums.
+            const std::int32_t shares = std::clamp(threads() * 2 / 5, 1, std::min((n + 2) / 2, threads() - 1));
             for (std::int32_t p = 0; p < parts; ++p) r.ready[static_cast<std::size_t>(p)].store(0);
+            make_share_rooms(shares);
             team_->run(static_cast<std::size_t>(shares + parts), [&](std::size_t t) {
                 const std::int32_t task = static_cast<std::int32_t>(t);
                 if (task < shares) return add_run(task, shares, parts, count, first);
@@ -645,7 +723,10 @@ bool GroupClassifier::gather_runs(std::int64_t& nmiss) {
             if (!counted(tiny_case, x_, r.nearest[static_cast<std::size_t>(c)])) return false;
         }
         // A run that filled the room: the next one may be longer.
-        if (count == r.capacity && r.capacity < kRunCases) r.grow(2 * r.capacity);
+        if (count == r.capacity && r.capacity < kRunCases) {
+            r.grow(2 * r.capacity);
+            kept.run_cases[static_cast<std::size_t>(g_ - 1)] = r.capacity;
+        }
     }
 }
 
@@ -815,6 +896,8 @@ double KMEMAXCH(Workspace&, quav::View<const double> old_centres, quav::View<con
     }
     return change;
 }
+
+void KMEPASSFR() { kept_for_passes() = KeptForPasses(); }
 
 void KMEITER(Workspace& ws, bool& done) {
     CHBLKC(KME.KMELINE, 1, 255);

@@ -70,6 +70,9 @@ void KMESPLIT(Workspace& ws);
 
 // One pass over the cases; done is read (set: the final pass) and written.
 void KMEITER(Workspace& ws, bool& done);
+// Releases what the passes keep from pass to pass (the rooms of the runs of
+// cases and the threads).
+void KMEPASSFR();
 // Largest coordinate change of any centre (maximum norm over valid pairs).
 double KMEMAXCH(Workspace& ws, quav::View<const double> old_centres, quav::View<const double> new_centres,
                 std::int32_t k, std::int32_t n);

@@ -1,12 +1,13 @@
-// The classification on one thread and on eight: the same listing and the
+// The classification on one thread, three and eight: the same listing and the
 // same centre file, character for character, on a file large enough for
 // several runs of the case reader and many parts per run (300,000 cases),
 // with integer values over a small range (many cases equally near two
 // centres), weights of 0 and 2, missing values and split groups ending
 // inside a run; with a user-missing value (the cases delivered one at a
-// time); and a value too large near the end of the file, reported the same
-// way.  The case counts are checked against the file: the missing
-// cases and the weighted total of the valid ones.
+// time); a value too large near the end of the file, reported the same
+// way; and 12 and 20 clusters (the sums of up to 16 clusters and of more
+// are formed in different ways).  The case counts are checked against the
+// file: the missing cases and the weighted total of the valid ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,21 +60,27 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
         const char* name;
         int large;
         const char* before;  // commands before QUICK CLUSTER
+        int k;               // clusters
     };
-    const Way ways[] = {{"whole", 0, ""},
-                        {"split", 0, "SPLIT FILE BY g.\n"},
-                        {"user missing", 0, "MISSING VALUES x (4).\n"},
-                        {"too large", 280000, ""}};
+    const Way ways[] = {{"whole", 0, "", 4},
+                        {"split", 0, "SPLIT FILE BY g.\n", 4},
+                        {"user missing", 0, "MISSING VALUES x (4).\n", 4},
+                        {"too large", 280000, "", 4},
+                        {"twelve clusters", 0, "", 12},
+                        {"twenty clusters", 0, "", 20}};
     int runs = 0;
     for (const Way& way : ways) {
         write_cases("t.csv", way.large);
         const std::string out = "c" + std::to_string(++runs) + ".csv";
-        std::string listing[2], centres[2];
-        for (int t = 0; t < 2; ++t) {
+        // One thread, and three and eight (the sums in one share and in three).
+        const char* threads[3] = {"1", "3", "8"};
+        std::string listing[3], centres[3];
+        for (int t = 0; t < 3; ++t) {
             quavtest::Options options;
-            options.args = {"--threads", t == 0 ? "1" : "8"};
+            options.args = {"--threads", threads[t]};
             auto r = run(std::string("GET CSV='t.csv'.\nWEIGHT BY w.\n") + way.before +
-                             "QUICK CLUSTER x y z f /CRITERIA=CLUSTER(4) MXITER(10) /OUTFILE='" + out + "'.\n",
+                             "QUICK CLUSTER x y z f /CRITERIA=CLUSTER(" + std::to_string(way.k) +
+                             ") MXITER(10) /OUTFILE='" + out + "'.\n",
                          options);
             listing[t] = r.listing;
             if (way.large != 0) {
@@ -96,8 +103,10 @@ TEST_F(Threads, OneAndEightThreadsGiveTheSameListingAndFile) {
             EXPECT_EQ(std::stod(valid[valid.size() - 2]), static_cast<double>(unweighted_));
             EXPECT_EQ(std::stod(valid.back()), static_cast<double>(weighted_));
         }
-        EXPECT_EQ(listing[1], listing[0]) << way.name;
-        EXPECT_EQ(centres[1], centres[0]) << way.name;
+        for (int t = 1; t < 3; ++t) {
+            EXPECT_EQ(listing[t], listing[0]) << way.name << ", " << threads[t] << " threads";
+            EXPECT_EQ(centres[t], centres[0]) << way.name << ", " << threads[t] << " threads";
+        }
         if (way.large == 0) {
             EXPECT_FALSE(centres[0].empty()) << way.name;
         }

@@ -4,7 +4,8 @@
 // equally near centres), and the same squared distance to the last bit.
 // Integer-valued data over a small range give many ties; data with
 // fractions check that each sum is formed in the order of the variables.
-// The cases read from separate columns give the same distances.  The range
+// The cases read from separate columns give the same distances, and the
+// search done in one step the same centres and distances.  The range
 // test of a block finds a value missing, too large or not a number wherever
 // it lies.
 #include <gtest/gtest.h>
@@ -98,6 +99,19 @@ TEST_P(NearestCentre, SameCentreAndDistanceAsTheCaseByCaseLoop) {
                               sizeof(double) * static_cast<std::size_t>(c.rows)),
                   0)
             << "centre " << u;
+    // The search in one (distances kept in registers) gives the same centres
+    // and distances, from the block and from the columns.
+    for (int from_columns = 0; from_columns < 2; ++from_columns) {
+        std::vector<double> scratch(d.size()), best2(c.stride);
+        std::vector<std::int32_t> nearest2(c.stride);
+        const kme::CaseBlock b = from_columns ? kme::CaseBlock{nullptr, c.stride, c.rows, c.n, pointers.data()}
+                                              : kme::CaseBlock{block.data(), c.stride, c.rows, c.n};
+        kme::block_nearest_centres(b, centres.data(), c.k, scratch.data(), nearest2.data(), best2.data());
+        for (std::int32_t i = 0; i < c.rows; ++i) {
+            ASSERT_EQ(nearest2[i], nearest[i]) << "case " << i;
+            ASSERT_EQ(std::memcmp(&best2[i], &best[i], sizeof(double)), 0) << "case " << i;
+        }
+    }
     // The integer data do tie: the rule for ties is exercised.
     if (c.range > 0 && c.k > 1) {
         EXPECT_GT(ties, 0);
@@ -146,5 +160,75 @@ INSTANTIATE_TEST_SUITE_P(Values, BlockRange,
                                            RangeCase{-1e101, false}, RangeCase{-1.7976931348623157e308, false},
                                            RangeCase{std::numeric_limits<double>::infinity(), false},
                                            RangeCase{std::numeric_limits<double>::quiet_NaN(), false}));
+
+}  // namespace
+
+namespace {
+
+// The adding of a range of cases to a share of the sums against a plain
+// loop over the cases in order: the same sums, counts and weights to the
+// last bit, for shares of 0 to 11 variables and 1 to 20 centres (those
+// added in vector lanes, up to 16, and those added one by one), with and without the
+// counts, the cases that do not join (nearest 0) left out.  The values and weights
+// have fractions, so that any other order or rounding of a sum would show.
+struct AddCase {
+    std::int32_t m, k, c0, c1;
+    bool counts;
+};
+
+class AddCases : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(AddCases, SameSumsAsTheCaseByCaseLoop) {
+    const AddCase c = GetParam();
+    constexpr std::int32_t cases = 300;
+    std::mt19937 gen(97u + static_cast<unsigned>(c.m * 13 + c.k));
+    std::uniform_real_distribution<double> real(-50.0, 50.0), weight(0.1, 3.0);
+    std::uniform_int_distribution<std::int32_t> centre(0, c.k);
+    std::vector<std::vector<double>> columns(static_cast<std::size_t>(c.m), std::vector<double>(cases));
+    std::vector<const double*> x;
+    for (auto& column : columns) {
+        for (double& v : column) v = real(gen);
+        x.push_back(column.data());
+    }
+    std::vector<double> w(cases);
+    std::vector<std::int32_t> nearest(cases);
+    for (std::int32_t i = 0; i < cases; ++i) {
+        w[static_cast<std::size_t>(i)] = weight(gen);
+        nearest[static_cast<std::size_t>(i)] = centre(gen);  // 0: the case does not join
+    }
+    std::vector<double> sums(static_cast<std::size_t>(c.k) * c.m), counts(static_cast<std::size_t>(3 * c.k));
+    for (double& v : sums) v = real(gen);
+    for (double& v : counts) v = weight(gen);
+    std::vector<double> want_sums = sums, want_counts = counts;
+    for (std::int32_t i = c.c0; i < c.c1; ++i) {
+        const std::int32_t u = nearest[static_cast<std::size_t>(i)] - 1;
+        if (u < 0) continue;
+        const double wi = w[static_cast<std::size_t>(i)];
+        for (std::int32_t l = 0; l < c.m; ++l) {
+            const double product = columns[static_cast<std::size_t>(l)][static_cast<std::size_t>(i)] * wi;
+            want_sums[static_cast<std::size_t>(u) * c.m + l] += product;
+        }
+        if (!c.counts) continue;
+        want_counts[static_cast<std::size_t>(3 * u)] += 1.0;
+        want_counts[static_cast<std::size_t>(3 * u + 1)] += wi;
+        want_counts[static_cast<std::size_t>(3 * u + 2)] += wi;
+    }
+    kme::add_cases(x.data(), c.m, c.c0, c.c1, nearest.data(), w.data(), c.k, sums.data(),
+                   c.counts ? counts.data() : nullptr);
+    if (!sums.empty()) {  // no sums with no variables (memcmp takes no null pointer)
+        ASSERT_EQ(std::memcmp(sums.data(), want_sums.data(), sizeof(double) * sums.size()), 0);
+    }
+    ASSERT_EQ(std::memcmp(counts.data(), want_counts.data(), sizeof(double) * counts.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, AddCases,
+                         ::testing::Values(AddCase{0, 3, 0, 300, true}, AddCase{1, 1, 0, 300, true},
+                                           AddCase{2, 5, 17, 290, false}, AddCase{3, 5, 0, 300, true},
+                                           AddCase{4, 7, 1, 299, false}, AddCase{5, 2, 0, 300, true},
+                                           AddCase{6, 4, 100, 101, true}, AddCase{7, 5, 0, 300, false},
+                                           AddCase{11, 3, 0, 300, true}, AddCase{3, 5, 40, 40, true},
+                                           AddCase{3, 8, 0, 300, true}, AddCase{3, 9, 0, 300, true},
+                                           AddCase{4, 16, 0, 300, false}, AddCase{6, 10, 3, 300, true},
+                                           AddCase{3, 17, 0, 300, true}, AddCase{2, 20, 5, 300, false}));
 
 }  // namespace
