@@ -203,6 +203,59 @@ void add_block(ListBlock& b, double* T, double* sums, double& ncase) {
     b.rows = 0;
 }
 
+// The complete cases of a part of len cases of one list (cols: the list's
+// columns from the part's first case) in order: their places plus c0 into
+// sel; their number.  A list whose values can be missing only as the
+// system-missing value is tested a column at a time.
+std::int32_t complete_cases(const quav::MissingScreen& screen, const double* const* cols, std::int32_t n,
+                            std::int32_t len, std::int32_t c0, std::int32_t* sel, Workspace& ws) {
+    constexpr std::int32_t kMost = 2048;
+    std::int32_t g = 0;
+    if (screen.sysmis_only()) {
+        // Two cases at a time (the vectors every processor of the kind
+        // has): a lane is all ones where a value is missing.
+        typedef double Pair __attribute__((vector_size(16), aligned(8)));
+        typedef long long PairMask __attribute__((vector_size(16)));
+        constexpr std::int32_t kPair = 2;
+        PairMask hit[kMost / kPair];
+        const Pair sysmis = {quav::kSysmis, quav::kSysmis};
+        for (std::int32_t a = 0; a < len; a += kMost) {
+            const std::int32_t m = std::min(len - a, kMost), whole = m / kPair;
+            const PairMask none = {};
+            std::fill_n(hit, whole, none);
+            for (std::int32_t j = 0; j < n; ++j) {
+                const double* x = cols[j] + a;
+                for (std::int32_t v = 0; v < whole; ++v) {
+                    Pair y;
+                    std::memcpy(&y, x + v * kPair, sizeof y);
+                    hit[v] |= y == sysmis;
+                }
+            }
+            for (std::int32_t v = 0; v < whole; ++v) {
+                const PairMask h = hit[v];
+                sel[g] = c0 + a + v * kPair;
+                g += h[0] == 0 ? 1 : 0;
+                sel[g] = c0 + a + v * kPair + 1;
+                g += h[1] == 0 ? 1 : 0;
+            }
+            for (std::int32_t c = whole * kPair; c < m; ++c) {
+                bool missing = false;
+                for (std::int32_t j = 0; j < n; ++j) missing |= cols[j][a + c] == quav::kSysmis;
+                sel[g] = c0 + a + c;
+                g += missing ? 0 : 1;
+            }
+        }
+        return g;
+    }
+    std::vector<unsigned char> bad(static_cast<std::size_t>(len), 0);
+    screen.mark(cols, len, bad.data(), ws);
+    for (std::int32_t c = 0; c < len; ++c) {
+        sel[g] = c0 + c;
+        g += bad[static_cast<std::size_t>(c)] == 0 ? 1 : 0;
+    }
+    return g;
+}
+
 // The covariance method's cases after a group's first one, in batches of
 // runs straight from the columns: producers screen a part of the batch and
 // gather its complete cases list by list, case by case (with the products
@@ -223,12 +276,16 @@ public:
         std::size_t per_case = 8;
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             const std::size_t n = static_cast<std::size_t>(REL.RELLSEND[k] - REL.RELLSEND[k - 1]);
-            per_case += 8 * (2 * n + 2) + 5;
+            per_case += 8 * (2 * n + 2) + 4;
         }
-        cap_ = static_cast<std::int32_t>(std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) * kPart;
+        // On one thread a part at a time, its gathered cases kept in the
+        // processor's cache from the gathering to the sums.
+        cap_ = threads_.count() == 1 ? kPart
+                                     : static_cast<std::int32_t>(
+                                           std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) *
+                                           kPart;
         const std::size_t cap = static_cast<std::size_t>(cap_), nparts = static_cast<std::size_t>(cap_ / kPart);
         w_.resize(cap);
-        const std::int32_t shares = std::max(threads_.count() / 2, 1);
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             List l;
             l.f = REL.RELLSEND[k - 1] + 1;
@@ -238,19 +295,17 @@ public:
             l.wx.resize((n + 1) * cap);
             l.w.resize(cap);
             l.rows.resize(nparts);
-            if (!screens_[static_cast<std::size_t>(k - 1)].sysmis_only()) {
-                l.bad.resize(cap);
-                l.sel.resize(cap);
-            }
+            l.sel.resize(cap);
             double* T = tri.data() + tri0[static_cast<std::size_t>(k - 1)];
             for (std::int32_t j = 0; j < l.n; ++j) l.list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
             l.list.push_back({meansv.data() + (l.f - 1), l.n, l.n});
-            // The rows in up to `shares` runs of about equal work (a row's
-            // elements and a little for the row itself).
+            // The rows in runs of about equal work (a row's elements and a
+            // little for the row itself), one per thread and not too short.
             const std::int32_t nrows = l.n + 1;
             double total = 0.0;
             for (const Row& r : l.list) total += r.len + 4.0;
-            const std::int32_t ranges = std::min(nrows, shares);
+            const std::int32_t ranges =
+                std::clamp(std::min(threads_.count(), static_cast<std::int32_t>(total / kLeastWork)), 1, nrows);
             std::int32_t r0 = 0;
             double done = 0.0;
             for (std::int32_t q = 0; q < ranges; ++q) {
@@ -266,7 +321,6 @@ public:
             lists_.push_back(std::move(l));
         }
         for (std::int32_t k = 1; k <= nlist_; ++k) units_.push_back({k, -1, -1});
-        consumers_ = std::clamp(static_cast<std::int32_t>(units_.size()) - nlist_, 1, shares);
     }
 
     bool on() const { return on_; }
@@ -279,24 +333,20 @@ public:
             if (count == 0) return;
             const std::int32_t parts = (count + kPart - 1) / kPart;
             threads_.run(
-                parts, consumers_, [&](std::int32_t p) { produce(ws, p, count, first); },
-                [&](std::int32_t t, std::int32_t p) {
-                    for (std::size_t u = static_cast<std::size_t>(t); u < units_.size();
-                         u += static_cast<std::size_t>(consumers_))
-                        consume(units_[u], p);
-                });
+                parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
+                [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p); });
         }
     }
 
 private:
     static constexpr std::int32_t kPart = 512;
     static constexpr std::size_t kMaxParts = 64;
+    static constexpr double kLeastWork = 48.0;
     static constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
     struct List {
         std::int32_t f = 0, n = 0;
         std::vector<double> x, wx, w;       // by part: its complete cases from the part's first place
         std::vector<std::int32_t> rows;     // the complete cases of each part
-        std::vector<unsigned char> bad;     // marks (a list with user-missing values)
         std::vector<std::int32_t> sel;      // the complete cases' places in the part
         std::vector<Row> list;              // the triangle's rows, then the sums
     };
@@ -314,36 +364,18 @@ private:
             double* dst = l.x.data() + static_cast<std::int64_t>(c0) * n;
             double* lw = l.w.data() + c0;
             const double* w = w_.data() + c0;
-            std::int32_t rows = 0;
-            const quav::MissingScreen& screen = screens_[static_cast<std::size_t>(k - 1)];
             std::vector<const double*> cols(static_cast<std::size_t>(n));
             for (std::int32_t j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = base[j] + at0;
-            if (screen.sysmis_only()) {
-                // Each case's values into the part as they are tested: a
-                // case with a system-missing value is written over.
-                const double* const* col = cols.data();
-                for (std::int32_t c = 0; c < len; ++c) {
-                    double* __restrict row = dst + static_cast<std::int64_t>(rows) * n;
-                    std::uint64_t hit = 0;
-#pragma omp simd reduction(| : hit)
-                    for (std::int32_t j = 0; j < n; ++j) {
-                        const double v = col[j][c];
-                        row[j] = v;
-                        hit |= static_cast<std::uint64_t>(v == quav::kSysmis);
-                    }
-                    if (hit != 0) continue;
-                    lw[rows++] = w[c];
-                }
-            } else {
-                unsigned char* bad = l.bad.data() + c0;
-                std::fill_n(bad, len, static_cast<unsigned char>(0));
-                screen.mark(cols.data(), len, bad, ws);
-                for (std::int32_t c = 0; c < len; ++c) {
-                    if (bad[c]) continue;
-                    double* __restrict row = dst + static_cast<std::int64_t>(rows) * n;
-                    for (std::int32_t j = 0; j < n; ++j) row[j] = cols[static_cast<std::size_t>(j)][c];
-                    lw[rows++] = w[c];
-                }
+            std::int32_t* sel = l.sel.data() + c0;
+            const std::int32_t rows =
+                complete_cases(screens_[static_cast<std::size_t>(k - 1)], cols.data(), n, len, 0, sel, ws);
+            // The complete cases into the part, case by case.
+            const double* const* col = cols.data();
+            for (std::int32_t t = 0; t < rows; ++t) {
+                double* __restrict row = dst + static_cast<std::int64_t>(t) * n;
+                const std::int32_t c = sel[t];
+                for (std::int32_t j = 0; j < n; ++j) row[j] = col[j][c];
+                lw[t] = w[c];
             }
             l.rows[static_cast<std::size_t>(p)] = rows;
             // Per case the products w x_j, j < n, and w itself as element n.
@@ -376,7 +408,7 @@ private:
     const std::vector<quav::MissingScreen>& screens_;
     RelThreads& threads_;
     bool on_ = true;
-    std::int32_t nlist_ = 0, cap_ = 0, consumers_ = 1;
+    std::int32_t nlist_ = 0, cap_ = 0;
     std::vector<const double*> base_;
     std::vector<double> w_;
     std::vector<List> lists_;
@@ -492,25 +524,22 @@ public:
             }
         }
         nscale_ = s;
-        // A batch's own memory: per case its weight, per list a mark and
-        // an index, per scale a total (and part 1's for SPLIT).
-        const std::size_t per_case = 8 + 5 * static_cast<std::size_t>(nlist_) + 8 * static_cast<std::size_t>(nscale_ + nsplit);
+        // A batch's own memory: per case its weight, per list an index,
+        // per scale a total (and part 1's for SPLIT).
+        const std::size_t per_case = 8 + 4 * static_cast<std::size_t>(nlist_) + 8 * static_cast<std::size_t>(nscale_ + nsplit);
         cap_ = static_cast<std::int32_t>(std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) * kPart;
         const std::size_t cap = static_cast<std::size_t>(cap_), nparts = static_cast<std::size_t>(cap_ / kPart);
         w_.resize(cap);
-        bad_.resize(cap * static_cast<std::size_t>(nlist_));
         sel_.resize(cap * static_cast<std::size_t>(nlist_));
         nsel_.resize(nparts * static_cast<std::size_t>(nlist_));
         tot_.resize(cap * static_cast<std::size_t>(nscale_));
         tot1_.resize(cap * static_cast<std::size_t>(nsplit));
-        // The consumers' shares: groups of a few variables, a list's count,
-        // a scale's totals, groups of a few items' products.
-        double cost = 0.0;
+        // The units: groups of a few variables, groups of a few items'
+        // products, a scale's totals, a list's count.
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
             for (std::int32_t j = 0; j < n; j += kGroup) {
                 units_.push_back({Unit::kVars, k, j, std::min(kGroup, n - j), f});
-                cost += std::min(kGroup, n - j);
             }
         }
         for (std::int32_t q = 0; q < nscale_; ++q) {
@@ -518,20 +547,14 @@ public:
             const Scale& sc = scales_[static_cast<std::size_t>(q)];
             for (std::int32_t i = 0; i < sc.m; i += kGroup) {
                 units_.push_back({Unit::kItems, q, i, std::min(kGroup, sc.m - i), 0});
-                cost += std::min(kGroup, sc.m - i);
             }
         }
         for (std::int32_t q = 0; q < nscale_; ++q) {
             units_.push_back({Unit::kScale, q, 0, 0, 0});
-            cost += 1.0;
         }
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             units_.push_back({Unit::kCount, k, 0, 0, 0});
-            cost += 0.25;
         }
-        consumers_ = static_cast<std::int32_t>(std::min<double>(
-            {static_cast<double>(units_.size()), std::ceil(cost / kGroup), static_cast<double>(std::max(threads_.count() / 2, 1))}));
-        consumers_ = std::max(consumers_, 1);
     }
 
     bool on() const { return on_; }
@@ -545,12 +568,8 @@ public:
             if (count == 0) return;
             const std::int32_t parts = (count + kPart - 1) / kPart;
             threads_.run(
-                parts, consumers_, [&](std::int32_t p) { produce(ws, p, count, first); },
-                [&](std::int32_t t, std::int32_t p) {
-                    for (std::size_t u = static_cast<std::size_t>(t); u < units_.size();
-                         u += static_cast<std::size_t>(consumers_))
-                        consume(units_[u], p, first);
-                });
+                parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
+                [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p, first); });
         }
     }
 
@@ -589,26 +608,10 @@ private:
         std::int32_t q = 0;
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             const std::int32_t f = REL.RELLSEND[k - 1] + 1, n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
-            unsigned char* __restrict bad = bad_.data() + at(k, p);
-            std::fill_n(bad, len, static_cast<unsigned char>(0));
-            const quav::MissingScreen& screen = screens_[static_cast<std::size_t>(k - 1)];
-            if (screen.sysmis_only()) {
-                for (std::int32_t j = 0; j < n; ++j) {
-                    const double* __restrict x = column(f, j, at0);
-                    for (std::int32_t c = 0; c < len; ++c) bad[c] |= static_cast<unsigned char>(x[c] == quav::kSysmis);
-                }
-            } else {
-                std::vector<const double*> cols(static_cast<std::size_t>(n));
-                for (std::int32_t j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = column(f, j, at0);
-                screen.mark(cols.data(), len, bad, ws);
-            }
-            std::int32_t* sel = sel_.data() + at(k, p);
-            std::int32_t g = 0;
-            for (std::int32_t c = 0; c < len; ++c) {
-                sel[g] = c0 + c;
-                g += bad[c] == 0 ? 1 : 0;
-            }
-            nsel(k, p) = g;
+            std::vector<const double*> cols(static_cast<std::size_t>(n));
+            for (std::int32_t j = 0; j < n; ++j) cols[static_cast<std::size_t>(j)] = column(f, j, at0);
+            nsel(k, p) = complete_cases(screens_[static_cast<std::size_t>(k - 1)], cols.data(), n, len, c0,
+                                        sel_.data() + at(k, p), ws);
             for (; q < nscale_ && scales_[static_cast<std::size_t>(q)].list == k; ++q) {
                 const Scale& sc = scales_[static_cast<std::size_t>(q)];
                 double* __restrict t = tot_.data() + at(q + 1, p);
@@ -617,6 +620,7 @@ private:
                 if (t1 != nullptr && sc.k1 <= 0) std::fill_n(t1, len, 0.0);
                 for (std::int32_t i = 0; i < sc.m; ++i) {
                     const double* __restrict x = column(f, REL.RELITMLS[sc.i0 + i] - 1, at0);
+#pragma omp simd
                     for (std::int32_t c = 0; c < len; ++c) t[c] += x[c];
                     if (t1 != nullptr && i + 1 == sc.k1) std::copy_n(t, len, t1);
                 }
@@ -734,12 +738,11 @@ private:
     const std::vector<quav::MissingScreen>& screens_;
     RelThreads& threads_;
     bool on_ = true;
-    std::int32_t nlist_ = 0, nscale_ = 0, cap_ = 0, consumers_ = 1;
+    std::int32_t nlist_ = 0, nscale_ = 0, cap_ = 0;
     std::vector<const double*> base_;
     std::vector<Scale> scales_;
     std::vector<Unit> units_;
     std::vector<double> w_, tot_, tot1_;
-    std::vector<unsigned char> bad_;
     std::vector<std::int32_t> sel_, nsel_;
 };
 
