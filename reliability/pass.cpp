@@ -57,11 +57,11 @@ struct DeliverLists {
 };
 
 // The complete cases of one list gathered a block at a time, case by case
-// (n values each), with their weights; wx is the routine's own work.
+// (n values each and 1 as value n), with their weights.
 struct ListBlock {
     std::int32_t n = 0;
     std::int32_t rows = 0;
-    std::vector<double> x, w, wx;
+    std::vector<double> x, w;
 };
 
 constexpr std::int32_t kBlockCases = 256;
@@ -79,8 +79,8 @@ inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // One row of sums: out[i] += the sum over the cases of f x_i, i < len,
-// where f is the case's element j of wx (w x_j for row j of the triangle, w
-// for the weighted sums).
+// where f is w x_j (for row j of the triangle; for the weighted sums j = n,
+// whose value is 1: f is w).
 struct Row {
     double* out;
     std::int32_t j, len;
@@ -92,7 +92,7 @@ struct Row {
 // last one.  The rows share the loads of x.  The lanes past a row's length
 // are worked but not stored.
 template <std::int32_t NV>
-__attribute__((always_inline)) inline void row_group(const double* __restrict x, const double* __restrict wx,
+__attribute__((always_inline)) inline void row_group(const double* __restrict x, const double* __restrict w,
                                                      std::int32_t n, std::int32_t rows, const Row* list,
                                                      std::int32_t keep, std::int32_t c0) {
     constexpr std::int32_t R = NV == 1 ? 8 : NV == 2 ? 4 : 2;
@@ -111,14 +111,15 @@ __attribute__((always_inline)) inline void row_group(const double* __restrict x,
         }
     }
     for (std::int32_t c = 0; c < rows; ++c) {
-        const double* xc = x + static_cast<std::int64_t>(c) * n + c0;
-        const double* fc = wx + static_cast<std::int64_t>(c) * (n + 1);
+        const double* xr = x + static_cast<std::int64_t>(c) * (n + 1);
+        const double* xc = xr + c0;
+        const double wc = w[c];
         Lanes v[NV];
 #pragma GCC unroll 4
         for (std::int32_t q = 0; q < NV; ++q) load(v[q], xc + q * kLanes);
 #pragma GCC unroll 8
         for (std::int32_t u = 0; u < R; ++u) {
-            const double f = fc[j[u]];
+            const double f = wc * xr[j[u]];
 #pragma GCC unroll 4
             for (std::int32_t q = 0; q < NV; ++q) acc[u][q] += f * v[q];
         }
@@ -146,7 +147,7 @@ inline std::int32_t vectors(const Row& r, std::int32_t c0) {
 // use).  Built for several vector widths; the best one the processor has is
 // chosen when the program starts.
 __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
-void add_rows(const double* x, const double* wx, std::int32_t n, std::int32_t rows, const Row* list,
+void add_rows(const double* x, const double* w, std::int32_t n, std::int32_t rows, const Row* list,
               std::int32_t count) {
     std::int32_t longest = 0;
     for (std::int32_t r = 0; r < count; ++r) longest = std::max(longest, list[r].len);
@@ -168,10 +169,10 @@ void add_rows(const double* x, const double* wx, std::int32_t n, std::int32_t ro
                 nv = widest;
             }
             switch (nv) {
-                case 1: row_group<1>(x, wx, n, rows, list + r, keep, c0); break;
-                case 2: row_group<2>(x, wx, n, rows, list + r, keep, c0); break;
-                case 3: row_group<3>(x, wx, n, rows, list + r, keep, c0); break;
-                default: row_group<4>(x, wx, n, rows, list + r, keep, c0); break;
+                case 1: row_group<1>(x, w, n, rows, list + r, keep, c0); break;
+                case 2: row_group<2>(x, w, n, rows, list + r, keep, c0); break;
+                case 3: row_group<3>(x, w, n, rows, list + r, keep, c0); break;
+                default: row_group<4>(x, w, n, rows, list + r, keep, c0); break;
             }
             r += keep;
         }
@@ -185,21 +186,11 @@ void add_block(ListBlock& b, double* T, double* sums, double& ncase) {
     const double* x = b.x.data();
     const double* w = b.w.data();
     for (std::int32_t c = 0; c < rows; ++c) ncase += w[c];
-    // Per case the products w x_j, j < n, and w itself as element n.
-    double* wx = b.wx.data();
-    for (std::int32_t c = 0; c < rows; ++c) {
-        const double* __restrict xc = x + static_cast<std::int64_t>(c) * n;
-        double* __restrict fc = wx + static_cast<std::int64_t>(c) * (n + 1);
-        const double wc = w[c];
-#pragma omp simd
-        for (std::int32_t j = 0; j < n; ++j) fc[j] = wc * xc[j];
-        fc[n] = wc;
-    }
     std::vector<Row> list;
     list.reserve(static_cast<std::size_t>(n) + 1);
     for (std::int32_t j = 0; j < n; ++j) list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
     list.push_back({sums, n, n});
-    add_rows(x, wx, n, rows, list.data(), static_cast<std::int32_t>(list.size()));
+    add_rows(x, w, n, rows, list.data(), static_cast<std::int32_t>(list.size()));
     b.rows = 0;
 }
 
@@ -257,11 +248,10 @@ std::int32_t complete_cases(const quav::MissingScreen& screen, const double* con
 }
 
 // The covariance method's cases after a group's first one, in batches of
-// runs straight from the columns: producers screen a part of the batch and
-// gather its complete cases list by list, case by case (with the products
-// w x_j and w of each), as the blocks above; consumers each own some rows of
-// a list's triangle (or its sums, or its number of cases) and add the parts
-// in case order, so that every sum is that of the blocks.
+// runs straight from the columns: a part of the batch is screened and its
+// complete cases gathered list by list, case by case, as the blocks above;
+// each unit (some rows of a list's triangle, or its number of cases) adds
+// the parts in case order, so that every sum is that of the blocks.
 class CovBatches {
 public:
     CovBatches(const quav::View<double>& tri, const quav::View<double>& meansv, const std::vector<std::int64_t>& tri0,
@@ -276,7 +266,7 @@ public:
         std::size_t per_case = 8;
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             const std::size_t n = static_cast<std::size_t>(REL.RELLSEND[k] - REL.RELLSEND[k - 1]);
-            per_case += 8 * (2 * n + 2) + 4;
+            per_case += 8 * (n + 2) + 4;
         }
         // On one thread a part at a time, its gathered cases kept in the
         // processor's cache from the gathering to the sums.
@@ -291,8 +281,7 @@ public:
             l.f = REL.RELLSEND[k - 1] + 1;
             l.n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
             const std::size_t n = static_cast<std::size_t>(l.n);
-            l.x.resize(n * cap + kPad);
-            l.wx.resize((n + 1) * cap);
+            l.x.resize((n + 1) * cap + kPad);
             l.w.resize(cap);
             l.rows.resize(nparts);
             l.sel.resize(cap);
@@ -341,11 +330,11 @@ public:
 private:
     static constexpr std::int32_t kPart = 512;
     static constexpr std::size_t kMaxParts = 64;
-    static constexpr double kLeastWork = 48.0;
+    static constexpr double kLeastWork = 64.0;
     static constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
     struct List {
         std::int32_t f = 0, n = 0;
-        std::vector<double> x, wx, w;       // by part: its complete cases from the part's first place
+        std::vector<double> x, w;           // by part: its complete cases from the part's first place
         std::vector<std::int32_t> rows;     // the complete cases of each part
         std::vector<std::int32_t> sel;      // the complete cases' places in the part
         std::vector<Row> list;              // the triangle's rows, then the sums
@@ -361,7 +350,7 @@ private:
             List& l = lists_[static_cast<std::size_t>(k - 1)];
             const std::int32_t n = l.n;
             const double* const* base = base_.data() + (l.f - 1);
-            double* dst = l.x.data() + static_cast<std::int64_t>(c0) * n;
+            double* dst = l.x.data() + static_cast<std::int64_t>(c0) * (n + 1);
             double* lw = l.w.data() + c0;
             const double* w = w_.data() + c0;
             std::vector<const double*> cols(static_cast<std::size_t>(n));
@@ -369,25 +358,17 @@ private:
             std::int32_t* sel = l.sel.data() + c0;
             const std::int32_t rows =
                 complete_cases(screens_[static_cast<std::size_t>(k - 1)], cols.data(), n, len, 0, sel, ws);
-            // The complete cases into the part, case by case.
+            // The complete cases into the part, case by case, each followed
+            // by 1 (the value of the weighted sums' row).
             const double* const* col = cols.data();
             for (std::int32_t t = 0; t < rows; ++t) {
-                double* __restrict row = dst + static_cast<std::int64_t>(t) * n;
+                double* __restrict row = dst + static_cast<std::int64_t>(t) * (n + 1);
                 const std::int32_t c = sel[t];
                 for (std::int32_t j = 0; j < n; ++j) row[j] = col[j][c];
+                row[n] = 1.0;
                 lw[t] = w[c];
             }
             l.rows[static_cast<std::size_t>(p)] = rows;
-            // Per case the products w x_j, j < n, and w itself as element n.
-            double* wx = l.wx.data() + static_cast<std::int64_t>(c0) * (n + 1);
-            for (std::int32_t c = 0; c < rows; ++c) {
-                const double* __restrict xc = dst + static_cast<std::int64_t>(c) * n;
-                double* __restrict fc = wx + static_cast<std::int64_t>(c) * (n + 1);
-                const double wc = lw[c];
-#pragma omp simd
-                for (std::int32_t j = 0; j < n; ++j) fc[j] = wc * xc[j];
-                fc[n] = wc;
-            }
         }
     }
 
@@ -401,8 +382,8 @@ private:
             return;
         }
         if (rows == 0) return;
-        add_rows(l.x.data() + static_cast<std::int64_t>(c0) * l.n, l.wx.data() + static_cast<std::int64_t>(c0) * (l.n + 1),
-                 l.n, rows, l.list.data() + u.r0, u.r1 - u.r0);
+        add_rows(l.x.data() + static_cast<std::int64_t>(c0) * (l.n + 1), l.w.data() + c0, l.n, rows,
+                 l.list.data() + u.r0, u.r1 - u.r0);
     }
 
     const std::vector<quav::MissingScreen>& screens_;
@@ -431,9 +412,8 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv, 
             const std::int32_t n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
             ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
             b.n = n;
-            b.x.resize(static_cast<std::size_t>(n) * kBlockCases + kPad);
+            b.x.resize(static_cast<std::size_t>(n + 1) * kBlockCases + kPad);
             b.w.resize(kBlockCases);
-            b.wx.resize(static_cast<std::size_t>(n + 1) * kBlockCases);
             tri0[static_cast<std::size_t>(k - 1)] = t0;
             t0 += static_cast<std::int64_t>(n) * (n + 1) / 2;
         }
@@ -456,8 +436,9 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv, 
             if (screens[static_cast<std::size_t>(k - 1)].any(values, ws)) continue;
             ListBlock& b = blocks[static_cast<std::size_t>(k - 1)];
             const std::int32_t f = REL.RELLSEND[k - 1] + 1;
-            double* row = b.x.data() + static_cast<std::int64_t>(b.rows) * b.n;
+            double* row = b.x.data() + static_cast<std::int64_t>(b.rows) * (b.n + 1);
             for (std::int32_t j = 0; j < b.n; ++j) row[j] = values[REL.RELVARLS[f + j] - 1];
+            row[b.n] = 1.0;
             b.w[static_cast<std::size_t>(b.rows)] = w;
             if (++b.rows == kBlockCases) flush(k);
         }
@@ -491,12 +472,12 @@ void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv, 
 namespace {
 
 // The space saver's cases after a group's first one, in batches of runs
-// straight from the columns: producers screen a part of the batch for
-// missing values, list by list, and add up each scale's total per case (the
-// items in scale order, as a case-by-case pass adds them); consumers each
-// own some of the sums (a few variables' sums and sums of squares, a
-// list's number of cases, a scale's squared totals, a few items' products
-// with the total) and add the complete cases of every part in case order.
+// straight from the columns: a part of the batch is screened for missing
+// values list by list, and each scale's total per case added up (the items
+// in scale order, as a case-by-case pass adds them); each unit (a few
+// variables' sums and sums of squares, a few items' products with the
+// total, a scale's squared totals, a list's number of cases) adds the
+// complete cases of every part in case order.
 class SaverBatches {
 public:
     SaverBatches(const RelSums& sums, const std::vector<quav::MissingScreen>& screens, bool cross,
