@@ -286,7 +286,8 @@ public:
             l.rows.resize(nparts);
             l.sel.resize(cap);
             double* T = tri.data() + tri0[static_cast<std::size_t>(k - 1)];
-            for (std::int32_t j = 0; j < l.n; ++j) l.list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
+            for (std::int32_t j = 0; j < l.n; ++j)
+                l.list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
             l.list.push_back({meansv.data() + (l.f - 1), l.n, l.n});
             // The rows in runs of about equal work (a row's elements and a
             // little for the row itself), one per thread and not too short.
@@ -300,8 +301,9 @@ public:
             for (std::int32_t q = 0; q < ranges; ++q) {
                 std::int32_t r1 = r0;
                 const double goal = total * (q + 1) / ranges;
-                while (r1 < nrows && (r1 == r0 || q + 1 == ranges || done + l.list[static_cast<std::size_t>(r1)].len + 4.0 <= goal + 1e-9)) {
-                    done += l.list[static_cast<std::size_t>(r1)].len + 4.0;
+                auto work = [&](std::int32_t r) { return l.list[static_cast<std::size_t>(r)].len + 4.0; };
+                while (r1 < nrows && (r1 == r0 || q + 1 == ranges || done + work(r1) <= goal + 1e-9)) {
+                    done += work(r1);
                     ++r1;
                 }
                 if (r1 > r0) units_.push_back({k, r0, r1});
@@ -507,7 +509,8 @@ public:
         nscale_ = s;
         // A batch's own memory: per case its weight, per list an index,
         // per scale a total (and part 1's for SPLIT).
-        const std::size_t per_case = 8 + 4 * static_cast<std::size_t>(nlist_) + 8 * static_cast<std::size_t>(nscale_ + nsplit);
+        const std::size_t per_case =
+            8 + 4 * static_cast<std::size_t>(nlist_) + 8 * static_cast<std::size_t>(nscale_ + nsplit);
         cap_ = static_cast<std::int32_t>(std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) * kPart;
         const std::size_t cap = static_cast<std::size_t>(cap_), nparts = static_cast<std::size_t>(cap_ / kPart);
         w_.resize(cap);

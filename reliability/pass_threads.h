@@ -46,7 +46,8 @@ public:
         const std::int32_t workers = share ? team().size() : 1;
         auto work = [&] {
             const std::int32_t me = joined_.fetch_add(1);
-            const std::int32_t start = units > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(me) * units / workers) : 0;
+            const std::int32_t start =
+                units > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(me) * units / workers) : 0;
             for (;;) {
                 bool did = false;
                 for (std::int32_t i = 0; i < units; ++i) {
