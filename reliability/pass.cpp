@@ -270,21 +270,14 @@ public:
         }
         // On one thread a part at a time, its gathered cases kept in the
         // processor's cache from the gathering to the sums.
-        cap_ = threads_.count() == 1 ? kPart
-                                     : static_cast<std::int32_t>(
-                                           std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) *
-                                           kPart;
-        const std::size_t cap = static_cast<std::size_t>(cap_), nparts = static_cast<std::size_t>(cap_ / kPart);
-        w_.resize(cap);
+        most_ = threads_.count() == 1 ? kPart
+                                      : static_cast<std::int32_t>(
+                                            std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) *
+                                            kPart;
         for (std::int32_t k = 1; k <= nlist_; ++k) {
             List l;
             l.f = REL.RELLSEND[k - 1] + 1;
             l.n = REL.RELLSEND[k] - REL.RELLSEND[k - 1];
-            const std::size_t n = static_cast<std::size_t>(l.n);
-            l.x.resize((n + 1) * cap + kPad);
-            l.w.resize(cap);
-            l.rows.resize(nparts);
-            l.sel.resize(cap);
             double* T = tri.data() + tri0[static_cast<std::size_t>(k - 1)];
             for (std::int32_t j = 0; j < l.n; ++j)
                 l.list.push_back({T + static_cast<std::int64_t>(j) * (j + 1) / 2, j, j + 1});
@@ -312,6 +305,7 @@ public:
             lists_.push_back(std::move(l));
         }
         for (std::int32_t k = 1; k <= nlist_; ++k) units_.push_back({k, -1, -1});
+        room(kPart);
     }
 
     bool on() const { return on_; }
@@ -326,10 +320,25 @@ public:
             threads_.run(
                 parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
                 [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p); });
+            // A batch that filled the room: the next one may be longer.
+            if (count == cap_ && cap_ < most_) room(std::min(2 * cap_, most_));
         }
     }
 
 private:
+    // Room for batches of cap cases (a group of few cases takes little).
+    void room(std::int32_t cap) {
+        cap_ = cap;
+        const std::size_t c = static_cast<std::size_t>(cap), nparts = static_cast<std::size_t>(cap / kPart);
+        w_.resize(c);
+        for (List& l : lists_) {
+            l.x.resize((static_cast<std::size_t>(l.n) + 1) * c + kPad);
+            l.w.resize(c);
+            l.rows.resize(nparts);
+            l.sel.resize(c);
+        }
+    }
+
     static constexpr std::int32_t kPart = 512;
     static constexpr std::size_t kMaxParts = 64;
     static constexpr double kLeastWork = 64.0;
@@ -391,7 +400,7 @@ private:
     const std::vector<quav::MissingScreen>& screens_;
     RelThreads& threads_;
     bool on_ = true;
-    std::int32_t nlist_ = 0, cap_ = 0;
+    std::int32_t nlist_ = 0, cap_ = 0, most_ = 0;
     std::vector<const double*> base_;
     std::vector<double> w_;
     std::vector<List> lists_;
@@ -511,13 +520,9 @@ public:
         // per scale a total (and part 1's for SPLIT).
         const std::size_t per_case =
             8 + 4 * static_cast<std::size_t>(nlist_) + 8 * static_cast<std::size_t>(nscale_ + nsplit);
-        cap_ = static_cast<std::int32_t>(std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) * kPart;
-        const std::size_t cap = static_cast<std::size_t>(cap_), nparts = static_cast<std::size_t>(cap_ / kPart);
-        w_.resize(cap);
-        sel_.resize(cap * static_cast<std::size_t>(nlist_));
-        nsel_.resize(nparts * static_cast<std::size_t>(nlist_));
-        tot_.resize(cap * static_cast<std::size_t>(nscale_));
-        tot1_.resize(cap * static_cast<std::size_t>(nsplit));
+        most_ = static_cast<std::int32_t>(std::clamp<std::size_t>(kBatchBytes / per_case / kPart, 1, kMaxParts)) * kPart;
+        nsplit_ = nsplit;
+        room(kPart);
         // The units: groups of a few variables, groups of a few items'
         // products, a scale's totals, a list's count.
         for (std::int32_t k = 1; k <= nlist_; ++k) {
@@ -554,10 +559,23 @@ public:
             threads_.run(
                 parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
                 [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p, first); });
+            // A batch that filled the room: the next one may be longer.
+            if (count == cap_ && cap_ < most_) room(std::min(2 * cap_, most_));
         }
     }
 
 private:
+    // Room for batches of cap cases (a group of few cases takes little).
+    void room(std::int32_t cap) {
+        cap_ = cap;
+        const std::size_t c = static_cast<std::size_t>(cap), nparts = static_cast<std::size_t>(cap / kPart);
+        w_.resize(c);
+        sel_.resize(c * static_cast<std::size_t>(nlist_));
+        nsel_.resize(nparts * static_cast<std::size_t>(nlist_));
+        tot_.resize(c * static_cast<std::size_t>(nscale_));
+        tot1_.resize(c * static_cast<std::size_t>(nsplit_));
+    }
+
     static constexpr std::int32_t kPart = 2048;
     static constexpr std::size_t kMaxParts = 32;
     static constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
@@ -722,7 +740,7 @@ private:
     const std::vector<quav::MissingScreen>& screens_;
     RelThreads& threads_;
     bool on_ = true;
-    std::int32_t nlist_ = 0, nscale_ = 0, cap_ = 0;
+    std::int32_t nlist_ = 0, nscale_ = 0, nsplit_ = 0, cap_ = 0, most_ = 0;
     std::vector<const double*> base_;
     std::vector<Scale> scales_;
     std::vector<Unit> units_;
