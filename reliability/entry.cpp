@@ -13,6 +13,7 @@
 #include "host/workspace.h"
 #include "reliability/matrix.h"
 #include "reliability/reliability.h"
+#include "reliability/pass_threads.h"
 #include "reliability/routines.h"
 
 namespace {
@@ -85,10 +86,11 @@ void run_covariance_method(Workspace& ws, bool share) {
         return;
     }
     std::int32_t g = 0;
+    RelThreads threads;
     for (;;) {
         rel_restore_command_items();
         if (!REL.RELMATIN) {
-            RELCOVRD(ws, all.sub(REL.RELNVARS + 1, REL.RELNTRI), all.sub(1, REL.RELNVARS));
+            RELCOVRD(ws, all.sub(REL.RELNVARS + 1, REL.RELNTRI), all.sub(1, REL.RELNVARS), threads);
             REL.RELNSPLT = CMNGLB.GLBNSPLT;
             REL.RELNFACT = 0;
             rel_matrix_group_sds(ws, mx, all);

@@ -66,12 +66,14 @@ void rel_estimate_and_reserve(Workspace& ws, bool& share, bool& deleted, std::in
 // ---------------------------------------------------------------------------
 // Case passes (pass.cpp)
 
+// The threads of a command's passes (pass_threads.h).
+class RelThreads;
 // Method 2: the group's means (V) and the lists' covariance triangles
 // (RELNTRI).
-void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv);
+void RELCOVRD(Workspace& ws, quav::View<double> tri, quav::View<double> meansv, RelThreads& threads);
 struct RelSums;
 // Method 1: the group's sums; vcase (V) holds a case's values of a list.
-void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase);
+void RELSVRD(Workspace& ws, const RelSums& sums, quav::View<double> vcase, RelThreads& threads);
 
 // ---------------------------------------------------------------------------
 // Method 1 (saver.cpp, saver_stats.cpp)

@@ -6,6 +6,7 @@
 #include "host/encode.h"
 #include "host/listing.h"
 #include "host/messages.h"
+#include "reliability/pass_threads.h"
 #include "reliability/routines.h"
 
 void RELITEMS(Workspace& ws, std::int32_t s, std::int32_t m, std::int32_t i0off, std::int32_t voff) {
@@ -48,8 +49,9 @@ void RELSAVER(Workspace& ws) {
     sums.p1ssq = all.sub(3 * V + 3 * I + S + 2, S);
     sums.p2ssq = all.sub(3 * V + 3 * I + 2 * S + 2, S);
 
+    RelThreads threads;
     for (;;) {
-        RELSVRD(ws, sums, vcase);
+        RELSVRD(ws, sums, vcase, threads);
         if (CMNGLB.GLBEOCAS || CMNGLB.GLBERRFL) return;
         std::int32_t i0off = 0, voff = 0, s = 0;
         for (std::int32_t k = 1; k <= REL.RELNLIST; ++k) {
