@@ -49,18 +49,72 @@ bool MissingScreen::any(const double* values, Workspace& ws) const {
     return false;
 }
 
+namespace {
+
+// Sets bad[c] to 1 where x[c] is the system-missing value, one column at a
+// time so that the comparison is vectorised (a NaN or either zero is never
+// equal to it, as in the case by case test).
+void mark_sysmis(const double* x, std::int32_t count, unsigned char* bad) {
+#pragma omp simd
+    for (std::int32_t c = 0; c < count; ++c)
+        bad[c] = static_cast<unsigned char>(x[c] == kSysmis ? (bad[c] | 1) : bad[c]);
+}
+
+// The same for a numeric variable whose user-missing values count: the
+// system-missing value, up to three discrete values, or a range LO..HI and
+// perhaps a discrete value, compared as user_missing compares them.  The
+// unused discrete values are the system-missing value, which is missing
+// anyway.
+void mark_numeric(const double* x, std::int32_t count, unsigned char* bad, const Variable& var) {
+    const double m0 = var.miss[0], m1 = var.miss[1], m2 = var.miss[2];
+    switch (var.miss_code) {
+        case 1: case 2: case 3: {
+            const double d0 = m0, d1 = var.miss_code >= 2 ? m1 : kSysmis, d2 = var.miss_code >= 3 ? m2 : kSysmis;
+#pragma omp simd
+            for (std::int32_t c = 0; c < count; ++c) {
+                const double v = x[c];
+                const bool m = (v == kSysmis) | (v == d0) | (v == d1) | (v == d2);
+                bad[c] = static_cast<unsigned char>(m ? 1 : bad[c]);
+            }
+            return;
+        }
+        case -2:
+        case -3: {
+            const double d = var.miss_code == -3 ? m2 : kSysmis;
+#pragma omp simd
+            for (std::int32_t c = 0; c < count; ++c) {
+                const double v = x[c];
+                const bool m = (v == kSysmis) | ((v >= m0) & (v <= m1)) | (v == d);
+                bad[c] = static_cast<unsigned char>(m ? 1 : bad[c]);
+            }
+            return;
+        }
+        default: mark_sysmis(x, count, bad); return;
+    }
+}
+
+}  // namespace
+
 void MissingScreen::mark(const double* const* cols, std::int32_t count, unsigned char* bad, Workspace& ws) const {
+    const Dictionary& d = working_dictionary();
     for (std::size_t i = 0; i < list_.size(); ++i) {
         const double* x = cols[i];
         switch (test_[i]) {
-            case Test::SysmisOnly:
-                for (std::int32_t c = 0; c < count; ++c) bad[c] |= static_cast<unsigned char>(x[c] == kSysmis);
-                break;
+            case Test::SysmisOnly: mark_sysmis(x, count, bad); break;
             case Test::Never: break;
-            case Test::Full:
+            case Test::Full: {
+                const std::int32_t v = list_[i];
+                const Variable& var = d.positions[static_cast<std::size_t>(v - 1)];
+                if (var.vtype == 0) {
+                    // Full for a numeric variable means its user-missing
+                    // values count (QAMISS without include).
+                    mark_numeric(x, count, bad, var);
+                    break;
+                }
                 for (std::int32_t c = 0; c < count; ++c)
-                    if (QAMISS(x[c], list_[i], include_, ws)) bad[c] = 1;
+                    if (QAMISS(x[c], v, include_, ws)) bad[c] = 1;
                 break;
+            }
         }
     }
 }

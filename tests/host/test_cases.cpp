@@ -2,7 +2,9 @@
 // numbers, weights, missing values and the split heading.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,117 @@ TEST_F(CasesTest, MissingValueTests) {
                 EXPECT_EQ(std::memcmp(&out[2 * t], &want, 8), 0) << i << " " << t << " " << include;
                 EXPECT_EQ(out[2 * t + 1], -1.0);  // between the steps nothing is written
             }
+        }
+    }
+}
+
+// The screen of a run marks exactly the cases that the plain definition of a
+// missing value finds: the system-missing value; a value equal (as doubles
+// compare: -0 equals 0, a NaN equals nothing) to a listed discrete value; a
+// value within a range LO..HI; a string equal to a listed one, unless the
+// user-missing values are included.  Runs of many lengths and offsets, so
+// that vectorised loops and their remainders are all reached.
+TEST_F(CasesTest, MissingScreenMarksThePlainDefinition) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = std::numeric_limits<double>::max();
+    struct Spec {
+        int code;
+        std::vector<double> m;
+        int vtype;
+    };
+    const Spec specs[] = {
+        {0, {}, 0},                     // none: only the system-missing value
+        {1, {2}, 0},                    // one discrete value
+        {2, {-0.0, 5}, 0},              // negative zero (0 and -0 both missing)
+        {3, {1, 3, 4}, 0},              // three discrete values
+        {1, {nan}, 0},                  // a NaN value, equal to nothing
+        {-2, {-big, 0}, 0},             // LO thru 0
+        {-2, {3, big}, 0},              // 3 thru HI
+        {-2, {2, 4}, 0},                // a range
+        {-3, {-1, 1, 9}, 0},            // a range and a value
+        {-3, {2, 4, -0.0}, 0},          // a range and negative zero
+        {2, {text_cell("NA"), text_cell("X")}, 4},  // string values
+        {0, {}, 4},                     // a string without any
+    };
+    const double pool[] = {kSysmis, nan, -0.0, 0.0, 1, 2, 3, 4, 5, 9, -1, -5, 2.5, 1e-310, -1e-310,
+                           big, -big, inf, -inf, std::nextafter(kSysmis, 0.0), std::nextafter(2.0, 3.0),
+                           std::nextafter(4.0, 5.0), 0.5, 7};
+    const double spool[] = {text_cell("NA"), text_cell("X"), text_cell("NB"), text_cell(""), text_cell("NA  ")};
+    const int nspec = static_cast<int>(std::size(specs));
+    DataTable t;
+    for (int i = 0; i < nspec; ++i) {
+        Variable v;
+        v.name = "M" + std::to_string(i + 1);
+        v.vtype = specs[i].vtype;
+        v.miss_code = specs[i].code;
+        for (std::size_t k = 0; k < specs[i].m.size(); ++k) v.miss[k] = specs[i].m[k];
+        t.dict.append(v);
+    }
+    t.ncases = 0;
+    t.columns.resize(static_cast<std::size_t>(nspec));
+    install_active_file(std::move(t));
+    begin();
+    auto plain = [&](const Spec& sp, double x, bool include) {
+        if (sp.vtype != 0) {
+            if (include) return false;
+            for (std::size_t k = 0; k < sp.m.size(); ++k)
+                if (std::memcmp(&x, &sp.m[k], 8) == 0) return true;
+            return false;
+        }
+        if (x == kSysmis) return true;
+        if (include) return false;
+        if (sp.code > 0)
+            for (int k = 0; k < sp.code; ++k)
+                if (x == sp.m[static_cast<std::size_t>(k)]) return true;
+        if (sp.code < 0 && x >= sp.m[0] && x <= sp.m[1]) return true;
+        return sp.code == -3 && x == sp.m[2];
+    };
+    // Columns of 80 values, each the pool in its own rotation.
+    constexpr int kLen = 80;
+    std::vector<std::vector<double>> cols(static_cast<std::size_t>(nspec));
+    for (int i = 0; i < nspec; ++i)
+        for (int c = 0; c < kLen; ++c) {
+            const bool str = specs[i].vtype != 0;
+            const int n = str ? static_cast<int>(std::size(spool)) : static_cast<int>(std::size(pool));
+            const int k = (c * 7 + i * 5) % n;
+            cols[static_cast<std::size_t>(i)].push_back(str ? spool[k] : pool[k]);
+        }
+    for (bool include : {false, true})
+        for (int i = 0; i < nspec; ++i) {
+            const std::int32_t one[1] = {i + 1};
+            const MissingScreen screen(one, 1, include);
+            int found = 0;
+            for (int off : {0, 1, 3})
+                for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, kLen - 3}) {
+                    if (off + count > kLen) continue;
+                    const double* col = cols[static_cast<std::size_t>(i)].data() + off;
+                    std::vector<unsigned char> bad(static_cast<std::size_t>(count) + 1);
+                    for (int c = 0; c <= count; ++c) bad[static_cast<std::size_t>(c)] = (c % 5 == 4) ? 1 : 0;
+                    screen.mark(&col, count, bad.data(), ws);
+                    for (int c = 0; c < count; ++c) {
+                        const bool want = plain(specs[i], col[c], include) || c % 5 == 4;
+                        EXPECT_EQ(bad[static_cast<std::size_t>(c)], want ? 1 : 0)
+                            << "variable " << i + 1 << " include " << include << " case " << c << " value " << col[c];
+                        found += plain(specs[i], col[c], include) ? 1 : 0;
+                    }
+                    EXPECT_EQ(bad[static_cast<std::size_t>(count)], count % 5 == 4 ? 1 : 0);  // past the run
+                }
+            if (!include && (specs[i].vtype == 0 || !specs[i].m.empty())) {
+                EXPECT_GT(found, 0) << i + 1;  // each column has missing values
+            }
+        }
+    // Several columns together mark the union.
+    const std::int32_t all[] = {2, 6, 9, 11};
+    for (bool include : {false, true}) {
+        const MissingScreen screen(all, 4, include);
+        const double* c4[4] = {cols[1].data(), cols[5].data(), cols[8].data(), cols[10].data()};
+        std::vector<unsigned char> bad(kLen, 0);
+        screen.mark(c4, kLen, bad.data(), ws);
+        for (int c = 0; c < kLen; ++c) {
+            bool want = false;
+            for (int k = 0; k < 4; ++k) want = want || plain(specs[all[k] - 1], c4[k][c], include);
+            EXPECT_EQ(bad[static_cast<std::size_t>(c)], want ? 1 : 0) << c << " " << include;
         }
     }
 }
