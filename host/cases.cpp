@@ -255,11 +255,15 @@ std::int32_t cases_take_run(Workspace& ws, std::int32_t max, double* weights, st
         for (std::int32_t c = 0; c < count; ++c)
             weights[c] = (x[c] == kSysmis || user_missing(r.weight_var, x[c]) || !(x[c] > 0.0)) ? 0.0 : x[c];
     } else {
-        std::fill_n(weights, count, 1.0);
+        // A vectorised fill (fill_n is not vectorised at -O2).
+#pragma omp simd
+        for (std::int32_t c = 0; c < count; ++c) weights[c] = 1.0;
     }
-    // Progress of a long pass, as case by case delivery shows it.
-    for (std::int64_t i = r.next; i < end - 1; ++i)
-        if ((i & 0xFFFF) == 0xFFFF) show_case_progress(static_cast<std::int32_t>(i + 1), r.ncases);
+    // Progress of a long pass, as case by case delivery shows it: at each
+    // case i before the last whose low 16 bits are all set, the first of
+    // them being r.next | 0xFFFF.
+    for (std::int64_t i = r.next | 0xFFFF; i < end - 1; i += 0x10000)
+        show_case_progress(static_cast<std::int32_t>(i + 1), r.ncases);
     deliver(r, ws, end - 1);
     return count;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "host/dictionary.h"
 #include "host/listing.h"
 #include "host/newvalues.h"
+#include "host/runtime.h"
 #include "host/messages.h"
 #include "host/missing.h"
 #include "host/workspace.h"
@@ -540,6 +542,53 @@ TEST_F(CasesTest, RunsStopAtTheGroupEndAndCarryTheWeights) {
     EXPECT_TRUE(CMNGLB.GLBEOCAS);
     OBPEND(ws);
     EXPECT_EQ(quav::cases_column(2), nullptr);  // no pass
+}
+
+// A run shows the progress of the cases it takes as delivering them one by
+// one would: case i + 1 for each case i (0-based) whose low 16 bits are all
+// set, the run's last case being shown as delivered.  Without a weight
+// variable every weight is 1.
+TEST_F(CasesTest, RunsShowProgressAtTheSameCases) {
+    constexpr int kCases = 140000;
+    install({std::vector<double>(kCases, 1.5)});
+    OBINIT(ws);
+    OBPINI(ws);
+    OBSERV(ws);
+    std::vector<double> w(kCases, -1.0);
+    std::int64_t first = -1;
+    // Each step: the cases taken, and the progress shown by taking them
+    // (each step on a fresh line, so that none is held back by the rate).
+    struct Step {
+        std::int32_t max;
+        std::int32_t taken;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {65534, 65534, ""},                         // cases 1 .. 65534: none at a point
+        {10, 10, "case 65,536 of 140,000"},         // case 65535 inside the run
+        {65527, 65527, "case 131,072 of 140,000"},  // case 131071 the run's last
+        {kCases, kCases - 131072, ""},              // to the end: no point left
+    };
+    for (const Step& st : steps) {
+        std::ostringstream os;
+        set_progress_stream(&os);
+        std::fill(w.begin(), w.end(), -1.0);
+        EXPECT_EQ(quav::cases_take_run(ws, st.max, w.data(), first), st.taken);
+        set_progress_stream(nullptr);
+        const std::string out = os.str();
+        if (*st.shown == '\0') {
+            EXPECT_EQ(out, "") << first;
+        } else {
+            EXPECT_NE(out.find(st.shown), std::string::npos) << out;
+            EXPECT_EQ(out.find("case ", out.find("case ") + 1), std::string::npos) << out;  // one line
+        }
+        for (std::int32_t c = 0; c < st.taken; ++c) ASSERT_EQ(w[static_cast<std::size_t>(c)], 1.0) << c;
+        EXPECT_EQ(w[static_cast<std::size_t>(st.taken)], -1.0);  // nothing past the run
+    }
+    EXPECT_EQ(CMNGLB.GLBCASNO, kCases);  // the last case in hand
+    OBSERV(ws);
+    EXPECT_TRUE(CMNGLB.GLBEOGRP);
+    OBPEND(ws);
 }
 
 }  // namespace
