@@ -247,6 +247,22 @@ std::int32_t complete_cases(const quav::MissingScreen& screen, const double* con
     return g;
 }
 
+// The rest of a group's cases, a batch at a time: each run the case reader
+// hands over (at most cap cases, their weights into w) goes to
+// batch(count, first); a run that filled the room lets it grow, by
+// room(new cap), to at most `most`.
+template <class Batch, class Room>
+void take_batches(Workspace& ws, const std::int32_t& cap, std::int32_t most, std::vector<double>& w, Batch&& batch,
+                  Room&& room) {
+    for (;;) {
+        std::int64_t first = 0;
+        const std::int32_t count = quav::cases_take_run(ws, cap, w.data(), first);
+        if (count == 0) return;
+        batch(count, first);
+        if (count == cap && cap < most) room(std::min(2 * cap, most));
+    }
+}
+
 // The covariance method's cases after a group's first one, in batches of
 // runs straight from the columns: a part of the batch is screened and its
 // complete cases gathered list by list, case by case, as the blocks above;
@@ -312,17 +328,15 @@ public:
 
     void add_runs(Workspace& ws) {
         if (!on_) return;
-        for (;;) {
-            std::int64_t first = 0;
-            const std::int32_t count = quav::cases_take_run(ws, cap_, w_.data(), first);
-            if (count == 0) return;
-            const std::int32_t parts = (count + kPart - 1) / kPart;
-            threads_.run(
-                parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
-                [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p); });
-            // A batch that filled the room: the next one may be longer.
-            if (count == cap_ && cap_ < most_) room(std::min(2 * cap_, most_));
-        }
+        take_batches(
+            ws, cap_, most_, w_,
+            [&](std::int32_t count, std::int64_t first) {
+                threads_.run(
+                    (count + kPart - 1) / kPart, static_cast<std::int32_t>(units_.size()),
+                    [&](std::int32_t p) { produce(ws, p, count, first); },
+                    [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p); });
+            },
+            [&](std::int32_t cap) { room(cap); });
     }
 
 private:
@@ -551,17 +565,15 @@ public:
     // The rest of the group's cases, a batch at a time.
     void add_runs(Workspace& ws) {
         if (!on_) return;
-        for (;;) {
-            std::int64_t first = 0;
-            const std::int32_t count = quav::cases_take_run(ws, cap_, w_.data(), first);
-            if (count == 0) return;
-            const std::int32_t parts = (count + kPart - 1) / kPart;
-            threads_.run(
-                parts, static_cast<std::int32_t>(units_.size()), [&](std::int32_t p) { produce(ws, p, count, first); },
-                [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p, first); });
-            // A batch that filled the room: the next one may be longer.
-            if (count == cap_ && cap_ < most_) room(std::min(2 * cap_, most_));
-        }
+        take_batches(
+            ws, cap_, most_, w_,
+            [&](std::int32_t count, std::int64_t first) {
+                threads_.run(
+                    (count + kPart - 1) / kPart, static_cast<std::int32_t>(units_.size()),
+                    [&](std::int32_t p) { produce(ws, p, count, first); },
+                    [&](std::int32_t u, std::int32_t p) { consume(units_[static_cast<std::size_t>(u)], p, first); });
+            },
+            [&](std::int32_t cap) { room(cap); });
     }
 
 private:
